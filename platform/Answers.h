@@ -2,9 +2,13 @@
 // (syntax in platform/ANSWERS.md).
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/MessageBox.h"
 
 namespace platform {
 
@@ -29,5 +33,37 @@ struct AnswerParseResult {
 // stops the parse with an error naming its line.
 AnswerParseResult ParseAnswers(const std::string& text, const std::string& name);
 AnswerParseResult LoadAnswerFile(const std::string& path);
+
+class Dialog;
+
+// Answers waiting for use, in order; shared by the backends.
+class AnswerQueue {
+public:
+    void Add(ScriptedAnswer answer) { answers_.push_back(std::move(answer)); }
+    // False with error set when the file is missing or malformed.
+    bool Load(const std::string& path, std::string& error);
+    std::size_t Size() const { return answers_.size(); }
+    // The first remaining answer matching the caption or one of the texts; removed.
+    bool Take(const std::string& caption, const std::vector<std::string>& texts, ScriptedAnswer& out);
+
+private:
+    std::deque<ScriptedAnswer> answers_;
+};
+
+// "#133" -> 133 ("#-1" -> -1); 0 when the text is not of that form.
+int ParseControlRef(const std::string& ref);
+// The texts of a dialog an answer's match is looked for in: labels and static texts.
+std::vector<std::string> DialogTexts(Dialog& dialog);
+// "line 7: " for an answer read from a file, else empty.
+std::string AnswerWhere(const ScriptedAnswer& answer);
+// Sets the answer's values on the dialog's controls as a user would, in order, until the
+// dialog ends; each control that is missing or refuses its value is passed to report.
+void ApplyAnswerValues(Dialog& dialog, const ScriptedAnswer& answer,
+                       const std::function<void(const std::string&)>& report);
+// The id of the button the answer presses in the dialog (label, #id or a standard button
+// name); 0 when it names none.
+int AnswerDialogButton(Dialog& dialog, const ScriptedAnswer& answer);
+// The message box button the answer presses; 0 when the buttons do not offer it.
+int AnswerMessageButton(const ScriptedAnswer& answer, Buttons buttons);
 
 }  // namespace platform
