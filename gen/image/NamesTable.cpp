@@ -1,12 +1,18 @@
 #include "gen/image/NamesTable.h"
 
+#include <cstring>
+
 #include "gen/image/NameCoder.h"
 
 uint32_t NamesTableWriter::Add(const char* name) {
     const uint32_t start = bits_;
     const uint32_t local = bits_ - 8 * taken_;
-    pending_.resize((local + NameCodeBits(name) + 7) / 8, 0);
-    bits_ = 8 * taken_ + EncodeNameText(name, local, pending_.data());
+    // Room for the longest code (9 bits a character) and the end code, cut to the code's length
+    // after: the bytes behind the table stay 0 for the next name.
+    pending_.resize((local + kMaxNameCharBits * std::strlen(name) + kNameEndBits + 7) / 8, 0);
+    const uint32_t end = EncodeNameText(name, local, pending_.data());
+    pending_.resize((end + 7) / 8);
+    bits_ = 8 * taken_ + end;
     ++count_;
     return start;
 }
