@@ -94,7 +94,7 @@ int main() {
     const fs::path base = fs::temp_directory_path() / "bench-drive-copy";
     fs::remove_all(base);
     fs::create_directories(base / "in");
-    fs::create_directories(base / "unit/Garmin");
+    fs::create_directories(base / "unit/Varnholt");
     fs::create_directories(base / "unit/.System/AVTN");
     const std::string image = (base / "in/data.img").string();
     WriteImage(image);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -11,27 +12,31 @@
 #endif
 
 #include "common/Angle.h"
+#include "common/UnitMaker.h"
+#include "common/XmlText.h"
 #include "dblib/dfRTE.h"
 #include "dblib/dfUSR.h"
-#include "common/XmlText.h"
 #include "manager/FieldText.h"
 #include "manager/RouteSlots.h"
 #include "manager/SymbolTable.h"
 
 namespace {
 
-constexpr const char* kGpxStart =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
-    "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\""
-    " xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\""
-    " xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\""
-    " creator=\"aera 660\" version=\"1.1\""
-    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd"
-    " http://www.garmin.com/xmlschemas/GpxExtensions/v3 http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd"
-    " http://www.garmin.com/xmlschemas/TrackPointExtension/v1"
-    " http://www.garmin.com/xmlschemas/TrackPointExtensionv1.xsd\">"
-    "<metadata><link href=\"http://www.garmin.com\"><text>Garmin International</text></link>";
+// The fixed start of every file, up to the time of its metadata.
+const std::string& GpxStart() {
+    static const std::string start = std::string(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"
+        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"") +
+        " xmlns:gpxx=\"" + unitmaker::kGpxExtensionsNamespace + "\""
+        " xmlns:gpxtpx=\"" + unitmaker::kTrackPointNamespace + "\""
+        " creator=\"aera 660\" version=\"1.1\""
+        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+        " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd " +
+        unitmaker::kGpxExtensionsNamespace + " " + unitmaker::kGpxExtensionsSchema + " " +
+        unitmaker::kTrackPointNamespace + " " + unitmaker::kTrackPointSchema + "\">"
+        "<metadata><link href=\"" + unitmaker::kWebAddress + "\"><text>" + unitmaker::kLinkText + "</text></link>";
+    return start;
+}
 
 // Characters that stand in element text as they are: printable ASCII but & < > ".
 constexpr std::array<bool, 256> kPlain = [] {
@@ -185,7 +190,7 @@ void ReserveChunk(std::string& out, const GpxFlush& flush) {
 }  // namespace
 
 void WriteGpxHeader(std::string& out, std::time_t now) {
-    out += kGpxStart;
+    out += GpxStart();
     std::tm utc{};
     gmtime_r(&now, &utc);
     char time[32];

@@ -19,6 +19,8 @@ EXAMPLE_BATCH = os.path.join(EXAMPLES_DIR, "puget_bat.txt")
 # The same places in the 696 generator's batch fields.
 EXAMPLE_BATCH_696 = os.path.join(EXAMPLES_DIR, "puget696_bat.txt")
 COMPLETED = "**** Control File Completed ****"
+# The GPX 1.1 schema that the suite's GPX files validate against (xmllint --schema).
+GPX_SCHEMA = os.path.join(HERE, "data", "gpx11.xsd")
 # What a program writes to a terminal to rewrite its last line in place.
 REWRITE_LINE = "\r\x1b[K"
 
@@ -26,6 +28,23 @@ REWRITE_LINE = "\r\x1b[K"
 def program(name):
     """The path of a built program."""
     return os.path.join(BIN_DIR, name)
+
+
+def validate_gpx(path, cwd=None):
+    """xmllint's check of a GPX file against the suite's GPX 1.1 schema, offline."""
+    return subprocess.run(["xmllint", "--noout", "--nonet", "--schema", GPX_SCHEMA, path], cwd=cwd,
+                          capture_output=True)
+
+
+def unit_link_format():
+    """The name of gpsbabel's format for the units' serial/USB link, taken from gpsbabel's own
+    list of formats (tab-separated: kind, modes, name, extension, description)."""
+    listed = subprocess.run(["gpsbabel", "-^2"], capture_output=True, text=True, check=True).stdout
+    for line in listed.splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 5 and fields[0] == "serial" and fields[4].endswith(" serial/USB protocol"):
+            return fields[2]
+    raise RuntimeError("gpsbabel lists no serial/USB protocol format")
 
 
 def answer(match, press, **values):

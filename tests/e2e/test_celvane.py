@@ -119,7 +119,7 @@ class Refusals(CelvaneRun):
         self.write("data.img", image(974, 1000))
         self.write("g1000.img", image(5307, 1000))
         self.write("navdata.taw", container(b"pWa.d", 191, [(0, b"A" * 10), (1, b"B" * 10), (50, b"C" * 10)]))
-        os.makedirs(self.path("used", "GARMIN"))
+        os.makedirs(self.path("used", "VARNHOLT"))
         os.makedirs(self.path("used2", ".system"))
         cases = [
             ("696", "", "data.img", "You must specify the SD Card drive letter"),
@@ -142,7 +142,7 @@ class Refusals(CelvaneRun):
                 self.assertEqual(code, 3)
                 self.assertEqual(self.err, [message])
                 self.assertEqual(self.card_files(), [])
-                self.assertEqual(os.listdir(self.path("used")), ["GARMIN"])
+                self.assertEqual(os.listdir(self.path("used")), ["VARNHOLT"])
 
     def test_cancel_at_go_copies_nothing(self):
         self.write("data.img", image(974, 1000))

@@ -1,7 +1,7 @@
 """Kestrane's File > Import and Export of user waypoints and routes, headless: GAR files checked
 by the independent reader of garcheck.py (format 1 records, the count at bytes 8-9, the comment
 and state rules, links, a twice-imported file, a numbered route replaced, the remembered unit),
-GPX files validated by xmllint against the GPX 1.1 schema with the unit maker's extensions and
+GPX files validated by xmllint against the suite's GPX 1.1 schema (extensions checked loosely) and
 read back through gpsbabel."""
 import os
 import shutil
@@ -12,9 +12,6 @@ import unittest
 import garcheck as g
 import suite
 
-SCHEMA = os.path.join(suite.SOURCE_DIR, "..", "shared", "data", "gpx-schema", "gpx-with-extensions.xsd")
-if not os.path.exists(SCHEMA):
-    SCHEMA = "/work/shared/data/gpx-schema/gpx-with-extensions.xsd"
 
 IMPORT_USR, EXPORT_USR, IMPORT_RTE, EXPORT_RTE, OPEN_RTE = 32818, 32819, 32813, 32814, 32776
 
@@ -174,7 +171,7 @@ class GpxExchange(ExchangeRun):
                                                "command %d" % EXPORT_RTE], answers), [])
 
     def validate(self, path):
-        done = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", SCHEMA, path], capture_output=True)
+        done = suite.validate_gpx(path)
         self.assertEqual(done.returncode, 0, done.stderr.decode())
 
     def test_exports_validate(self):

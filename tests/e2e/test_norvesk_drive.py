@@ -10,12 +10,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from suite import TempFolderRun, program  # noqa: E402
+from suite import TempFolderRun, program, validate_gpx  # noqa: E402
 from test_celvane import GO as CELVANE_GO, MODELS, SETUP as CELVANE_SETUP, image, setup  # noqa: E402
 from test_norvesk import container  # noqa: E402
 
-SOURCE = os.environ.get("SUITE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-SCHEMA = os.path.join(SOURCE, "..", "shared", "data", "gpx-schema", "gpx-with-extensions.xsd")
 SETUP = "match Setup Transfer\nset Mode = %s\nset Database = %s\nset Filename = %s\nset Drive = %s\npress OK\n"
 GO = "match Confirm Transfer Details\npress GO\n"
 
@@ -28,8 +26,8 @@ class DriveRun(TempFolderRun):
         self.write(".config/Norvesk/norvesk.ini", "PostTransferDelay=0\n")
 
     def unit(self, name="unit"):
-        """A unit's drive: its "Garmin" and ".System/AVTN" folders."""
-        os.makedirs(self.path(name, "Garmin"), exist_ok=True)
+        """A unit's drive: its "Varnholt" and ".System/AVTN" folders."""
+        os.makedirs(self.path(name, "Varnholt"), exist_ok=True)
         os.makedirs(self.path(name, ".System", "AVTN"), exist_ok=True)
         return self.path(name)
 
@@ -73,7 +71,7 @@ class Updates(DriveRun):
                                          "Creating update files", "Copying files to GPS  9", "Update Complete", ""])
 
     def test_a_unit_without_the_folder_takes_the_file_in_its_root_and_a_read_only_file_is_replaced(self):
-        os.makedirs(self.path("bare", "Garmin"))
+        os.makedirs(self.path("bare", "Varnholt"))
         data = image(974, 5000)
         self.write("data.img", data)
         self.assertEqual(self.norvesk("Write", "Aviation", "data.img", self.path("bare")), 0, self.out + self.err)
@@ -175,8 +173,7 @@ class Gpx(DriveRun):
             with self.subTest(database=database):
                 self.assertEqual(self.norvesk("Read", database, "got.gpx", self.path("unit")), 0, self.out + self.err)
                 self.assertEqual(self.out[-1], "Operation Complete")
-                check = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, "got.gpx"], cwd=self.dir,
-                                       capture_output=True)
+                check = validate_gpx("got.gpx", cwd=self.dir)
                 self.assertEqual(check.returncode, 0, check.stderr)
                 text = self.read("got.gpx").decode()
                 self.assertEqual([e for e in ("<wpt", "<rte>") if e in text], elements)
@@ -243,7 +240,7 @@ class TmpfsDrive(DriveRun):
         super().tearDown()
 
     def test_a_full_tmpfs_ends_with_the_write_failure(self):
-        os.makedirs(self.path("mnt", "Garmin"))
+        os.makedirs(self.path("mnt", "Varnholt"))
         os.makedirs(self.path("mnt", ".System", "AVTN"))
         self.write("mnt/.System/AVTN/avtn_db.bin", b"old")
         self.write("data.img", image(974, 2 * 1024 * 1024))

@@ -14,7 +14,7 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import garfixtures as g  # noqa: E402
 from ptyrelay import PtyRelay  # noqa: E402
-from suite import TempFolderRun, answer, program  # noqa: E402
+from suite import TempFolderRun, answer, program, unit_link_format  # noqa: E402
 
 SETUP = "Setup Communications"
 GO = "Confirm Transfer Details"
@@ -93,12 +93,13 @@ class SerialRun(TempFolderRun):
     def test_gpsbabel_uploads_and_downloads_waypoints_and_routes(self):
         host = self.start_host(["-3P"], "unit")
         port = self.relay.names[1]
+        link = unit_link_format()
         self.write("wpts.gpx", gpx(WAYPOINTS))
         self.write("route.gpx", gpx(route=ROUTE))
-        self.gpsbabel("-w", "-i", "gpx", "-f", "wpts.gpx", "-o", "garmin", "-F", port)
-        self.gpsbabel("-w", "-i", "garmin", "-f", port, "-o", "gpx", "-F", "back.gpx")
-        self.gpsbabel("-r", "-i", "gpx", "-f", "route.gpx", "-o", "garmin", "-F", port)
-        self.gpsbabel("-r", "-i", "garmin", "-f", port, "-o", "gpx", "-F", "back_route.gpx")
+        self.gpsbabel("-w", "-i", "gpx", "-f", "wpts.gpx", "-o", link, "-F", port)
+        self.gpsbabel("-w", "-i", link, "-f", port, "-o", "gpx", "-F", "back.gpx")
+        self.gpsbabel("-r", "-i", "gpx", "-f", "route.gpx", "-o", link, "-F", port)
+        self.gpsbabel("-r", "-i", link, "-f", port, "-o", "gpx", "-F", "back_route.gpx")
         log = self.stop_host(host, "unit", jobs=4)
         self.assertSamePoints(points(self.path("back.gpx"), "wpt"), WAYPOINTS)
         self.assertSamePoints(points(self.path("back_route.gpx"), "rtept"), ROUTE)

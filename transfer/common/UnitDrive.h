@@ -1,5 +1,5 @@
 // A drive as the transfer programs name it: a letter that the settings' [Drives] section maps to
-// a mount point (E=/media/me/GARMIN), or a mount point or any folder given as a path.
+// a mount point (E=/media/me/VARNHOLT), or a mount point or any folder given as a path.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/UnitMaker.h"
 #include "platform/FileSystem.h"
 #include "transfer/common/MountInfo.h"
 
@@ -35,11 +36,11 @@ bool IsRemovableDevice(const std::string& devices, const std::string& majorMinor
 }
 
 std::string FindUnitDrive(const UnitDriveSources& sources) {
-    const std::string labelled = RealPath(sources.labels + "/GARMIN");
+    const std::string labelled = RealPath(sources.labels + "/" + unitmaker::kDriveLabel);
     if (labelled.empty()) return std::string();
     for (const MountEntry& entry : ReadMountInfo(sources.mountInfo)) {
         if (RealPath(entry.source) != labelled || !IsRemovableDevice(sources.devices, entry.device)) continue;
-        if (HoldsFolder(entry.mountPoint, "Garmin") && HoldsFolder(entry.mountPoint, ".System/AVTN")) {
+        if (HoldsFolder(entry.mountPoint, unitmaker::kDriveFolder) && HoldsFolder(entry.mountPoint, ".System/AVTN")) {
             return entry.mountPoint;
         }
     }

@@ -1,6 +1,6 @@
 // The search for a unit's drive: the first mounted file system, in mount-point order, that is
 // on a removable disk (or a USB bus, or a loop device standing in for a card), carries the
-// volume label "GARMIN" exactly, and holds the folders "Garmin" and ".System/AVTN".
+// volume label "VARNHOLT" exactly, and holds the folders "Varnholt" and ".System/AVTN".
 #pragma once
 
 #include <string>

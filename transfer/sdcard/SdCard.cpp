@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "common/UnitMaker.h"
 #include "platform/FileSystem.h"
 
 bool CheckSdCard(const UnitDrive& card, const std::string& home, std::string& message) {
@@ -19,7 +20,7 @@ bool CheckSdCard(const UnitDrive& card, const std::string& home, std::string& me
     }
     bool taken = false;
     for (const std::string& name : platform::ListDirectory(".")) {
-        if (::strcasecmp(name.c_str(), ".System") == 0 || ::strcasecmp(name.c_str(), "Garmin") == 0) taken = true;
+        if (::strcasecmp(name.c_str(), ".System") == 0 || ::strcasecmp(name.c_str(), unitmaker::kDriveFolder) == 0) taken = true;
     }
     if (::chdir(home.c_str()) != 0) {
         // As above.

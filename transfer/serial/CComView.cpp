@@ -211,7 +211,7 @@ bool CComView::ShowTransferDetails(bool child) {
             add(StringFormatC("You have chosen to transfer the '%s' database", HostFileTable[database].name));
             add(mode == kModeWrite ? StringFormatC("out of the file '%s', and into the GPS.", file)
                                    : StringFormatC("out of the GPS, and into file '%s'.", file));
-            add("Choose HOST mode in the Interface page of the GPS.");
+            add("Choose VARNHOLT HOST mode in the Interface page of the GPS.");
             break;
         case kModeHost:
             add(StringFormatC("Emulating GPS%s", EmulatedModelTable[emulatedModel].name));

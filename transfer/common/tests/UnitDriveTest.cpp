@@ -34,7 +34,7 @@ TEST(UnitDrive, LettersComeFromTheDrivesSectionAndPathsAreTakenAsTheyAre) {
     platform::Settings settings;
     settings.SetKey("Key");
     settings.SetProgram("Norvesk");
-    ASSERT_TRUE(settings.WriteString("Drives", "E", "/media/me/GARMIN"));
+    ASSERT_TRUE(settings.WriteString("Drives", "E", "/media/me/VARNHOLT"));
     ASSERT_TRUE(settings.WriteString("Drives", "F", "C:\\cards\\one"));
     struct Case {
         std::string field;
@@ -42,8 +42,8 @@ TEST(UnitDrive, LettersComeFromTheDrivesSectionAndPathsAreTakenAsTheyAre) {
         std::string root;
         std::string label;
     };
-    for (const Case& c : std::vector<Case>{{"E", true, "/media/me/GARMIN", "E:"},
-                                           {"e:", true, "/media/me/GARMIN", "E:"},
+    for (const Case& c : std::vector<Case>{{"E", true, "/media/me/VARNHOLT", "E:"},
+                                           {"e:", true, "/media/me/VARNHOLT", "E:"},
                                            {"f", true, "C:/cards/one", "F:"},
                                            {"G", true, "", "G:"},
                                            {"/media/card", false, "/media/card", "/media/card"},
@@ -131,7 +131,7 @@ TEST(MakeDriveFolders, CreatesEveryMissingLevelAndReusesOnesInAnyCase) {
 const char* const kMountInfo =
     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
     "40 22 8:33 / /media/me/SPARE rw,nosuid shared:5 - vfat /dev/sdc1 rw,uid=1000\n"
-    "41 22 8:17 / /media/me/GARMIN\\040UNIT rw,nosuid shared:6 - vfat /dev/sdb1 rw,uid=1000\n"
+    "41 22 8:17 / /media/me/VARNHOLT\\040UNIT rw,nosuid shared:6 - vfat /dev/sdb1 rw,uid=1000\n"
     "43 22 8:17 /sub /media/a/bind rw - vfat /dev/sdb1 rw\n"
     "44 22 0:40 / /run/tmp rw - tmpfs tmpfs rw\n"
     "broken line\n"
@@ -143,7 +143,7 @@ TEST(ReadMountInfo, EntriesInMountPointOrderWithEscapesDecoded) {
     const std::vector<MountEntry> entries = ReadMountInfo(dir.File("mountinfo"));
     std::vector<std::string> points;
     for (const MountEntry& e : entries) points.push_back(e.mountPoint);
-    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/a/bind", "/media/me/GARMIN UNIT", "/media/me/SPARE",
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/a/bind", "/media/me/VARNHOLT UNIT", "/media/me/SPARE",
                                                 "/media/me/fixed", "/run/tmp"}));
     EXPECT_EQ(entries[2].device, "8:17");
     EXPECT_EQ(entries[2].fsType, "vfat");
@@ -174,10 +174,10 @@ protected:
     void Label(const std::string& label, const std::string& device) {
         fs::create_symlink("../dev/" + device, dir.File("by-label/" + label));
     }
-    std::string Unit(const std::string& name, bool garmin = true, bool avtn = true) {
+    std::string Unit(const std::string& name, bool varnholt = true, bool avtn = true) {
         const std::string root = dir.File("mnt/" + name);
         fs::create_directories(root);
-        if (garmin) fs::create_directories(root + "/GARMIN");
+        if (varnholt) fs::create_directories(root + "/VARNHOLT");
         if (avtn) fs::create_directories(root + "/.system/Avtn");
         return root;
     }
@@ -193,14 +193,14 @@ protected:
     }
 };
 
-TEST_F(UnitDriveSearchTest, TakesTheFirstRemovableGarminDriveWithTheUnitsFolders) {
+TEST_F(UnitDriveSearchTest, TakesTheFirstRemovableVarnholtDriveWithTheUnitsFolders) {
     Disk("sdb", "8:17", true, false);   // a card reader on USB
     Disk("sdc", "8:33", false, true);   // a removable disk elsewhere
     Disk("sda", "8:1", false, false);   // a fixed disk
     Disk("loop0", "7:0", false, false); // an image mounted by hand
     struct Case {
         const char* what;
-        std::string labelled;  // device carrying the label "GARMIN"
+        std::string labelled;  // device carrying the label "VARNHOLT"
         std::vector<std::pair<std::string, std::string>> mounts;  // major:minor, mount point=device
         std::string expected;
     };
@@ -212,7 +212,7 @@ TEST_F(UnitDriveSearchTest, TakesTheFirstRemovableGarminDriveWithTheUnitsFolders
         {"loop", "loop01", {{"7:0", unit + "=loop01"}}, unit},
         {"fixed disk", "sda1", {{"8:1", unit + "=sda1"}}, ""},
         {"other label", "sdc1", {{"8:17", unit + "=sdb1"}}, ""},
-        {"no Garmin folder", "sdb1", {{"8:17", bare + "=sdb1"}}, ""},
+        {"no Varnholt folder", "sdb1", {{"8:17", bare + "=sdb1"}}, ""},
         {"no .System/AVTN", "sdb1", {{"8:17", half + "=sdb1"}}, ""},
         {"mounted twice", "sdb1", {{"8:17", unit + "=sdb1"}, {"8:17", other + "=sdb1"}}, other},
         {"unknown device", "sdb1", {{"9:9", unit + "=sdb1"}}, ""},
@@ -221,8 +221,8 @@ TEST_F(UnitDriveSearchTest, TakesTheFirstRemovableGarminDriveWithTheUnitsFolders
         SCOPED_TRACE(c.what);
         fs::remove_all(dir.File("by-label"));
         fs::create_directories(dir.File("by-label"));
-        Label("GARMIN", c.labelled);
-        Label("garmin", "sdb1");  // a label in another case names nothing
+        Label("VARNHOLT", c.labelled);
+        Label("varnholt", "sdb1");  // a label in another case names nothing
         Mounts(c.mounts);
         EXPECT_EQ(FindUnitDrive(sources), c.expected);
     }
@@ -233,7 +233,7 @@ TEST_F(UnitDriveSearchTest, NothingWithoutALabelOrAMountTable) {
     const std::string unit = Unit("unit");
     Mounts({{"8:17", unit + "=sdb1"}});
     EXPECT_EQ(FindUnitDrive(sources), "");
-    Label("GARMIN", "sdb1");
+    Label("VARNHOLT", "sdb1");
     EXPECT_EQ(FindUnitDrive(sources), unit);
     fs::remove(dir.File("mountinfo"));
     EXPECT_EQ(FindUnitDrive(sources), "");
@@ -261,7 +261,7 @@ TEST(FileAttributes, AFileNobodyMayWriteIsReadOnlyUntilMadeNormal) {
     EXPECT_FALSE(SetNormalAttributes(dir.File("missing")));
 }
 
-// As root, with the tools and the kernel's vfat: a 16 MiB vfat image labelled GARMIN,
+// As root, with the tools and the kernel's vfat: a 16 MiB vfat image labelled VARNHOLT,
 // loop-mounted, is the unit's drive; its files carry the FAT read-only attribute.
 class VfatImageTest : public ::testing::Test {
 protected:
@@ -273,7 +273,7 @@ protected:
         if (std::system("command -v mkfs.vfat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.vfat (dosfstools) is missing";
         const std::string image = dir.File("card.img");
         fs::create_directories(dir.File("mnt"));
-        const std::string make = "truncate -s 16M '" + image + "' && mkfs.vfat -n GARMIN '" + image + "' >/dev/null 2>&1";
+        const std::string make = "truncate -s 16M '" + image + "' && mkfs.vfat -n VARNHOLT '" + image + "' >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0) GTEST_SKIP() << "cannot make a vfat image";
         const std::string mount = "mount -o loop '" + image + "' '" + dir.File("mnt") + "' >/dev/null 2>&1";
         if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "vfat cannot be loop-mounted here";
@@ -287,18 +287,18 @@ protected:
 TEST_F(VfatImageTest, IsFoundAsTheUnitsDriveAndKeepsTheReadOnlyAttribute) {
     UnitDriveSources sources;
     // Without udev there are no label links: the loop device's own link stands in.
-    if (!fs::exists("/dev/disk/by-label/GARMIN")) {
+    if (!fs::exists("/dev/disk/by-label/VARNHOLT")) {
         std::string device;
         for (const MountEntry& entry : ReadMountInfo(sources.mountInfo)) {
             if (entry.mountPoint == dir.File("mnt")) device = entry.source;
         }
         ASSERT_FALSE(device.empty());
         fs::create_directories(dir.File("labels"));
-        fs::create_symlink(device, dir.File("labels/GARMIN"));
+        fs::create_symlink(device, dir.File("labels/VARNHOLT"));
         sources.labels = dir.File("labels");
     }
     EXPECT_EQ(FindUnitDrive(sources), "");  // not yet a unit's drive
-    fs::create_directories(dir.File("mnt/Garmin"));
+    fs::create_directories(dir.File("mnt/Varnholt"));
     fs::create_directories(dir.File("mnt/.System/AVTN"));
     EXPECT_EQ(FindUnitDrive(sources), dir.File("mnt"));
 

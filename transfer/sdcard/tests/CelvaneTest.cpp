@@ -158,10 +158,10 @@ TEST(ReadImageSections, FamilyOfTheDataAgainstTheTarget) {
 
 TEST(CheckSdCard, RefusesDriveCTheSystemRootAndUsedCards) {
     ScratchDir dir("celvane-card");
-    for (const char* folder : {"blank", "garmin/GARMIN", "system/.system", "file/Garmin"}) {
+    for (const char* folder : {"blank", "varnholt/VARNHOLT", "system/.system", "file/Varnholt"}) {
         std::filesystem::create_directories(dir.File(folder));
     }
-    std::filesystem::create_directories(dir.File("other/Garmin-not"));
+    std::filesystem::create_directories(dir.File("other/Varnholt-not"));
     char home[4096];
     ASSERT_TRUE(::getcwd(home, sizeof home));
     struct Case {
@@ -178,7 +178,7 @@ TEST(CheckSdCard, RefusesDriveCTheSystemRootAndUsedCards) {
         {dir.path + "/../..", "/", false, "SD Card not recognised"},
         {"missing", dir.File("missing"), false, "SD Card not recognised"},
         {"E", "", false, "SD Card not recognised"},  // a letter no [Drives] entry names
-        {"garmin", dir.File("garmin"), false, "This drive has a .System folder"},
+        {"varnholt", dir.File("varnholt"), false, "This drive has a .System folder"},
         {"system", dir.File("system"), false, "This drive has a .System folder"},
         {"file", dir.File("file"), false, "This drive has a .System folder"},
         {"E", dir.File("blank"), true, ""},

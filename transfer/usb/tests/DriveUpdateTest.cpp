@@ -51,7 +51,7 @@ protected:
     int idleTurns = 0;        // turns of the chunked copies
 
     void SetUp() override {
-        fs::create_directories(dir.File("unit/Garmin"));
+        fs::create_directories(dir.File("unit/Varnholt"));
         fs::create_directories(dir.File("unit/.System/AVTN"));
         fs::create_directories(dir.File("in"));
     }
