@@ -86,7 +86,7 @@ TEST_F(Gpx, WaypointFileAsWritten) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx xmlns=";
     EXPECT_EQ(out.substr(0, head.size()), head);
     EXPECT_NE(out.find(" creator=\"aera 660\" version=\"1.1\" "), std::string::npos);
-    EXPECT_NE(out.find("<text>@@ International</text></link><time>1970-01-01T00:00:00Z</time></metadata>"
+    EXPECT_NE(out.find("<text>Varnholt International</text></link><time>1970-01-01T00:00:00Z</time></metadata>"
                        "<wpt lat=\"-45.000000\" lon=\"90.000000\"><name>A1</name><desc></desc></wpt>"
                        "<wpt lat=\"45.000000\" lon=\"0.000000\"><name>B&amp;&lt;</name>"
                        "<desc>DEG \xC2\xB0 &quot;Q&quot;</desc><sym>Waypoint</sym></wpt></gpx>"),
