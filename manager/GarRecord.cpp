@@ -347,7 +347,8 @@ int GarPutRouteHeader(uint8_t* record, int format, int routeNumber, const std::s
     const size_t room = newer ? 20 : 19;
     std::memset(text, format == 1 ? '_' : ' ', room);
     if (!newer) record[0] = static_cast<uint8_t>(routeNumber);
-    if ((newer || format == 4) && !title.empty()) {
+    // The newer layouts end even an empty title with its NUL; format 4 keeps the fill then.
+    if (newer || (format == 4 && !title.empty())) {
         const size_t length = std::min(title.size(), room);
         std::memcpy(text, title.data(), length);
         if (length < room) text[length] = 0;

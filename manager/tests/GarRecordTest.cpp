@@ -310,6 +310,9 @@ TEST(GarRecord, RouteHeadersByFormat) {
         {4, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "\x05" "ABCDEFGHIJKLMNOPQRS" + std::string(1, '\0')},
         {9, "TITLE", "TITLE" + std::string(1, '\0') + std::string(14, ' ') + std::string(1, '\0')},
         {6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST" + std::string(1, '\0')},
+        {6, "", std::string(1, '\0') + std::string(19, ' ') + std::string(1, '\0')},
+        {7, "", std::string(1, '\0') + std::string(19, ' ') + std::string(1, '\0')},
+        {9, "", std::string(1, '\0') + std::string(19, ' ') + std::string(1, '\0')},
     };
     for (const auto& c : cases) {
         uint8_t r[256];
@@ -320,6 +323,8 @@ TEST(GarRecord, RouteHeadersByFormat) {
     uint8_t r[256];
     int size = GarPutRouteHeader(r, 9, 0, "TITLE");
     EXPECT_EQ(GarGetRouteTitle(r, size, 9), "TITLE");
+    size = GarPutRouteHeader(r, 7, 0, "");
+    EXPECT_EQ(GarGetRouteTitle(r, size, 7), "");
     size = GarPutRouteHeader(r, 1, 0, "TITLE");
     EXPECT_EQ(GarGetRouteTitle(r, size, 1), "");
     size = GarPutRouteHeader(r, 2, 0, "TITLE");

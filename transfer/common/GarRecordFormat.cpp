@@ -190,11 +190,13 @@ void FormatGarRecord(GarLine& line, int subLine, int number) {
         case kGarRouteHeader:
             FormatRouteHeader(line, subLine);
             break;
+        // A track record is one line: in a listing of more lines per record (a file that begins
+        // with waypoints) the others stay blank.
         case kGarTrackPoint:
-            newer ? FormatTrackPoint(line, number) : FormatTrackPointOld(line, number);
+            if (subLine == 0) newer ? FormatTrackPoint(line, number) : FormatTrackPointOld(line, number);
             break;
         case kGarTrackHeader:
-            FormatTrackHeader(line, number);
+            if (subLine == 0) FormatTrackHeader(line, number);
             break;
         default:
             FormatHexRecord(line, subLine, number);

@@ -45,10 +45,11 @@ void TakeRow(std::string& fileName, int row) {
 
 }  // namespace
 
-bool ImageChecks::OpenSendFile(int row) {
+bool ImageChecks::OpenSendFile(int row, bool report) {
     TakeRow(fileName, row);
     if (sendFile.OpenRead(fileName)) return true;
-    reporter_.Message(StringFormatC("Unable to Open '%s' for reading", fileName.c_str()));
+    if (report)
+        reporter_.Message(StringFormatC("Unable to Open '%s' for reading", fileName.c_str()));
     return false;
 }
 

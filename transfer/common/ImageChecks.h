@@ -83,8 +83,8 @@ public:
 
     // Open the transfer file: row -1 the current one (fileName), a HostFileTable row its host
     // file (which becomes the current one). Receiving: truncate empties the file, otherwise
-    // writing goes on at its end.
-    bool OpenSendFile(int row = -1);
+    // writing goes on at its end. A send file that cannot be opened is reported when asked.
+    bool OpenSendFile(int row = -1, bool report = true);
     bool OpenReceiveFile(int row, bool truncate);
 
     TransferFile sendFile;

@@ -149,11 +149,16 @@ private:
 
     // The emulated unit (CComViewHost.cpp).
     void SetHostJob(int command);
+    // Sends the open send file, or no records when none is open, as the answer to the command.
+    void SendHostFile(int command);
     void SendUnitDetails();
     void SendUnitId();
     void EraseImageFile(int kind, int region);
     void EndOfErase();
     void StartHostReceive();
+    // What a host sends to an older unit, which keeps neither, in another record's layout: a
+    // track's title as a point, a route link as a route waypoint.
+    bool IsPlaceholderRecord(int id) const;
     int FindHostKind(int value, bool byCommand) const;
     void HostRequest(int id);
     void HostRecord(int id);
@@ -200,6 +205,7 @@ private:
     bool countSent_ = false;
     int hostCommand_ = 0;     // the command of the emulator's download
     bool countReceived_ = false;
+    int placeholdersDropped_ = 0;  // records of IsPlaceholderRecord, not stored
     uint8_t savedCount_[kMaxFrame] = {};
 
     // The checks of one setup choice; false after its message (or a No) when it does not pass.

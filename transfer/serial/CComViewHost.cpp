@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kEraseBlock = 256;
+constexpr int kStartPositionData = 49;
+constexpr int kStopPositionData = 50;
+constexpr int kLapsCommand = 117;
 constexpr int kNewDatabase = 256;
 
 // Blocks of 256 bytes the emulated unit erases, by region, else by model.
@@ -69,8 +72,8 @@ void CComView::SendUnitDetails() {
         std::memcpy(text + std::strlen(first) + 1, second, std::strlen(second));
         Send(248, text, sizeof text);
     }
-    if (EmulatedModelTable[emulatedModel].protocolArraySize != 0) {
-        const std::vector<uint8_t> protocols = ProtocolArrayPayload(emulatedModel);
+    const std::vector<uint8_t> protocols = ProtocolArrayPayload(emulatedModel);
+    if (!protocols.empty()) {
         Send(253, protocols.data(), static_cast<int>(protocols.size()));
     }
 }
@@ -103,6 +106,10 @@ void CComView::HostRequest(int id) {
             break;
         case 28: {
             AbandonHostJob();
+            // On a port a host may follow the prepare packet with a baud request whose reply it
+            // takes for the next packet: only the emulator child, whose peer is this program,
+            // answers with the software version.
+            if (portIndex_ != kPortServer) break;
             const char* version = emulatedModel >= 6 ? " 4.90 " : " 2.06 ";
             Send(32, reinterpret_cast<const uint8_t*>(version), 7);
             const uint8_t one = 1;
@@ -172,6 +179,14 @@ void CComView::HostRecord(int id) {
     }
     if (state_ != HOSTRX) return;
     if (id == kGarEnd || id == 45) {
+        if (placeholdersDropped_ > 0 && countReceived_) {
+            // The stored count becomes that of the records kept (after the product data).
+            expected_ -= placeholdersDropped_;
+            const uint8_t count[2] = {static_cast<uint8_t>(expected_), static_cast<uint8_t>(expected_ >> 8)};
+            checks.receiveFile.Seek(8);
+            WriteReceived(count, sizeof count);
+            checks.receiveFile.Seek(checks.receiveFile.Size());
+        }
         StoreRecord(received_);
         if (packets_ != expected_ && id == kGarEnd)
             Log(StringFormatC(" *** BEWARE *** Packets Exp=%d, Rec=%d", expected_, packets_));
@@ -183,8 +198,29 @@ void CComView::HostRecord(int id) {
         StartHostReceive();
         if (state_ != HOSTRX) return;
     }
+    if (IsPlaceholderRecord(id)) {
+        ++placeholdersDropped_;
+        return;
+    }
     StoreRecord(received_);
     ShowPacketProgress();
+}
+
+bool CComView::IsPlaceholderRecord(int id) const {
+    if (EmulatedModelTable[emulatedModel].productId >= kNewerUnitProductId) return false;
+    const uint8_t* data = PacketData();
+    const int size = PacketSize();
+    const auto all = [data](int from, int to, auto test) {
+        for (int i = from; i < to; ++i) {
+            if (!test(data[i])) return false;
+        }
+        return true;
+    };
+    // A title: no position (0, 0) and no segment start.
+    if (id == kGarTrackPoint) return size >= 13 && all(0, 8, [](uint8_t b) { return b == 0; }) && data[12] == 0;
+    // A link: a blank ident.
+    if (id == kGarRouteWaypoint) return size >= 6 && all(0, 6, [](uint8_t b) { return b == ' ' || b == 0; });
+    return false;
 }
 
 void CComView::StartHostReceive() {
@@ -206,6 +242,15 @@ void CComView::StartHostReceive() {
     Log(count > 0 ? StringFormatC("Receiving %s Database into file '%s' (%d packets)", name, file, count)
                   : StringFormatC("Receiving %s Database into file '%s'", name, file));
     expected_ = count;
+    placeholdersDropped_ = 0;
+    if (garKind) {
+        // A GAR file begins with the product data of the unit it came from: this one's.
+        const EmulatedModel& unit = EmulatedModelTable[emulatedModel];
+        const uint8_t product[2 + 4] = {kGarProductData, 4, static_cast<uint8_t>(unit.productId),
+                                        static_cast<uint8_t>(unit.productId >> 8), static_cast<uint8_t>(unit.version),
+                                        static_cast<uint8_t>(unit.version >> 8)};
+        WriteReceived(product, sizeof product);
+    }
     if (countReceived_) StoreRecord(savedCount_);
 }
 
@@ -218,19 +263,23 @@ void CComView::SetHostJob(int command) {
         case 6:
         case 7: {
             const int kind = FindHostKind(command, true);
-            Log(StringFormatC("Sending %s Database from file '%s'", HostFileTable[kind].name, HostFileTable[kind].file));
-            if (!checks.OpenSendFile(kind)) {
-                Sequencer(IDLE);
-                return;
-            }
+            const char* file = HostFileTable[kind].file;
+            Log(StringFormatC("Sending %s Database from file '%s'", HostFileTable[kind].name, file));
             database = kind;
-            hostCommand_ = command;
-            packets_ = 0;
-            ackWait_ = true;
-            countSent_ = false;
-            WProc(WRJOB);
+            // Without its file the unit holds none of these records: an empty transfer.
+            if (!checks.OpenSendFile(kind, false)) Log(StringFormatC("Unable to Open '%s' for reading - no records sent", file));
+            SendHostFile(command);
             break;
         }
+        case kLapsCommand:
+            CloseTransferFiles();
+            Log("Sending no laps");
+            SendHostFile(command);
+            break;
+        case kStartPositionData:
+        case kStopPositionData:
+            // The unit takes them without an answer; it keeps no position to send.
+            break;
         case 8:
             LogParagraph("POWER DOWN");
             break;
@@ -261,6 +310,14 @@ void CComView::SetHostJob(int command) {
             LogParagraph(StringFormatC("Request to set unknown mode (%x)", command));
             break;
     }
+}
+
+void CComView::SendHostFile(int command) {
+    hostCommand_ = command;
+    packets_ = 0;
+    ackWait_ = true;
+    countSent_ = false;
+    WProc(WRJOB);
 }
 
 void CComView::EraseImageFile(int kind, int region) {

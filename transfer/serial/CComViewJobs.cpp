@@ -1,6 +1,7 @@
 // The client's jobs of the view: the checks after the unit's id, the image upload block by
 // block after the unit's erase (with a loader first for the units that need one), the GAR
 // upload with its record count, and the records a receive stores.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -166,24 +167,31 @@ int CComView::GarSendCount() {
 }
 
 void CComView::SendGarRecord() {
+    TransferFile& file = checks.sendFile;
     if (!countSent_) {
-        // The record count goes first, as a unit sends it.
+        // The record count goes first, as a unit sends it; no file holds no records.
         countSent_ = true;
-        const int count = GarSendCount();
+        const int count = file.IsOpen() ? GarSendCount() : 0;
         Send2(27, count & 0xFF, count >> 8 & 0xFF);
         return;
     }
-    const int endCommand = mode == kModeHost ? hostCommand_ : 0;
     uint8_t packet[257];
-    if (checks.sendFile.Position() >= checks.sendFile.Size()) {
+    if (!file.IsOpen() || file.Position() >= file.Size()) {
         packet[0] = static_cast<uint8_t>(kGarEnd);
+        packet[1] = 0;
     } else if (!checks.ReadGarRecord(packet)) {
         StopTransfer("Transfer Aborted");
         return;
     }
     if (packet[0] == kGarEnd) {
-        // The end record names the transfer's command.
-        Send2(kGarEnd, endCommand, 0);
+        // The end record names the transfer's command: the one served in Host mode, else the
+        // file's own end record, or the kind's command for a file without one.
+        if (mode != kModeHost && packet[1] > 0) {
+            Send(kGarEnd, packet + 2, packet[1]);
+        } else {
+            const int command = mode == kModeHost ? hostCommand_ : std::max(HostFileTable[database].command, 0);
+            Send2(kGarEnd, command, 0);
+        }
         state_ = WRND;
         return;
     }

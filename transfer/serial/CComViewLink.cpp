@@ -264,6 +264,12 @@ void CComView::OnReceivedPacket(long result, long error) {
         if (acked == 0x31 || acked == 0x2D) return;
     } else {
         errorCount_ = 0;
+        if (state_ == BAUDREQU) {
+            // A host may change its rate without acknowledging the baud reply: its next packet
+            // stands for the ACK.
+            ackQueue_.CheckAck(0x31);
+            WProc(BAUDREQU);
+        }
         if (!IsNoAckId(id)) SendAck(id);
         if (isNew || database == kAlmanacKind || packets_ == 0) {
             RProc();

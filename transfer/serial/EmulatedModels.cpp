@@ -1,24 +1,26 @@
 #include "transfer/serial/EmulatedModels.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <span>
 #include <string>
 
 #include "common/CLocale.h"
 
 const EmulatedModel EmulatedModelTable[kEmulatedModels] = {
-    {"95 AVD", "95AVD", 22, "AVD", 203, 22, 0, 4},
-    {"90 / 95 XL", "90/95XL", 45, "90", 206, 18, 0, 4},
-    {"89", "89", 39, "89", 202, 18, 0, 4},
-    {"III Pilot", " III Pilot", 71, "3P", 206, 106, 54, 4},
-    {"195", "195", 48, "195", 202, 39, 0, 4},
-    {"92 / 190", "92/190", 112, "92", 206, 18, 0, 4},
-    {"295", "295", 128, "295", 221, 103, 69, 20},
-    {"196", "196", 145, "196", 202, 103, 69, 20},
-    {"296", "296", 260, "296", 490, 103, 114, 52},
-    {"96", "96", 364, "96", 220, 103, 69, 52},
-    {"96C", "96C", 365, "96C", 221, 140, 114, 52},
-    {"396", "396", 402, "396", 271, 140, 114, 52},
-    {"496", "496/495", 595, "496", 271, 140, 0, 52},
+    {"95 AVD", "95AVD", 22, "AVD", 203, 22, nullptr, 4},
+    {"90 / 95 XL", "90/95XL", 45, "90", 206, 18, nullptr, 4},
+    {"89", "89", 39, "89", 202, 18, nullptr, 4},
+    {"III Pilot", " III Pilot", 71, "3P", 206, 106, "D155", 4},
+    {"195", "195", 48, "195", 202, 39, nullptr, 4},
+    {"92 / 190", "92/190", 112, "92", 206, 18, nullptr, 4},
+    {"295", "295", 128, "295", 221, 103, "D108", 20},
+    {"196", "196", 145, "196", 202, 103, "D109", 20},
+    {"296", "296", 260, "296", 490, 103, "D109", 52},
+    {"96", "96", 364, "96", 220, 103, "D109", 52},
+    {"96C", "96C", 365, "96C", 221, 140, "D109", 52},
+    {"396", "396", 402, "396", 271, 140, "D110", 52},
+    {"496", "496/495", 595, "496", 271, 140, "D110", 52},
 };
 
 namespace {
@@ -30,16 +32,13 @@ constexpr const char* kBuiltInData[] = {
 };
 
 // Protocols of the units that send an array: link, commands, waypoints, routes, tracks,
-// proximity, almanac, position data and laps; no date or position requests.
-constexpr const char* kProtocols18[] = {"P000", "L001", "A010", "A100", "D108", "A201", "D202", "D108", "D210",
-                                        "A300", "D300", "A500", "D500", "A800", "D800", "A906", "D906", "A900"};
-constexpr const char* kProtocols23[] = {"P000", "L001", "A010", "A100", "D108", "A201", "D202", "D108",
-                                        "D210", "A301", "D310", "D301", "A400", "D108", "A500", "D501",
-                                        "A800", "D800", "A907", "D907", "A906", "D906", "A900"};
-constexpr const char* kProtocols38[] = {
-    "P000", "L001", "A010", "A100", "D109", "A201", "D202", "D109", "D210", "A301", "D310", "D302", "A400",
-    "D109", "A500", "D501", "A800", "D800", "A1011", "D1011", "A906", "D906", "A900", "A902", "A903", "A904",
-    "A907", "D907", "A1000", "D1009", "A1002", "A1004", "A1005", "A1006", "A1007", "A1008", "A1009", "A1010"};
+// proximity, almanac, position data and laps. "W" stands for the unit's waypoint layout, the one
+// its GAR files hold; the old layout has no track header and no route links.
+constexpr const char* kOldProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A200", "D201", "W",
+                                         "A300", "D300", "A500", "D500", "A800", "D800", "A906", "D906"};
+constexpr const char* kNewProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A201", "D202",
+                                         "W",    "D210", "A301", "D310", "D301", "A400", "W",
+                                         "A500", "D501", "A800", "D800", "A906", "D906"};
 
 void PutU16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -70,12 +69,16 @@ std::vector<uint8_t> ProductDataPayload(int model) {
 }
 
 std::vector<uint8_t> ProtocolArrayPayload(int model) {
-    const int size = EmulatedModelTable[model].protocolArraySize;
-    const char* const* list = size == 54 ? kProtocols18 : size == 69 ? kProtocols23 : kProtocols38;
+    const char* const waypoints = EmulatedModelTable[model].waypointLayout;
     std::vector<uint8_t> out;
-    for (int i = 0; i < size / 3; ++i) {
-        out.push_back(static_cast<uint8_t>(list[i][0]));
-        PutU16(out, std::atoi(list[i] + 1));
+    if (waypoints == nullptr) return out;
+    // D150 to D155 are the old fixed layouts, D108 to D110 the new ones.
+    const bool old = std::atoi(waypoints + 1) >= 150;
+    const std::span<const char* const> list = old ? std::span<const char* const>(kOldProtocols) : kNewProtocols;
+    for (const char* entry : list) {
+        if (entry[0] == 'W') entry = waypoints;
+        out.push_back(static_cast<uint8_t>(entry[0]));
+        PutU16(out, std::atoi(entry + 1));
     }
     return out;
 }

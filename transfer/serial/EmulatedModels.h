@@ -13,7 +13,7 @@ struct EmulatedModel {
     const char* word;  // the model switch without its "-"
     int version;       // software version x 100
     int productDataSize;
-    int protocolArraySize;  // 0: none
+    const char* waypointLayout;  // of the protocol array, as its GAR files hold it; none: no array
     int unitIdSize;
 };
 

@@ -156,6 +156,25 @@ TEST_F(GarListingTest, TracksOneLinePerPointAndHeaders) {
     EXPECT_EQ(lines[3], "   3:  N 10\xB0" " 0.000  W020\xB0" " 0.000   3280 ft     00:00:00 01.JAN.1990");
 }
 
+// Waypoints first: every record takes four lines, and a track record fills only its first.
+TEST_F(GarListingTest, TrackRecordsAfterWaypointsListedOnce) {
+    Gar gar;
+    gar.Product(402).Count(3).Record(35, NewerWaypoint(0, "USR1", 100.0f));
+    Bytes head = {0, 0};
+    PutText(head, "LOG");
+    gar.Record(99, head).Record(34, TrackPoint(Semicircles(10.0), Semicircles(-20.0), 86400, 1000.0f, true));
+    const auto lines = ListAll(gar.End());
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[2], "Waypoint 1 (USR)     USR1");
+    const std::vector<std::string> tracks(lines.begin() + 5, lines.end());
+    EXPECT_EQ(tracks, (std::vector<std::string>{"   2:  LOG", "", "", "",
+                                                "   3:  N 10\xB0" " 0.000  W020\xB0" " 0.000   3280 ft     00:00:00 01.JAN.1990  Start",
+                                                "", "", ""}));
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "\r\n";
+    EXPECT_EQ(WrittenLines(listing), joined);
+}
+
 // Lines fetched out of order, or again after others, read as when fetched in order: a line
 // owes nothing to the line fetched before it.
 TEST_F(GarListingTest, LinesTheSameInAnyOrder) {
