@@ -89,8 +89,11 @@ class SerialHostRun(TempFolderRun):
         done = subprocess.run(["gpsbabel", *args], cwd=self.dir, capture_output=True, text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
 
-    def assertSamePoints(self, got, expected):
-        self.assertEqual([p[0] for p in got], [p[0] for p in expected])
+    def assertSamePoints(self, got, expected, names=True, delta=1e-5):
+        if names:
+            # The older units' idents are blank-padded.
+            self.assertEqual([p[0].rstrip(" ") for p in got], [p[0] for p in expected])
+        self.assertEqual(len(got), len(expected), got)
         for (_, lat, lon), (_, elat, elon) in zip(got, expected):
-            self.assertAlmostEqual(lat, elat, delta=1e-5)
-            self.assertAlmostEqual(lon, elon, delta=1e-5)
+            self.assertAlmostEqual(lat, elat, delta=delta)
+            self.assertAlmostEqual(lon, elon, delta=delta)

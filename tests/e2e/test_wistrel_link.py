@@ -81,9 +81,11 @@ class ClientRun(TempFolderRun):
         self.assertEqual(sum(1 for line in log if "Transfer Details" in line), 1, "one child for every transfer")
         for i, (database, (host, records)) in enumerate(KINDS.items()):
             with self.subTest(database=database):
-                # The child's file: the count, the records, the end.
+                # The child's file: the emulated unit's product data, the count, the records, and
+                # the end record of the file sent.
                 self.assertEqual(gar_records(self.path(host)),
-                                 [(27, bytes([len(records), 0]))] + records + [(12, b"\0\0")])
+                                 [(255, bytes([45, 0, 206, 0])), (27, bytes([len(records), 0]))] + records +
+                                 [(12, b"\x07\0")])
                 # Read back: the emulated unit's product data, the count, the records, the end.
                 back = gar_records(self.path("r%d.gar" % i))
                 self.assertEqual(back[0], (255, bytes([45, 0, 206, 0])))

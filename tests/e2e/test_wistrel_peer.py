@@ -64,13 +64,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
         return self.babel(kind, "-i", "gpx", "-f", name, "-o", link, "-F", self.relay.names[1])
 
     def assertPoints(self, got, expected, names=True):
-        if names:
-            # The older units' idents are blank-padded.
-            self.assertEqual([p[0].rstrip(" ") for p in got], [p[0] for p in expected])
-        self.assertEqual(len(got), len(expected), got)
-        for (_, lat, lon), (_, elat, elon) in zip(got, expected):
-            self.assertAlmostEqual(lat, elat, delta=1e-4)
-            self.assertAlmostEqual(lon, elon, delta=1e-4)
+        self.assertSamePoints(got, expected, names, delta=1e-4)
 
     def list_lines(self, folder, name):
         """wistrel's List of a file of the host's folder."""

@@ -107,7 +107,11 @@ private:
     void ActivateRead();
     void OnReceivedPacket(long result, long error);
     void CheckAck(int id);
-    void ChangeBaudrate();
+    void ChangeBaudrate(bool announce = true);
+    // The end of a baud change granted in Host mode: the saved state back, the port re-clocked;
+    // announce sends packet 0 at the new rate, which a host that took the reply unacknowledged
+    // does not expect.
+    void EndHostBaudChange(bool announce);
     void OfferBaudrate(long requested, int index);
     void RestorePort();
     void Trace(const TraceLine& line);

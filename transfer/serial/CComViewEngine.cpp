@@ -276,11 +276,7 @@ void CComView::WProc(int state) {
             }
             break;
         case BAUDREQU:
-            ackWait_ = savedAckWait_;
-            state_ = savedState_;
-            ChangeBaudrate();
-            ActivateRead();
-            if (savedAckWait_) Sequencer(savedState_);
+            EndHostBaudChange(true);
             break;
         case RQLB:
             Log("Resetting Baudrate");
@@ -300,6 +296,14 @@ void CComView::WProc(int state) {
         default:
             break;
     }
+}
+
+void CComView::EndHostBaudChange(bool announce) {
+    ackWait_ = savedAckWait_;
+    state_ = savedState_;
+    ChangeBaudrate(announce);
+    ActivateRead();
+    if (savedAckWait_) Sequencer(savedState_);
 }
 
 void CComView::ReportUnitSerial() {

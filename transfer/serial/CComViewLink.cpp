@@ -268,7 +268,7 @@ void CComView::OnReceivedPacket(long result, long error) {
             // A host may change its rate without acknowledging the baud reply: its next packet
             // stands for the ACK.
             ackQueue_.CheckAck(0x31);
-            WProc(BAUDREQU);
+            EndHostBaudChange(false);
         }
         if (!IsNoAckId(id)) SendAck(id);
         if (isNew || database == kAlmanacKind || packets_ == 0) {
@@ -282,7 +282,7 @@ void CComView::OnReceivedPacket(long result, long error) {
     if (!reader_.Active()) ActivateRead();
 }
 
-void CComView::ChangeBaudrate() {
+void CComView::ChangeBaudrate(bool announce) {
     if (BaudTable[currentBaud_].nominal == agreedRate_) {
         Log(StringFormatC("Baudrate remains at %ld", agreedRate_));
         return;
@@ -295,7 +295,7 @@ void CComView::ChangeBaudrate() {
     baudResult_ = 1;
     currentBaud_ = NearestBaudIndex(agreedRate_);
     Log(StringFormatC("Changed Baudrate to %ld", agreedRate_));
-    Send2(0, 0, 0);
+    if (announce) Send2(0, 0, 0);
 }
 
 void CComView::OfferBaudrate(long requested, int index) {
