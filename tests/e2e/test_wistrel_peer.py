@@ -3,6 +3,7 @@ the unit's own GAR files downloaded, gpsbabel's waypoints, route and track uploa
 downloaded again, compared point by point; the files Host mode received listed by wistrel and
 imported into kestrane; a missing file answered with an empty transfer; a baud change."""
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -12,10 +13,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import garcheck as g  # noqa: E402
 from serialhost import SerialHostRun, gpx, points, segments  # noqa: E402
-from suite import answer, program  # noqa: E402
+from suite import program, unit_link_format  # noqa: E402
 from test_kestrane_exchange import EXPORT_RTE, EXPORT_USR, IMPORT_RTE, IMPORT_USR, OPEN_RTE, ExchangeRun  # noqa: E402
 from test_wistrel import list_answers  # noqa: E402
-from unitlink import unit_link_format  # noqa: E402
 
 MODELS = [("AVD", 22), ("90", 45), ("89", 39), ("3P", 71), ("195", 48), ("92", 112), ("295", 128), ("196", 145),
           ("296", 260), ("96", 364), ("96C", 365), ("396", 402), ("496", 595)]
@@ -141,13 +141,13 @@ class PeerRun(SerialHostRun, ExchangeRun):
         self.assertPoints(usr, WAYPOINTS)
         self.assertPoints(rte, ROUTE)
 
-    @unittest.skipUnless(unit_link_format(), "gpsbabel with the units' link format is not installed")
+    @unittest.skipUnless(shutil.which("gpsbabel"), "gpsbabel is not installed")
     def test_every_model_exchanges_with_gpsbabel(self):
         for word, product in MODELS:
             with self.subTest(model=word):
                 self.host_session(word, product, unit_link_format())
 
-    @unittest.skipUnless(unit_link_format(), "gpsbabel with the units' link format is not installed")
+    @unittest.skipUnless(shutil.which("gpsbabel"), "gpsbabel is not installed")
     def test_baud_change(self):
         self.write("wpts.gpx", gpx(WAYPOINTS))
         host = self.start_host(["-296"], "unit")
