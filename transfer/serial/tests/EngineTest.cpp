@@ -80,6 +80,12 @@ public:
         std::lock_guard lock(mutex_);
         return waiting_ && in_.empty() && timeouts_ == 0;
     }
+    // Bytes that the far end sends unasked.
+    void Feed(const Bytes& bytes) {
+        std::lock_guard lock(mutex_);
+        in_.insert(in_.end(), bytes.begin(), bytes.end());
+        cv_.notify_all();
+    }
     void TimeOut() {
         std::lock_guard lock(mutex_);
         ++timeouts_;
@@ -163,6 +169,10 @@ protected:
     void Run(int maxSteps = 100000, bool mustEnd = true) {
         view_->UseLink(&link_);
         view_->OpenPort(kPortGiven);
+        Pump(maxSteps, mustEnd);
+    }
+    // Runs the transfer that is open on the fake clock.
+    void Pump(int maxSteps, bool mustEnd) {
         for (int steps = 0; view_->Busy() && steps < maxSteps; ++steps) {
             if (app_.DispatchPending() != 0) continue;
             if (view_->TimerId() != 0) {
@@ -329,6 +339,83 @@ TEST_F(Engine, ScreenReceiveEndsAfterTheAnnouncedRecords) {
     for (const Bytes& r : records) expected = expected + GarRecord(69, r);
     EXPECT_EQ(file, expected + GarRecord(12, {32, 0}));
 }
+
+// A GAR upload ends with the file's own end record, or with the kind's command when the file
+// has none.
+TEST_F(Engine, GarUploadEndsWithTheFilesEndRecord) {
+    const struct {
+        int database;
+        Bytes tail;
+        Bytes end;
+    } cases[] = {
+        {1, GarRecord(12, {7, 0}), {7, 0}},
+        {5, GarRecord(12, {6, 0}), {6, 0}},
+        {2, {}, {4, 0}},
+    };
+    for (const auto& c : cases) {
+        view_->mode = kModeWrite;
+        view_->database = c.database;
+        view_->maxBaud = 0;
+        view_->checks.fileName = WriteFile("w.gar", GarRecord(27, {1, 0}) + GarRecord(35, Bytes(10, 1)) + c.tail);
+        link_.written.clear();
+        link_.unit = ScriptedUnit{};
+        Run();
+        EXPECT_TRUE(Logged("Transfer Complete")) << c.database;
+        ASSERT_FALSE(link_.written.empty());
+        Bytes end;
+        for (const auto& [id, data] : link_.written) {
+            if (id == 12) end = data;
+        }
+        EXPECT_EQ(end, c.end) << c.database;
+    }
+}
+
+// What a host sends an older unit for a track's title (a point at 0, 0 without the segment
+// start) and a route link (a route waypoint of blank ident) is left out of the received file,
+// and the file's count is that of the records kept.
+struct PlaceholderCase {
+    const char* file;
+    std::vector<std::pair<int, Bytes>> sent;
+    std::vector<std::pair<int, Bytes>> kept;
+    int command;
+};
+
+PlaceholderCase TrackCase() {
+    const Bytes title(13, 0), fix{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 1}, next{1, 2, 3, 4, 5, 6, 7, 9, 0, 0, 0, 0, 0};
+    return {"H_track.gar", {{34, title}, {34, fix}, {34, next}}, {{34, fix}, {34, next}}, 6};
+}
+
+PlaceholderCase RouteCase() {
+    Bytes link(124, 0), home(124, 0), next(124, 0);
+    std::memset(link.data(), ' ', 6);
+    std::memcpy(home.data(), "HOME  ", 6);
+    std::memcpy(next.data(), "EGLL  ", 6);
+    return {"H_routs.gar", {{29, {1}}, {30, home}, {30, link}, {30, next}}, {{29, {1}}, {30, home}, {30, next}}, 4};
+}
+
+class HostPlaceholders : public Engine, public ::testing::WithParamInterface<PlaceholderCase (*)()> {};
+
+TEST_P(HostPlaceholders, LeftOutOfTheReceivedFile) {
+    const PlaceholderCase c = GetParam()();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    view_->mode = kModeHost;
+    view_->emulatedModel = 1;  // the 90, product id 45
+    Bytes frames = Frame(27, {static_cast<uint8_t>(c.sent.size()), 0});
+    for (const auto& [id, data] : c.sent) frames = frames + Frame(id, data);
+    // The frames come once the emulated unit waits.
+    Run(100, false);
+    link_.Feed(frames + Frame(12, {static_cast<uint8_t>(c.command), 0}));
+    Pump(3000, false);
+    std::filesystem::current_path(cwd);
+    std::ifstream in(dir_ / c.file, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), {});
+    Bytes expected = GarRecord(255, {45, 0, 206, 0}) + GarRecord(27, {static_cast<uint8_t>(c.kept.size()), 0});
+    for (const auto& [id, data] : c.kept) expected = expected + GarRecord(id, data);
+    EXPECT_EQ(file, expected + GarRecord(12, {static_cast<uint8_t>(c.command), 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderUnit, HostPlaceholders, ::testing::Values(&TrackCase, &RouteCase));
 
 // Random frames and bytes from the far end, to the client and to the emulated unit: the engine
 // reads only inside the packets it holds (the sanitizer build checks) and keeps going.
