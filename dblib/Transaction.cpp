@@ -115,12 +115,13 @@ struct State {
     bool synced = true;
     size_t pages = 0;                               // pages held
     size_t dirtyPages = 0;                          // of them changed in the transaction
+    size_t oldPages = 0;                            // old bytes kept of changed pages
     size_t limit = size_t(kDefaultCacheMB) << 20 >> 10;   // pages held at most
     // The page last touched.
     File* lastFile = nullptr;
     int64_t lastPage = -1;
     Page* last = nullptr;
-    std::string journalBytes;   // kept from commit to commit, its memory already in use
+    std::string journalHeads;   // kept from commit to commit, its memory already in use
     IoCounts counts;
 };
 
@@ -218,7 +219,7 @@ void DropCleanPages(File& f) {
 // the sweep worth its time).
 void MakeRoom() {
     State& s = S();
-    if (s.pages < s.limit || s.pages - s.dirtyPages < std::max<size_t>(1, s.limit / 8)) return;
+    if (s.pages + s.oldPages < s.limit || s.pages - s.dirtyPages < std::max<size_t>(1, s.limit / 8)) return;
     for (auto& [path, f] : s.files) DropCleanPages(f);
 }
 
@@ -325,18 +326,45 @@ uint32_t Checksum1(const std::string& bytes, size_t length) {
     return h;
 }
 
-uint64_t Checksum2(const std::string& bytes, size_t length) {
-    uint64_t h = 14695981039346656037ull;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = (h ^ w) * 1099511628211ull;
-        h ^= h >> 29;
+// The checksum of "DBJOURN2" journals taken piece by piece: 64-bit words, then the bytes of a
+// last part word one by one.
+class Checksum2 {
+public:
+    void Add(const void* data, size_t length) {
+        const auto* in = static_cast<const uint8_t*>(data);
+        while (length > 0) {
+            if (held_ == 0 && length >= 8) {
+                for (; length >= 8; in += 8, length -= 8) Word(in);
+                continue;
+            }
+            const size_t take = std::min(length, 8 - held_);
+            std::memcpy(part_ + held_, in, take);
+            held_ += take;
+            in += take;
+            length -= take;
+            if (held_ == 8) {
+                Word(part_);
+                held_ = 0;
+            }
+        }
     }
-    for (; i < length; ++i) h = (h ^ uint8_t(bytes[i])) * 1099511628211ull;
-    return h;
-}
+    uint64_t Value() const {
+        uint64_t h = h_;
+        for (size_t i = 0; i < held_; ++i) h = (h ^ part_[i]) * 1099511628211ull;
+        return h;
+    }
+
+private:
+    void Word(const uint8_t* in) {
+        uint64_t w;
+        std::memcpy(&w, in, 8);
+        h_ = (h_ ^ w) * 1099511628211ull;
+        h_ ^= h_ >> 29;
+    }
+    uint64_t h_ = 14695981039346656037ull;
+    uint8_t part_[8] = {};
+    size_t held_ = 0;
+};
 
 template <class T>
 void Append(std::string& out, T value) {
@@ -375,7 +403,9 @@ size_t WholeLength(const std::string& j) {
     }
     uint64_t sum;
     std::memcpy(&sum, j.data() + summed, 8);
-    return sum == Checksum2(j, summed) ? end : 0;
+    Checksum2 check;
+    check.Add(j.data(), summed);
+    return sum == check.Value() ? end : 0;
 }
 
 // Writes a journal's old bytes back and cuts the files to their old lengths; syncs them.
@@ -485,7 +515,11 @@ void Abandon() {
     ForgetLast();
     for (auto& [path, f] : s.files) {
         if (f.dirty.empty()) continue;
-        for (int64_t page : f.dirty) f.pages.erase(page);
+        for (int64_t page : f.dirty) {
+            auto it = f.pages.find(page);
+            if (it->second.old) --s.oldPages;
+            f.pages.erase(it);
+        }
         s.pages -= f.dirty.size();
         s.dirtyPages -= f.dirty.size();
         f.dirty.clear();
@@ -513,6 +547,11 @@ void SetSynced(bool on) { S().synced = on; }
 bool Synced() { return S().synced; }
 
 void SetCacheLimit(size_t bytes) { S().limit = std::max<size_t>(bytes / kPage, 16); }
+
+bool Full() {
+    const State& s = S();
+    return s.active && s.dirtyPages + s.oldPages >= s.limit / 2;
+}
 
 void Opened(int fd, const std::string& path) {
     State& s = S();
@@ -623,6 +662,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
             const int64_t start = page * kPage;
             if (start < f->oldSize) {
                 p->old = NewPageBytes();
+                ++s.oldPages;
                 std::memcpy(p->old.get(), p->bytes.get(), size_t(kPage));
             }
         }
@@ -651,45 +691,62 @@ void Commit() {
     FolderLock lock(s.folder);
 
     std::vector<int> fds;
-    auto fail = [&](const std::string& path, int err, bool playBack, const std::string& j) {
+    std::string& heads = s.journalHeads;
+    // Undoes what the commit changed from the journal on disk, when it was made whole.
+    auto fail = [&](const std::string& path, int err, bool playBack) {
         for (int fd : fds) ::close(fd);
-        if (playBack && PlayBack(j, WholeLength(j), nullptr)) ::unlink(s.journal.c_str());
+        std::string j;
+        if (playBack && ReadWhole(s.journal, j) && PlayBack(j, WholeLength(j), nullptr)) ::unlink(s.journal.c_str());
         Abandon();
         Fail(path, err);
     };
 
-    // The journal: every file's old length and the old bytes of its changed pages.
-    size_t journalSize = kMagicSize + sizeof kEndMark + 8;
+    // The journal: every file's old length and the old bytes of its changed pages. It is
+    // written from the pages' old copies, with the entries' heads gathered in one buffer.
+    struct Entry {
+        size_t head, headLength;
+        const uint8_t* old;
+        uint32_t length;
+    };
+    std::vector<Entry> entries;
+    heads.clear();
+    heads.append(kMagic2, kMagicSize);
     for (auto& [path, f] : changed) {
         std::sort(f->dirty.begin(), f->dirty.end());
-        journalSize += (1 + 2 + path.size() + 8) * (1 + f->dirty.size()) + (4 + kPage) * f->dirty.size();
-    }
-    std::string& j = s.journalBytes;
-    j.clear();
-    j.reserve(journalSize);
-    j.append(kMagic2, kMagicSize);
-    for (auto& [path, f] : changed) {
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) fail(path, errno, false, j);
+        if (fd < 0) fail(path, errno, false);
         fds.push_back(fd);
-        AppendPath(j, 'S', path);
-        Append(j, f->oldSize);
+        AppendPath(heads, 'S', path);
+        Append(heads, f->oldSize);
         for (int64_t page : f->dirty) {
             const int64_t start = page * kPage;
             if (start >= f->oldSize) break;
             const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->oldSize - start));
-            AppendPath(j, 'P', path);
-            Append(j, start);
-            Append(j, length);
-            j.append(reinterpret_cast<const char*>(f->pages[page].old.get()), length);
+            const size_t head = heads.size();
+            AppendPath(heads, 'P', path);
+            Append(heads, start);
+            Append(heads, length);
+            entries.push_back({head, heads.size() - head, f->pages[page].old.get(), length});
         }
     }
-    j.append(kEndMark, sizeof kEndMark);
-    Append(j, Checksum2(j, j.size()));
+    heads.append(kEndMark, sizeof kEndMark);
+    std::vector<iovec> pieces;
+    pieces.reserve(2 * entries.size() + 2);
+    size_t at = 0;
+    for (const Entry& e : entries) {
+        pieces.push_back({heads.data() + at, e.head + e.headLength - at});
+        pieces.push_back({const_cast<uint8_t*>(e.old), e.length});
+        at = e.head + e.headLength;
+    }
+    pieces.push_back({heads.data() + at, heads.size() - at});
+    Checksum2 sum;
+    for (const iovec& v : pieces) sum.Add(v.iov_base, v.iov_len);
+    const uint64_t checksum = sum.Value();
+    pieces.push_back({const_cast<uint64_t*>(&checksum), sizeof checksum});
 
     errno = 0;
     int jfd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-    bool ok = jfd >= 0 && RawWrite(jfd, j.data(), j.size(), 0) == long(j.size()) && RawSync(jfd);
+    bool ok = jfd >= 0 && RawWriteV(jfd, pieces, 0) && RawSync(jfd);
     int err = errno;
     if (jfd >= 0 && ::close(jfd) != 0 && ok) {
         ok = false;
@@ -697,7 +754,7 @@ void Commit() {
     }
     if (!ok) {
         ::unlink(s.journal.c_str());
-        fail(s.journal, err, false, j);
+        fail(s.journal, err, false);
     }
 
     // The new bytes: runs of consecutive changed pages in one call each (a short gap of pages
@@ -726,7 +783,7 @@ void Commit() {
             run.back().iov_len = size_t(std::min<int64_t>(kPage, f.size - last * kPage));
             written = RawWriteV(fds[i], run, start);
         }
-        if (!written) fail(changed[i].first, errno, true, j);
+        if (!written) fail(changed[i].first, errno, true);
     }
     // The files are synced side by side: the device sees their flushes together.
     std::vector<int> syncErrors(changed.size(), 0);
@@ -739,20 +796,20 @@ void Commit() {
         for (std::thread& t : helpers) t.join();
     }
     for (size_t i = 0; i < changed.size(); ++i)
-        if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i], true, j);
+        if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i], true);
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;
-        if (::close(fd) != 0) fail(changed[i].first, errno, true, j);
+        if (::close(fd) != 0) fail(changed[i].first, errno, true);
     }
     fds.clear();
-    if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno, false, j);
-    if (j.capacity() > (size_t(8) << 20)) std::string().swap(j);   // after a bulk change
+    if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno, false);
     ForgetLast();
     for (auto& [path, f] : changed) {
         for (int64_t page : f->dirty) {
             Page& p = f->pages[page];
             p.dirty = false;
+            if (p.old) --s.oldPages;
             p.old.reset();
         }
         s.dirtyPages -= f->dirty.size();

@@ -54,6 +54,10 @@ void SetSynced(bool on);
 bool Synced();
 // Pages of the files held in memory at most (unchanged ones are dropped to stay below).
 void SetCacheLimit(size_t bytes);
+// Whether the open transaction holds half the cache limit in changed pages and their old
+// bytes: a long run of changes that may commit anywhere commits here, so that each commit
+// writes a large share of the pages it touches once, and memory stays within the limit.
+bool Full();
 // Frees the held pages of the descriptor's file that the open transaction has not changed: a
 // caller done with the file for a while gives their memory to other files' pages.
 void DropUnchanged(int fd);

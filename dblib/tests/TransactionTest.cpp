@@ -241,6 +241,47 @@ TEST_F(TransactionModel, PagesKeptAtCloseServeOnlyTheUnchangedFile) {
     }
 }
 
+// A transaction is full once its changed pages, with the old bytes kept of those the file held
+// before, take half the cache limit; a commit empties it.
+TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
+    dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: full at 32
+    const std::string path = dir.File("full.dtx");
+    WriteAll(path, std::vector<uint8_t>(20 * 1024, 1));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    dbtx::Opened(fd, path);
+    struct Case {
+        const char* name;
+        int64_t firstPage;   // pages from here on are changed, one write each
+        int pagesToFull;
+    };
+    const Case cases[] = {
+        {"pages past the end: the page alone", 20, 32},
+        {"pages the file holds: the page and its old bytes", 0, 16},
+        {"both: 5 old pages (10), then 22 new ones", 15, 27},
+    };
+    const std::vector<uint8_t> page(1024, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(dbtx::Full()) << "no transaction";
+        dbtx::Begin(dir.path);
+        for (int i = 0; i < c.pagesToFull; ++i) {
+            EXPECT_FALSE(dbtx::Full()) << i << " pages";
+            ASSERT_EQ(dbtx::WriteAt(fd, page.data(), page.size(), (c.firstPage + i) * 1024), 1024);
+            // A page changed again counts once.
+            ASSERT_EQ(dbtx::WriteAt(fd, page.data(), 10, (c.firstPage + i) * 1024 + 100), 10);
+        }
+        EXPECT_TRUE(dbtx::Full());
+        dbtx::Commit();
+        EXPECT_FALSE(dbtx::Full());
+        ASSERT_EQ(::ftruncate(fd, 20 * 1024), 0);
+        dbtx::Closing(fd);
+        dbtx::Opened(fd, path);
+    }
+    dbtx::Closing(fd);
+    ::close(fd);
+}
+
 // ---- Journal playback -------------------------------------------------------------------------
 
 // A journal as a commit leaves it, written here from the format: magic, entries ('S' path,

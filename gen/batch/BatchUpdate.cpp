@@ -22,8 +22,6 @@ namespace {
 constexpr int64_t kUnitEpoch = 631065600;
 
 inline constexpr const char* kProgressText = "Processing line ";
-// Lines per transaction: a rerun of a batch is idempotent, so lines need not commit singly.
-constexpr uint32_t kLinesPerCommit = 2000;
 
 BatchHandlerTable MakeDefaultHandlers() {
     BatchHandlerTable t;
@@ -137,7 +135,9 @@ bool RunBatchUpdate(OperationContext& context, BatchSession& session, const Batc
         dbtx::Begin(GetDbDir());
         code = DispatchBatchLine(line, context.nextSerial, session, BatchTimeNow(), handlers);
         BatchWriteBack();
-        if (counter % kLinesPerCommit == 0) dbtx::Commit();
+        // A rerun of a batch is idempotent, so lines need not commit singly: a transaction
+        // holds as many as fill its share of the cache.
+        if (dbtx::Full()) dbtx::Commit();
     }
     ListResult(context, line, code, detailed, counter, handlers.resultTexts);
     return false;

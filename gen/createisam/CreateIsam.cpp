@@ -17,7 +17,8 @@ namespace {
 // Progress every this many calls of a step.
 constexpr uint32_t kProgressEvery = 43;
 constexpr const char* kDatabaseComplete = "Database Complete";
-// Record groups per transaction within a step; each step ends with a commit.
+// Record groups per transaction within a step at most (fewer when the changes fill their share
+// of the cache); each step ends with a commit.
 constexpr uint32_t kGroupsPerCommit = 2000;
 
 const IsamStepRow kCreateIsamSteps[] = {
@@ -97,7 +98,7 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
             return true;
         }
         ++c.calls;
-        if (status != StepStatus::Again || c.calls % kGroupsPerCommit == 0) dbtx::Commit();
+        if (status != StepStatus::Again || c.calls % kGroupsPerCommit == 0 || dbtx::Full()) dbtx::Commit();
         const bool advance = status == StepStatus::Next || status == StepStatus::Done;
         const bool everyCall = c.settings && (c.settings->debugLevel & kDebugIsamEveryStep);
         if (!state.skipped && (advance || everyCall || c.calls % kProgressEvery == 1)) {
