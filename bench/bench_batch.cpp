@@ -2,7 +2,8 @@
 //
 // A generated batch file of 277,000 lines, a world of about 415,000 records (airports with
 // runways and frequencies, intersections, NDBs and VORs in twenty countries; BENCH_LINES sets
-// another count) is applied to an empty database, committing every 2,000 lines or records:
+// another count) is applied to an empty database, both sides committing when the changes fill
+// their share of the cache:
 //   BM_RawInserts          the records the batch update writes, inserted straight through the
 //                          library with every record file kept open (the floor);
 //   BM_BatchUpdate         the batch update's step driver called in a loop;
@@ -11,6 +12,10 @@
 //   BM_BatchThroughIdle    the whole program: control file, idle-time step machine, listing;
 //   BM_BrondelProcess      the real brondel started on the batch file: the wall time and the
 //                          peak memory of that process alone.
+//   BM_WorldScale          the real brondel on the world-size batch file (bench/WorldBatch.h)
+//                          at scales 0.1, 0.3 and 1.0: us/record, bytes written / database
+//                          size and peak memory over five rounds (BENCH_BIN_DIR runs another
+//                          build's brondel).
 // The ratio of the last two to the first is the cost of reading and checking the lines, of the
 // lookups and of the step machine. Each reports the system calls made on the database files per
 // record and the process's peak memory.
@@ -34,6 +39,8 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "Rounds.h"
+#include "WorldBatch.h"
 #include "common/LineReader.h"
 #include "dblib/DbDir.h"
 #include "dblib/Transaction.h"
@@ -54,7 +61,6 @@ const int kLines = [] {
     const char* lines = std::getenv("BENCH_LINES");
     return lines ? std::atoi(lines) : 277000;
 }();
-constexpr int kRecordsPerCommit = 2000;
 
 uint64_t FileCalls() {
     const dbtx::IoCounts& c = dbtx::Counts();
@@ -269,11 +275,10 @@ std::vector<Record> RecordsOfTheBatch() {
 // The same records inserted straight through the library, with every record file open.
 void InsertAll(const std::vector<Record>& records) {
     for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
-    size_t n = 0;
     dbtx::Begin(GetDbDir());
     for (const Record& r : records) {
         std::visit([](const auto& record) { dbif_add(record); }, r);
-        if (++n % kRecordsPerCommit == 0) {
+        if (dbtx::Full()) {
             dbtx::Commit();
             dbtx::Begin(GetDbDir());
         }
@@ -383,6 +388,19 @@ void BM_BatchThroughIdle(benchmark::State& state) {
     state.counters["lines"] = kLines;
 }
 
+// The program started: this build's, or that of the build folder BENCH_BIN_DIR names (to
+// compare two builds on the same work).
+std::string Brondel() {
+    const char* dir = std::getenv("BENCH_BIN_DIR");
+    return std::string(dir ? dir : SUITE_BIN_DIR) + "/brondel";
+}
+
+uintmax_t FileBytes(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
 // Starts the program from a small process forked before the benchmarks grow: a child forked
 // from the benchmark itself would count its pages in the child's peak memory.
 class Launcher {
@@ -391,6 +409,7 @@ public:
         int status = -1;
         long peakKb = 0;
         double seconds = 0;
+        long long written = 0;   // bytes the process wrote to files other than its output
     };
 
     static Launcher& Instance() {
@@ -398,7 +417,7 @@ public:
         return launcher;
     }
     // Runs the program with the arguments in `folder`, with default settings and its output
-    // thrown away.
+    // to "output.txt" there.
     Outcome Run(const std::string& folder) {
         Outcome out;
         const uint32_t n = uint32_t(folder.size());
@@ -425,7 +444,7 @@ private:
     }
 
     static void Serve(int in, int out) {
-        const std::string program = std::string(SUITE_BIN_DIR) + "/brondel";
+        const std::string program = Brondel();
         uint32_t n;
         while (::read(in, &n, 4) == 4) {
             std::string folder(n, '\0');
@@ -435,29 +454,43 @@ private:
             if (pid == 0) {
                 if (::chdir(folder.c_str()) != 0) _exit(126);
                 ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
+                const int output = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(output, 1);
+                ::dup2(output, 2);
                 ::execl(program.c_str(), "brondel", "--headless", "-F", "run.ctl", static_cast<char*>(nullptr));
                 _exit(127);
             }
             Outcome o;
+            siginfo_t info{};
+            ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+            o.seconds = bench::Seconds(start);
+            o.written = WrittenBytes(pid) - (long long)FileBytes(folder + "/output.txt");
             rusage usage{};
             ::wait4(pid, &o.status, 0, &usage);
-            o.seconds = bench::Seconds(start);
             o.peakKb = usage.ru_maxrss;
             if (::write(out, &o, sizeof o) != ssize_t(sizeof o)) return;
         }
+    }
+
+    // What the process wrote through write calls (an exited process not yet reaped).
+    static long long WrittenBytes(pid_t pid) {
+        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+        std::string key;
+        long long value = 0;
+        while (io >> key >> value)
+            if (key == "wchar:") return value;
+        return 0;
     }
 
     int request_ = -1;
     int reply_ = -1;
 };
 
+
 // The program itself, started as a user starts it: a control file running the batch update
 // headless, in a folder without db50 (the program makes it).
 void BM_BrondelProcess(benchmark::State& state) {
-    if (::access((std::string(SUITE_BIN_DIR) + "/brondel").c_str(), X_OK) != 0) {
+    if (::access(Brondel().c_str(), X_OK) != 0) {
         state.SkipWithError("brondel is not built");
         return;
     }
@@ -477,8 +510,54 @@ void BM_BrondelProcess(benchmark::State& state) {
     state.counters["lines"] = kLines;
 }
 
+// The world-size batch file at a scale (tenths in the argument) loaded by the real brondel
+// into an empty database, five rounds: microseconds per record, the bytes the process wrote
+// against the size of the database it made, and its peak memory. A load that stays linear
+// gives the same figures at every scale.
+void BM_WorldScale(benchmark::State& state) {
+    if (::access(Brondel().c_str(), X_OK) != 0) {
+        state.SkipWithError("brondel is not built");
+        return;
+    }
+    const bench::WorldBatch world = bench::MakeWorldBatch(double(state.range(0)) / 10);
+    std::vector<double> perRecord, writtenPerSize, peakMb;
+    for (auto _ : state) {
+        for (int round = 0; round < bench::kRounds; ++round) {
+            Workspace w;
+            std::filesystem::remove(w.Dir() + "/db50");
+            std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << world.text;
+            std::ofstream(w.Dir() + "/run.ctl", std::ios::binary)
+                << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
+            const Launcher::Outcome o = Launcher::Instance().Run(w.Dir());
+            if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) {
+                state.SkipWithError("the run failed");
+                return;
+            }
+            uintmax_t size = 0;
+            for (const auto& e : std::filesystem::directory_iterator(w.Dir() + "/db50")) size += FileBytes(e.path());
+            perRecord.push_back(o.seconds * 1e6 / world.records);
+            writtenPerSize.push_back(double(o.written) / double(size));
+            peakMb.push_back(double(o.peakKb) / 1024);
+            if (round == 0) state.counters["db_MB"] = double(size) / (1 << 20);
+        }
+        state.SetIterationTime(bench::RangeOf(perRecord).median * world.records / 1e6);
+    }
+    const bench::Range us = bench::RangeOf(perRecord), written = bench::RangeOf(writtenPerSize),
+                       peak = bench::RangeOf(peakMb);
+    std::printf("scale %.1f: %d records, us/record %s, written/db size %s, peak MB %s\n",
+                double(state.range(0)) / 10, world.records, bench::Text(us).c_str(), bench::Text(written).c_str(),
+                bench::Text(peak, 1).c_str());
+    state.counters["records"] = world.records;
+    state.counters["us_per_record"] = us.median;
+    state.counters["us_low"] = us.low;
+    state.counters["us_high"] = us.high;
+    state.counters["written_per_db"] = written.median;
+    state.counters["peak_MB"] = peak.high;
+}
+
 }  // namespace
 
+BENCHMARK(BM_WorldScale)->Arg(1)->Arg(3)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawInsertsByFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BatchUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

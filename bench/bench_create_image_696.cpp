@@ -22,6 +22,8 @@
 
 #include "BenchChild.h"
 #include "BenchDatabase.h"
+#include "IsamFloor.h"
+#include "Rounds.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/Tessily696.h"
@@ -315,20 +317,6 @@ Result DatabaseFloor(long imageBytes) {
     return r;
 }
 
-// Reading the image once, and inserting the records Create ISAM writes (copied from the
-// database the image was made from) into an empty database.
-Result IsamFloor(const char* image) {
-    const Clock::time_point start = Clock::now();
-    std::vector<uint8_t> buf(1 << 16);
-    const int fd = ::open(image, O_RDONLY);
-    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) {
-    }
-    ::close(fd);
-    Result r;
-    r.seconds = Seconds(start);
-    return r;
-}
-
 }  // namespace
 
 int main() {
@@ -374,9 +362,27 @@ int main() {
         if (i == 0 || f.seconds < imageFloor.seconds) imageFloor = f;
         if (i == 0 || r.seconds < image.seconds) image = r;
     }
-    const Result readOnce = bench::InChild<Result>([] { return IsamFloor("db.img"); });
-    const Result isam = bench::InChild<Result>(
-        [] { return RunOperation(kModeCreateIsam, "db.img", "Database Complete"); }, &isamPeak);
+    // Create ISAM and its floor in turns; the floor inserts the records the run before it wrote.
+    std::vector<double> isamSeconds, readSeconds, isamRatios;
+    long isamFloorPeak = 0;
+    for (int i = 0; i < bench::kRounds; ++i) {
+        const Result isam = bench::InChild<Result>(
+            [] { return RunOperation(kModeCreateIsam, "db.img", "Database Complete"); }, &isamPeak);
+        const Result f = bench::InChild<Result>(
+            [] {
+                const bench::WrittenRecords files = bench::ReadWrittenRecords();
+                double read = 0, inserts = 0;
+                Result out;
+                out.seconds = bench::IsamFloor("db.img", files, &read, &inserts);
+                out.sealSeconds = read;
+                out.calls = long(bench::RecordCount(files));
+                return out;
+            },
+            &isamFloorPeak);
+        isamSeconds.push_back(isam.seconds);
+        readSeconds.push_back(f.sealSeconds);
+        isamRatios.push_back(isam.seconds / f.seconds);
+    }
     std::printf("image %ld bytes, %ld records read by the floor\n\n", image.imageBytes, imageFloor.calls);
     std::printf("%-48s %9s %9s %10s\n", "", "seconds", "x floor", "peak KB");
     std::printf("%-48s %9.4f %9.2f %10ld\n", "floor: walk the records, write the image", imageFloor.seconds, 1.0,
@@ -388,8 +394,11 @@ int main() {
             std::printf("  of which step %-33d %9.4f\n", step, image.stepSeconds[step]);
         }
     }
-    std::printf("%-48s %9.4f %9s %10s\n", "read the image once", readOnce.seconds, "", "");
-    std::printf("%-48s %9.4f %9s %10ld\n", "Create ISAM (read, erase, insert the records)", isam.seconds, "",
-                isamPeak);
+    std::printf("\nCreate ISAM against its floor (reading the image once, inserting the records with the\n"
+                "same commits), %d rounds in turns: median [range]\n", bench::kRounds);
+    std::printf("%-48s %s\n", "read the image once, seconds", bench::Text(bench::RangeOf(readSeconds), 4).c_str());
+    std::printf("%-48s %s   peak KB %ld (floor %ld)\n", "Create ISAM, seconds",
+                bench::Text(bench::RangeOf(isamSeconds), 4).c_str(), isamPeak, isamFloorPeak);
+    std::printf("%-48s %s\n", "Create ISAM x floor", bench::Text(bench::RangeOf(isamRatios)).c_str());
     return 0;
 }

@@ -4,9 +4,10 @@
 // its 19-bit offsets), 60,000 intersections, 5,000 NDBs and 5,000 VORs in
 // twenty countries, 30,000 names. The image is made by Create Image from a generated database.
 //
-// Timed against its floor: reading the image file once, plus inserting into the empty record
-// files every record that Create ISAM writes (all files kept open, records in serial order).
-// Create ISAM runs in two ways (each way, and the floor, three times; the fastest counts):
+// Timed against its floor (bench/IsamFloor.h): reading the image file once, plus inserting into
+// the empty record files every record that Create ISAM writes, with the same commits.
+// Create ISAM runs in two ways, each in turn with the floor over five rounds (the ratios
+// printed are the median of the rounds' with their range):
 //   the driver in a loop      the steps without the message loop;
 //   through the idle loop     the program's way: one step call per idle turn.
 // Goal: at most twice the floor.
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "IsamFloor.h"
+#include "Rounds.h"
 #include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSteps.h"
 #include "platform/FileSystem.h"
@@ -76,63 +79,6 @@ void AddApproaches(const AptRecord& apt, const int32_t runways[2], int32_t* psno
     }
 }
 
-// The records Create ISAM wrote to one file, in serial order.
-template <class Record>
-struct FileRecords {
-    const char* index;
-    std::vector<Record> records;
-};
-using WrittenRecords =
-    std::tuple<FileRecords<CountryRecord>, FileRecords<NameRecord>, FileRecords<AptRecord>, FileRecords<RwyRecord>,
-               FileRecords<FreqRecord>, FileRecords<RestrRecord>, FileRecords<ApprRecord>, FileRecords<LwptRecord>,
-               FileRecords<IntRecord>, FileRecords<NdbRecord>, FileRecords<VorRecord>>;
-
-template <class Record>
-void ReadFile(FileRecords<Record>& f) {
-    dbif_open<Record>();
-    dbif_index<Record>(f.index);
-    Record record{};
-    for (int found = dbif_first(record); found; found = dbif_next(record)) f.records.push_back(record);
-    dbif_close<Record>();
-}
-
-template <class Record>
-void InsertFile(const FileRecords<Record>& f) {
-    dbif_open<Record>();
-    for (const Record& r : f.records) {
-        if (!dbif_add(r)) Fail("a floor insert failed");
-    }
-    dbif_close<Record>();
-}
-
-WrittenRecords ReadWrittenRecords() {
-    WrittenRecords files{{"csno", {}}, {"nsno", {}}, {"asno", {}}, {"rsno", {}}, {"fsno", {}}, {"rcsno", {}},
-                         {"psno", {}}, {"lsno", {}}, {"isno", {}}, {"bsno", {}}, {"vsno", {}}};
-    std::apply([](auto&... f) { (ReadFile(f), ...); }, files);
-    return files;
-}
-
-// The floor: the image read once, and every record inserted into empty record files.
-double Floor(const std::string& image, const WrittenRecords& files, double* read, double* inserts) {
-    for (size_t i = 0; i < kIsamEraseCount; ++i) {
-        for (const char* ext : {"dta", "dtx"}) platform::DeleteFile(DbFilePath(kIsamEraseList[i], ext));
-    }
-    CGenDBOpen opener;
-    opener.OpenAll();
-    CGenDBOpen::SetActive(&opener);
-    const Clock::time_point start = Clock::now();
-    const int fd = platform::OpenFile(image, O_RDONLY, platform::Share::DenyNone);
-    std::vector<uint8_t> bytes(static_cast<size_t>(platform::FileSize(fd)));
-    if (platform::ReadAt(fd, bytes.data(), bytes.size(), 0) != static_cast<long>(bytes.size())) Fail("read failed");
-    platform::CloseFile(fd);
-    *read = Seconds(start);
-    const Clock::time_point inserting = Clock::now();
-    std::apply([](const auto&... f) { (InsertFile(f), ...); }, files);
-    *inserts = Seconds(inserting);
-    CGenDBOpen::SetActive(nullptr);
-    return Seconds(start);
-}
-
 }  // namespace
 
 int main() {
@@ -154,30 +100,33 @@ int main() {
     std::printf("image made in %.1f s: %ju bytes\n", image.seconds,
                 static_cast<uintmax_t>(std::filesystem::file_size("bench.img", ec)));
 
-    // Each measured three times, alternately; the fastest counts.
-    RunResult direct, idle;
-    double floor = 0, read = 0, inserts = 0;
-    WrittenRecords files;
-    size_t records = 0;
-    for (int round = 0; round < 3; ++round) {
-        const RunResult d = RunOperation(*app, kModeCreateIsam, "bench.img", false, "Database Complete");
-        const RunResult i = RunOperation(*app, kModeCreateIsam, "bench.img", true, "Database Complete");
-        if (round == 0) {
-            files = ReadWrittenRecords();
-            std::apply([&](const auto&... f) { ((records += f.records.size()), ...); }, files);
-        }
+    // The records written, for the floor.
+    RunResult direct = RunOperation(*app, kModeCreateIsam, "bench.img", false, "Database Complete");
+    const bench::WrittenRecords files = bench::ReadWrittenRecords();
+    const size_t records = bench::RecordCount(files);
+    std::vector<double> reads, inserts, floors;
+    RunResult idle;
+    auto floor = [&] {
         double r = 0, n = 0;
-        const double fl = Floor("bench.img", files, &r, &n);
-        if (round == 0 || d.seconds < direct.seconds) direct = d;
-        if (round == 0 || i.seconds < idle.seconds) idle = i;
-        if (round == 0 || fl < floor) floor = fl, read = r, inserts = n;
-    }
-    std::printf("\n%-40s %9s %9s\n", "", "seconds", "x floor");
-    std::printf("%-40s %9.3f\n", "reading the image once", read);
-    std::printf("%-40s %9.3f\n", "inserting the records", inserts);
-    std::printf("%-40s %9.3f %9.2f\n", "floor", floor, 1.0);
-    std::printf("%-40s %9.3f %9.2f\n", "Create ISAM, driver in a loop", direct.seconds, direct.seconds / floor);
-    std::printf("%-40s %9.3f %9.2f\n", "Create ISAM through the idle loop", idle.seconds, idle.seconds / floor);
+        floors.push_back(bench::IsamFloor("bench.img", files, &r, &n));
+        reads.push_back(r);
+        inserts.push_back(n);
+        return floors.back();
+    };
+    const bench::Paired d = bench::RunPaired(
+        [&] { return (direct = RunOperation(*app, kModeCreateIsam, "bench.img", false, "Database Complete")).seconds; },
+        floor);
+    const bench::Paired i = bench::RunPaired(
+        [&] { return (idle = RunOperation(*app, kModeCreateIsam, "bench.img", true, "Database Complete")).seconds; },
+        floor);
+    std::printf("\n%-40s %-24s %s\n", "", "seconds", "x floor");
+    std::printf("%-40s %s\n", "reading the image once", bench::Text(bench::RangeOf(reads), 3).c_str());
+    std::printf("%-40s %s\n", "inserting the records", bench::Text(bench::RangeOf(inserts), 3).c_str());
+    std::printf("%-40s %s\n", "floor", bench::Text(bench::RangeOf(floors), 3).c_str());
+    std::printf("%-40s %-24s %s\n", "Create ISAM, driver in a loop", bench::Text(d.Work(), 3).c_str(),
+                bench::Text(d.Ratio()).c_str());
+    std::printf("%-40s %-24s %s\n", "Create ISAM through the idle loop", bench::Text(i.Work(), 3).c_str(),
+                bench::Text(i.Ratio()).c_str());
     std::printf("\nrecords written %zu, step calls %ld\n", records, idle.calls);
     std::printf("driver in a loop, by step:");
     for (size_t i = 0; i < app->Model().createIsamSteps.size(); ++i) std::printf(" %.3f", direct.stepSeconds[i]);

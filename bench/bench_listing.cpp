@@ -6,9 +6,10 @@
 //             that the 2041-line cap does not stop;
 //   dump      Save As dumps into a file: the four point sections together (as the batch and the
 //             text dump write them), and each other section in its own dump form.
-// Each is timed against its floor: the image read once (one read of the whole file, plus every
-// record of the sections read once through the image reader), and, for a dump, writing the
-// dump's number of bytes. The best of three rounds counts.
+// Each is timed against its floor: every record of the sections read once through the image
+// reader from the copy of the image the listing reads (loaded before either clock starts), and,
+// for a dump, writing the dump's number of bytes. Work and floor run in turns over five rounds;
+// the ratio printed is the median of the rounds' with its range.
 //
 // The 696 case ("bench_listing 696"): Tessily's APT listing of a generated 696 image of 45,000
 // airports, each with an information block of two runways and three frequencies, timed against
@@ -41,6 +42,7 @@
 #include "gen696/Listing696.h"
 #include <sys/resource.h>
 #include "platform/FileSystem.h"
+#include "bench/Rounds.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ constexpr int kNdbs = 5000;
 constexpr int kVors = 5000;
 constexpr int kSuas = 2000;
 constexpr int kNames = 3000;
-int kRounds = 3;  // BENCH_ROUNDS overrides, for profiling
+int kRounds = bench::kRounds;  // BENCH_ROUNDS overrides, for profiling
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -203,36 +205,24 @@ double WriteBytes(long bytes) {
     return s;
 }
 
-template <class Work>
-double Best(Work work) {
-    double best = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const double t = work();
-        if (round == 0 || t < best) best = t;
-    }
-    return best;
-}
-
-// The floor of listing kinds: the image file read once, and every record of their sections read
-// once from the file (a reader of its own: the listing's reader serves records from memory).
-double Floor(const Source& s, const std::string& path, std::initializer_list<int> kinds, long* records) {
-    double floor = Best([&] { return ReadWholeFile(path); });
+// The floor of listing kinds: every record of their sections read once through the listing's
+// reader, which, like the listing, serves them from the copy of the image loaded before.
+double Floor(const Source& s, std::initializer_list<int> kinds, long* records) {
     const ImageReader& listing = *ListingReader(s.context);
-    const ImageReader fromFile(listing.GetImage(), listing.Info());
+    double floor = 0;
     *records = 0;
     for (int kind : kinds) {
         long n = 0;
-        floor += Best([&] { return ReadRecords(fromFile, kind, &n); });
+        floor += ReadRecords(listing, kind, &n);
         *records += n;
     }
     return floor;
 }
 
-void Listing(Source& s, const std::string& path, int kind, const char* name) {
+void Listing(Source& s, int kind, const char* name) {
     long records = 0;
-    const double floor = Floor(s, path, {kind}, &records);
     long lines = 0;
-    const double listing = Best([&] {
+    const bench::Paired p = bench::RunPaired([&] {
         ListingRequest request;
         request.kind = kind;
         std::string line;
@@ -243,12 +233,12 @@ void Listing(Source& s, const std::string& path, int kind, const char* name) {
             ListSection(s.context, request, h, line);
         }
         return Seconds(start);
-    });
-    std::printf("listing %-8s %7ld records %7ld lines   floor %8.2f ms   listing %8.2f ms   %6.1fx\n", name, records,
-                lines, floor * 1e3, listing * 1e3, listing / floor);
+    }, [&] { return Floor(s, {kind}, &records); }, kRounds);
+    std::printf("listing %-8s %7ld records %7ld lines   floor %8.3f ms   listing %8.3f ms   %sx\n", name, records,
+                lines, p.Floor().median * 1e3, p.Work().median * 1e3, bench::Text(p.Ratio(), 1).c_str());
 }
 
-void Dump(Source& s, const std::string& path, int shownKind, const char* file) {
+void Dump(Source& s, int shownKind, const char* file) {
     const SaveAsNameFlags flags = SaveAsNameFlags::Of(file);
     SaveAsModes modes;
     modes.shownKind = shownKind;
@@ -256,10 +246,14 @@ void Dump(Source& s, const std::string& path, int shownKind, const char* file) {
     modes.sbs = flags.sbs;
     modes.dumpFlag = modes.batch ? 1 : 0;
     long records = 0;
-    const double floor = shownKind < kListSuas ? Floor(s, path, {kListApts, kListInts, kListNdbs, kListVors}, &records)
-                                               : Floor(s, path, {shownKind}, &records);
     long bytes = 0;
-    const double dump = Best([&] {
+    // The floor: the records read from memory, and the dump's bytes written.
+    const auto floor = [&] {
+        const double read = shownKind < kListSuas ? Floor(s, {kListApts, kListInts, kListNdbs, kListVors}, &records)
+                                                  : Floor(s, {shownKind}, &records);
+        return read + WriteBytes(bytes);
+    };
+    const bench::Paired p = bench::RunPaired([&] {
         const int fd = platform::OpenFile(file, O_WRONLY | O_CREAT | O_TRUNC, platform::Share::DenyWrite);
         const Clock::time_point start = Clock::now();
         {
@@ -270,11 +264,10 @@ void Dump(Source& s, const std::string& path, int shownKind, const char* file) {
         bytes = static_cast<long>(platform::FileSize(fd));
         platform::CloseFile(fd);
         return t;
-    });
+    }, floor, kRounds);
     platform::DeleteFile(file);
-    const double write = Best([&] { return WriteBytes(bytes); });
-    std::printf("dump    %-14s %7ld records %9ld bytes   floor %8.2f ms   dump %8.2f ms   %6.1fx\n", file, records,
-                bytes, (floor + write) * 1e3, dump * 1e3, dump / (floor + write));
+    std::printf("dump    %-14s %7ld records %9ld bytes   floor %8.3f ms   dump %8.3f ms   %sx\n", file, records,
+                bytes, p.Floor().median * 1e3, p.Work().median * 1e3, bench::Text(p.Ratio(), 1).c_str());
 }
 
 // ---- The 696 case -----------------------------------------------------------------------------
@@ -352,7 +345,7 @@ void BuildLarge696(const std::string& path) {
 
 void Listing696(const std::string& path) {
     long lines = 0;
-    const double listing = Best([&] {
+    const auto listing = [&] {
         GenSettings settings;
         OperationContext context;
         context.settings = &settings;
@@ -372,9 +365,10 @@ void Listing696(const std::string& path) {
         CloseImage696(state);
         platform::CloseFile(context.imageFd);
         return t;
-    });
+    };
+    listing();   // the number of lines, for the floor
     // The floor: the file read once, and as many lines formatted by the framework's formatter.
-    const double floor = Best([&] {
+    const auto floor = [&] {
         const Clock::time_point start = Clock::now();
         ReadWholeFile(path);
         ListingLine line;
@@ -387,11 +381,13 @@ void Listing696(const std::string& path) {
             line.Trim();
         }
         return Seconds(start);
-    });
+    };
+    const bench::Paired p = bench::RunPaired(listing, floor, kRounds);
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("listing APT 696 %7d records %7ld lines   floor %8.2f ms   listing %8.2f ms   %6.1fx   peak %ld KB\n",
-                kAirports696, lines, floor * 1e3, listing * 1e3, listing / floor, usage.ru_maxrss);
+    std::printf("listing APT 696 %7d records %7ld lines   floor %8.2f ms   listing %8.2f ms   %sx   peak %ld KB\n",
+                kAirports696, lines, p.Floor().median * 1e3, p.Work().median * 1e3, bench::Text(p.Ratio(), 1).c_str(),
+                usage.ru_maxrss);
 }
 
 }  // namespace
@@ -430,14 +426,14 @@ int main(int argc, char** argv) {
     } kinds[] = {{kListApts, "APT"}, {kListInts, "INT"}, {kListNdbs, "NDB"},    {kListVors, "VOR"},
                  {kListSuas, "SUA"}, {kListFss, "FSS"},  {kListArtccs, "TCC"}, {kListApproaches, "APR"}};
     for (const auto& k : kinds) {
-        if (wanted(k.name)) Listing(s, path, k.kind, k.name);
+        if (wanted(k.name)) Listing(s, k.kind, k.name);
     }
-    if (wanted("pointsbat.all")) Dump(s, path, kListApts, "pointsbat.all");
-    if (wanted("pointstxt.all")) Dump(s, path, kListApts, "pointstxt.all");
-    if (wanted("areasua.all")) Dump(s, path, kListSuas, "areasua.all");
-    if (wanted("fsstcc.all")) Dump(s, path, kListFss, "fsstcc.all");
-    if (wanted("centrestcc.all")) Dump(s, path, kListArtccs, "centrestcc.all");
-    if (wanted("approachesapr.all")) Dump(s, path, kListApproaches, "approachesapr.all");
+    if (wanted("pointsbat.all")) Dump(s, kListApts, "pointsbat.all");
+    if (wanted("pointstxt.all")) Dump(s, kListApts, "pointstxt.all");
+    if (wanted("areasua.all")) Dump(s, kListSuas, "areasua.all");
+    if (wanted("fsstcc.all")) Dump(s, kListFss, "fsstcc.all");
+    if (wanted("centrestcc.all")) Dump(s, kListArtccs, "centrestcc.all");
+    if (wanted("approachesapr.all")) Dump(s, kListApproaches, "approachesapr.all");
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(pattern);
     return 0;

@@ -1,7 +1,8 @@
 // The manager's edits run headless through their dialogs (answers given in code): 2,000 Change
-// USR and 2,000 Add FRQ commands, each kind in rounds with the change journal on and with it
-// pointed at nothing, alternating in the same run. The journal's share of an edit is the
-// difference per edit.
+// USR and 2,000 Add FRQ commands, each kind in five paired rounds with the change journal
+// pointed at nothing and on, in turns. Printed: the time per edit without and with the
+// journal, and their ratio as the median of the rounds' with its range (a range across 1.00
+// means the journal's cost is below what the run can tell).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchManagerFolder.h"
+#include "bench/Rounds.h"
 #include "dblib/KestraneDatabase.h"
 #include "manager/ChangeJournal.h"
 #include "manager/ManagerSettings.h"
@@ -22,8 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kEdits = 2000;
-constexpr int kRounds = 4;
 constexpr int kAirports = 25;  // 80 frequencies each: rows stay below the 127 of an airport
+
+std::vector<double> Micro(std::vector<double> seconds) {
+    for (double& s : seconds) s *= 1e6;
+    return seconds;
+}
 
 void Build() {
     KestraneDatabase& db = KestraneDb();
@@ -94,19 +101,19 @@ int main() {
     airports.OnUpdate(nullptr, 1);
     while (!airports.IsComplete()) airports.IdleStep();
 
-    double usr[2] = {}, frq[2] = {};  // [journal off, on]
+    std::vector<double> usr[2], frq[2];  // per round: [journal off, on]
     int nextUsr = 0, nextFrq = 0;
-    for (int round = 0; round < 2 * kRounds; ++round) {
+    const int count = kEdits / (2 * bench::kRounds);
+    for (int round = 0; round < 2 * bench::kRounds; ++round) {
         const bool on = round % 2 == 1;
         JournalStream() = on ? journal : nullptr;
-        const int count = kEdits / (2 * kRounds);
         auto start = Clock::now();
         for (int i = 0; i < count; ++i, ++nextUsr) {
             ui.AddAnswer({"Add or Change USR Waypoint", {{"Name", "RENAMED " + std::to_string(nextUsr)}}, "OK"});
             Click(users, nextUsr);
             users.OnChgUsr();
         }
-        usr[on] += std::chrono::duration<double>(Clock::now() - start).count();
+        usr[on].push_back(std::chrono::duration<double>(Clock::now() - start).count() / count);
         start = Clock::now();
         for (int i = 0; i < count; ++i, ++nextFrq) {
             const int airport = nextFrq % kAirports;
@@ -116,14 +123,19 @@ int main() {
             Click(airports, LineOf(airports, (airport + 1) << 7));
             airports.OnAddFrq();
         }
-        frq[on] += std::chrono::duration<double>(Clock::now() - start).count();
+        frq[on].push_back(std::chrono::duration<double>(Clock::now() - start).count() / count);
     }
     JournalStream() = journal;
-    const double half = kEdits / 2.0;
-    std::printf("Change USR: %.1f us per edit without the journal, %.1f us with it (+%.1f%%)\n", usr[0] / half * 1e6,
-                usr[1] / half * 1e6, (usr[1] / usr[0] - 1) * 100);
-    std::printf("Add FRQ:    %.1f us per edit without the journal, %.1f us with it (+%.1f%%)\n", frq[0] / half * 1e6,
-                frq[1] / half * 1e6, (frq[1] / frq[0] - 1) * 100);
+    auto report = [](const char* what, const std::vector<double>* t) {
+        bench::Paired p;
+        p.work = t[1];
+        p.floor = t[0];
+        std::printf("%-12s us per edit without the journal %s, with it %s; with/without %s\n", what,
+                    bench::Text(bench::RangeOf(Micro(t[0])), 1).c_str(), bench::Text(bench::RangeOf(Micro(t[1])), 1).c_str(),
+                    bench::Text(p.Ratio()).c_str());
+    };
+    report("Change USR:", usr);
+    report("Add FRQ:", frq);
     KestraneDb().Release();
     std::filesystem::remove_all(dir);
     return 0;

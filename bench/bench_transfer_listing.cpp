@@ -1,11 +1,10 @@
 // GAR listings and image checks of the transfer programs against their floors.
 //
 //   listing   every display line of a 50,000-point track GAR and of a 5,000-waypoint GAR
-//             written with CR LF into 64 KiB chunks as Save As writes them, against reading
-//             the same file record by record once;
-//   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image, against one
-//             sequential read of it.
-// The best of three rounds counts; the ratios must stay within 3 and 1.5.
+//             written with CR LF into 64 KiB chunks as Save As writes them;
+//   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image.
+// Each against one sequential read of its file in 1 MiB pieces, the two in turns over five
+// rounds; the ratio is the median of the rounds' (range printed) and must stay within 3 and 1.5.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,7 @@
 #include <vector>
 
 #include "common/SixBitCode.h"
-#include "bench/BenchTiming.h"
+#include "bench/Rounds.h"
 #include "transfer/common/GarListing.h"
 #include "transfer/common/GarRecord.h"
 #include "transfer/common/ImageChecks.h"
@@ -27,7 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-using bench::BestOfThree;
 
 void Put(Bytes& b, int id, const Bytes& data) {
     b.push_back(static_cast<uint8_t>(id));
@@ -105,11 +103,20 @@ public:
     int DebugLevel() const override { return 0; }
 };
 
-bool Report(const char* what, double work, double floor, double limit) {
-    const double ratio = work / floor;
-    std::printf("%-28s %9.2f ms  floor %8.2f ms  ratio %5.2f (limit %.1f) %s\n", what, work * 1e3, floor * 1e3, ratio,
-                limit, ratio <= limit ? "ok" : "OVER");
-    return ratio <= limit;
+bool Report(const char* what, const bench::Paired& p, double limit) {
+    const bench::Range ratio = p.Ratio();
+    std::printf("%-28s %8.2f ms  floor %8.2f ms  ratio %s (limit %.1f) %s\n", what, p.Work().median * 1e3,
+                p.Floor().median * 1e3, bench::Text(ratio).c_str(), limit, ratio.median <= limit ? "ok" : "OVER");
+    return ratio.median <= limit;
+}
+
+// One sequential read of the file.
+size_t ReadOnce(const std::string& path, std::vector<char>& buffer) {
+    size_t sink = 0;
+    TransferFile file;
+    file.OpenRead(path);
+    for (size_t n; (n = file.Read(buffer.data(), buffer.size())) > 0;) sink += n;
+    return sink;
 }
 
 }  // namespace
@@ -127,13 +134,9 @@ int main() {
         const std::string path = dir + "/listing.gar";
         WriteFile(path, f.bytes);
         size_t sink = 0;
-        const double floor = BestOfThree([&] {
-            TransferFile file;
-            file.OpenRead(path);
-            GarRecord r;
-            while (ReadGarRecordFrom(file, r) == GarRead::Ok) sink += static_cast<size_t>(r.size);
-        });
-        const double work = BestOfThree([&] {
+        std::vector<char> buffer(1 << 20);
+        const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(path, buffer); }); };
+        const auto work = [&] { return bench::Timed([&] {
             GarListing listing;
             listing.ListGarFile(path);
             LineChunks text([&sink](const char*, size_t size) {
@@ -142,8 +145,8 @@ int main() {
             });
             listing.WriteLines(text);
             text.Finish();
-        });
-        ok = Report(f.name, work, floor, 3.0) && ok;
+        }); };
+        ok = Report(f.name, bench::RunPaired(work, floor), 3.0) && ok;
         if (sink == 1) std::printf(" ");
     }
 
@@ -154,13 +157,9 @@ int main() {
     WriteFile(imagePath, image);
     std::vector<char> buffer(1 << 20);
     size_t sink = 0;
-    const double floor = BestOfThree([&] {
-        TransferFile file;
-        file.OpenRead(imagePath);
-        for (size_t n; (n = file.Read(buffer.data(), buffer.size())) > 0;) sink += n;
-    });
+    const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(imagePath, buffer); }); };
     Quiet quiet;
-    const double work = BestOfThree([&] {
+    const auto work = [&] { return bench::Timed([&] {
         ImageChecks checks(quiet);
         checks.fileName = imagePath;
         checks.unitProductId = 595;
@@ -172,8 +171,8 @@ int main() {
         checks.sendFile.Rewind();
         checks.CountPackets();
         sink += static_cast<size_t>(checks.countedPackets);
-    });
-    ok = Report("sumchecks + packets, 8 MiB", work, floor, 1.5) && ok;
+    }); };
+    ok = Report("sumchecks + packets, 8 MiB", bench::RunPaired(work, floor), 1.5) && ok;
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

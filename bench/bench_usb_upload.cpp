@@ -1,13 +1,14 @@
 // Upload of a 4 MiB image to the emulated unit over the USB link, against its floor.
 //
-//   upload   norvesk --headless --usb-emulator=595 -M2 -D1 with every delay 0: the whole run
-//            less the same run with a one-block image (the session's handshakes, whose
-//            pauses are the link's silence ticks), so that what is left is the image's
-//            packets through the engine, the link threads and the unit;
-//   floor    reading the same image in 128-byte blocks and building the same packets, handed
-//            through the link's queue and writer thread to a link that drops them.
-// The best of three rounds counts; the goal is at most 2 times the floor. The resident set
-// is printed before and after to show that memory stays flat.
+//   upload   norvesk --headless --usb-emulator=595 -M2 -D1 with every delay 0, the whole
+//            process;
+//   floor    the same process with a one-block image (start-up and the session's handshakes,
+//            whose pauses are the link's silence ticks), plus reading the 4 MiB image in
+//            128-byte blocks and building the same packets, handed through the link's queue
+//            and writer thread to a link that drops them.
+// The upload and the floor run in turns over five rounds; the ratio is printed as the median
+// of the rounds' with its range (the goal is at most 2). The resident set is printed before and
+// after to show that memory stays flat.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,15 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTiming.h"
+#include "bench/Rounds.h"
 #include "transfer/common/TransferFile.h"
 #include "transfer/usb/UsbConnection.h"
 #include "transfer/usb/UsbPacket.h"
 
 namespace {
-
-
-using bench::BestOfThree;
 
 // "006-D0677-XX" packed at 33 (a 496 image), the stored packet count at 57, blocks of data
 // with every eighth one blank.
@@ -189,10 +187,15 @@ int main(int argc, char** argv) {
     const long before = ResidentKb();
 
     int status = 0;
-    const double whole = BestOfThree([&] { status |= RunNorvesk(program, folder.string(), "big.img"); });
+    std::vector<double> handshakes, packets;
+    const bench::Paired p = bench::RunPaired(
+        [&] { return bench::Timed([&] { status |= RunNorvesk(program, folder.string(), "big.img"); }); },
+        [&] {
+            handshakes.push_back(bench::Timed([&] { status |= RunNorvesk(program, folder.string(), "tiny.img"); }));
+            packets.push_back(bench::Timed([&] { Floor((folder / "big.img").string()); }));
+            return handshakes.back() + packets.back();
+        });
     const long bigPeak = ChildrenPeakKb();
-    const double handshakes = BestOfThree([&] { status |= RunNorvesk(program, folder.string(), "tiny.img"); });
-    const double floor = BestOfThree([&] { Floor((folder / "big.img").string()); });
     const long after = ResidentKb();
 
     std::error_code ec;
@@ -202,9 +205,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_usb_upload: the upload failed (status %d)\n", status);
         return 1;
     }
-    const double upload = whole - handshakes;
-    std::printf("usb upload 4 MiB: whole run %.3f s, handshakes %.3f s, upload %.3f s; floor %.3f s; ratio %.2f (goal <= 2)\n",
-                whole, handshakes, upload, floor, upload / floor);
+    std::printf("usb upload 4 MiB, seconds (median [range] of %d rounds): whole run %s; floor %s (one-block run %s, "
+                "packets %s)\nratio %s (goal <= 2)\n",
+                bench::kRounds, bench::Text(p.Work(), 3).c_str(), bench::Text(p.Floor(), 3).c_str(),
+                bench::Text(bench::RangeOf(handshakes), 3).c_str(), bench::Text(bench::RangeOf(packets), 3).c_str(),
+                bench::Text(p.Ratio()).c_str());
     std::printf("memory: bench %ld kB before, %ld kB after; program peak %ld kB\n", before, after, bigPeak);
     return 0;
 }
