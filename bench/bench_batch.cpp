@@ -511,44 +511,52 @@ void BM_BrondelProcess(benchmark::State& state) {
 }
 
 // The world-size batch file at a scale (tenths in the argument) loaded by the real brondel
-// into an empty database, five rounds: microseconds per record, the bytes the process wrote
-// against the size of the database it made, and its peak memory. A load that stays linear
-// gives the same figures at every scale.
+// into a new database, five rounds: microseconds per record of the whole process, and net of
+// its start-up (the same run on an empty batch file, which makes and syncs the database folder:
+// run in turns with it), the bytes the process wrote against the size of the database it made,
+// and its peak memory. A load that stays linear gives the same figures at every scale.
 void BM_WorldScale(benchmark::State& state) {
     if (::access(Brondel().c_str(), X_OK) != 0) {
         state.SkipWithError("brondel is not built");
         return;
     }
     const bench::WorldBatch world = bench::MakeWorldBatch(double(state.range(0)) / 10);
-    std::vector<double> perRecord, writtenPerSize, peakMb;
+    std::vector<double> perRecord, netPerRecord, writtenPerSize, peakMb;
+    auto load = [](const std::string& text, Workspace& w) {
+        std::filesystem::remove(w.Dir() + "/db50");
+        std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
+        std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
+        const Launcher::Outcome o = Launcher::Instance().Run(w.Dir());
+        return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
+    };
     for (auto _ : state) {
         for (int round = 0; round < bench::kRounds; ++round) {
+            Workspace empty;
+            const Launcher::Outcome start = load("", empty);
             Workspace w;
-            std::filesystem::remove(w.Dir() + "/db50");
-            std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << world.text;
-            std::ofstream(w.Dir() + "/run.ctl", std::ios::binary)
-                << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
-            const Launcher::Outcome o = Launcher::Instance().Run(w.Dir());
-            if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) {
+            const Launcher::Outcome o = load(world.text, w);
+            if (o.status != 0 || start.status != 0) {
                 state.SkipWithError("the run failed");
                 return;
             }
             uintmax_t size = 0;
             for (const auto& e : std::filesystem::directory_iterator(w.Dir() + "/db50")) size += FileBytes(e.path());
             perRecord.push_back(o.seconds * 1e6 / world.records);
+            netPerRecord.push_back((o.seconds - start.seconds) * 1e6 / world.records);
             writtenPerSize.push_back(double(o.written) / double(size));
             peakMb.push_back(double(o.peakKb) / 1024);
             if (round == 0) state.counters["db_MB"] = double(size) / (1 << 20);
         }
         state.SetIterationTime(bench::RangeOf(perRecord).median * world.records / 1e6);
     }
-    const bench::Range us = bench::RangeOf(perRecord), written = bench::RangeOf(writtenPerSize),
-                       peak = bench::RangeOf(peakMb);
-    std::printf("scale %.1f: %d records, us/record %s, written/db size %s, peak MB %s\n",
-                double(state.range(0)) / 10, world.records, bench::Text(us).c_str(), bench::Text(written).c_str(),
-                bench::Text(peak, 1).c_str());
+    const bench::Range us = bench::RangeOf(perRecord), net = bench::RangeOf(netPerRecord),
+                       written = bench::RangeOf(writtenPerSize), peak = bench::RangeOf(peakMb);
+    std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, peak MB %s\n",
+                double(state.range(0)) / 10, world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
+                bench::Text(written).c_str(), bench::Text(peak, 1).c_str());
     state.counters["records"] = world.records;
     state.counters["us_per_record"] = us.median;
+    state.counters["us_net"] = net.median;
     state.counters["us_low"] = us.low;
     state.counters["us_high"] = us.high;
     state.counters["written_per_db"] = written.median;
