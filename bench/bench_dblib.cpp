@@ -301,7 +301,10 @@ void Compare(bool randomKeys, int cacheMb) {
             runs[side].push_back(t);
         }
     }
-    if (runs[kEngine][0].checksum == 0) bench::Fail("the engine found nothing");
+    if (runs[kEngine][0].checksum == 0) {
+        std::fprintf(stderr, "the engine found nothing\n");
+        std::exit(1);
+    }
     std::printf("\n%s keys, %d MiB cache (seconds: median of %d rounds; ratios with their range)\n",
                 randomKeys ? "random" : "ascending", cacheMb, bench::kRounds);
     std::printf("%-22s %8s %8s %8s   %-20s %-20s\n", "phase", "engine", "rollback", "WAL", "engine/rollback",
