@@ -33,17 +33,23 @@ function(suite_library name)
   endif()
 endfunction()
 
+# The tests' source, build and program folders, compiled into this one library only.
+if(NOT TARGET suite_build_paths)
+  add_library(suite_build_paths STATIC ${PROJECT_SOURCE_DIR}/platform/testsupport/BuildPaths.cpp)
+  target_include_directories(suite_build_paths PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(suite_build_paths PRIVATE
+    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endif()
+
 # suite_test_program(NAME SOURCES ... DEPS ...): a GoogleTest executable in build/tests, run by
 # CTest with the suite's test environment.
 function(suite_test_program target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} suite_build_paths GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${SUITE_COMMON_HEADERS})
-  target_compile_definitions(${target} PRIVATE
-    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
   suite_gtests(${target})
 endfunction()
 

@@ -1,11 +1,12 @@
 // Golden files of the listing and Save As scenarios, shared by the unit tests that compare with them.
 #pragma once
 
+#include "platform/testsupport/BuildPaths.h"
 #include <fstream>
 #include <string>
 #include <vector>
 
-inline const std::string kGoldenDir = std::string(SUITE_SOURCE_DIR) + "/tests/e2e/golden/";
+inline const std::string kGoldenDir = suitetest::SourceDir() + "/tests/e2e/golden/";
 
 // The lines of a file without their CR LF or LF ends.
 inline std::vector<std::string> ReadLines(const std::string& path) {

@@ -2,6 +2,7 @@
 // error, never in a crash, a hang or an out-of-bounds access (run under the sanitizers too);
 // the work files go at the end and on STOP, and stay at debug bit 4; outside a control-file run
 // the new file waits beside the old one.
+#include "platform/testsupport/BuildPaths.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@
 namespace {
 
 std::vector<std::string> ExampleLines(const char* name) {
-    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+    std::ifstream in(suitetest::SourceDir() + "/examples/" + name, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;

@@ -1,5 +1,6 @@
 // The section listings of the example image against golden files, and a few of their lines
 // written out by hand.
+#include "platform/testsupport/BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +86,7 @@ TEST_F(ListingGolden, EverySectionKindMatchesItsGoldenFile) {
         const std::vector<std::string> golden = ReadLines(kGoldenDir + c.file);
         if (lines != golden) {
             // What was listed, beside the build for a look or a copy over the golden file.
-            const std::string failed = std::string(SUITE_BUILD_DIR) + "/golden-failures/";
+            const std::string failed = suitetest::BuildDir() + "/golden-failures/";
             std::filesystem::create_directories(failed);
             WriteLines(failed + c.file + ".actual", lines);
             ADD_FAILURE() << "listed lines written to " << failed << c.file << ".actual";

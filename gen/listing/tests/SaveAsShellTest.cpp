@@ -1,6 +1,7 @@
 // Save As run by the generator application: text saves of every listing kind against the
 // listing golden files, the save dialog with its types, the overwrite-or-append question, the
 // reserved names, files that cannot be opened or written, and the control-file save.
+#include "platform/testsupport/BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,7 +19,7 @@
 namespace shelltest {
 namespace {
 
-const std::string kGoldenDir = std::string(SUITE_SOURCE_DIR) + "/tests/e2e/golden/";
+const std::string kGoldenDir = suitetest::SourceDir() + "/tests/e2e/golden/";
 
 // The golden file's lines as a save writes them: each ended by CR LF, empty lines left out.
 std::string GoldenAsSaved(const std::string& name) {

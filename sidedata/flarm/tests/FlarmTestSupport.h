@@ -2,6 +2,7 @@
 // files read from bytes, and a scratch folder.
 #pragma once
 
+#include "platform/testsupport/BuildPaths.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -83,7 +84,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-inline std::string SampleDir() { return SUITE_SOURCE_DIR "/sidedata/flarm/tests/data"; }
+inline std::string SampleDir() { return suitetest::SourceDir() + "/sidedata/flarm/tests/data"; }
 // The path of a sample file.
 inline std::string SamplePath(std::string_view name) {
     std::string path = SampleDir();

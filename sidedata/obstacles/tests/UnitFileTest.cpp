@@ -1,3 +1,4 @@
+#include "platform/testsupport/BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -66,7 +67,7 @@ TEST(FindDataSection, ContainersBareFilesAndClassification) {
 }
 
 TEST(Fixtures, CheckedInFilesAreWhatTheWriterMakes) {
-    const std::string folder = SUITE_SOURCE_DIR "/sidedata/tests/data/";
+    const std::string folder = suitetest::SourceDir() + "/sidedata/tests/data/";
     bool rewrite = std::getenv("SUITE_WRITE_FIXTURES") != nullptr;
     for (const auto& [name, bytes] : unitfile::Fixtures()) {
         SCOPED_TRACE(name);

@@ -1,5 +1,6 @@
 // The checks against the images that the three generators make of the example, and against
 // the independent image checker's packet count.
+#include "platform/testsupport/BuildPaths.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ std::string Output(const std::string& command) {
 class GeneratorImages : public TempFolder {};
 
 TEST_F(GeneratorImages, TypesSumchecksAndPacketsOfTheExampleImages) {
-    const std::string bin = SUITE_BIN_DIR;
+    const std::string bin = suitetest::BinDir();
     struct Family {
         const char* program;
         int type;
@@ -33,7 +34,7 @@ TEST_F(GeneratorImages, TypesSumchecksAndPacketsOfTheExampleImages) {
     };
     const Family families[] = {{"brondel", 6, 595}, {"quenmar", 3, 71}, {"pelmora", 4, 48}};
     if (!std::filesystem::exists(bin + "/brondel")) GTEST_SKIP() << "the generators are not built";
-    std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/examples", Path("examples"));
+    std::filesystem::copy(suitetest::SourceDir() + "/examples", Path("examples"));
     std::filesystem::create_directory(Path("run"));
     for (const Family& f : families) {
         SCOPED_TRACE(f.program);
@@ -49,7 +50,7 @@ TEST_F(GeneratorImages, TypesSumchecksAndPacketsOfTheExampleImages) {
         ASSERT_TRUE(checks.DetectImageType());
         EXPECT_EQ(checks.imageType, f.type);
         checks.CountPackets();
-        const std::string blocks = Output("python3 -c \"import sys; sys.path.insert(0, '" + std::string(SUITE_SOURCE_DIR) +
+        const std::string blocks = Output("python3 -c \"import sys; sys.path.insert(0, '" + suitetest::SourceDir() +
                                        "/tests/e2e'); import imgcheck; print(imgcheck.check_file('" + image +
                                        "').summary['packets']['blocks'])\"");
         EXPECT_EQ(std::to_string(checks.countedPackets) + "\n", blocks);
