@@ -131,7 +131,7 @@ TEST(MakeDriveFolders, CreatesEveryMissingLevelAndReusesOnesInAnyCase) {
 const char* const kMountInfo =
     "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
     "40 22 8:33 / /media/me/SPARE rw,nosuid shared:5 - vfat /dev/sdc1 rw,uid=1000\n"
-    "41 22 8:17 / /media/me/VARNHOLT\\040UNIT rw,nosuid shared:6 - vfat /dev/sdb1 rw,uid=1000\n"
+    "41 22 8:17 / /media/me/NAV\\040UNIT rw,nosuid shared:6 - vfat /dev/sdb1 rw,uid=1000\n"
     "43 22 8:17 /sub /media/a/bind rw - vfat /dev/sdb1 rw\n"
     "44 22 0:40 / /run/tmp rw - tmpfs tmpfs rw\n"
     "broken line\n"
@@ -143,7 +143,7 @@ TEST(ReadMountInfo, EntriesInMountPointOrderWithEscapesDecoded) {
     const std::vector<MountEntry> entries = ReadMountInfo(dir.File("mountinfo"));
     std::vector<std::string> points;
     for (const MountEntry& e : entries) points.push_back(e.mountPoint);
-    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/a/bind", "/media/me/VARNHOLT UNIT", "/media/me/SPARE",
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/a/bind", "/media/me/NAV UNIT", "/media/me/SPARE",
                                                 "/media/me/fixed", "/run/tmp"}));
     EXPECT_EQ(entries[2].device, "8:17");
     EXPECT_EQ(entries[2].fsType, "vfat");
