@@ -27,6 +27,7 @@ bool StartGarImport(GarReader& reader, GarPacket& packet, GarHeader& header, boo
 void ImportUsrGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfUSR& usr, int32_t& highest);
 // The routes until transfer complete, a failed read or the end. Formats 1-5 replace the route of
 // their number; other routes are new (see ImportRouteNumbers). Waypoints past order 19 are left
-// out. The routes still need renumbering.
+// out; a waypoint without an ident is named as InsertRouteRecord says. The routes still need
+// renumbering.
 void ImportRteGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE& rte, int32_t& highest,
                   ImportRouteNumbers& numbers);

@@ -50,12 +50,13 @@ void ImportUsrGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfUSR
     }
 }
 
-void ImportRteGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE& rte, int32_t& highest,
-                  ImportRouteNumbers& numbers) {
+namespace {
+
+void ImportRtePackets(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE& rte, int32_t& highest,
+                      ImportRouteNumbers& numbers, RouteImport& import) {
     int route = -1;
     int order = 0;
-    RouteLegStart leg;
-    auto insert = [&](const char* failure) { InsertRouteRecord(rte, route, highest, failure, leg); };
+    auto insert = [&](const char* failure) { InsertRouteRecord(rte, route, highest, failure, import); };
     // A route's title record; false when no route number is left.
     auto startRoute = [&](int given, const std::string& title) {
         bool replace = false;
@@ -102,4 +103,13 @@ void ImportRteGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE
             }
         }
     } while (ReadGarHeader(reader, packet, header) == 1);
+}
+
+}  // namespace
+
+void ImportRteGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE& rte, int32_t& highest,
+                  ImportRouteNumbers& numbers) {
+    RouteImport import;
+    ImportRtePackets(reader, packet, header, rte, highest, numbers, import);
+    ReportNamedRoutePoints(import);
 }

@@ -1,14 +1,16 @@
 #include "manager/GpxReader.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/Angle.h"
 #include "common/CLocale.h"
+#include "common/Win1252.h"
+#include "common/XmlReader.h"
 #include "dblib/dfRTE.h"
 #include "dblib/dfUSR.h"
-#include "common/XmlText.h"
+#include "manager/ImportIdents.h"
 #include "manager/ImportRecords.h"
 #include "manager/SymbolTable.h"
 #include "platform/MessageBox.h"
@@ -17,105 +19,82 @@ namespace {
 
 constexpr size_t kScannedText = 63;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A position from the attributes of a start tag.
-struct GpxPosition {
+struct GpxPoint {
     bool valid = false;
     int32_t latitude = 0, longitude = 0;
+    std::string name, desc, sym;
 };
 
-bool ParseDegrees(std::string_view value, double limit, double& degrees) {
-    while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
-    while (!value.empty() && IsSpace(value.back())) value.remove_suffix(1);
-    if (value.empty() || ParseDoubleC(value, &degrees) != value.size()) return false;
+struct GpxRoute {
+    bool named = false;
+    std::string name;
+    std::vector<GpxPoint> points;
+};
+
+bool ParseDegrees(const std::string_view* value, double limit, double& degrees) {
+    if (!value) return false;
+    std::string_view v = *value;
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    if (v.empty() || ParseDoubleC(v, &degrees) != v.size()) return false;
     return degrees >= -limit && degrees <= limit;
 }
 
-// Scans the text of one document.
-class GpxScan {
+GpxPoint PointAt(const XmlElement& e) {
+    GpxPoint point;
+    double lat = 0, lon = 0;
+    point.valid = ParseDegrees(e.Attribute("lat"), 90.0, lat) && ParseDegrees(e.Attribute("lon"), 180.0, lon);
+    if (point.valid) {
+        point.latitude = DegreesToCircle(lat, 26);
+        point.longitude = DegreesToCircle(lon, 26);
+    }
+    return point;
+}
+
+std::string ScannedText(std::string_view utf8) { return Utf8ToWin1252(utf8).substr(0, kScannedText); }
+
+// The waypoints and routes of a GPX document.
+class GpxContent : public XmlHandler {
 public:
-    explicit GpxScan(std::string_view text) : text_(text) {}
+    std::string root;
+    std::vector<GpxPoint> waypoints;
+    std::vector<GpxRoute> routes;
 
-    bool AtEnd() const { return at_ >= text_.size(); }
-    // Moves to the next '<'; false when none is left.
-    bool NextTag() {
-        const size_t next = text_.find('<', at_);
-        at_ = next == std::string_view::npos ? text_.size() : next;
-        return !AtEnd();
+    void StartElement(const XmlElement& e) override {
+        if (e.depth == 1) root = e.name;
+        else if (e.depth == 2 && e.name == "wpt") waypoints.push_back(PointAt(e));
+        else if (e.depth == 2 && e.name == "rte") routes.emplace_back();
+        else if (e.depth == 3 && e.parent == "rte" && e.name == "rtept") routes.back().points.push_back(PointAt(e));
     }
-    bool Matches(std::string_view tag) const { return text_.compare(at_, tag.size(), tag) == 0; }
-    // A start tag "<name" followed by a blank, '>' or '/'.
-    bool MatchesStart(std::string_view name) const {
-        if (!Matches(name)) return false;
-        const size_t after = at_ + name.size();
-        return after < text_.size() && (IsSpace(text_[after]) || text_[after] == '>' || text_[after] == '/');
-    }
-    void Skip(size_t count) { at_ += count; }
-    void SkipChar() { ++at_; }
 
-    // Reads the start tag here up to its '>' (quoted values may hold '>'), with the position of
-    // its lat and lon attributes. False when the tag does not end.
-    bool ReadStartTag(GpxPosition& position, bool& empty) {
-        bool haveLat = false, haveLon = false, ok = true;
-        double lat = 0, lon = 0;
-        size_t i = at_ + 1;
-        while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '>' && text_[i] != '/') ++i;
-        for (;;) {
-            while (i < text_.size() && IsSpace(text_[i])) ++i;
-            if (i >= text_.size()) return false;
-            if (text_[i] == '>' || text_[i] == '/') break;
-            const size_t nameStart = i;
-            while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '=' && text_[i] != '>') ++i;
-            const std::string_view name = text_.substr(nameStart, i - nameStart);
-            while (i < text_.size() && IsSpace(text_[i])) ++i;
-            if (i >= text_.size()) return false;
-            if (text_[i] != '=') {
-                ok = false;
-                continue;
-            }
-            ++i;
-            while (i < text_.size() && IsSpace(text_[i])) ++i;
-            if (i >= text_.size()) return false;
-            const char quote = text_[i];
-            if (quote != '"' && quote != '\'') {
-                ok = false;
-                continue;
-            }
-            const size_t close = text_.find(quote, i + 1);
-            if (close == std::string_view::npos) return false;
-            const std::string_view value = text_.substr(i + 1, close - i - 1);
-            i = close + 1;
-            if (name == "lat") haveLat = ParseDegrees(XmlTextTo1252(value), 90.0, lat);
-            else if (name == "lon") haveLon = ParseDegrees(XmlTextTo1252(value), 180.0, lon);
+    void EndElement(const XmlElement& e, std::string_view text) override {
+        if (e.depth == 3 && e.parent == "wpt") {
+            GpxPoint& point = waypoints.back();
+            if (e.name == "name") point.name = ScannedText(text);
+            else if (e.name == "desc") point.desc = ScannedText(text);
+            else if (e.name == "sym") point.sym = ScannedText(text);
+        } else if (e.depth == 3 && e.parent == "rte" && e.name == "name") {
+            routes.back().named = true;
+            routes.back().name = ScannedText(text);
+        } else if (e.depth == 4 && e.parent == "rtept" && e.name == "name") {
+            routes.back().points.back().name = ScannedText(text);
         }
-        empty = text_[i] == '/';
-        const size_t end = text_.find('>', i);
-        if (end == std::string_view::npos) return false;
-        at_ = end + 1;
-        position.valid = ok && haveLat && haveLon;
-        if (position.valid) {
-            position.latitude = DegreesToCircle(lat, 26);
-            position.longitude = DegreesToCircle(lon, 26);
-        }
-        return true;
     }
-
-    // The text of the element whose start tag `open` stands here, up to `close`, decoded and cut to
-    // 63 characters; false when the closing tag is missing.
-    bool ReadElement(std::string_view open, std::string_view close, std::string& out) {
-        const size_t from = at_ + open.size();
-        const size_t end = text_.find(close, from);
-        if (end == std::string_view::npos) return false;
-        out = XmlTextTo1252(text_.substr(from, end - from)).substr(0, kScannedText);
-        at_ = end + close.size();
-        return true;
-    }
-
-private:
-    std::string_view text_;
-    size_t at_ = 0;
 };
+
+// The document read whole; false after the message that refuses it.
+bool ReadGpx(std::string_view text, GpxContent& content) {
+    std::string error;
+    if (!ReadXml(text, content, error)) {
+        platform::ShowMessage("Not a readable GPX file (" + error + "); nothing imported");
+        return false;
+    }
+    if (content.root != "gpx") {
+        platform::ShowMessage("Not a GPX file (its root element is " + content.root + "); nothing imported");
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -127,109 +106,56 @@ void ReportGpxPointsLeftOut(int count) {
 }
 
 int ReadGpxWaypoints(std::string_view text, dfUSR& usr, int32_t& highest, uint32_t now) {
-    GpxScan scan(text);
-    int leftOut = 0;
-    bool inPoint = false;
-    GpxPosition position;
-    std::string name, desc, sym;
-    while (scan.NextTag()) {
-        if (scan.MatchesStart("<wpt")) {
-            bool empty = false;
-            if (!scan.ReadStartTag(position, empty)) break;
-            inPoint = !empty;
-            if (empty && !position.valid) ++leftOut;
-            name.clear();
-            desc.clear();
-            sym.clear();
-        } else if (scan.Matches("<name>")) {
-            if (!scan.ReadElement("<name>", "</name>", name)) break;
-        } else if (scan.Matches("<desc>")) {
-            if (!scan.ReadElement("<desc>", "</desc>", desc)) break;
-        } else if (scan.Matches("<sym>")) {
-            if (!scan.ReadElement("<sym>", "</sym>", sym)) break;
-        } else if (scan.Matches("</wpt>")) {
-            scan.Skip(6);
-            if (!inPoint) continue;
-            inPoint = false;
-            const std::string ident = ImportText(name, 7);
-            if (!position.valid) {
-                ++leftOut;
-                continue;
-            }
-            if (ident.empty()) continue;
-            StoreUserWaypoint(usr, ident, position.latitude, position.longitude, now, ImportText(desc, 31),
-                              SymbolCodeFromName(sym.c_str()) | 4, false, highest);
-        } else {
-            scan.SkipChar();
-        }
+    GpxContent content;
+    if (!ReadGpx(text, content)) return 0;
+    ImportIdents idents(7);
+    for (const GpxPoint& point : content.waypoints) {
+        if (point.valid) idents.Reserve(point.name);
     }
+    int leftOut = 0;
+    for (const GpxPoint& point : content.waypoints) {
+        if (!point.valid) {
+            ++leftOut;
+            continue;
+        }
+        const std::string ident = idents.Take(point.name);
+        if (ident.empty()) continue;
+        StoreUserWaypoint(usr, ident, point.latitude, point.longitude, now, ImportText(point.desc, 31),
+                          SymbolCodeFromName(point.sym.c_str()) | 4, false, highest);
+    }
+    idents.Report();
     return leftOut;
 }
 
 int ReadGpxRoutes(std::string_view text, dfRTE& rte, int32_t& highest, ImportRouteNumbers& numbers) {
-    GpxScan scan(text);
+    GpxContent content;
+    if (!ReadGpx(text, content)) return 0;
     int leftOut = 0;
-    bool inRoute = false, titled = false, inPoint = false;
-    int route = -1, order = 0;
-    GpxPosition position;
-    std::string name;
-    RouteLegStart leg;
-    auto insert = [&](const char* failure) { InsertRouteRecord(rte, route, highest, failure, leg); };
-    // The route's title record; false when no route number is left.
-    auto title = [&](const std::string& text) {
-        titled = true;
-        route = numbers.NewRoute();
-        if (route < 0) return false;
+    RouteImport import;
+    for (const GpxRoute& route : content.routes) {
+        if (!route.named && route.points.empty()) continue;
+        const int number = numbers.NewRoute();
+        if (number < 0) break;
         rte.Clear();
-        SetField(rte.rtname1, text);
+        SetField(rte.rtname1, route.name);
         rte.rtorder = 0;
-        insert("Insert RTE name record 0x%x failed");
-        order = 0;
-        return true;
-    };
-    auto point = [&] {
-        inPoint = false;
-        if (!position.valid) {
-            ++leftOut;
-            return;
-        }
-        if (order >= kImportedRouteOrders) return;
-        rte.Clear();
-        rte.rtorder = ++order;
-        SetField(rte.rtident, ImportText(name, 7));
-        rte.rtlat = position.latitude;
-        rte.rtlong = position.longitude;
-        rte.rttype = 4;
-        insert("Insert RTE wpt 0x%x failed");
-    };
-    while (scan.NextTag()) {
-        if (scan.Matches("<rte>")) {
-            scan.Skip(5);
-            inRoute = true;
-            titled = inPoint = false;
-            name.clear();
-        } else if (scan.Matches("<name>")) {
-            if (!scan.ReadElement("<name>", "</name>", name)) break;
-            if (inRoute && !titled && !inPoint && !title(name)) break;
-        } else if (inRoute && scan.MatchesStart("<rtept")) {
-            if (!titled && !title("")) break;
-            bool empty = false;
-            if (!scan.ReadStartTag(position, empty)) break;
-            name.clear();
-            inPoint = true;
-            if (empty) point();
-        } else if (scan.Matches("<gpxx:Subclass>")) {
-            std::string ignored;
-            if (!scan.ReadElement("<gpxx:Subclass>", "</gpxx:Subclass>", ignored)) break;
-        } else if (scan.Matches("</rtept>")) {
-            scan.Skip(8);
-            if (inPoint) point();
-        } else if (scan.Matches("</rte>")) {
-            scan.Skip(6);
-            inRoute = inPoint = false;
-        } else {
-            scan.SkipChar();
+        InsertRouteRecord(rte, number, highest, "Insert RTE name record 0x%x failed", import);
+        int order = 0;
+        for (const GpxPoint& point : route.points) {
+            if (!point.valid) {
+                ++leftOut;
+                continue;
+            }
+            if (order >= kImportedRouteOrders) continue;
+            rte.Clear();
+            rte.rtorder = ++order;
+            SetField(rte.rtident, ImportText(point.name, 7));
+            rte.rtlat = point.latitude;
+            rte.rtlong = point.longitude;
+            rte.rttype = 4;
+            InsertRouteRecord(rte, number, highest, "Insert RTE wpt 0x%x failed", import);
         }
     }
+    ReportNamedRoutePoints(import);
     return leftOut;
 }

@@ -48,6 +48,14 @@ void StoreUserWaypoint(dfUSR& usr, const std::string& ident, int32_t latitude, i
     highest = usr.usno;
 }
 
+void ShowNameList(const std::string& heading, const std::vector<std::string>& names) {
+    constexpr size_t kShown = 20;
+    std::string text = heading;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += "\n" + names[i];
+    if (names.size() > kShown) text += "\n... and " + std::to_string(names.size() - kShown) + " more";
+    platform::ShowMessage(text);
+}
+
 ImportRouteNumbers::ImportRouteNumbers(dfRTE& rte) {
     rte.SelectIndex("rtno");
     rte.rtno = 500000;
@@ -83,19 +91,33 @@ int ImportRouteNumbers::GivenRoute(int number, bool& replace) {
     return number;
 }
 
-void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* failure, RouteLegStart& leg) {
+void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* failure, RouteImport& import) {
     rte.rtsno = highest + 1;
     rte.rtno = route;
     if (rte.rtorder >= 1) {
         rte.rtrange = rte.rtbearing = 0;
-        if (rte.rtorder > 1) LegRangeBearing(leg.latitude, leg.longitude);
-        leg = {rte.rtlat, rte.rtlong};
+        if (rte.rtorder > 1) LegRangeBearing(import.latitude, import.longitude);
+        import.latitude = rte.rtlat;
+        import.longitude = rte.rtlong;
+        if (ImportText(std::string(rte.rtident, sizeof rte.rtident), sizeof rte.rtident - 1).empty()) {
+            char ident[sizeof rte.rtident];
+            std::snprintf(ident, sizeof ident, "RP%03d", rte.rtorder % 1000);
+            SetField(rte.rtident, ident);
+            import.named.push_back(ident);
+        }
     }
     if (rte.Insert() != 0) {
         ShowNumbered(failure, rte.rtsno);
         return;
     }
     highest = rte.rtsno;
+}
+
+void ReportNamedRoutePoints(const RouteImport& import) {
+    if (import.named.empty()) return;
+    std::string text = std::to_string(import.named.size()) +
+                       " route points had no ident and were named by their place in the route:";
+    ShowNameList(text, import.named);
 }
 
 void EraseRoute(dfRTE& rte, int number) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class dfUSR;
 class dfRTE;
@@ -22,6 +23,9 @@ void StoreUserWaypoint(dfUSR& usr, const std::string& ident, int32_t latitude, i
 
 // An ident or text from a file cut to `length` characters, trailing blanks cut.
 std::string ImportText(const std::string& text, size_t length);
+
+// A message box: the heading, then the names one to a line (the first 20, then how many more).
+void ShowNameList(const std::string& heading, const std::vector<std::string>& names);
 
 // Copies a text into a record field, zero-padded.
 template <size_t N>
@@ -51,16 +55,21 @@ private:
     int highest_ = 0;
 };
 
-// Where the leg to a route's next point starts: the point inserted before it.
-struct RouteLegStart {
+// What one import of routes carries from record to record: where the leg to the next point
+// starts (the point inserted before it), and the idents given to points that had none.
+struct RouteImport {
     int32_t latitude = 0, longitude = 0;
+    std::vector<std::string> named;
 };
 
 // Inserts the record the route file holds as record highest + 1 of `route`; on failure the
 // message `failure` with the record's number ("Insert RTE wpt 0x%x failed"). A point (order 1
-// and up) gets its leg as the renumbering gives it (none for order 1, else from `leg`), so that
-// the renumbering after the import finds it in place.
-void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* failure, RouteLegStart& leg);
+// and up) gets its leg as the renumbering gives it (none for order 1, else from the import's
+// last point), so that the renumbering after the import finds it in place; a point without an
+// ident is named "RP" and its order in three digits (RP001, RP002, ...).
+void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* failure, RouteImport& import);
+// The message naming the route points InsertRouteRecord gave an ident, when there are any.
+void ReportNamedRoutePoints(const RouteImport& import);
 
 // Erases every record of a route (route file open).
 void EraseRoute(dfRTE& rte, int number);

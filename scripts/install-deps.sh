@@ -3,6 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libxml2-utils zlib1g-dev
+      # expat, the XML parser of the GPX and FLARMNET readers
+      libexpat1-dev
       # srec_cat and srec_info, which check the FLARM converter's Intel-HEX files
       srecord
       # gpsbabel, the peer of the serial transfer program's Host mode in its tests

@@ -1,12 +1,25 @@
-// XML element texts: Windows-1252 to escaped UTF-8 and back, with references and characters the
-// code page lacks.
+// XML element texts: Windows-1252 to escaped UTF-8, and such texts, references and characters the
+// code page lacks read back through the XML reader.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/Win1252.h"
+#include "common/XmlReader.h"
 #include "common/XmlText.h"
 
 namespace {
+
+// The text of the document's root element in Windows-1252; "error" when it does not read.
+std::string RootText(const std::string& inner) {
+    struct Root : XmlHandler {
+        std::string text;
+        void EndElement(const XmlElement&, std::string_view t) override { text = t; }
+    } root;
+    std::string error;
+    if (!ReadXml("<r>" + inner + "</r>", root, error)) return "error";
+    return Utf8ToWin1252(root.text);
+}
 
 TEST(XmlText, EscapedAndDecoded) {
     EXPECT_EQ(XmlTextFrom1252("A&B<C>\"D'"), "A&amp;B&lt;C&gt;&quot;D'");
@@ -17,10 +30,12 @@ TEST(XmlText, EscapedAndDecoded) {
         const char* out;
     } cases[] = {
         {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"}, {"&#176;&#xB0;&#xb0;", "\xB0\xB0\xB0"}, {"\xC2\xB0", "\xB0"},
-        {"&#x20AC;", "\x80"},                    {"&#x4E2D;X", "?X"},                   {"&bogus;X", "&bogus;X"},
-        {"A & B", "A & B"},                      {"&#;&#x;&#-5;", "&#;&#x;&#-5;"},      {"&#1114112;", "?"},
+        {"&#x20AC;", "\x80"},                    {"&#x4E2D;X", "?X"},                   {"&bogus;X", "error"},
+        {"A & B", "error"},                      {"&#;&#x;&#-5;", "error"},             {"&#1114112;", "error"},
     };
-    for (const auto& c : cases) EXPECT_EQ(XmlTextTo1252(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(RootText(c.in), c.out) << c.in;
+    for (const std::string t : {"M\xFCller & <Sons> \"x\"", "plain", "\x80\x9F\xFF", "&amp;"})
+        EXPECT_EQ(RootText(XmlTextFrom1252(t)), t);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// GPX files: the header and elements as written, and the reader's
-// scan: attributes in any order and quoting, points without a valid position left out, a
-// missing closing tag, routes with and without a name, route numbers of imported routes.
+// GPX files: the header and elements as written, and the reader: every form of one content read
+// the same, hostile and malformed files refused with nothing changed, points without a valid
+// position left out, routes with and without a name, route numbers of imported routes, names
+// that cut to one ident, route points without an ident.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include "manager/GpxReader.h"
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
+#include "common/testsupport/GpxVariants.h"
 #include "manager/tests/ManagerTestFolder.h"
+#include "platform/App.h"
+#include "platform/HeadlessUi.h"
 
 namespace {
 
@@ -20,6 +24,10 @@ class Gpx : public ManagerTestFolder {
 protected:
     void SetUp() override {
         ManagerTestFolder::SetUp();
+        auto ui = std::make_unique<platform::HeadlessUi>();
+        ui->SetStreams(nullptr, nullptr);
+        ui_ = ui.get();
+        app.SetUi(std::move(ui));
         ASSERT_EQ(Db().usr->Open(), 0);
         ASSERT_EQ(Db().rte->Open(), 0);
     }
@@ -29,6 +37,27 @@ protected:
         ManagerTestFolder::TearDown();
     }
     static KestraneDatabase& Db() { return KestraneDb(); }
+
+    // The message box texts shown since the last call.
+    std::vector<std::string> Messages() {
+        std::vector<std::string> texts;
+        const auto& all = ui_->Interactions();
+        for (size_t i = seen_; i < all.size(); ++i) texts.push_back(all[i].text);
+        seen_ = all.size();
+        return texts;
+    }
+    void EraseAll() {
+        const std::pair<IsamMgr*, const char*> files[] = {{Db().usr.get(), "usno"}, {Db().rte.get(), "rtsno"}};
+        for (const auto& [file, index] : files) {
+            file->SelectIndex(index);
+            file->Rewind();
+            while (file->Next(1) == 0) ASSERT_EQ(file->Erase(), 0);
+        }
+    }
+
+    platform::App app;
+    platform::HeadlessUi* ui_ = nullptr;
+    size_t seen_ = 0;
 
     void AddUsr(int32_t number, const char* ident, int32_t lat, int32_t lon, const char* name, int32_t icon) {
         dfUSR& u = *Db().usr;
@@ -189,7 +218,7 @@ TEST_F(Gpx, WaypointsRead) {
         "<wpt lon=\"0\"><name>NOLAT</name></wpt>"
         "<wpt lat=\"1\" lon=\"1\"></wpt>"
         "<rte><rtept lat=\"1\" lon=\"1\"><name>RTEPT</name></rtept></rte>"
-        "<wpt lat=\"5\" lon=\"5\"><name>CUT</name><desc>no end";
+        "<extensions><wpt lat=\"5\" lon=\"5\"><name>INEXT</name></wpt></extensions></gpx>";
     int32_t highest = 1;
     EXPECT_EQ(ReadGpxWaypoints(text, *Db().usr, highest, 777), 3);
     EXPECT_EQ(highest, 2);
@@ -214,12 +243,12 @@ TEST_F(Gpx, RoutesRead) {
         "<rtept lon=\"3\" lat=\"4\"/><rtept lat=\"5\" lon=\"6\"><name>C</name></rtept></rte>"
         "<rte><rtept lat=\"1\" lon=\"1\"><name>NONAME</name></rtept></rte>"
         "<rte></rte>"
-        "<rte><name>CUT</name><rtept lat=\"1\" lon=\"1\"><name>X</name></rtept><rtept lat=\"1\" lon=\"1\"><name>Y";
+        "<rte><name>LAST</name><rtept lat=\"1\" lon=\"1\"><name>X</name></rtept></rte></gpx>";
     int32_t highest = 1;
     ImportRouteNumbers numbers(*Db().rte);
     EXPECT_EQ(ReadGpxRoutes(text, *Db().rte, highest, numbers), 1);
-    const std::vector<std::string> expected = {"4/0 OLD", "5/0 FIRST <1>", "5/1 A", "5/2 ", "5/3 C", "6/0 ",
-                                               "6/1 NONAME", "7/0 CUT", "7/1 X"};
+    const std::vector<std::string> expected = {"4/0 OLD",    "5/0 FIRST <1>", "5/1 A",    "5/2 RP002", "5/3 C",
+                                               "6/0 ",       "6/1 NONAME",    "7/0 LAST", "7/1 X"};
     EXPECT_EQ(Routes(), expected);
 }
 
@@ -229,6 +258,7 @@ TEST_F(Gpx, RoutesPastTheLastNumberTakeFreeOnes) {
     AddRte(3, 2, 0, "C");
     std::string text = "<gpx>";
     for (int i = 0; i < 20; ++i) text += "<rte><name>R" + std::to_string(i) + "</name></rte>";
+    text += "</gpx>";
     int32_t highest = 3;
     ImportRouteNumbers numbers(*Db().rte);
     ReadGpxRoutes(text, *Db().rte, highest, numbers);  // "No free route number ..." after 17
@@ -242,6 +272,89 @@ TEST_F(Gpx, RoutesPastTheLastNumberTakeFreeOnes) {
     EXPECT_EQ(routes[17], "17/0 R16");
     EXPECT_EQ(routes[18], "18/0 A");
     EXPECT_EQ(routes[19], "19/0 R0");
+}
+
+TEST_F(Gpx, EveryFormOfOneContentImportsTheSameRecords) {
+    const std::string alpha = std::to_string(DegreesToCircle(47.25, 26)) + "|" + std::to_string(DegreesToCircle(-122.5, 26));
+    const std::string bravo = std::to_string(DegreesToCircle(-33.5, 26)) + "|" + std::to_string(DegreesToCircle(151.25, 26));
+    const std::vector<std::string> usr = {"ALPHA1|First & best|" + alpha + "|" + std::to_string(64 << 8 | 4),
+                                          "BRAVO2|Second|" + bravo + "|" + std::to_string(0x120004)};
+    const std::vector<std::string> routes = {"1/0 R1", "1/1 ALPHA1", "1/2 BRAVO2"};
+    for (const xmltest::XmlCase& c : xmltest::GpxVariants()) {
+        EraseAll();
+        int32_t highest = 0;
+        EXPECT_EQ(ReadGpxWaypoints(c.text, *Db().usr, highest, 5), 0) << c.name;
+        EXPECT_EQ(Usr(), usr) << c.name;
+        highest = 0;
+        ImportRouteNumbers numbers(*Db().rte);
+        EXPECT_EQ(ReadGpxRoutes(c.text, *Db().rte, highest, numbers), 0) << c.name;
+        std::vector<std::string> read = Routes();
+        std::sort(read.begin(), read.end());  // records of one route number come in no set order
+        EXPECT_EQ(read, routes) << c.name;
+        EXPECT_EQ(Messages(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST_F(Gpx, HostileMalformedAndForeignFilesChangeNothing) {
+    AddUsr(1, "KEEP", 0, 0, "", 0);
+    AddRte(1, 2, 0, "KEEP");
+    const std::vector<std::string> usr = Usr(), routes = Routes();
+    std::vector<xmltest::XmlCase> cases = xmltest::HostileXml("gpx", "wpt");
+    for (const xmltest::XmlCase& c : xmltest::MalformedXml("gpx", "wpt")) cases.push_back(c);
+    // A good waypoint and route before the fault are not stored either.
+    cases.push_back({"cut after a waypoint", "<gpx><wpt lat=\"1\" lon=\"1\"><name>NEW</name></wpt>"
+                                             "<rte><name>NEW</name><rtept lat=\"1\" lon=\"1\"><name>X</name></rtept>"
+                                             "</rte><wpt lat=\"5\" lon=\"5\"><name>CUT</name><desc>no end"});
+    for (const xmltest::XmlCase& c : cases) {
+        int32_t highest = 1;
+        EXPECT_EQ(ReadGpxWaypoints(c.text, *Db().usr, highest, 5), 0) << c.name;
+        ImportRouteNumbers numbers(*Db().rte);
+        EXPECT_EQ(ReadGpxRoutes(c.text, *Db().rte, highest, numbers), 0) << c.name;
+        EXPECT_EQ(highest, 1) << c.name;
+        EXPECT_EQ(Usr(), usr) << c.name;
+        EXPECT_EQ(Routes(), routes) << c.name;
+        const std::vector<std::string> messages = Messages();
+        ASSERT_EQ(messages.size(), 2u) << c.name;
+        EXPECT_EQ(messages[0].rfind("Not a readable GPX file (line ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find("); nothing imported"), std::string::npos) << messages[0];
+    }
+    int32_t highest = 1;
+    ReadGpxWaypoints("<kml><wpt lat=\"1\" lon=\"1\"><name>NEW</name></wpt></kml>", *Db().usr, highest, 5);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Not a GPX file (its root element is kml); nothing imported"});
+    EXPECT_EQ(Usr(), usr);
+}
+
+TEST_F(Gpx, NamesThatCutToOneIdentAreKeptUnderNumberedIdents) {
+    AddUsr(1, "WAYPOIN", 0, 0, "OLD", 0);
+    const std::string text =
+        "<gpx><wpt lat=\"1\" lon=\"1\"><name>WAYPOINT1</name></wpt><wpt lat=\"2\" lon=\"2\"><name>WAYPOINT2</name></wpt>"
+        "<wpt lat=\"3\" lon=\"3\"><name>WAYPOI1</name></wpt><wpt lat=\"4\" lon=\"4\"><name>WAYPOINT3</name></wpt>"
+        "<wpt lat=\"5\" lon=\"5\"><name>WAYPOINT1</name></wpt><wpt lat=\"6\" lon=\"6\"><name>SHORT</name></wpt></gpx>";
+    for (int round = 0; round < 2; ++round) {
+        int32_t highest = 1;
+        ReadGpxWaypoints(text, *Db().usr, highest, 5);
+        std::vector<std::string> idents;
+        for (const std::string& line : Usr()) idents.push_back(line.substr(0, line.find('|', line.find('|') + 1)));
+        // WAYPOINT1 amends the stored WAYPOIN (its later copy too); the second reading amends all.
+        EXPECT_EQ(idents, (std::vector<std::string>{"SHORT|", "WAYPOI1|", "WAYPOI2|", "WAYPOI3|", "WAYPOIN|"}));
+        EXPECT_EQ(Messages(), std::vector<std::string>{
+                                  "2 waypoints' names cut to an ident an earlier waypoint of the file has; they were "
+                                  "stored as:\nWAYPOINT2 as WAYPOI2 (WAYPOIN is WAYPOINT1)\nWAYPOINT3 as WAYPOI3 "
+                                  "(WAYPOIN is WAYPOINT1)"});
+    }
+    const std::string five = std::to_string(DegreesToCircle(5, 26));
+    EXPECT_EQ(Usr()[4], "WAYPOIN||" + five + "|" + five + "|" + std::to_string(0x120004));
+}
+
+TEST_F(Gpx, RoutePointsWithoutAnIdentAreNamedByTheirPlace) {
+    const std::string text = "<gpx><rte><name>R</name><rtept lat=\"1\" lon=\"1\"><name> </name></rtept>"
+                             "<rtept lat=\"2\" lon=\"2\"><name>B</name></rtept><rtept lat=\"3\" lon=\"3\"/></rte></gpx>";
+    int32_t highest = 0;
+    ImportRouteNumbers numbers(*Db().rte);
+    ReadGpxRoutes(text, *Db().rte, highest, numbers);
+    EXPECT_EQ(Routes(), (std::vector<std::string>{"1/0 R", "1/1 RP001", "1/2 B", "1/3 RP003"}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "2 route points had no ident and were named by their place in the route:\nRP001\nRP003"});
 }
 
 }  // namespace

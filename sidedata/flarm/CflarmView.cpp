@@ -174,6 +174,10 @@ int CflarmView::RunCommandLine(const FlarmOptions& options) {
             std::fprintf(stderr, "gindral: cannot read %s\n", options.listInput.c_str());
             return kGindralExitFailed;
         }
+        if (memory_.Counters().read == 0) {
+            std::fprintf(stderr, "gindral: no records read from %s\n", options.listInput.c_str());
+            return kGindralExitFailed;
+        }
         return kGindralExitOk;
     }
     for (const std::string& input : options.inputs) {

@@ -23,7 +23,7 @@ FlarmFileKind DetectFileKind(std::string_view head) {
     if (begins("#BFD_FN")) return kKindButterfly;
     if (n > 6 && b[6] == '\0' && hexId) return kKindFlarmView;
     if (n > 6 && b[6] == '\n' && hexId) return kKindHexFln;
-    if (begins("=@ynm")) return kKindShiftedXml;
+    if (IsShiftedXmlHead(head.substr(0, 16))) return kKindShiftedXml;
     if (n >= 10 && b[6] == '|' && hexId && IsCompIdText(b + 7)) return kKindDbText;
     if (begins("#DEVICE_TYPE,")) return kKindGlidernet;
     return kKindUnknown;
@@ -43,7 +43,9 @@ FlarmFileKind ReadFlarmFile(FlarmMemory& memory, FlarmInput& input) {
     case kKindButterfly: ReadButterflyFile(memory, input); break;
     case kKindFlarmView: ReadFlarmViewFile(memory, input); break;
     case kKindHexFln: ReadHexFlnFile(memory, input); break;
-    case kKindShiftedXml: ReadShiftedXmlFile(memory, input); break;
+    case kKindShiftedXml:
+        if (!ReadShiftedXmlFile(memory, input)) return kKindUnknown;
+        break;
     case kKindDbText: ReadDbTextFile(memory, input); break;
     case kKindGlidernet: ReadGlidernetFile(memory, input); break;
     case kKindUnknown: break;

@@ -22,5 +22,6 @@ extern const char* const FlarmFileKindNames[7];
 FlarmFileKind DetectFileKind(std::string_view head);
 
 // Lists "This file is %s format" with the detected kind and reads the file with its reader
-// (nothing for an unknown kind). Returns the kind.
+// (nothing for an unknown kind). Returns the kind, or kKindUnknown when its reader found the file
+// unreadable and read nothing (a line says why).
 FlarmFileKind ReadFlarmFile(FlarmMemory& memory, FlarmInput& input);

@@ -1,65 +1,80 @@
 #include "sidedata/flarm/ShiftedXmlFile.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "common/Win1252.h"
+#include "common/XmlReader.h"
 #include "sidedata/flarm/FlarmInput.h"
 #include "sidedata/flarm/FlarmMemory.h"
 
 namespace {
 
-// The text after `tag` up to `max` characters, decoded.
-template <size_t N>
-void TakeElement(char (&field)[N], std::string_view rest, size_t max) {
-    SetFlarmField(field, XmlTextTo1252(rest), max);
+std::string Unshifted(std::string_view bytes) {
+    std::string text(bytes);
+    for (char& c : text) c = static_cast<char>(c - 1);
+    return text;
 }
+
+// The records of a FLARMNET document, and its version.
+class FlarmnetContent : public XmlHandler {
+public:
+    std::string root, version;
+    std::vector<FlarmRecord> records;
+
+    void StartElement(const XmlElement& e) override {
+        if (e.depth == 1) {
+            root = e.name;
+            if (const std::string_view* v = e.Attribute("Version")) version = *v;
+        } else if (e.depth == 2 && e.name == "FLARMDATA") {
+            FlarmRecord& r = records.emplace_back();
+            if (const std::string_view* id = e.Attribute("FlarmID")) SetFlarmField(r.FlarmID, id->substr(0, 6));
+        }
+    }
+
+    void EndElement(const XmlElement& e, std::string_view text) override {
+        if (e.depth != 3 || e.parent != "FLARMDATA") return;
+        FlarmRecord& r = records.back();
+        const std::string value = Utf8ToWin1252(text);
+        if (e.name == "NAME") SetFlarmField(r.NAME, value, 23);
+        else if (e.name == "AIRFIELD") SetFlarmField(r.AIRFIELD, value, 23);
+        else if (e.name == "TYPE") SetFlarmField(r.TYPE, value, 23);
+        else if (e.name == "REG") SetFlarmField(r.REG, value, 7);
+        else if (e.name == "COMPID") SetFlarmField(r.COMPID, value, 3);
+        else if (e.name == "FREQUENCY") SetFlarmField(r.FREQUENCY, value, 7);
+    }
+};
 
 }  // namespace
 
-void ReadShiftedXmlFile(FlarmMemory& memory, FlarmInput& input) {
-    static const struct {
-        const char* tag;
-        int field;
-    } kElements[] = {{"\t<NAME>", 0}, {"\t<AIRFIELD>", 1}, {"\t<TYPE>", 2},
-                     {"\t<REG>", 3},  {"\t<COMPID>", 4},   {"\t<FREQUENCY>", 5}};
-    const std::string_view versionTag = "<FLARMNET Version=\"";
-    const std::string_view idTag = "<FLARMDATA FlarmID=\"";
-    while (!input.AtEnd()) {
-        input.ReadUntil('\x0b');
-        std::string line(input.LineView());
-        for (char& c : line) c = static_cast<char>(c - 1);
-        size_t cut = line.size() > 3 ? line.find('<', 3) : std::string::npos;
-        if (cut != std::string::npos) line.resize(cut);
-        std::string_view l = line;
-        FlarmRecord& r = memory.parse;
-        if (l.substr(0, versionTag.size()) == versionTag) {
-            std::string_view version = l.substr(versionTag.size(), 6);
-            if (IsHexVersion(version)) {
-                memory.version = std::string(version);
-                memory.ListF("Version %s", memory.version.c_str());
-            }
-        } else if (l.substr(0, idTag.size()) == idTag) {
-            SetFlarmField(r.FlarmID, l.substr(idTag.size(), 6));
-        } else if (l == "</FLARMDATA>") {
-            memory.CommitFlarmRecord(false);
-        } else {
-            for (const auto& e : kElements) {
-                size_t tagLength = std::strlen(e.tag);
-                if (l.substr(0, tagLength) != e.tag) continue;
-                std::string_view rest = l.substr(tagLength);
-                switch (e.field) {
-                case 0: TakeElement(r.NAME, rest, 23); break;
-                case 1: TakeElement(r.AIRFIELD, rest, 23); break;
-                case 2: TakeElement(r.TYPE, rest, 23); break;
-                case 3: TakeElement(r.REG, rest, 7); break;
-                case 4: TakeElement(r.COMPID, rest, 3); break;
-                case 5: TakeElement(r.FREQUENCY, rest, 7); break;
-                }
-                break;
-            }
-        }
+bool IsShiftedXmlHead(std::string_view head) {
+    std::string text = Unshifted(head.substr(0, 4));
+    std::string_view t = text;
+    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+    else if (t.substr(0, 2) == "\xFF\xFE" || t.substr(0, 2) == "\xFE\xFF") t.remove_prefix(2);
+    // A tag in UTF-8 or in UTF-16 of either order.
+    return !t.empty() && (t[0] == '<' || (t.size() >= 2 && t[0] == '\0' && t[1] == '<'));
+}
+
+bool ReadShiftedXmlFile(FlarmMemory& memory, FlarmInput& input) {
+    FlarmnetContent content;
+    std::string error;
+    if (!ReadXml(Unshifted(input.Data()), content, error)) {
+        memory.ListF("Not a readable FLARMNET file (%s); nothing read", error.c_str());
+        return false;
     }
+    if (content.root != "FLARMNET") {
+        memory.ListF("Not a FLARMNET file (its root element is %s); nothing read", content.root.c_str());
+        return false;
+    }
+    if (IsHexVersion(content.version)) {
+        memory.version = content.version;
+        memory.ListF("Version %s", memory.version.c_str());
+    }
+    for (const FlarmRecord& r : content.records) {
+        memory.parse = r;
+        memory.CommitFlarmRecord(false);
+    }
+    return true;
 }
 
 int WriteShiftedXmlFile(FlarmMemory& memory, std::string& out) {

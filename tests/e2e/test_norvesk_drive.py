@@ -3,6 +3,7 @@ stands in for the unit's drive.  Database updates with their backups, card makin
 a full drive, and the GPX exchange checked with gpsbabel and xmllint.  Fixtures are written
 here from the file layouts."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -195,7 +196,7 @@ class Gpx(DriveRun):
         self.assertEqual(sorted(os.listdir(self.path("unit", "GPX"))), ["Current.gpx", "Temp.gpx"])
 
     def test_failures_end_with_errors_ocurred(self):
-        self.write("points.gpx", self.read("unit/GPX/Current.gpx").replace(b"</rte>", b""))
+        self.write("points.gpx", re.sub(rb"<rte>.*</rte>", b"", self.read("unit/GPX/Current.gpx"), flags=re.S))
         self.write("plain.gpx", "<gpx></gpx>")
         os.makedirs(self.path("empty", "GPX"))
         current = os.path.join(self.path("empty"), "GPX", "Current.gpx")
@@ -212,12 +213,14 @@ class Gpx(DriveRun):
                 self.assertEqual(self.out[-2:], [message, "Errors ocurred"])
                 self.assertFalse(os.path.exists(self.path("got.gpx")))
         self.assertEqual(sorted(os.listdir(self.path("unit", "GPX"))), ["Current.gpx"])
-        # A Current.gpx without its metadata, or with an element left open.
-        for text, message in [(b"<gpx><wpt lat=\"1\"></wpt></gpx>", 'Unable to find "</metadata>" tag'),
-                              (b"<gpx><metadata></metadata><wpt lat=\"1\"></gpx>", "End tag </wpt> absent")]:
+        # A Current.gpx with an element left open, or that is no GPX.
+        current = os.path.join(self.path("unit"), "GPX", "Current.gpx")
+        for text, message in [(b"<gpx><metadata></metadata><wpt lat=\"1\"></gpx>",
+                               "not well-formed XML (line 1, column 42: mismatched tag)"),
+                              (b"<kml><wpt/></kml>", "not a GPX file (its root element is kml)")]:
             self.write("unit/GPX/Current.gpx", text)
             self.assertEqual(self.norvesk("Read", "User", "got.gpx", self.path("unit")), 1, self.out + self.err)
-            self.assertEqual(self.out[-2:], [message, "Errors ocurred"])
+            self.assertEqual(self.out[-2:], ["Unable to read '%s': %s" % (current, message), "Errors ocurred"])
             self.assertFalse(os.path.exists(self.path("got.gpx")))
 
 

@@ -3,17 +3,70 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/CLocale.h"
+#include "common/XmlReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "transfer/common/TransferFile.h"
 
 namespace {
 
-constexpr GpxElement kWaypoints{"<wpt lat", "</wpt>", "USR Waypoints"};
-constexpr GpxElement kRoutes{"<rte>", "</rte>", "Routes"};
-constexpr GpxElement kTracks{"<trk>", "</trk>", "Tracks"};
+constexpr GpxElement kWaypoints{"wpt", "USR Waypoints"};
+constexpr GpxElement kRoutes{"rte", "Routes"};
+constexpr GpxElement kTracks{"trk", "Tracks"};
+
+bool IsDataElement(std::string_view name) { return name == "wpt" || name == "rte" || name == "trk"; }
+
+// Where a GPX file's head ends, its elements of one kind and its root's end tag lie.
+class GpxPieces : public XmlHandler {
+public:
+    explicit GpxPieces(std::string_view tag) : tag_(tag) {}
+
+    std::string root;
+    size_t headEnd = 0, closeBegin = 0, closeEnd = 0;
+    std::vector<std::pair<size_t, size_t>> elements;
+
+    void StartElement(const XmlElement& e) override {
+        if (e.depth == 1) {
+            root = e.name;
+            headEnd = e.contentBegin;
+        } else if (e.depth == 2 && IsDataElement(e.name)) {
+            dataSeen_ = true;
+        }
+    }
+    void EndElement(const XmlElement& e, std::string_view) override {
+        if (e.depth == 1) {
+            closeBegin = e.contentEnd;
+            closeEnd = e.end;
+        } else if (e.depth == 2 && e.name == tag_) {
+            elements.emplace_back(e.begin, e.end);
+        } else if (e.depth == 2 && !dataSeen_ && e.name != "extensions") {
+            headEnd = e.end;
+        }
+    }
+
+private:
+    std::string_view tag_;
+    bool dataSeen_ = false;
+};
+
+// The pieces of a GPX text; false with the message when it is not well-formed XML or not GPX.
+bool ReadGpxPieces(const std::string& text, GpxPieces& pieces, std::string& error) {
+    std::string why;
+    if (!ReadXml(text, pieces, why)) {
+        error = "not well-formed XML (" + why + ")";
+        return false;
+    }
+    if (pieces.root != "gpx") {
+        error = "not a GPX file (its root element is " + pieces.root + ")";
+        return false;
+    }
+    return true;
+}
 
 bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
     TransferFile file;
@@ -63,39 +116,36 @@ const GpxElement* GpxElementOf(int database) {
 }
 
 bool ExtractGpxElements(const std::string& current, const GpxElement& element, std::string& out, std::string& error) {
-    static const std::string kMetadataEnd = "</metadata>";
-    const size_t head = current.find(kMetadataEnd);
-    if (head == std::string::npos) {
-        error = "Unable to find \"</metadata>\" tag";
-        return false;
-    }
-    out.assign(current, 0, head + kMetadataEnd.size());
-    const std::string start = element.start, end = element.end;
-    for (size_t at = current.find(start, head); at != std::string::npos; at = current.find(start, at)) {
-        const size_t close = current.find(end, at + start.size());
-        if (close == std::string::npos) {
-            error = StringFormatC("End tag %s absent", element.end);
-            return false;
-        }
-        out.append(current, at, close + end.size() - at);
-        at = close + end.size();
-    }
-    out += "</gpx>";
+    GpxPieces pieces(element.tag);
+    if (!ReadGpxPieces(current, pieces, error)) return false;
+    out.assign(current, 0, pieces.headEnd);
+    for (const auto& [begin, end] : pieces.elements) out.append(current, begin, end - begin);
+    out.append(current, pieces.closeBegin, pieces.closeEnd - pieces.closeBegin);
     return true;
 }
 
 bool ReadDriveGpx(const std::string& current, const GpxElement& element, const std::string& output,
                   std::string& error) {
     std::string text, out;
-    return ReadWhole(platform::ResolveCase(current), text, error) && ExtractGpxElements(text, element, out, error) &&
-           WriteWhole(output, out, error);
+    const std::string path = platform::ResolveCase(current);
+    if (!ReadWhole(path, text, error)) return false;
+    if (!ExtractGpxElements(text, element, out, error)) {
+        error = StringFormatC("Unable to read '%s': ", path.c_str()) + error;
+        return false;
+    }
+    return WriteWhole(output, out, error);
 }
 
 bool WriteDriveGpx(const std::string& folder, const GpxElement& element, const std::string& input,
                    std::string& written, std::string& error) {
     std::string text;
     if (!ReadWhole(input, text, error)) return false;
-    if (text.find(element.end) == std::string::npos) {
+    GpxPieces pieces(element.tag);
+    if (!ReadGpxPieces(text, pieces, error)) {
+        error = StringFormatC("Unable to read '%s': ", input.c_str()) + error;
+        return false;
+    }
+    if (pieces.elements.empty()) {
         error = StringFormatC("File does not contain %s", element.name);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "sidedata/flarm/ButterflyFile.h"
 #include "sidedata/flarm/FlarmHex.h"
 #include "sidedata/flarm/ShiftedXmlFile.h"
+#include "common/testsupport/XmlFixtures.h"
 #include "sidedata/flarm/tests/FlarmTestSupport.h"
 
 using namespace flarmtest;
@@ -61,6 +62,11 @@ TEST(FlarmDetect, FirstSixteenBytesTellTheKind) {
         {std::string("DD1234\0ABC\0\0\0\0", 14), kKindFlarmView},
         {"006fb0\n303030", kKindHexFln},
         {"=@ynm!wfstjpo>#2", kKindShiftedXml},
+        {"\xF0\xBC\xC0=@ynm!wfstjpo", kKindShiftedXml},            // with a byte-order mark
+        {"=GMBSNOFU!Wfstjpo>", kKindShiftedXml},                       // no declaration
+        {std::string("\x00\xFF=\x01@\x01y\x01", 8), kKindShiftedXml},  // UTF-16
+        {std::string("\xFF\x00\x01=\x01@", 6), kKindShiftedXml},
+        {"<GMBSNBU", kKindUnknown},
         {"DD1234|AB  D-1234", kKindDbText},
         {"DD1234|A#  D-1234", kKindUnknown},  // '#' is no competition id character
         {"#DEVICE_TYPE,DEVICE_ID", kKindGlidernet},
@@ -274,14 +280,14 @@ TEST(FlarmRead, DbTextAndWinPilotFieldsAreSetAsNormalisingTheirTextsWould) {
     }
 }
 
-TEST(FlarmRead, ShiftedXmlDecodesEntitiesAndUtf8AndPassesOverOtherLines) {
+TEST(FlarmRead, ShiftedXmlDecodesEntitiesAndUtf8AndPassesOverOtherElements) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLARMNET Version=\"00aaff\">\n"
         "<FLARMDATA FlarmID=\"dd0001\">\n"
         "\t<NAME>A &amp; B &lt;C&gt; &quot;M\xC3\xBCller&quot; &#252;&#xE9;\xE2\x82\xAC\xE4\xB8\x80</NAME>\n"
         "\t<AIRFIELD>Field</AIRFIELD>\n\t<TYPE>ASK-21</TYPE>\n\t<REG>D-1234567</REG>\n"
         "\t<COMPID>ABCD</COMPID>\n\t<FREQUENCY>123.4567</FREQUENCY>\n"
-        "\t<UNKNOWN>x</UNKNOWN>\n<FLARMDATA\n"
+        "\t<UNKNOWN>x</UNKNOWN>\n<OTHER><NAME>NOT</NAME></OTHER>\n"
         "</FLARMDATA>\n</FLARMNET>";
     ListedMemory m;
     EXPECT_EQ(m.Read(Shift(xml, 1)), kKindShiftedXml);
@@ -290,10 +296,69 @@ TEST(FlarmRead, ShiftedXmlDecodesEntitiesAndUtf8AndPassesOverOtherLines) {
                                                          "Field", "D-12345", "ASK-21", "ABC", "123.456"}}));
 }
 
-TEST(FlarmRead, XmlTextConversionsAreInverse) {
-    const std::string texts[] = {"M\xFCller & <Sons> \"x\"", "plain", "\x80\x9F\xFF", "&amp;"};
-    for (const std::string& t : texts) EXPECT_EQ(XmlTextTo1252(XmlTextFrom1252(t)), t);
-    EXPECT_EQ(XmlTextTo1252("&bogus; &#xZZ; &"), "&bogus; &#xZZ; &");
+// One FLARMNET content in the layouts and forms XML allows: each reads as the same two records.
+TEST(FlarmRead, ShiftedXmlInEveryFormGivesTheSameRecords) {
+    const auto flarmnet = [](const std::string& indent, const std::string& end, char quote) {
+        const std::string q(1, quote);
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + end + "<FLARMNET Version=" + q + "00aaff" + q + ">" +
+               end + "<FLARMDATA FlarmID=" + q + "dd0001" + q + ">" + end + indent + "<NAME>M&#252;ller &amp; Co</NAME>" +
+               end + indent + "<AIRFIELD>Field</AIRFIELD>" + end + indent + "<TYPE>ASK-21</TYPE>" + end + indent +
+               "<REG>D-1234</REG>" + end + indent + "<COMPID>AB</COMPID>" + end + indent +
+               "<FREQUENCY>123.450</FREQUENCY>" + end + "</FLARMDATA>" + end + "<FLARMDATA FlarmID=" + q + "DD0002" + q +
+               ">" + end + indent + "<NAME>Two</NAME>" + end + "</FLARMDATA>" + end + "</FLARMNET>";
+    };
+    const std::string tabs = flarmnet("\t", "\n", '"');
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"as written", tabs},
+        {"blank separators", flarmnet("    ", "\n", '"')},
+        {"one line", flarmnet("", "", '"')},
+        {"CR LF", flarmnet("\t", "\r\n", '"')},
+        {"single quotes", flarmnet(" ", "\n", '\'')},
+        {"byte-order mark", "\xEF\xBB\xBF" + tabs},
+        {"UTF-16", xmltest::Utf16Of(tabs.substr(tabs.find(">\n") + 2), false)},
+        {"comments, CDATA and attribute order",
+         "<?xml version=\"1.0\"?><!-- <FLARMDATA FlarmID=\"DD0003\"></FLARMDATA> --><FLARMNET x='y' Version='00aaff'>"
+         "<FLARMDATA kind=\"glider\" FlarmID=\"dd0001\"><NAME><![CDATA[M]]>\xC3\xBCller <!-- x -->&amp; Co</NAME>"
+         "<AIRFIELD>Field</AIRFIELD><TYPE>ASK-21</TYPE><REG>D-1234</REG><COMPID>AB</COMPID><FREQUENCY>123.450"
+         "</FREQUENCY></FLARMDATA ><FLARMDATA FlarmID=\"DD0002\"><NAME>Two</NAME></FLARMDATA></FLARMNET>"},
+        {"namespace prefix",
+         "<f:FLARMNET xmlns:f=\"urn:f\" Version=\"00aaff\"><f:FLARMDATA FlarmID=\"dd0001\"><f:NAME>M\xC3\xBCller &amp; Co"
+         "</f:NAME><f:AIRFIELD>Field</f:AIRFIELD><f:TYPE>ASK-21</f:TYPE><f:REG>D-1234</f:REG><f:COMPID>AB</f:COMPID>"
+         "<f:FREQUENCY>123.450</f:FREQUENCY></f:FLARMDATA><f:FLARMDATA FlarmID=\"DD0002\"><f:NAME>Two</f:NAME>"
+         "</f:FLARMDATA></f:FLARMNET>"},
+    };
+    const std::vector<Fields> expected = {{"DD0001", "M\xFCller & Co", "Field", "D-1234", "ASK-21", "AB", "123.450"},
+                                          {"DD0002", "Two"}};
+    for (const auto& [name, text] : variants) {
+        ListedMemory m;
+        m.memory.listing = true;
+        EXPECT_EQ(m.Read(Shift(text, 1)), kKindShiftedXml) << name;
+        EXPECT_EQ(m.lines.size() >= 2 ? m.lines[1] : "", "Version 00aaff") << name;
+        EXPECT_EQ(m.memory.Counters().read, 2) << name;
+        m.memory.listing = false;
+        m.Read(Shift(text, 1));
+        EXPECT_EQ(AllFields(m.memory), expected) << name;
+    }
+}
+
+TEST(FlarmRead, HostileAndMalformedShiftedXmlReadsNothing) {
+    std::vector<xmltest::XmlCase> cases = xmltest::HostileXml("FLARMNET", "FLARMDATA");
+    for (const xmltest::XmlCase& c : xmltest::MalformedXml("FLARMNET", "FLARMDATA")) cases.push_back(c);
+    cases.push_back({"a record, then cut short", "<FLARMNET><FLARMDATA FlarmID=\"DD0009\"></FLARMDATA><FLARMDATA>"});
+    cases.push_back({"another root", "<FLARMDATAS><FLARMDATA FlarmID=\"DD0009\"></FLARMDATA></FLARMDATAS>"});
+    for (const xmltest::XmlCase& c : cases) {
+        ListedMemory m;
+        m.Commit({"DD0001", "Kept"});
+        m.memory.ClearCounters();
+        const std::string text = "<?xml version=\"1.0\"?>" + c.text;
+        EXPECT_EQ(m.Read(Shift(text, 1)), kKindUnknown) << c.name;
+        EXPECT_EQ(AllFields(m.memory), (std::vector<Fields>{{"DD0001", "Kept"}})) << c.name;
+        ASSERT_GE(m.lines.size(), 2u) << c.name;
+        EXPECT_EQ(m.lines[0], "This file is xml+1 fln format") << c.name;
+        EXPECT_TRUE(m.lines[1].rfind("Not a readable FLARMNET file (line ", 0) == 0 ||
+                    m.lines[1] == "Not a FLARMNET file (its root element is FLARMDATAS); nothing read")
+            << c.name << ": " << m.lines[1];
+    }
 }
 
 TEST(FlarmRead, DbTextLinesByLength) {

@@ -1,5 +1,6 @@
 // The update of a unit reached as a drive, step by step on folders standing in for the unit and
-// the input's folder, and the GPX elements taken out of a unit's Current.gpx.
+// the input's folder, and the GPX elements taken out of a unit's Current.gpx in every form of
+// GPX, hostile and malformed files refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/XmlReader.h"
+#include "common/testsupport/GpxVariants.h"
 #include "platform/testsupport/ScratchDir.h"
 #include "transfer/usb/DriveGpx.h"
 #include "transfer/usb/DriveUpdate.h"
@@ -187,27 +190,33 @@ TEST_F(DriveUpdateTest, AnUpdateAbandonedMidCopyLeavesTheUnitsFileAsItWas) {
 }
 
 TEST(ExtractGpxElements, TheHeadThenTheChosenElementsThenTheEnd) {
-    const std::string current =
-        "<?xml?><gpx><metadata><time>t</time></metadata>"
-        "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\n<rte><name>R</name><rtept lat=\"1\"></rtept></rte>"
-        "<wpt lat=\"3\" lon=\"4\"><name>B</name></wpt><trk><trkseg></trkseg></trk></gpx>";
+    const std::string head = "<?xml version=\"1.0\"?><gpx><metadata><time>t</time></metadata>";
+    const std::string current = head +
+                                "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\n<rte><name>R</name><rtept lat=\"1\"></rtept></rte>"
+                                "<wpt lat=\"3\" lon=\"4\"><name>B</name></wpt><trk><trkseg></trkseg></trk></gpx>";
     struct Case {
         int database;
         std::string text;
         bool ok;
         std::string out;
     };
-    const std::string head = "<?xml?><gpx><metadata><time>t</time></metadata>";
     for (const Case& c : std::vector<Case>{
              {1, current, true,
               head + "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt><wpt lat=\"3\" lon=\"4\"><name>B</name></wpt></gpx>"},
              {2, current, true, head + "<rte><name>R</name><rtept lat=\"1\"></rtept></rte></gpx>"},
              {5, current, true, head + "<trk><trkseg></trkseg></trk></gpx>"},
              {1, head + "<rte></rte></gpx>", true, head + "</gpx>"},
-             {1, "<gpx><wpt lat=\"1\"></wpt></gpx>", false, "Unable to find \"</metadata>\" tag"},
-             {2, head + "<rte><name>R</name></gpx>", false, "End tag </rte> absent"},
-             // An element before the head's end is not taken.
-             {1, "<gpx><wpt lat=\"0\"></wpt><metadata></metadata></gpx>", true, "<gpx><wpt lat=\"0\"></wpt><metadata></metadata></gpx>"},
+             // Without metadata (GPX 1.0): the head is the root's children before the first element.
+             {1, "<gpx><wpt lat=\"1\"></wpt></gpx>", true, "<gpx><wpt lat=\"1\"></wpt></gpx>"},
+             {1, "<gpx version=\"1.0\">\n <time>t</time>\n <bounds/>\n <wpt lon=\"1\" lat=\"2\"/>\n</gpx >", true,
+              "<gpx version=\"1.0\">\n <time>t</time>\n <bounds/><wpt lon=\"1\" lat=\"2\"/></gpx >"},
+             {1, "<gpx><wpt lat=\"0\"></wpt><metadata></metadata></gpx>", true, "<gpx><wpt lat=\"0\"></wpt></gpx>"},
+             // Only children of the root count: not a commented-out one, nor one inside another element.
+             {1, "<gpx><!-- <wpt lat=\"1\"></wpt> --><extensions><wpt/></extensions><wpt lat=\"2\"></wpt ></gpx>", true,
+              "<gpx><wpt lat=\"2\"></wpt ></gpx>"},
+             {2, head + "<rte><name>R</name></gpx>", false,
+              "not well-formed XML (line 1, column 83: mismatched tag)"},
+             {1, "<kml><wpt/></kml>", false, "not a GPX file (its root element is kml)"},
          }) {
         SCOPED_TRACE(c.text);
         std::string out, error;
@@ -216,6 +225,49 @@ TEST(ExtractGpxElements, TheHeadThenTheChosenElementsThenTheEnd) {
     }
     EXPECT_EQ(GpxElementOf(0), nullptr);
     EXPECT_EQ(GpxElementOf(7), nullptr);
+}
+
+// The names of the wpt, or of the rte, children of a GPX root.
+std::vector<std::string> ElementNames(const std::string& gpx, const char* tag) {
+    struct Names : XmlHandler {
+        const char* tag;
+        std::vector<std::string> names;
+        void EndElement(const XmlElement& e, std::string_view text) override {
+            if (e.depth == 3 && e.parent == tag && e.name == "name") names.emplace_back(text);
+        }
+    } names;
+    names.tag = tag;
+    std::string error;
+    if (!ReadXml(gpx, names, error)) return {"error: " + error};
+    return names.names;
+}
+
+TEST(ExtractGpxElements, EveryFormOfOneContentGivesItsElementsInItsOwnEncoding) {
+    for (const xmltest::XmlCase& c : xmltest::GpxVariants()) {
+        SCOPED_TRACE(c.name);
+        std::string out, error;
+        ASSERT_TRUE(ExtractGpxElements(c.text, *GpxElementOf(1), out, error)) << error;
+        EXPECT_EQ(ElementNames(out, "wpt"), (std::vector<std::string>{"ALPHA1", "BRAVO2"}));
+        EXPECT_EQ(ElementNames(out, "rte"), std::vector<std::string>{});
+        ASSERT_TRUE(ExtractGpxElements(c.text, *GpxElementOf(2), out, error)) << error;
+        EXPECT_EQ(ElementNames(out, "rte"), std::vector<std::string>{"R1"});
+        EXPECT_EQ(ElementNames(out, "wpt"), std::vector<std::string>{});
+    }
+    const std::string babel = xmltest::GpsbabelGpx("1.1");
+    std::string out, error;
+    ASSERT_TRUE(ExtractGpxElements(babel, *GpxElementOf(2), out, error));
+    EXPECT_EQ(out, babel.substr(0, babel.find("</metadata>") + 11) +
+                       babel.substr(babel.find("<rte>"), babel.find("</rte>") + 6 - babel.find("<rte>")) + "</gpx>");
+}
+
+TEST(ExtractGpxElements, HostileAndMalformedFilesAreRefused) {
+    std::vector<xmltest::XmlCase> cases = xmltest::HostileXml("gpx", "wpt");
+    for (const xmltest::XmlCase& c : xmltest::MalformedXml("gpx", "wpt")) cases.push_back(c);
+    for (const xmltest::XmlCase& c : cases) {
+        std::string out, error;
+        EXPECT_FALSE(ExtractGpxElements(c.text, *GpxElementOf(1), out, error)) << c.name;
+        EXPECT_EQ(error.rfind("not well-formed XML (line ", 0), 0u) << c.name << ": " << error;
+    }
 }
 
 }  // namespace
