@@ -77,6 +77,19 @@ bool PointerOf(const SectionLinks696& links, uint32_t number, uint32_t* offset, 
     return false;
 }
 
+// The text of the next block header: the bytes up to and including "<", at most
+// kDatHeaderMax696 of them (fewer at the file's end).
+std::string ReadDatHeaderText(FILE* f) {
+    std::string text;
+    while (text.size() < kDatHeaderMax696) {
+        const int c = getc_unlocked(f);
+        if (c == EOF) break;
+        text.push_back(static_cast<char>(c));
+        if (c == '<') break;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string FormatDatHeader(const char* name, uint32_t position, uint32_t count, uint32_t size, uint32_t length) {
@@ -297,13 +310,7 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
 
 DatFileCopy696::Result DatFileCopy696::NextBlock(const SectionFileDecl696& decl, ImageFile696& image,
                                                  std::string* error) {
-    std::string text;
-    while (text.size() < kDatHeaderMax696) {
-        const int c = getc_unlocked(file_);
-        if (c == EOF) break;
-        text.push_back(static_cast<char>(c));
-        if (c == '<') break;
-    }
+    const std::string text = ReadDatHeaderText(file_);
     if (!ParseDatHeader(text, decl.name, &block_)) {
         *error = StringFormatC("Error while reading %s datfile header", decl.name);
         return Result::Failed;
@@ -367,19 +374,11 @@ bool VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
     const int64_t length = platform::FileSize(fileno(f));
     const std::string damaged = StringFormatC("Error while reading %s datfile header", decl.name);
     std::vector<uint8_t> data;
-    std::string text;
     int64_t at = 0;
     for (;;) {
-        text.clear();
-        bool closed = false;
-        for (size_t k = 0; k <= kDatHeaderMax696 && !closed; ++k) {
-            const int c = getc_unlocked(f);
-            if (c == EOF) break;
-            text.push_back(static_cast<char>(c));
-            closed = c == '<';
-        }
+        const std::string text = ReadDatHeaderText(f);
         DatBlockHeader h;
-        if (!closed || !ParseDatHeader(text, decl.name, &h)) {
+        if (!ParseDatHeader(text, decl.name, &h)) {
             *error = damaged;
             return false;
         }

@@ -37,6 +37,13 @@ std::string DatBlock(int section, uint32_t count, uint32_t size, const std::stri
     return FormatDatHeader("TCC+", 512 + 8 * section, count, size, static_cast<uint32_t>(bytes.size())) + bytes;
 }
 
+// A header of one 3-byte record of section 29, `length` bytes long (its count written with
+// leading zeros).
+std::string Padded(size_t length) {
+    const std::string header = FormatDatHeader("TCC+", 512 + 8 * 29, 1, 3, 3);
+    return std::string(header).insert(header.find('|', 8) + 1, length - header.size(), '0');
+}
+
 // The records of the wanted record sections, in file order, with the blocks between passed
 // over; a file that ends inside a block or a header, or a header without its '<', is damaged.
 TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
@@ -55,6 +62,9 @@ TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
         {"ends inside a passed-over block", good.substr(0, good.find("WXYZ") + 2), false, "29:abc,29:def,"},
         {"ends inside a record block", good.substr(0, good.find("ijk") + 1), false, "29:abc,29:def,33:gh,"},
         {"header without its close", "TCC+_03|" + std::string(70, '1') + "<" + end, false, ""},
+        // A header is at most 64 bytes, its "<" included.
+        {"64-byte header", Padded(64) + "abc" + end, true, "29:abc,"},
+        {"65-byte header", Padded(65) + "abc" + end, false, ""},
         {"another file's header", "SUA+_03|0|0|0|0<", false, ""},
     };
     suitetest::ScratchDir dir("datrecords696");
