@@ -18,6 +18,7 @@
 #include "gen/shell/GenModel.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/shell/OperationContext.h"
+#include "gen696/CompileText696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/SuaKinds696.h"
 
@@ -658,11 +659,6 @@ bool CompileSua696(OperationContext& c) {
         [&] { return StringFormatC("%d records compiled, %d records filtered out", s.compiled, s.filtered); },
         s.compiled == 0,
         [&] { return WriteFile(c, a); });
-}
-
-void CompileErrorText696(OperationContext& c) {
-    Session(c).errorFrame = kErrorFrame;
-    CompileErrorText(c);
 }
 
 void InstallCompileSua696(GenModel& model) {

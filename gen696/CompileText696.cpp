@@ -23,11 +23,16 @@ bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, c
     return true;
 }
 
+void CompileErrorText696(OperationContext& c) {
+    Session(c).errorFrame = kErrorFrame;
+    CompileErrorText(c);
+}
+
 bool FailTextCompile696(OperationContext& c, const char* explanation) {
     CompileSession& s = Session(c);
     const bool explained = s.detail.empty() && *explanation;
     if (explained) s.detail = explanation;
-    CompileErrorText(c);
+    CompileErrorText696(c);
     if (!explained && *explanation) c.AddLine(explanation);
     return EndCompileOperation(c);
 }

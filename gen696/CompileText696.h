@@ -1,4 +1,4 @@
-// What the airway and approach compilers of the 696 family share: the source read one record
+// What the SUA, airway and approach compilers of the 696 family share: the source read one record
 // block at a time with line numbers, the report of an error, the closing lines and their
 // installation as a compile mode of the model.
 #pragma once
@@ -17,6 +17,11 @@ class OperationContext;
 // "Line %d: %s". True when the input has ended.
 bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
                       const std::function<void(const std::string& line)>& dispatch);
+
+// Reports the compilation's error as Tessily's compilers do ("********** Error: %s ***********",
+// the offending line before it, the explanation after it; the framework's compilers say "Fatal
+// Error").
+void CompileErrorText696(OperationContext& c);
 
 // Reports the session's error (and `explanation` under it when not empty) and ends the operation.
 bool FailTextCompile696(OperationContext& c, const char* explanation);

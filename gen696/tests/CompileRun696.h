@@ -57,11 +57,9 @@ protected:
     static bool Has(const std::vector<std::string>& lines, const std::string& text) {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
-    // Whether the lines report the error text in the compilers' error frame.
+    // Whether the lines report the error text in Tessily's error frame.
     static bool HasError(const std::vector<std::string>& lines, const std::string& text) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find("Error: " + text + " ****") != std::string::npos;
-        });
+        return Has(lines, "********** Error: " + text + " ***********");
     }
 
     // Damaged copies of a sound text (characters changed, lines dropped, doubled or cut) give
