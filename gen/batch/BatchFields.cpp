@@ -303,7 +303,11 @@ int ParseRunwayFields(const BatchLine& line, int32_t airportLat, int32_t airport
 char FindBadIdentChar(std::string_view ident, BatchType type) {
     for (char c : ident) {
         auto u = static_cast<unsigned char>(c);
-        if ((u >= 65 && u <= 122) || IsDigit(c)) continue;
+        // The characters between the letters ("[\\]^_" and the backquote) are refused in the
+        // idents of airports, intersections, NDBs and VORs, which images code in letters and
+        // digits alone; user waypoints and routes, which no image codes, keep them.
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || IsDigit(c)) continue;
+        if (u >= 65 && u <= 122 && type >= kBatchUsr) continue;
         if (c == '-' && type >= kBatchUsr) continue;
         return c == '\0' ? ' ' : c;
     }

@@ -180,7 +180,15 @@ TEST(BatchFields, CountryIds) {
 
 TEST(BatchFields, IdentsAndNames) {
     EXPECT_EQ(FindBadIdentChar("KJFK", kBatchApt), 0);
-    EXPECT_EQ(FindBadIdentChar("K1_[", kBatchApt), 0);
+    // Images code point idents in letters and digits: the six characters between the capitals
+    // and the small letters are refused there, kept for user waypoints.
+    for (const char* ident : {"K[AB", "K\\AB", "K]", "K^", "K_", "K`"}) {
+        for (BatchType type : {kBatchApt, kBatchInt, kBatchNdb, kBatchVor, kBatchRwy, kBatchFrq}) {
+            EXPECT_EQ(FindBadIdentChar(ident, type), ident[1]) << ident << " " << type;
+        }
+        EXPECT_EQ(FindBadIdentChar(ident, kBatchUsr), 0) << ident;
+    }
+    EXPECT_EQ(FindBadIdentChar("K1AZ", kBatchApt), 0);
     EXPECT_EQ(FindBadIdentChar("WP-1", kBatchApt), '-');
     EXPECT_EQ(FindBadIdentChar("WP-1", kBatchUsr), 0);
     EXPECT_EQ(FindBadIdentChar("WP 1", kBatchUsr), ' ');
