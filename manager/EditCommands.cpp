@@ -6,6 +6,9 @@
 #include <string>
 
 #include "common/IdentDigits.h"
+#include "dblib/DbDir.h"
+#include "dblib/dfAPPR.h"
+#include "dblib/dfLWPT.h"
 #include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
 #include "manager/CKestraneAdchDialog.h"
@@ -168,7 +171,8 @@ void JournalAirportChildren(int32_t asno) {
     }
 }
 
-// Erases an airport's runways and frequencies with their restriction chains.
+// Erases an airport's runways, frequencies with their restriction chains, approaches and local
+// waypoints.
 void EraseAirportChildren(int32_t asno);
 
 void CloseKindFiles(const WaypointKind& kind) {
@@ -270,36 +274,41 @@ int AirportLineCount(const CKestraneScrollView& view, int airportLine) {
     return n;
 }
 
+// Erases every record of `file` whose airport field (index `index`) holds `asno`; with `chain`,
+// the restriction chain each record names goes with it.
+template <class File, class Record>
+void EraseByAirport(File& file, const char* index, int32_t Record::*airport, int32_t asno, const char* word,
+                    int32_t Record::*chain = nullptr) {
+    if (file.Open() != 0) return;
+    file.SelectIndex(index);
+    for (;;) {
+        file.*airport = asno;
+        if (!((file.Find() == 0 || file.ReadCurrent() == 0) && file.*airport == asno)) break;
+        const int32_t first = chain ? file.*chain : 0;
+        if (file.Erase() != 0) {
+            Report("Erase", word);
+            break;
+        }
+        if (chain) EraseRestrChain(first);
+    }
+    file.Close();
+}
+
+// A record file the manager does not keep open for its run, closed.
+template <class File>
+File ClosedFile() {
+    return File(DbFilePath(File::kFileName, "dta"), DbFilePath(File::kFileName, "dtx"), IsamMgr::kModeClose);
+}
+
 void EraseAirportChildren(int32_t asno) {
     KestraneDatabase& db = Db();
-    dfRWY3& r = *db.rwy3;
-    if (r.Open() == 0) {
-        r.SelectIndex("raptno");
-        for (;;) {
-            r.raptno = asno;
-            if (!((r.Find() == 0 || r.ReadCurrent() == 0) && r.raptno == asno)) break;
-            if (r.Erase() != 0) {
-                Report("Erase", "RWY");
-                break;
-            }
-        }
-        r.Close();
-    }
-    dfFREQ3& f = *db.freq3;
-    if (f.Open() == 0) {
-        f.SelectIndex("faptno");
-        for (;;) {
-            f.faptno = asno;
-            if (!((f.Find() == 0 || f.ReadCurrent() == 0) && f.faptno == asno)) break;
-            const int32_t chain = f.frsno;
-            if (f.Erase() != 0) {
-                Report("Erase", "FRQ");
-                break;
-            }
-            EraseRestrChain(chain);
-        }
-        f.Close();
-    }
+    EraseByAirport(*db.rwy3, "raptno", &RwyRecord::raptno, asno, "RWY");
+    EraseByAirport(*db.freq3, "faptno", &FreqRecord::faptno, asno, "FRQ", &FreqRecord::frsno);
+    // Its approaches and local waypoints go too: no record is left naming an airport that is gone.
+    dfAPPR approaches = ClosedFile<dfAPPR>();
+    EraseByAirport(approaches, "paptno", &ApprRecord::paptno, asno, "APPR");
+    dfLWPT locals = ClosedFile<dfLWPT>();
+    EraseByAirport(locals, "laptno", &LwptRecord::laptno, asno, "LWPT");
 }
 
 }  // namespace

@@ -90,9 +90,13 @@ int BatchDelApt(BatchContext& c) {
     c.session.SetCurrentAirport(-1);
     if (!FindAirport(l.Field(3), c.csno, &rec)) return kBatchAbs;
     if (!names.Match(rec.acity, rec.afacil)) return kBatchErrNu;
-    // The airport's runways and frequencies go with it.
+    // Every record that belongs to the airport goes with it (runways, frequencies with their
+    // restrictions, approaches, local waypoints), so that none is left naming a serial number
+    // that no airport holds.
     DeleteChildren("raptno", &RwyRecord::raptno, &RwyRecord::rsno, rec.asno, "RWY");
     DeleteChildren("faptno", &FreqRecord::faptno, &FreqRecord::fsno, rec.asno, "FRQ");
+    DeleteChildren("paptno", &ApprRecord::paptno, &ApprRecord::psno, rec.asno, "APPR");
+    DeleteChildren("laptno", &LwptRecord::laptno, &LwptRecord::lsno, rec.asno, "LWPT");
     BatchDeleteRecord<AptRecord>("APT", rec.asno);
     c.session.ForgetAirport();
     c.session.SetCurrentAirport(-1);

@@ -33,6 +33,14 @@ LAYOUTS = {
             ("uicon", "i")],
     "restr": [("rcsno", "i"), ("rcnxt", "i"), ("rcres", "8s")],
 }
+# The approach and local waypoint files, which batch text does not carry.
+APPROACH_LAYOUTS = {
+    "appr": [("psno", "i"), ("paptno", "i"), ("pseq", "i"), ("ptyp", "i"), ("p6typ", "i"), ("pid", "8s"),
+             ("pntyp", "i"), ("pnsno", "i")] + [("pwtyp%d" % k, "i") for k in range(4)]
+            + [("pwrecno%d" % k, "i") for k in range(4)],
+    "lwpt": [("lsno", "i"), ("laptno", "i"), ("ltyp", "i"), ("llat", "i"), ("llong", "i"), ("lfreq", "i"),
+             ("lid", "6s")],
+}
 
 
 def text(b):
@@ -41,7 +49,8 @@ def text(b):
 
 def read_records(db, name):
     """Live records of a data file as dictionaries."""
-    fmt = "<" + "".join(code for _, code in LAYOUTS[name])
+    layout = LAYOUTS.get(name) or APPROACH_LAYOUTS[name]
+    fmt = "<" + "".join(code for _, code in layout)
     size = struct.calcsize(fmt)
     with open(os.path.join(db, name + ".dta"), "rb") as f:
         data = f.read()
@@ -56,8 +65,8 @@ def read_records(db, name):
             continue
         values = struct.unpack_from(fmt, data, at + 2)
         rec = {}
-        for (field, code), v in zip(LAYOUTS[name], values):
-            rec[field] = text(v) if code in ("8s", "4s", "20s", "32s") else v
+        for (field, code), v in zip(layout, values):
+            rec[field] = text(v) if code in ("8s", "6s", "4s", "20s", "32s") else v
             if code == "8s" and field == "rcres":
                 rec[field] = v
         records.append(rec)

@@ -9,6 +9,7 @@ import unittest
 
 import dbcompare
 import suite
+from test_batch_update import read_records
 
 # An airport with two runways and two frequencies for the row edits, in both databases.
 FIXTURE = [
@@ -23,12 +24,26 @@ FIXTURE = [
     "ADD|VOR|XEV|US|EDITVILLE|EDIT VOR|N 47~10.000|W122~10.000|117.30|VORTAC|HIGH",
     "ADD|USR|XEUSR|N 47~10.000|W122~10.000|EDIT USR",
 ]
+# An approach of KXEF with a local waypoint, which go with the airport when it is deleted.
+APPROACH = [
+    "APT  KXEF  N 47\xb012.000 W122\xb012.000   100' EDITVILLE (OTHER FIELD) UNITED STATES-US",
+    "     VOR Approach: VOR RW09 (8/V09  )",
+    "[c1]   INT  LOCXE N 47\xb020.000 W122\xb018.000 (Local INT)",
+    "[21]   INT  XEDIT N 47\xb010.000 W122\xb010.000 UNITED STATES-US",
+]
 FILTERS = "Filters Setup"
 ROW = 16  # line height of the list windows
 
 
-def control(batch_file):
-    return ["Line=1", "Mode=BatchUpdate", "Filename=" + batch_file, "Listing=1", "GO=1"]
+def control(batch_file, mode="BatchUpdate"):
+    return ["Line=1", "Mode=" + mode, "Filename=" + batch_file, "Listing=1", "GO=1"]
+
+
+def orphans(folder):
+    """Approaches and local waypoints of the database that name an airport it does not hold."""
+    airports = {r["asno"] for r in read_records(folder, "apts")}
+    return [(name, r[field]) for name, field in (("appr", "paptno"), ("lwpt", "laptno"))
+            for r in read_records(folder, name) if r[field] not in airports]
 
 
 def answer(match, press="OK", **values):
@@ -51,8 +66,8 @@ class EditRun(suite.TempFolderRun):
             self.write(os.path.join(db, "fixture.txt"), FIXTURE)
             self.brondel(db, "fixture.txt")
 
-    def brondel(self, folder, batch):
-        self.write(os.path.join(folder, "load.ctl"), control(batch))
+    def brondel(self, folder, batch, mode="BatchUpdate"):
+        self.write(os.path.join(folder, "load.ctl"), control(batch, mode))
         code = self.run_headless("brondel", ["-F", "load.ctl"], cwd=self.path(folder), timeout=300)
         self.assertEqual(code, 0, self.err_text)
         return [line for line in self.out if "|" in line]
@@ -84,6 +99,11 @@ class EditRun(suite.TempFolderRun):
 class JournalReplay(EditRun):
     def test_edits_reach_the_copy(self):
         drive, ans = [], ""
+        for db in ("A", "B"):
+            self.write(os.path.join(db, "approach.txt"), APPROACH)
+            self.brondel(db, "approach.txt", "CompileAPR")
+        self.assertEqual(len(read_records(self.path("A", "db50"), "appr")), 1)
+        self.assertEqual(len(read_records(self.path("A", "db50"), "lwpt")), 1)
 
         def step(statements, answers=""):
             # Commands and clicks run from the answer file, in its order, each answer for the
@@ -161,6 +181,9 @@ class JournalReplay(EditRun):
         self.assertEqual([l for l in results if not l.lstrip().startswith(("(DONE)", "(MODIFIED)", "(OK)"))], [],
                          results)
         self.assertEqual(dbcompare.compare(self.path("A", "db50"), self.path("B", "db50")), [])
+        # Deleting KXEF took its approach and local waypoint, in the manager and in the batch.
+        for db in ("A", "B"):
+            self.assertEqual(orphans(self.path(db, "db50")), [], db)
         # A second replay changes nothing: records the journal deletes later are added and deleted
         # again, a frequency with restrictions gets its chain anew (DONE), a deleted record is
         # absent (ABS), the rest is MODIFIED or OK.

@@ -289,9 +289,26 @@ TEST_F(BatchHandlers, UserWaypoints) {
     EXPECT_EQ(Apply("DEL|USR|WP-01"), kBatchAbs);
 }
 
-TEST_F(BatchHandlers, DeletingAnAirportTakesItsRunwaysAndFrequencies) {
+TEST_F(BatchHandlers, DeletingAnAirportTakesEveryRecordOfIt) {
     ASSERT_EQ(Apply(kOrly), kBatchDone);
     ASSERT_EQ(Apply("ADD|APT|LFPG|LF|PARIS|CHARLES DE GAULLE|N 49~00.600|E 002~32.900|392"), kBatchDone);
+    // Two approaches and a local waypoint of each airport (LFPO 0, LFPG 1).
+    for (int32_t n = 0; n < 4; ++n) {
+        ApprRecord p{};
+        p.psno = n;
+        p.paptno = n % 2;
+        p.pseq = n / 2;
+        BatchUseFile<ApprRecord>();
+        ASSERT_TRUE(dbif_add(p));
+    }
+    for (int32_t n = 0; n < 2; ++n) {
+        LwptRecord l{};
+        l.lsno = n;
+        l.laptno = n;
+        BatchUseFile<LwptRecord>();
+        ASSERT_TRUE(dbif_add(l));
+    }
+    BatchCloseFiles();
     ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|11975|08-26|hard|ft lts|0"), kBatchDone);
     ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|7875|02-20|hard|ft lts|0"), kBatchDone);
     ASSERT_EQ(Apply("ADD|RWY|LFPG|LF|13829|09L-27R|hard|ft lts|0"), kBatchDone);
@@ -310,6 +327,13 @@ TEST_F(BatchHandlers, DeletingAnAirportTakesItsRunwaysAndFrequencies) {
     ASSERT_EQ(freqs.size(), 1u);
     EXPECT_EQ(freqs[0].faptno, 1);
     EXPECT_EQ(All<RestrRecord>().size(), 1u);
+    const auto approaches = All<ApprRecord>();
+    ASSERT_EQ(approaches.size(), 2u);
+    EXPECT_EQ(approaches[0].paptno, 1);
+    EXPECT_EQ(approaches[1].paptno, 1);
+    const auto locals = All<LwptRecord>();
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_EQ(locals[0].laptno, 1);
     EXPECT_EQ(Apply("DEL|APT|LFPO|LF"), kBatchAbs);
 }
 
