@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/CLocale.h"
+#include "gen/image/ApproachId.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/shell/OperationContext.h"
 #include "gen696/LocalWaypoint696.h"
@@ -63,7 +64,7 @@ void WriteApproachRecords696(OperationContext& c, const AptRecord& apt, const Ai
         p.p6typ = static_cast<int32_t>(a.type);
         p.ptyp = ptyp;
         if (a.idIndex < approachIds.size()) {
-            std::strncpy(p.pid, approachIds[a.idIndex].c_str(), sizeof p.pid - 1);
+            StoreApproachId(p.pid, approachIds[a.idIndex]);
         }
         p.pntyp = static_cast<int32_t>(a.navaidKind);
         if (a.navaidKind == kKindLocalNdb || a.navaidKind == kKindIls) {

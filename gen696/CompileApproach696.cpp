@@ -13,6 +13,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/compile/CompileApproach.h"
 #include "gen/compile/CompileSession.h"
+#include "gen/image/ApproachId.h"
 #include "gen/shell/GenModel.h"
 #include "gen/shell/OperationContext.h"
 #include "gen696/ApproachGroup696.h"
@@ -127,8 +128,7 @@ bool ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const
     AirportBlock& block = a.blocks.back();
     ApprRecord& p = a.current;
     p = ApprRecord{};
-    const std::string id = line.substr(slash + 1, close - slash - 1).substr(0, kLocalIdLength);
-    std::memcpy(p.pid, id.data(), id.size());
+    StoreApproachId(p.pid, line.substr(slash + 1, close - slash - 1));
     p.psno = TakeSerial(c.nextSerial, kFileAppr);
     p.paptno = block.asno;
     p.pseq = static_cast<int32_t>(block.approaches.size());
@@ -309,7 +309,9 @@ RunwayCode696 RunwayCodeOfDesignator696(const std::string& text) {
 }
 
 bool RunwayCodeMatches696(int32_t rw, const RunwayCode696& code) {
-    if (!code.twoEnded) return rw == code.code;
+    // A plain designator names the runway by its first end (number, letter and the 'T' mark),
+    // whether or not the runway keeps its other end above them ("16L-34R" is 0x10D0).
+    if (!code.twoEnded) return (rw & 0x1007F) == code.code;
     if ((rw & 0x80) == 0) return false;
     if (!code.otherEnd) return (rw & 0x1007F) == (code.code & 0x1007F);
     // The other end is kept as its number less 18, with a letter of its own or the first end's.

@@ -21,7 +21,8 @@ struct RunwayCode696 {
     bool twoEnded = false;  // the "s" form
 };
 RunwayCode696 RunwayCodeOfDesignator696(const std::string& text);
-// True when a runway's stored `rw` is the runway a code names.
+// True when a runway's stored `rw` is the runway a code names: a plain code by the first end
+// alone, an "s" code by the end it names.
 bool RunwayCodeMatches696(int32_t rw, const RunwayCode696& code);
 
 // Compile APR Text as mode 6 of the model.

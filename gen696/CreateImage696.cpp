@@ -136,9 +136,12 @@ Table<Rec> AllRecords(const OperationContext& c, const char* index) {
     return out;
 }
 
-// The approach ID of an approach record: its first five characters.
+// The approach ID of an approach record: its first five characters without trailing blanks, so
+// that an ID kept padded with blanks and the same ID kept short are one entry of the table (both
+// pack alike).
 std::string ApproachIdText(const ApprRecord& p) {
-    return std::string(p.pid, strnlen(p.pid, sizeof p.pid)).substr(0, kApproachIdLength);
+    std::string text = std::string(p.pid, strnlen(p.pid, sizeof p.pid)).substr(0, kApproachIdLength);
+    return text.erase(text.find_last_not_of(' ') + 1);
 }
 
 // An approach ID (at most five characters, no NUL) as one number.
@@ -147,7 +150,10 @@ uint64_t ApproachIdKey(const char* text, size_t length) {
     for (size_t i = 0; i < length && i < kApproachIdLength; ++i) key |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
     return key;
 }
-uint64_t ApproachIdKey(const ApprRecord& p) { return ApproachIdKey(p.pid, strnlen(p.pid, sizeof p.pid)); }
+uint64_t ApproachIdKey(const ApprRecord& p) {
+    const std::string text = ApproachIdText(p);
+    return ApproachIdKey(text.data(), text.size());
+}
 
 // The state of one Create Image run.
 struct Run696 {

@@ -13,6 +13,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/compile/CompileSession.h"
 #include "gen/createisam/CreateIsamRecords.h"
+#include "gen/image/ApproachId.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/shell/OperationContext.h"
 
@@ -115,9 +116,7 @@ bool ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const
     const char* close = std::strchr(slash, ')');
     ApprRecord& p = a.block.current;
     p = ApprRecord{};
-    std::string id(slash + 1, close);
-    id.resize(5, ' ');
-    std::memcpy(p.pid, id.data(), 5);
+    StoreApproachId(p.pid, std::string(slash + 1, close));
     p.psno = TakeSerial(c.nextSerial, kFileAppr);
     p.paptno = a.block.asno;
     p.pseq = a.sequence++;

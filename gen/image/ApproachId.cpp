@@ -30,6 +30,13 @@ void PackApproachId(uint8_t out[4], const std::string& id) {
     for (int i = 0; i < 4; ++i) out[i] = bits[3 - i];
 }
 
+void StoreApproachId(char (&field)[8], const std::string& id) {
+    std::string text = Text(id).substr(0, kApproachIdLength);
+    text.resize(kApproachIdLength, ' ');
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), text.size());
+}
+
 int CompareApids(const std::string& a, const std::string& b) {
     // The texts up to their first NUL, compared in place.
     const size_t nx = strnlen(a.c_str(), a.size());

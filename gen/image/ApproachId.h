@@ -14,6 +14,10 @@ constexpr size_t kApproachIdLength = 5;
 // The text ends at its NUL.
 void PackApproachId(uint8_t out[4], const std::string& id);
 
+// An approach record's ID field: the first five characters of the text, padded with blanks, as
+// the approach compilers store it; the rest of the field NUL.
+void StoreApproachId(char (&field)[8], const std::string& id);
+
 // Byte-wise comparison with 0x40 added to every digit, so digits sort after letters.
 int CompareApids(const std::string& a, const std::string& b);
 

@@ -229,7 +229,7 @@ TEST_F(Approaches696, ApproachesGoIntoTheImageAndComeBack) {
     EXPECT_EQ(back[1].ptyp, 13);
     EXPECT_EQ(back[1].pntyp, 9);
     EXPECT_EQ(back[1].pnsno, 255);
-    EXPECT_STREQ(back[1].pid, "V09");
+    EXPECT_STREQ(back[1].pid, "V09  ");   // padded with blanks, as the approach compilers keep it
     EXPECT_EQ((std::vector<int32_t>{back[1].pwtyp[0], back[1].pwtyp[1]}), (std::vector<int32_t>{0xC3, 0xE4}));
     // The local intersection of two approaches is one LWPT record.
     EXPECT_EQ(back[1].pwrecno[0], back[2].pwrecno[0]);

@@ -33,9 +33,15 @@ TEST(RunwayCode696, Designators) {
         EXPECT_EQ(r.code, k.code) << k.text;
         EXPECT_EQ(r.otherEnd, k.otherEnd) << k.text;
     }
-    // Plain designators match exactly; a two-ended runway by the end named.
+    // Plain designators match the first end, also of a runway that keeps its other end
+    // ("16L-34R": 0x10D0); a two-ended runway by the end named.
     EXPECT_TRUE(RunwayCodeMatches696(105, RunwayCodeOfDesignator696("27L")));
-    EXPECT_FALSE(RunwayCodeMatches696(105 | 0x80, RunwayCodeOfDesignator696("27L")));
+    EXPECT_TRUE(RunwayCodeMatches696(105 | 0x80, RunwayCodeOfDesignator696("27L")));
+    EXPECT_TRUE(RunwayCodeMatches696(0x10D0, RunwayCodeOfDesignator696("16L")));
+    EXPECT_TRUE(RunwayCodeMatches696(0x10D0, RunwayCodeOfDesignator696("34R")));
+    EXPECT_FALSE(RunwayCodeMatches696(0x10D0, RunwayCodeOfDesignator696("16R")));
+    EXPECT_FALSE(RunwayCodeMatches696(5, RunwayCodeOfDesignator696("05T")));
+    EXPECT_TRUE(RunwayCodeMatches696(5 | 0x10000 | 0x80, RunwayCodeOfDesignator696("05T")));
     EXPECT_TRUE(RunwayCodeMatches696(0x6280 | 16 | 96, RunwayCodeOfDesignator696("16Rs")));
     EXPECT_FALSE(RunwayCodeMatches696(16 | 96, RunwayCodeOfDesignator696("16Rs")));
     // Its other end: the number less 18 in the second byte, the letter there or the first end's.
@@ -129,10 +135,10 @@ TEST_F(CompileApproach696Run, AirportBlockReplacesItsApproachesAndLocalWaypoints
     };
     const Expected expected[] = {
         {2, kOlm, 0, 0, 0, "OLD", 0, 0, 0, 0, 0, 0},
-        {3, kSea, 0, 0, 3, "I16L", 8, 2, 3 | 1 << 5, 20, 4 | 5 << 5, 10},
-        {4, kSea, 1, 10, 18, "R27L", 9, 255, 3 | 6 << 5, 3, 4 | 0x100 | 5 << 5, 12},   // 27L: 09R, bit 8
-        {5, kSea, 2, 9, 13, "V09L", 3, 22, 3 | 6 << 5, 3, 4 | 7 << 5, 4},              // LOCIN shared
-        {6, kSea, 3, 13, 16, "N09L", 7, 5, 3 | 2 << 5, 21, 4 | 5 << 5, 13},
+        {3, kSea, 0, 0, 3, "I16L ", 8, 2, 3 | 1 << 5, 20, 4 | 5 << 5, 10},
+        {4, kSea, 1, 10, 18, "R27L ", 9, 255, 3 | 6 << 5, 3, 4 | 0x100 | 5 << 5, 12},   // 27L: 09R, bit 8
+        {5, kSea, 2, 9, 13, "V09L ", 3, 22, 3 | 6 << 5, 3, 4 | 7 << 5, 4},              // LOCIN shared
+        {6, kSea, 3, 13, 16, "N09L ", 7, 5, 3 | 2 << 5, 21, 4 | 5 << 5, 13},
     };
     const std::vector<ApprRecord> approaches = All<ApprRecord>();
     ASSERT_EQ(approaches.size(), std::size(expected));
