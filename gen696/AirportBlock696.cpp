@@ -190,7 +190,10 @@ bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], s
     ints.Part(&parts[kPartLocalInts696]);
     ndbs.Part(&parts[kPartLocalNdbs696]);
     ils.Part(&parts[kPartIls696]);
-    Appender b(parts[kPartApproaches696], list.size() * (11 + 2 * 5));
+    // The head of an approach takes the fixed part that section 1 gives readers (value 19),
+    // its 7 bytes padded with zeros, and the navaid's high byte after it.
+    const size_t fixed = std::max<size_t>(kApproachHeadMin, in.approachFixedLength);
+    Appender b(parts[kPartApproaches696], list.size() * (fixed + 4 + 2 * 5));
     for (size_t i = 0; i < list.size(); ++i) {
         const ApproachEntry696& a = list[i];
         const References& ref = refs[i];
@@ -200,11 +203,13 @@ bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], s
                                    a.idIndex, ref[0]);
             return false;
         }
+        const size_t head = b.Size();
         b.Byte(a.type << 1 | (i + 1 < list.size() ? 1 : 0));
         b.U16(a.idIndex);
         b.Byte(a.navaidKind);
         b.Byte(ref[0]);
         b.U16(300);
+        b.ZerosTo(head + fixed);
         if (wide) b.Byte(ref[0] >> 8);
         b.Byte(0x00);
         b.Byte(0xFF);

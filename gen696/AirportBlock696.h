@@ -22,11 +22,16 @@ uint8_t FrequencyTypeCode696(int32_t ftype, int32_t flags);
 // The older form's type word (0-15) of a type code's low 6 bits; 7 for a code it lacks.
 int32_t FrequencyTypeIndex696(uint8_t code);
 
+// An approach's fixed part (head) is value 19 of section 1 long; the builder's head takes 7 bytes.
+inline constexpr uint32_t kApproachHeadValue = 19;
+inline constexpr uint32_t kApproachHeadMin = 7;
+
 struct AirportBlockInput696 {
     std::vector<RunwaySlot696> runways;          // at least one (the default slot when none)
     std::vector<FrequencySlot696> frequencies;
     uint32_t runwayFixedLength = 0;              // section 1, value 1
     uint32_t pictureLength = 14;
+    uint32_t approachFixedLength = kApproachHeadMin;   // section 1, value 19 (at least kApproachHeadMin)
     // The approaches with their waypoints, in slot order; a local NDB or ILS navaid and local
     // waypoints carry their packed entries in their data, which the block's tables take.
     std::vector<ApproachEntry696> approaches;

@@ -229,6 +229,7 @@ struct Run696 {
     bool infoStarted = false;
     std::thread infoWork;
     uint32_t rwDefLenImage = 0;   // section 1, value 1, as copied into the image
+    uint32_t approachHeadImage = 0;   // section 1, value 19: the approaches' fixed part
     // Airways, made ready before the INT, NDB and VOR records are written, so that each takes
     // its airway field at once: the points of section 46 with their references made record
     // numbers (up to the first that names a point the image lacks, which stops the airways
@@ -970,11 +971,26 @@ uint32_t StaticValueOfImage(const OperationContext& c, Run696& r, uint32_t n) {
     return v[0] | v[1] << 8;
 }
 
+// Sets value n (u16) of section 1 in the image; false when the section does not hold it.
+bool SetStaticValueOfImage(Run696& r, uint32_t n, uint32_t value) {
+    const ImageDirectoryEntry& e = r.image.Entry(1);
+    if (e.start == 0 || (n + 1) * 2 > e.count * e.size) return false;
+    const uint8_t v[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return r.image.WriteAt(e.start + 2 * n, v, sizeof v);
+}
+
 // The records the airport information takes besides those read before: frequencies,
 // restrictions and local waypoints; the fixed runway length as the image holds it.
 void PrepareAirportInfo(OperationContext& c, Run696& r) {
     r.infoPrepared = true;
     r.rwDefLenImage = StaticValueOfImage(c, r, 1);
+    // Readers take an approach's fixed part from value 19: the heads are padded to it, and a
+    // value below the 7 bytes a head takes is made 7 in the image, so that the image reads back.
+    r.approachHeadImage = StaticValueOfImage(c, r, kApproachHeadValue);
+    if (r.approachHeadImage < kApproachHeadMin && !r.approachRecs.empty() &&
+        SetStaticValueOfImage(r, kApproachHeadValue, kApproachHeadMin)) {
+        r.approachHeadImage = kApproachHeadMin;
+    }
     r.freqRecs = AllRecords<FreqRecord>(c, "faptno");
     r.restrRecs = AllRecords<RestrRecord>(c, "rcsno");
     dbif_close<FreqRecord>();
@@ -1004,6 +1020,7 @@ void WorkOutAirportInfo(Run696& r) {
         in.runways.clear();
         in.approaches.clear();
         in.runwayFixedLength = r.rwDefLenImage;
+        in.approachFixedLength = r.approachHeadImage;
         in.pictureLength = static_cast<uint32_t>(r.picsLen);
         std::string error;
         const auto fail = [&](std::string text) {

@@ -92,6 +92,52 @@ TEST(AirportBlock696, BuiltBlocksDecodeToWhatWentIn) {
     EXPECT_FALSE(BuildAirportBlock696(in, &block, &error));
 }
 
+// The approaches' heads take the fixed part that the layout gives readers, whatever its length.
+TEST(AirportBlock696, ApproachHeadsFollowTheFixedPartOfTheLayout) {
+    AirportBlockInput696 in;
+    in.runways = {RunwaySlot696{}};
+    ApproachEntry696 a;
+    a.type = 9;
+    a.idIndex = 0x0102;
+    a.navaidKind = 3;   // a VOR: the reference's high byte after the head
+    a.navaidReference = 0x0405;
+    a.waypointCount = 2;
+    a.waypoints[0] = {0x15, 0x0607, {}};
+    a.waypoints[1] = {0x57, 3, {}};
+    ApproachEntry696 b = a;
+    b.type = 10;
+    b.navaidKind = 9;   // none
+    b.navaidReference = 255;
+    in.approaches = {a, b};
+    for (uint32_t fixed : {7u, 8u, 58u}) {
+        SCOPED_TRACE(fixed);
+        in.approachFixedLength = fixed;
+        std::vector<uint8_t> block;
+        std::string error;
+        ASSERT_TRUE(BuildAirportBlock696(in, &block, &error)) << error;
+        uint8_t rec[29] = {};
+        rec[11] = 0x80;
+        InfoLayout696 layout;
+        layout.approachFixedLength = fixed;
+        layout.groupExtraBytes = 82;   // no group of the builder's carries extra bytes
+        AirportInfo696 info;
+        ASSERT_TRUE(DecodeAirportInfo696(rec, block.data(), block.size(), layout, &info, &error)) << error;
+        ASSERT_TRUE(DecodeAirportApproaches696(block.data(), block.size(), layout, &info, &error)) << error;
+        ASSERT_EQ(info.approaches.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            const ApproachEntry696& want = in.approaches[k];
+            const ApproachEntry696& got = info.approaches[k];
+            EXPECT_EQ((std::vector<uint32_t>{got.type, got.idIndex, got.navaidKind, got.navaidReference,
+                                             got.waypointCount, got.waypoints[0].type, got.waypoints[0].reference,
+                                             got.waypoints[1].type, got.waypoints[1].reference}),
+                      (std::vector<uint32_t>{want.type, want.idIndex, want.navaidKind, want.navaidReference, 2,
+                                             want.waypoints[0].type, want.waypoints[0].reference,
+                                             want.waypoints[1].type, want.waypoints[1].reference}))
+                << k;
+        }
+    }
+}
+
 TEST(AirportBlock696, RemarksFormsConvertBothWays) {
     std::string error;
     std::vector<uint8_t> blob;

@@ -40,10 +40,15 @@ def header_bytes(cycle=2512, title=b"SECTION FIXTURE"):
     return bytes(h) + struct.pack("<IB", 512, 8) + (104).to_bytes(3, "little")
 
 
+def static_values():
+    """The values of section 1 that static_section writes unless told otherwise."""
+    return [i * 3 + 1 for i in range(30)]
+
+
 def static_section(picslen=14, rwdeflen=9, values_set=None):
     """Section 1: value 1 the runway fixed part, 3 the picture length; `values_set` gives others
     ({19: approach fixed part, 27: group extra bytes})."""
-    values = [i * 3 + 1 for i in range(30)]
+    values = static_values()
     values[1] = rwdeflen
     values[3] = picslen
     for n, v in (values_set or {}).items():

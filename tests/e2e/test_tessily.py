@@ -147,15 +147,20 @@ class ApproachRoundTrip(TessilyRun):
     intersection, one with an NDB navaid, two whose intersection or runway is not in the database
     (left out, IDs X16 and Y35 with them), and two airways sharing an intersection and a VOR."""
 
+    statics = {19: 7, 27: 0}   # section 1: an approach head of 7 bytes, no extra group bytes
+
     def setUp(self):
         super().setUp()
-        sections696.write_section_files(self.path("db50"), statics={19: 7, 27: 0})
+        sections696.write_section_files(self.path("db50"), statics=self.statics)
 
     def test_approaches_local_waypoints_and_airways_go_round(self):
         self.assertEqual(self.run_sections([{"Mode": "BatchUpdate", "Filename": suite.EXAMPLE_BATCH_696}]), 0, self.err)
         subprocess.run([os.path.join(suite.TOOLS_DIR, "add_approaches696"), self.path("db50")], check=True)
         self.assertEqual(self.create_image("a.img", switches=["-NCD"]), 0, self.err)
         a = self.assert_sound("a.img")
+        # The approach heads are as long as section 1 says, and at least the 7 bytes they take.
+        head = (self.statics or {}).get(19, sections696.static_values()[19])
+        self.assertEqual(struct.unpack_from("<H", a, img696check.directory(a)[1][0] + 2 * 19)[0], max(7, head))
         self.assertEqual(img696check.check_airways(a), [])
         entries = img696check.directory(a)
         self.assertEqual([entries[n][2] for n in (45, 46)], [2, 9])
@@ -193,6 +198,16 @@ class ApproachRoundTrip(TessilyRun):
                                             {"Mode": "CreateImage", "Filename": "b.img"}], switches=["-NCD"]), 0,
                          self.err)
         self.assertEqual(self.read("b.img"), a)
+
+
+class ApproachRoundTripLongHead(ApproachRoundTrip):
+    """The same with the fixture's own section 1: approach heads of 58 bytes, groups with 82."""
+    statics = None
+
+
+class ApproachRoundTripShortHead(ApproachRoundTrip):
+    """A head length below the 7 bytes a head takes: the image says 7."""
+    statics = {19: 6}
 
 
 class CreateImageFromSectionFiles(TessilyRun):
