@@ -38,5 +38,42 @@ for p in brondel quenmar pelmora; do
   cd "$w" && mkdir area && cd area && cp -r ../db50-batch db50
   run "$bin/$p" --headless -F "$examples/create_image_area.ctl" > area.out 2>&1 || echo "exit $?" >> area.out
 done
+# The older families: the example loaded and imaged, the image listed, and Create ISAM of it
+# followed by a new image. Fulmaro's image takes GEO.DAT (an empty one).
+for p in sovrick dallowen fulmaro; do
+  w=$out/$p && mkdir -p "$w" && cd "$w"
+  run "$bin/$p" --headless -F "$examples/load.ctl" > load.out 2>&1 || echo "exit $?" >> load.out
+  [ $p = fulmaro ] && printf '0<' > db50/GEO.DAT
+  sec Mode=CreateImage Filename=puget.img "Title=PUGET SOUND" > image.ctl
+  run "$bin/$p" --headless -F image.ctl > create.out 2>&1 || echo "exit $?" >> create.out
+  for s in APT INT NDB VOR; do sec Mode=List Section=$s Filename=puget.img SaveAs=$(echo $s | tr A-Z a-z).txt; done > list.ctl
+  run "$bin/$p" --headless -F list.ctl > list.out 2>&1 || echo "exit $?" >> list.out
+  mkdir isam && cd isam && cp -r ../db50 db50
+  { sec Mode=CreateISAM Filename=../puget.img; sec Mode=CreateImage Filename=again.img "Title=PUGET SOUND"; } > isam.ctl
+  run "$bin/$p" --headless -F isam.ctl > isam.out 2>&1 || echo "exit $?" >> isam.out
+done
+# Tessily: the section files of the tests' fixture (plain; with approaches added; and so with an
+# approach head of 7 bytes), the 696 example loaded and imaged, listed, and taken back by Create
+# ISAM into a new image.
+e2e=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
+tools=$(cd "$bin/../tools" 2>/dev/null && pwd || true)
+for v in plain approaches approaches7; do
+  w=$out/tessily-$v && mkdir -p "$w" && cd "$w"
+  statics=None && [ $v = approaches7 ] && statics='{19: 7, 27: 0}'
+  python3 -c "import sys; sys.path.insert(0, '$e2e'); import sections696; sections696.write_section_files('db50', statics=$statics)"
+  sec Mode=BatchUpdate Filename="$examples/puget696_bat.txt" > load.ctl
+  run "$bin/tessily" --headless -F load.ctl > load.out 2>&1 || echo "exit $?" >> load.out
+  [ $v != plain ] && [ -n "$tools" ] && "$tools/add_approaches696" db50 > tool.out 2>&1
+  sec Mode=CreateImage Filename=puget.img > image.ctl
+  run "$bin/tessily" --headless -NCD -F image.ctl > create.out 2>&1 || echo "exit $?" >> create.out
+  for s in TIT APT INT NDB VOR SUA FSS TCC APR AWY; do
+    sec Mode=List Section=$s Filename=puget.img SaveAs=$(echo $s | tr A-Z a-z).txt
+  done > list.ctl
+  sec Mode=List Section=APT Filename=puget.img SaveAs=pointsbat.txt >> list.ctl
+  run "$bin/tessily" --headless -F list.ctl > list.out 2>&1 || echo "exit $?" >> list.out
+  mkdir isam && cd isam && cp -r ../db50 db50
+  { sec Mode=CreateISAM Filename=../puget.img; sec Mode=CreateImage Filename=again.img; } > isam.ctl
+  run "$bin/tessily" --headless -NCD -F isam.ctl > isam.out 2>&1 || echo "exit $?" >> isam.out
+done
 # Image dates follow the day; listings of the run name the working folder.
 find "$out" -name '*.out' -exec sed -i "s#$out#OUT#g" {} +
