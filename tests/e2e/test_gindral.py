@@ -204,6 +204,22 @@ class GindralRun(TempFolderRun):
         self.write("junk.txt", "not a FLARM file")
         self.assertEqual(self.gindral("--list", "junk.txt"), 1)
         self.assertEqual(self.out[0], "This file is unknown format")
+        # A Naviter file on one line, with CR LF, blanks, single quotes or a byte-order mark lists its
+        # record; one that holds no record, or is cut short, does not end with status 0.
+        shift = bytes((i + 1) & 0xFF for i in range(256))
+        one = "<FLARMDATA FlarmID='dd0001'>%s<NAME>Pilot</NAME>%s</FLARMDATA>"
+        for name, text in [("one line", '<?xml version="1.0"?><FLARMNET Version="00aaff">' + one % ("", "") +
+                            "</FLARMNET>"),
+                           ("CR LF, blanks", '\ufeff<?xml version="1.0"?>\r\n<FLARMNET>\r\n' + one % ("\r\n  ", "\r\n") +
+                            "\r\n</FLARMNET>\r\n")]:
+            self.write("x.fln", text.encode("utf-8").translate(shift))
+            self.assertEqual(self.gindral("--list", "x.fln"), 0, name)
+            self.assertIn(list_line(record("DD0001", "Pilot", "", "", "", "", "")), self.out, name)
+        for text, message in [('<?xml version="1.0"?><FLARMNET Version="00aaff"></FLARMNET>', "no records read"),
+                              ('<?xml version="1.0"?><FLARMNET>' + one % ("", ""), "cannot read")]:
+            self.write("x.fln", text.encode("utf-8").translate(shift))
+            self.assertEqual(self.gindral("--list", "x.fln"), 1, text)
+            self.assertIn(message, self.err_text)
         self.assertEqual(self.convert([DATA_FLN, "missing.fln"], "dbtext", "x.txt"), 1)
         self.assertFalse(os.path.exists(self.path("x.txt")))
         self.assertEqual(self.gindral(), 0)
