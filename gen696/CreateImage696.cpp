@@ -436,9 +436,19 @@ StepStatus StepScanNames(OperationContext& c, Run696& r) {
     return StepStatus::Again;
 }
 
+// Keeps the blank name in the table, for the pointer that stands for "no name" points at it.
+void KeepBlankName(Run696& r) {
+    if (r.blankName >= 0) {
+        r.nsocc[static_cast<size_t>(r.blankName)] = 1;
+    } else {
+        r.needBlank = true;
+    }
+}
+
 // Flags a name that a carried-over record names; a number beyond the names file stops the program.
+// A carried-over field without a name keeps the blank name too: its pointer is the blank name's.
 void FlagName(Run696& r, uint32_t number, const char* kind) {
-    if (number == kNoNameNumber696) return;
+    if (number == kNoNameNumber696) return KeepBlankName(r);
     if (static_cast<int64_t>(number) > r.highestName) {
         ProgramError(StringFormatC("Program error: %s value (%d) too large", kind, static_cast<int>(number)));
     }
@@ -461,17 +471,9 @@ StepStatus FlagSectionFileNames(OperationContext& c, Run696& r, const SectionFil
     return StepStatus::Next;
 }
 
-// A point record's name: a missing one keeps the blank name in the table, for the pointer
-// that stands for "no name" decodes as blank.
+// A point record's name: a missing one keeps the blank name in the table.
 void FlagPointName(Run696& r, int32_t number, const char* kind) {
-    if (number < 0) {
-        if (r.blankName >= 0) {
-            r.nsocc[static_cast<size_t>(r.blankName)] = 1;
-        } else {
-            r.needBlank = true;
-        }
-        return;
-    }
+    if (number < 0) return KeepBlankName(r);
     FlagName(r, static_cast<uint32_t>(number), kind);
 }
 

@@ -71,6 +71,7 @@ struct Isam696 {
     // The names table and the name map: each name's start bit and its NAME record's number.
     std::vector<uint8_t> names;
     std::vector<std::pair<uint32_t, uint32_t>> nameMap;
+    bool blankFirstName = false;   // the name at the table's first bit is blank
     uint32_t namesWanted = 0;
     uint32_t nameBit = 0;
     int32_t nextName = 0;
@@ -123,10 +124,13 @@ uint32_t NameNumberOfText(Isam696& s, const std::string& text) {
 uint32_t NumberOfPointer(Isam696& s, int section, uint32_t offset, int bit) {
     const uint32_t pos = offset * 8 + static_cast<uint32_t>(7 - bit);
     if (s.nameMap.empty()) return kNoNameNumber696;
+    // Create Image stores "no name" as the table's first bit, where it keeps the blank name: such
+    // a pointer comes back as "no name" (not the blank name's number), so that the record and
+    // every image built from it again keep the field without a name, the same bytes included.
+    if (pos == 0 && s.blankFirstName) return kNoNameNumber696;
     if (section == 29) {
-        // Create Image stores "no name" as the table's first bit. Found by its text, it would
-        // become a new name: it stays "no name", so that the image built again holds the same
-        // bytes.
+        // Found by its text, the first bit would become a new name: it stays "no name" whatever
+        // the name there, so that the image built again holds the same bytes.
         if (pos == 0) return kNoNameNumber696;
         // FSS names are found by their text; a pointer that names nothing stays "no name".
         std::string text;
@@ -292,6 +296,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         s.namesWanted = start ? d[kSection].count : 0;
         s.names.assign(bytes, 0);
         s.nameMap.clear();
+        s.blankFirstName = false;
         s.nameBit = 0;
         s.nextName = 0;
         if (bytes > 0 && platform::ReadAt(s.source->Fd(), s.names.data(), bytes, start) != static_cast<long>(bytes)) {
@@ -306,6 +311,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         c.nextSerial[kFileNames] = s.nextName;
         return StepStatus::Next;
     }
+    if (s.nameBit == 0) s.blankFirstName = text.find_first_not_of(' ') == std::string::npos;
     s.nameMap.emplace_back(s.nameBit, NameNumberOfText(s, text));
     s.nameBit = next;
     return StepStatus::Again;

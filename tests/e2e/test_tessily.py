@@ -10,6 +10,7 @@ import zlib
 import img696check
 import sections696
 import suite
+from test_batch_update import read_records
 
 EMPTY_QUESTION = "Your ISAM database (on your PC) is empty, do you want to continue ?"
 YES = suite.answer("Your ISAM database", "Yes")
@@ -112,6 +113,11 @@ class RoundTrip(TessilyRun):
         self.assertEqual(self.read("db50", "usr.dta"), usr)
         self.assertEqual(self.read("b.img"), a)
         self.assertFalse([line for line in self.out if "Database error" in line])
+        # The example's intersections have neither name nor parent, in the image (the pointer to
+        # the names table's first bit, where the blank name is) and again after Create ISAM.
+        names = [(r["iident"], r["iname"], r["iparent"]) for r in read_records(self.path("db50"), "ints")]
+        self.assertEqual(len(names), 22)
+        self.assertEqual([n for n in names if n[1:] != (-1, -1)], [])
 
     def test_damaged_airport_blocks_are_refused_before_anything_is_erased(self):
         self.assertEqual(self.run_sections([{"Mode": "BatchUpdate", "Filename": suite.EXAMPLE_BATCH_696},
