@@ -196,6 +196,31 @@ class Listing696(suite.TempFolderRun):
             ends_b = sorted(s for s, _, _ in db_[1:] if s > db_[n][0] + 3)
             self.assertEqual(a[da[n][0]:ends_a[0]], b[db_[n][0]:ends_b[0]], "section %d" % n)
 
+    def test_batch_text_read_back_into_the_database_of_create_isam_gives_the_same_image(self):
+        # Create ISAM keeps the carried-over sections' names as numbers of its NAME records.
+        control = ["Mode=CreateISAM", "Filename=a.img", "GO=1"]
+        saved = ["%s_bat.txt" % kind.lower() for kind in ("APT", "INT", "NDB", "VOR")]
+        for kind, name in zip(("APT", "INT", "NDB", "VOR"), saved):
+            control += ["Mode=List", "Section=" + kind, "Filename=a.img", "SaveAs=" + name, "GO=1"]
+        self.write("isam.ctl", control)
+        self.assertEqual(self.run_headless("tessily", self.write_answers([YES]) + ["-NCD", "-F", "isam.ctl"]), 0,
+                         self.err)
+        rebuild = []
+        for name in saved:
+            rebuild += ["Mode=BatchUpdate", "Filename=" + name, "GO=1"]
+        self.write("rebuild.ctl", rebuild + ["Mode=CreateImage", "Filename=b.img", "GO=1"])
+        code = self.run_headless("tessily", self.write_answers([YES]) + ["-NCD", "-F", "rebuild.ctl"])
+        self.assertEqual(code, 0, self.err)
+        self.assertEqual(self.read("b.img"), self.image)
+        # Into an emptied database the names those sections name are gone.
+        db = self.path("db50")
+        for f in os.listdir(db):
+            if f.endswith((".dta", ".dtx")):
+                os.remove(os.path.join(db, f))
+        code = self.run_headless("tessily", self.write_answers([YES]) + ["-NCD", "-F", "rebuild.ctl"])
+        self.assertEqual(code, 1, self.err)
+        self.assertTrue(any("FSS name value" in line and "too large" in line for line in self.err), self.err)
+
     def test_country_filter_and_its_inversion(self):
         vors = self.listing("VOR", FilterCO="US")
         self.assertEqual(len(vors), img696check.directory(self.image)[25][2])
