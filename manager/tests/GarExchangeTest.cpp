@@ -341,6 +341,23 @@ TEST_F(GarExchange, NumberedRoutesReplaceTheirNumber) {
     EXPECT_EQ(lines[3].substr(0, 7), "5/1 F1|");
 }
 
+// A route point without an ident, in the old layout and the new, is named by its place.
+TEST_F(GarExchange, RoutePointsWithoutAnIdentAreNamedByTheirPlace) {
+    for (const auto& [format, product] : {std::pair{5, 112}, std::pair{9, 402}}) {
+        EraseAllRte();
+        AddRoutes({{3, 0, "R"}, {3, 1, ""}, {3, 2, "B"}, {3, 3, "   "}});
+        std::string bytes;
+        ASSERT_TRUE(ExportRteGar(Rte(), format, product, bytes));
+        EraseAllRte();
+        highest = 0;
+        ImportRte(bytes);
+        std::vector<std::string> idents;
+        for (const std::string& line : RteLines())
+            idents.push_back(line.substr(line.find('/') + 1, line.find('|') - line.find('/') - 1));
+        EXPECT_EQ(idents, (std::vector<std::string>{"0 ", "1 RP001", "2 B", "3 RP003"})) << format;
+    }
+}
+
 // A file cut at any byte: what came before the cut is stored, nothing after it.
 TEST_F(GarExchange, CutFilesKeepEarlierRecords) {
     for (int n = 1; n <= 3; ++n) AddUsr(n, ("WP" + std::to_string(n)).c_str(), 100);
