@@ -365,7 +365,9 @@ void OpenRunwayExtras(const OperationContext& c, Run696& r) {
     char line[160];
     if (std::fgets(line, sizeof line, r.runwayExtras)) std::sscanf(line, "PICSLEN=%d", &r.picsLen);
     if (std::fgets(line, sizeof line, r.runwayExtras)) std::sscanf(line, "RWDEFLEN=%d", &r.rwDefLen);
-    // The runway lines, read once: "RW=%x|%d,%d|" and the bytes one every 3 characters.
+    // The runway lines, read once: "RW=%x|%d,%d|" and the bytes one every 3 characters. Each
+    // runway finds its extras by its serial number, whatever the lines' order: a line of a
+    // runway that is gone costs only its own runway, not every later one ("out of sync").
     while (std::fgets(line, sizeof line, r.runwayExtras)) {
         unsigned serial = 0;
         int first = 0;

@@ -132,6 +132,7 @@ std::string RunwayPicture(const dfRWY3& r) {
                       static_cast<unsigned>(r.rflags) & 0xFF, static_cast<unsigned>(r.rnpic),
                       static_cast<unsigned>(r.rnpic2));
     } else if (r.rflags == -1 && r.rpicst == 0 && r.rpic == 0) {
+        // No picture: "0", the field the batch reads as none, so that the replayed runway is the same.
         return "0";
     } else {
         std::snprintf(text, sizeof text, "%02x %04x %08x", static_cast<unsigned>(r.rflags) & 0xFF,
@@ -178,6 +179,8 @@ void AppendFrequencyWords(std::string& line, const dfFREQ3& f) {
         if (f.f431 != -1 && ((f.f431 >> 21) & 3) != 0) AppendField(line, (f.f431 & (1 << 21)) ? "R:TX" : "R:RX");
         return;
     }
+    // The restriction text is made from the chain the database holds, not from the dialog's
+    // fields, so that the journal carries what was stored.
     std::vector<uint8_t> bytes;
     dfRESTR& restr = *KestraneDb().restr;
     const bool held = restr.IsOpen();
@@ -234,6 +237,7 @@ JournalFields GetJournalFields(int type) {
     }
     case kJournalUsr: {
         const dfUSR& u = *db.usr;
+        // User waypoint idents are kept as typed (the batch stores them so): no digit decoding.
         j.ident = Text(u.uident, sizeof u.uident);
         j.latitude = u.ulat;
         j.longitude = u.ulong;
@@ -300,6 +304,7 @@ std::string FormatJournalLine(int operation, int type) {
                 if (!j.olderForm && (db.ints->iflags & 256)) AppendField(line, "VRP");
                 break;
             case kJournalNdb: {
+                // Always with its tenth ("350.0"), so that the batch reads the kHz as they were.
                 const int32_t f = db.ndbs->bfreq;
                 AppendField(line, std::to_string(f / 10) + "." + std::to_string(f % 10));
                 if (db.ndbs->bcompat & 4) AppendField(line, "L");

@@ -62,7 +62,8 @@ bool ExportRteGar(dfRTE& rte, int format, uint16_t productId, std::string& bytes
     GarInitRecord(blank, format);
     const int linkSize = GarPutRouteLink(link);
     RouteSlots route;
-    // A packet for each record and a link before each: the file never moves as it grows.
+    // A packet for each record and, in the newer layout, a link before each waypoint but the
+    // first, as a unit sends a route (a link ties two waypoints); the file never moves as it grows.
     writer.Reserve(2 * rte.SlotCount());
     for (int from = 0; CollectNextRoute(rte, from, route) && writer.Count() <= kGarMaxRecords;
          from = route.number + 1) {

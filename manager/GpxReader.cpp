@@ -77,6 +77,8 @@ public:
             routes.back().named = true;
             routes.back().name = ScannedText(text);
         } else if (e.depth == 4 && e.parent == "rtept" && e.name == "name") {
+            // A <name> in a route's first <rtept> stays that point's name (the route's name is
+            // the <rte>'s own), as gpsbabel reads it.
             routes.back().points.back().name = ScannedText(text);
         }
     }

@@ -235,6 +235,7 @@ void WriteGpxRoute(std::string& out, dfRTE& rte, std::time_t now, const GpxFlush
     RouteSlots route;
     Piece piece(out, &flush);
     for (int from = 0; CollectNextRoute(rte, from, route); from = route.number + 1) {
+        // Every route gets its <rte>, a route without a title too, so that no route is lost.
         piece.Add("<rte>");
         if (const auto& title = route.slots[0])
             piece.AddElement("<name>", "</name>", title->rtname1);

@@ -28,5 +28,6 @@ struct ManagerSettings {
 ManagerSettings& Manager();
 
 // Counts every airport record's form once: +1 for the 696 form, -1 for the older form (an empty
-// file counts as 696). The apts file is opened and closed.
+// file counts as 696). The apts file is opened and closed. Run once at start: the kind then holds
+// for the run, so that the windows and the journal do not change form as airports are edited.
 void DecideDatabaseKind();

@@ -143,6 +143,8 @@ int32_t FindCountryId(std::string_view text) {
 
 // ---- Names ---------------------------------------------------------------------------------
 
+// "UNSET" (what the listings' batch text writes) and an empty field mean no name as "<UNSET>"
+// does, so that batch text saved from a listing reads back without inventing a name "UNSET".
 bool IsUnsetName(std::string_view text) { return text.empty() || text == "<UNSET>" || text == "UNSET"; }
 
 std::string BatchNameText(std::string_view text) {

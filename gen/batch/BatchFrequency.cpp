@@ -75,6 +75,8 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
         rec.frsno = StoreRestrictionChain(c.next, restriction);
         BatchUpdateRecord(rec, "FRQ", rec.fsno);
     }
+    // The airport loses its brief mark only once the frequency is stored: a line that fails
+    // leaves the airport as it was.
     ClearBriefMark(c, apt);
     return result;
 }

@@ -124,7 +124,8 @@ bool RunBatchUpdate(OperationContext& context, BatchSession& session, const Batc
         return true;
     }
     BatchLine line;
-    // A line longer than the buffer is one bad line, whatever it holds: none of it runs.
+    // A line longer than the buffer (159 characters) is one bad line (ERR-FC), whatever it holds:
+    // none of it runs, where reading it in pieces would run its rest as lines of their own.
     const bool tooLong = read == LineReader::Result::LongLine;
     if (tooLong) context.batch->SkipRestOfLine();
     if (!PrepareBatchLine(raw, line) && !tooLong) return false;

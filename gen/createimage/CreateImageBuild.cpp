@@ -85,6 +85,9 @@ void OfferNewAirspaceFile(const OperationContext& context, const char* fresh, co
     platform::ReplaceFile(folder + fresh, folder + current);
 }
 
+// Data the image cannot hold (a value too large for its field, a section over its room) ends this
+// operation with its message and the half-written image goes; the program goes on, for the
+// database is as it was and the user can mend it. Only a broken invariant ends the program.
 StepStatus Failed(OperationContext& context, const ImageResult& result) {
     switch (result.code) {
     case ImageCode::Ok:

@@ -80,7 +80,8 @@ std::vector<int32_t> AddRunways(OperationContext& c, CreateIsamState::AirportChi
 }
 
 // The airport's local waypoints, each stored once: the same kind, ident, position and
-// frequency give the same LWPT record.
+// frequency give the same LWPT record. Two of one ident at different positions stay two, so
+// that no approach has its waypoint moved.
 class LocalWaypoints {
 public:
     int32_t Serial(OperationContext& c, CreateIsamState::AirportChildren& out, const AptRecord& apt, uint32_t kind,

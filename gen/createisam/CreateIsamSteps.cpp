@@ -209,7 +209,8 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
     if (!loaded) return AbortCreateIsam(c, s, loaded.text);
     s.names = std::make_unique<IsamNameResolver>(*s.source, [&c](const std::string& line) { c.AddLine(line); });
 
-    // Countries are stored under their table position; a repeated id under its first one.
+    // Countries are stored under their table position; a repeated id under its first one, stored
+    // once, so that the country index keeps one record per id and every record finds its country.
     std::map<std::string, int32_t> firstById;
     for (uint32_t i = 0; i < s.source->CountryCount(); ++i) {
         std::string id;

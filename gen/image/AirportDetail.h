@@ -15,7 +15,7 @@ class dfFREQ3;
 
 // Limits of the fixed tables.
 constexpr uint32_t kMaxDetailRunways = 80;
-constexpr uint32_t kMaxDetailFrequencies = 80;
+constexpr uint32_t kMaxDetailFrequencies = 80;   // as many as Create Image writes: its images read back whole
 constexpr uint32_t kMaxApproachSequence = 63;
 constexpr uint32_t kMaxApproachSlots = 4;
 constexpr uint32_t kMaxLocalTableA = 256;

@@ -104,6 +104,8 @@ void DumpSectionMap(const Image& image, const ImageHeader& header, const ImageLa
     m.namesEnd = std::max(layout.NamesEnd(), m.namesStart);
     m.detailEnd = m.NextSectionStart(m.detailStart);
 
+    // The end of the last section there is: an image without SUA ends where its FSS/TCC or point
+    // sections end (not at 0), so that the image information reports the bytes it takes.
     if (u.present) {
         m.imageEnd = u.end;
     } else if (f.present) {

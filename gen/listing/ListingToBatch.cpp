@@ -142,6 +142,8 @@ void ListingLineToBatch::Convert(std::string& line, LineWriter& out) {
 // The frequency's fields "%s|%s" (type and frequency), the mark and the restriction or RX/TX
 // remark, behind the buffer's head.
 void ListingLineToBatch::AppendFrequency() {
+    // The '*' mark ends the frequency field only, not the line: a runway printed on the same
+    // line is converted too, where cutting the line at the mark would lose it.
     const bool marked = split_.At(kMarkColumn) == '*';
     buffer_.append(split_.Field(kTypeColumn));
     buffer_ += '|';

@@ -54,6 +54,8 @@ uint32_t AirportLineCount(ListingSession& s, const ListingFlags& flags, uint32_t
         DecodePosition(record, &position.lat, &position.lon);
         LoadApproaches(s.airport, position, &s.approaches);
         lines = s.approaches.LineCount() + (s.airport.error.empty() ? 0 : 1);
+        // An airport without approaches has no line in the approaches listing: an airport line
+        // with no approach under it does not compile, and a saved `*apr.all` must compile again.
         if (lines == 0) return 0;
     } else {
         lines = RawLines(flags, s.airport.hasInfo) + TableLines(s.airport);

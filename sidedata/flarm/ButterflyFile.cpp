@@ -50,6 +50,8 @@ constexpr unsigned CharCodeOf(unsigned char c, int bits) {
     } else if (c >= '0' && c <= '9') {
         code = 26u + (c - '0');
     } else {
+        // Small letters are coded as capitals: the code has no room for them, and a name keeps
+        // its letters rather than turning into other characters.
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         code = c >= 'A' ? static_cast<unsigned>(c - 'A') : c;
     }
@@ -113,7 +115,8 @@ uint32_t GetText(uint32_t p, const uint8_t* packed, char* out, int chars, int bi
     return p;
 }
 
-// MHz and kHz of a frequency text "MHz[.fraction]"; false when it is not one.
+// MHz and kHz of a frequency text "MHz[.fraction]"; false when it is not one. The fraction is read
+// as a decimal ("122.5" is 122.500 MHz, "122.05" 122.050), as the other formats write it.
 bool ParseFrequency(const char* text, unsigned& mhz, unsigned& khz) {
     const char* p = text;
     if (*p < '0' || *p > '9') return false;

@@ -80,6 +80,8 @@ bool ReadShiftedXmlFile(FlarmMemory& memory, FlarmInput& input) {
 int WriteShiftedXmlFile(FlarmMemory& memory, std::string& out) {
     std::string text;
     text.reserve(memory.Records().size() * 200 + 100);
+    // UTF-8 as the head declares, and the texts escaped (XmlTextFrom1252), so that any XML
+    // reader takes the file, names with '&', '<' or accented letters included.
     text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     text += "<FLARMNET Version=\"" + memory.version + "\">\n";
     int written = 0;

@@ -17,5 +17,6 @@ constexpr int kKindObstacles = 7;
 extern const HostFileRow HostFileTable[kHostFileKinds];
 
 // The kind of a record that is not its kind's own record id (route waypoints and links, track
-// headers); -1 for any other record.
+// headers); -1 for any other record. A host that sends a route or track without its header first
+// is so received into that kind's file rather than refused as unknown data.
 int KindOfOtherRecord(int recordId);

@@ -84,7 +84,9 @@ void CComView::SendUnitId() {
 }
 
 void CComView::AbandonHostJob() {
-    // A client that starts again leaves the job it broke off.
+    // A client that starts again (unit details, 254, or a prepare, 28) leaves the job it broke
+    // off: its files are closed and its timers stopped, so that the new job starts clean and no
+    // half-received file stays open.
     if (state_ == HOSTJOB) return;
     app_.SetIdleJob(0);
     eraseJob_ = 0;
@@ -145,6 +147,8 @@ void CComView::HostRequest(int id) {
             database = kind;
             if (checks.OpenReceiveFile(kind, true)) EraseImageFile(kind, region_);
             state_ = HOSTRX;
+            // A region receive has no count record: the saved count starts at 0, so that no
+            // count of an earlier job goes into this file.
             savedCount_[1] = 27;
             savedCount_[2] = 2;
             savedCount_[3] = savedCount_[4] = 0;

@@ -169,7 +169,8 @@ int CComView::GarSendCount() {
 void CComView::SendGarRecord() {
     TransferFile& file = checks.sendFile;
     if (!countSent_) {
-        // The record count goes first, as a unit sends it; no file holds no records.
+        // The record count (27) goes first, as a unit sends it, so that the receiver knows how
+        // many records follow; no file holds no records.
         countSent_ = true;
         const int count = file.IsOpen() ? GarSendCount() : 0;
         Send2(27, count & 0xFF, count >> 8 & 0xFF);

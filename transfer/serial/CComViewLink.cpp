@@ -169,7 +169,8 @@ void CComView::SendNak(int id) {
 }
 
 void CComView::Resend(int id) {
-    // The packet the NAK names: the last one, or the one before it when two are open.
+    // The packet the NAK names: the last one, or the one before it when two are open, since a
+    // unit may NAK a packet after the next one has gone; resending the last would skip it.
     if (tx_.Id() != id && previousTx_.Id() == id) {
         SendFrame(previousTx_);
         return;
@@ -259,7 +260,8 @@ void CComView::OnReceivedPacket(long result, long error) {
         errorCount_ = 0;
         const int acked = received_[3];
         CheckAck(acked);
-        // Only the ACK of the last packet sent moves a waiting state on.
+        // Only the ACK of the last packet sent moves a waiting state on: a late ACK of the packet
+        // before it would otherwise move the engine a step too soon.
         if (ackWait_ && acked == tx_.Id()) WProc(state_);
         if (acked == 0x31 || acked == 0x2D) return;
     } else {

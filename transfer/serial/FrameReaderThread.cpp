@@ -12,6 +12,9 @@ constexpr unsigned kMsgReadDirect = 0x0400 + 102;
 
 }  // namespace
 
+// A read that failed before any byte of a frame keeps the count of bytes discarded while waiting
+// (bits 20 and up, with the discard mark), ORed with its error code, so that the log can tell
+// both; an error inside a frame is the code alone.
 long EncodeReadError(int code, int fill, int discards) {
     if (fill == 0 && (static_cast<unsigned>(code) & 0xFFF00000u) == 0)
         return code | static_cast<long>(0x200 + (discards & 0x1FF)) << 20;

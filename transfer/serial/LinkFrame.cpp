@@ -86,6 +86,8 @@ bool FrameAssembler::Add(uint8_t byte) {
     return false;
 }
 
+// A frame is good only with DLE ETX right behind its checksum (at size + 4), its sum 0 or not:
+// a size byte that disagrees with where the frame ended would read the data from wrong bytes.
 int FrameAssembler::Residue() const {
     const int size = buffer_[2];
     const int last = std::min(size + 3, fill_ - 3);
