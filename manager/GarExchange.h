@@ -22,8 +22,9 @@ bool ExportRteGar(dfRTE& rte, int format, uint16_t productId, std::string& bytes
 // (packet 35) or routes (29); false after the reader's message or "File Type is not USR
 // Waypoints, or file is empty" / "File Type is not Routes, or file is empty".
 bool StartGarImport(GarReader& reader, GarPacket& packet, GarHeader& header, bool routes);
-// The user waypoints from the first record packet on, until a packet of another id or the end.
-// A known ident with a time word at least the incoming one is left as it is.
+// The user waypoints from the first record packet on, until a packet of another id or the end,
+// with idents given as ImportIdents says (one without an ident left out and counted). A known
+// ident with a time word at least the incoming one is left as it is.
 void ImportUsrGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfUSR& usr, int32_t& highest);
 // The routes until transfer complete, a failed read or the end. Formats 1-5 replace the route of
 // their number; other routes are new (see ImportRouteNumbers). Waypoints past order 19 are left

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dblib/dfRTE.h"
 #include "dblib/dfUSR.h"
 #include "manager/GarRecord.h"
+#include "manager/ImportIdents.h"
 #include "manager/ImportRecords.h"
 #include "platform/MessageBox.h"
 
@@ -36,18 +39,32 @@ bool StartGarImport(GarReader& reader, GarPacket& packet, GarHeader& header, boo
 }
 
 void ImportUsrGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfUSR& usr, int32_t& highest) {
+    struct Incoming {
+        std::string name, comment;
+        int32_t latitude, longitude;
+        uint32_t time, symbol;
+    };
+    // Every waypoint first, so that the idents are given knowing every name of the file.
+    std::vector<Incoming> incoming;
     while (packet.id == kGarUserWaypoint) {
         const int format = header.format;
         if (packet.size >= GarFixedPart(format)) {
             const GarTexts texts = GarGetTexts(packet.data, packet.size, format);
-            int32_t latitude, longitude;
-            uint32_t time;
-            GarGetPosition(packet.data, packet.size, format, latitude, longitude, time);
-            StoreUserWaypoint(usr, ImportText(texts.ident, 7), latitude, longitude, time, ImportText(texts.comment, 31),
-                              GarGetSymbol(packet.data, packet.size, format), true, highest);
+            Incoming& w = incoming.emplace_back();
+            w.name = ImportText(texts.ident, texts.ident.size());
+            w.comment = ImportText(texts.comment, 31);
+            GarGetPosition(packet.data, packet.size, format, w.latitude, w.longitude, w.time);
+            w.symbol = GarGetSymbol(packet.data, packet.size, format);
         }
-        if (ReadGarHeader(reader, packet, header) != 1) return;
+        if (ReadGarHeader(reader, packet, header) != 1) break;
     }
+    ImportIdents idents(7);
+    for (const Incoming& w : incoming) idents.Reserve(w.name);
+    for (const Incoming& w : incoming) {
+        const std::string ident = idents.Take(w.name);
+        if (!ident.empty()) StoreUserWaypoint(usr, ident, w.latitude, w.longitude, w.time, w.comment, w.symbol, true, highest);
+    }
+    idents.Report();
 }
 
 namespace {

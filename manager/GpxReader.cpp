@@ -121,7 +121,7 @@ int ReadGpxWaypoints(std::string_view text, dfUSR& usr, int32_t& highest, uint32
             continue;
         }
         const std::string ident = idents.Take(point.name);
-        if (ident.empty()) continue;
+        if (ident.empty()) continue;  // counted by idents
         StoreUserWaypoint(usr, ident, point.latitude, point.longitude, now, ImportText(point.desc, 31),
                           SymbolCodeFromName(point.sym.c_str()) | 4, false, highest);
     }

@@ -1,6 +1,7 @@
 #include "manager/ImportIdents.h"
 
 #include "manager/ImportRecords.h"
+#include "platform/MessageBox.h"
 
 std::string ImportIdents::Cut(const std::string& name) const { return ImportText(name, width_); }
 
@@ -8,7 +9,10 @@ void ImportIdents::Reserve(const std::string& name) { reserved_.insert(Cut(name)
 
 std::string ImportIdents::Take(const std::string& name) {
     const std::string ident = Cut(name);
-    if (ident.empty()) return ident;
+    if (ident.empty()) {
+        ++blank_;
+        return ident;
+    }
     const auto owner = owner_.find(ident);
     if (owner == owner_.end() || owner->second == name) {
         owner_[ident] = name;
@@ -27,6 +31,7 @@ std::string ImportIdents::Take(const std::string& name) {
 }
 
 void ImportIdents::Report() const {
+    if (blank_ > 0) platform::ShowMessage(std::to_string(blank_) + " waypoints had no ident and were left out");
     if (renamed_.empty()) return;
     ShowNameList(std::to_string(renamed_.size()) +
                      " waypoints' names cut to an ident an earlier waypoint of the file has; they were stored as:",

@@ -2,7 +2,8 @@
 // ident's width; when an earlier waypoint of the file with another name has taken that ident, the
 // later one keeps the ident's head with its tail replaced by the lowest number 1, 2, ... that no
 // waypoint of the file has as ident (WAYPOINT1 is WAYPOIN, WAYPOINT2 then WAYPOI1). Waypoints of
-// one name are one waypoint, the later amending the earlier.
+// one name are one waypoint, the later amending the earlier. A waypoint whose name is blank has no
+// ident: it is left out, and counted.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,8 @@ public:
     void Reserve(const std::string& name);
     // Then, in file order, each waypoint's ident (empty for a name that is blank).
     std::string Take(const std::string& name);
-    // The message naming the waypoints that were given a numbered ident, when there are any.
+    // The messages naming the waypoints that were given a numbered ident, and counting those left
+    // out for a blank name, when there are any.
     void Report() const;
     const std::vector<std::string>& Renamed() const { return renamed_; }
 
@@ -30,4 +32,5 @@ private:
     std::set<std::string> reserved_;
     std::map<std::string, std::string> owner_;  // ident -> the name that took it
     std::vector<std::string> renamed_;          // "WAYPOINT2 as WAYPOI1 (WAYPOIN is WAYPOINT1)"
+    int blank_ = 0;
 };

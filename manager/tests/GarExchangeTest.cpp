@@ -341,6 +341,31 @@ TEST_F(GarExchange, NumberedRoutesReplaceTheirNumber) {
     EXPECT_EQ(lines[3].substr(0, 7), "5/1 F1|");
 }
 
+// Idents of the new layout longer than the database's: names that cut to one ident are kept under
+// numbered idents, a blank one is left out.
+TEST_F(GarExchange, LongIdentsThatCutToOneAreKeptUnderNumberedIdents) {
+    auto packet = [](int id, const uint8_t* data, int size) {
+        return std::string(1, static_cast<char>(id)) + static_cast<char>(size) +
+               std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    const uint8_t product[4] = {402 & 0xFF, 402 >> 8, 0, 0}, count[2] = {4, 0}, end[2] = {7, 0};
+    std::string bytes = packet(255, product, 4) + packet(27, count, 2);
+    int32_t n = 0;
+    for (const char* name : {"WAYPOINT1", "WAYPOINT2", " ", "WAYPOINT1"}) {
+        uint8_t record[256] = {};
+        GarInitRecord(record, 9);
+        GarSetPosition(record, 9, ++n * 1000, 0, 5);
+        GarTexts texts;
+        texts.ident = name;
+        bytes += packet(35, record, GarPutTexts(record, 9, texts));
+    }
+    bytes += packet(12, end, 2);
+    ImportUsr(bytes);
+    std::vector<std::string> idents;
+    for (const std::string& line : UsrLines()) idents.push_back(line.substr(0, line.find('|')));
+    EXPECT_EQ(idents, (std::vector<std::string>{"2 WAYPOI1", "1 WAYPOIN"}));
+}
+
 // A route point without an ident, in the old layout and the new, is named by its place.
 TEST_F(GarExchange, RoutePointsWithoutAnIdentAreNamedByTheirPlace) {
     for (const auto& [format, product] : {std::pair{5, 112}, std::pair{9, 402}}) {
