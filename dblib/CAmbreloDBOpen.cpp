@@ -1,21 +1,24 @@
 #include "dblib/CAmbreloDBOpen.h"
 
-#include "dblib/DbDir.h"
-#include "platform/FileSystem.h"
+#include "dblib/DiskMgr.h"
 
+// The viewer reads: every file of the process opens for reading, shared with other readers.
 // The status holds the outcome of the check.
-CAmbreloDBOpen::CAmbreloDBOpen() { static_cast<void>(CheckRecordFiles(kRecordFileNames, kRecordFileCount)); }
+CAmbreloDBOpen::CAmbreloDBOpen() {
+    DiskMgr::SetReadOnly(true);
+    static_cast<void>(CheckRecordFiles(kRecordFileNames, kRecordFileCount));
+}
 
-CAmbreloDBOpen::~CAmbreloDBOpen() = default;
+CAmbreloDBOpen::~CAmbreloDBOpen() {
+    for (auto& file : m_files) file.reset();
+    DiskMgr::SetReadOnly(false);
+}
 
 void CAmbreloDBOpen::OpenAll() {
     m_status = 0;
     for (int i = 0; i < kRecordFileCount; ++i) {
-        const char* name = kRecordFileNames[i];
-        bool existed = platform::FileExists(DbFilePath(name, "dta"));
         m_files[i] = MakeRecordFileObject(i, IsamMgr::kModeClose);
-        // A file made here is stamped so that the next start's check accepts it.
-        if (!m_files[i] || (!existed && !StampDbVersion(name))) ++m_status;
+        if (!m_files[i]) ++m_status;
     }
 }
 

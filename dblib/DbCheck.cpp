@@ -24,13 +24,17 @@ DbCheck::~DbCheck() = default;
 
 bool DbCheck::CheckFile(const std::string& path) {
     if (!platform::FileExists(path)) return m_status == 0;
-    int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
+    // A reader shares the file with other readers and is kept out by a writer.
+    const bool reader = DiskMgr::ReadOnly();
+    int fd = platform::OpenFile(path, reader ? O_RDONLY : O_RDWR,
+                                reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite);
     if (fd < 0) {
         if (errno == ENOENT) return m_status == 0;  // gone since the look
         if ((errno == EACCES || errno == EROFS || errno == EPERM) &&
-            ::access(platform::ResolveCase(path).c_str(), R_OK | W_OK) != 0) {
+            ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {
             const int err = errno == EROFS ? EROFS : EACCES;
-            IsamFatal("Cannot open %s for writing: %s", path.c_str(), std::strerror(err));
+            IsamFatal("Cannot open %s for %s: %s", path.c_str(), reader ? "reading" : "writing",
+                      std::strerror(err));
         }
         if (m_status != kWrongVersion) ++m_status;
         return false;
@@ -54,10 +58,23 @@ bool DbCheck::CheckFile(const std::string& path) {
 }
 
 bool DbCheck::CheckRecordFiles(const char* const* names, int count) {
-    // Changes cut off by an interrupted commit are undone before any file is looked at.
-    if (platform::IsDirectory(GetDbDir()) && !dbtx::Recover(GetDbDir()))
+    // Changes cut off by an interrupted commit are undone before any file is looked at, under
+    // the locks a writer takes (a reader too plays them back, or cannot use the database).
+    if (platform::IsDirectory(GetDbDir()) && !dbtx::Recover(GetDbDir())) {
+        const int err = errno;
+        if (err == EACCES && ::access(GetDbDir().c_str(), W_OK) == 0) {
+            ++m_status;   // a record file held by another program
+            return false;
+        }
+        errno = err;
+        if (DiskMgr::ReadOnly()) {
+            m_status = kNeedsRecovery;
+            m_recoveryError = errno;
+            return false;
+        }
         IsamFatal("Cannot write %s/%s: %s", GetDbDir().c_str(), dbtx::kJournalName,
                   std::strerror(errno));
+    }
     for (int i = 0; i < count; ++i) {
         if (!CheckFile(DbFilePath(names[i], "dta"))) return false;
         if (!CheckFile(DbFilePath(names[i], "dtx"))) return false;
@@ -67,6 +84,7 @@ bool DbCheck::CheckRecordFiles(const char* const* names, int count) {
 
 const char* DbCheck::StatusText() const {
     if (m_status > 0) return kDbInUseText;
+    if (m_status == kNeedsRecovery) return kDbNeedsRecoveryText;
     if (m_status < 0) return kDbVersionText;
     return nullptr;
 }

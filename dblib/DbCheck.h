@@ -14,16 +14,22 @@ inline constexpr int kDbVersionMarkOffset = FileMgr::kVersionMarkOffset;
 // Texts for the caller to show when the check fails.
 inline constexpr const char* kDbInUseText = "Sorry, Database in Use";
 inline constexpr const char* kDbVersionText = "Sorry, your ISAM db version is incorrect";
+// A reader found changes of an interrupted commit that it could not undo (a writer's start
+// undoes them).
+inline constexpr const char* kDbNeedsRecoveryText = "Sorry, Database needs recovery";
 
 class DbCheck {
 public:
     static constexpr int kWrongVersion = -1;
+    static constexpr int kNeedsRecovery = -2;
 
     virtual ~DbCheck();
 
     // 0 all files usable, > 0 a file is held by another program, -1 a data file has the
-    // wrong version mark.
+    // wrong version mark, -2 a reader found a journal it could not play back (the reason in
+    // RecoveryError()).
     int Status() const { return m_status; }
+    int RecoveryError() const { return m_recoveryError; }
     void SetStatus(int status) { m_status = status; }
 
     // Checks one file and returns true when the status is still 0: a missing file is fine;
@@ -39,6 +45,7 @@ public:
 
 protected:
     int m_status = 0;
+    int m_recoveryError = 0;
 };
 
 // Writes the version mark into the data file of that base name in the database folder, which

@@ -4,6 +4,8 @@
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +22,7 @@ IsamHook g_errorHook;
 IsamExitHandler g_exitHandler;
 bool g_fatalPending = false;
 int g_instances = 0;
+bool g_readOnly = false;
 std::unordered_map<int, std::string> g_paths;   // descriptor -> path, while open
 
 void Format(const char* format, va_list args) {
@@ -81,9 +84,21 @@ void DiskMgr::WriteFailed(int fd) {
     IsamFatal("Cannot write %s: %s", PathOf(fd).c_str(), std::strerror(err));
 }
 
+void DiskMgr::SetReadOnly(bool on) { g_readOnly = on; }
+bool DiskMgr::ReadOnly() { return g_readOnly; }
+
 int DiskMgr::Open(const std::string& path, int flags, int permission) {
+    platform::Share share = platform::Share::DenyReadWrite;
+    if (g_readOnly) {
+        if (flags & O_CREAT) {
+            errno = EROFS;
+            return -1;
+        }
+        flags = (flags & ~(O_ACCMODE | O_TRUNC)) | O_RDONLY;
+        share = platform::Share::DenyNone;
+    }
     std::string spelt;
-    int fd = platform::OpenFile(path, flags, platform::Share::DenyReadWrite, permission, spelt);
+    int fd = platform::OpenFile(path, flags, share, permission, spelt);
     if (fd >= 0) {
         g_paths[fd] = path;
         dbtx::Opened(fd, spelt);
@@ -98,6 +113,10 @@ long DiskMgr::Read(int fd, void* buffer, int64_t offset, int length) {
 
 long DiskMgr::Write(int fd, const void* buffer, int64_t offset, int length) {
     if (IsamFatalPending()) return 0;
+    if (g_readOnly) {
+        errno = EROFS;
+        return -1;
+    }
     if (Cached()) return BlockCache::Instance()->Write(fd, buffer, offset, length);
     return dbtx::WriteAt(fd, buffer, size_t(length), offset);
 }

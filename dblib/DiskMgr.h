@@ -65,6 +65,11 @@ public:
     int Mode() const { return m_mode; }
     bool Cached() const { return m_mode != kUncached; }
 
+    // A reader's process (the viewer): every file opens for reading only, shared with other
+    // readers and held against writers; nothing is created, and any write fails (EROFS).
+    static void SetReadOnly(bool on);
+    static bool ReadOnly();
+
     // Number of live DiskMgr objects in the process.
     static int InstanceCount();
     // The path a descriptor of Open was opened with ("" when unknown), for messages.

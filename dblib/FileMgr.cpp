@@ -87,6 +87,14 @@ int FileMgr::Open() {
             break;
         }
         m_openError = errno;
+        if (ReadOnly()) {
+            // A reader makes nothing: a missing file stays missing.
+            if (errno == EACCES && ++busy < kOpenTries) {
+                usleep(kOpenPause);
+                continue;
+            }
+            return -1;
+        }
         if ((errno == EACCES || errno == EROFS || errno == EPERM) && !MayWrite(m_path)) {
             m_openDenied = true;
             m_openError = errno == EROFS ? EROFS : EACCES;
@@ -118,6 +126,12 @@ int FileMgr::Open() {
     m_openError = 0;
     // Made here, but filled by another program before this one held it: not a new file.
     if (m_createdFile && dbtx::FileSize(m_fd) > kHeaderSize) m_createdFile = false;
+    if (dbtx::FileSize(m_fd) == 0 && ReadOnly()) {
+        // Cut off right after it was made, before its header: nothing for a reader yet.
+        Close();
+        m_openError = errno = ENOENT;
+        return -1;
+    }
     if (dbtx::FileSize(m_fd) == 0) {
         // Cut off right after it was made: the header it was to get.
         uint8_t h[kHeaderSize];

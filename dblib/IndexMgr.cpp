@@ -117,6 +117,12 @@ void IndexMgr::LoadDescriptor(int n) {
     int32_t exists;
     std::memcpy(&exists, d + 8, 4);
     if (exists == 0) {
+        // A reader makes no index: it finds the index missing (Made()).
+        if (ReadOnly()) {
+            m_exists = 0;
+            m_root = m_firstLeaf = -1;
+            return;
+        }
         CreateIndex(n);
         return;
     }

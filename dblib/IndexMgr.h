@@ -151,6 +151,8 @@ public:
     int CompareLength() const { return m_unique ? m_keyLength : m_keyLength - 4; }
     bool Unique() const { return m_unique; }
     bool CreatedNow() const { return m_createdNow; }
+    // Whether the index exists in its file (a reader's open leaves a missing one unmade).
+    bool Made() const { return m_exists == -1; }
     void ClearCreatedNow() { m_createdNow = false; }
     int DescriptorNumber() const { return m_number; }
     int32_t Root() const { return m_root; }

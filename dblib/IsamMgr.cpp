@@ -72,11 +72,11 @@ void IsamMgr::OpenIndexes(const std::string& indexPath, int mode) {
             e.index = std::make_unique<IndexMgr>(m_indexPath, e.keyLength, e.unique,
                                                  m_indexes[0].index->Descriptor(), int(i));
     }
-    if (Ready()) {
+    if (Ready() && IndexesMade()) {
         RebuildIndexes();
         for (IndexEntry& e : m_indexes) e.index->Rewind();
     } else {
-        if (IsOpen()) ReportOpenFailure(*m_indexes[0].index);
+        if (IsOpen() && !Ready()) ReportOpenFailure(*m_indexes[0].index);
         Close();
     }
     m_currentIndex = 0;
@@ -123,6 +123,15 @@ void IsamMgr::CheckIndexFile() {
     }
 }
 
+bool IsamMgr::IndexesMade() {
+    if (!ReadOnly()) return true;
+    bool made = true;
+    for (const IndexEntry& e : m_indexes) made = made && e.index && e.index->Made();
+    if (made) return true;
+    if (SlotCount() > 0) IsamFatal("Error: File Damaged (index not made): %s", m_indexPath.c_str());
+    return false;
+}
+
 bool IsamMgr::Ready() const {
     return IsOpen() && !m_indexes.empty() && m_indexes[0].index && m_indexes[0].index->IsOpen();
 }
@@ -141,11 +150,19 @@ int IsamMgr::Open() {
     IndexMgr* first = m_indexes[0].index.get();
     if (first->Open() != 0) {
         ReportOpenFailure(*first);
+        // A reader cannot make the index that a writer's open would rebuild.
+        if (ReadOnly() && first->OpenError() == ENOENT && SlotCount() > 0)
+            IsamFatal("Error: File Damaged (missing %s)", m_indexPath.c_str());
         FileMgr::Close();
         return -1;
     }
     for (size_t i = 1; i < m_indexes.size(); ++i)
         m_indexes[i].index->AttachDescriptor(first->Descriptor());
+    if (!IndexesMade()) {
+        Close();
+        errno = ENOENT;
+        return -1;
+    }
     RebuildIndexes();
     for (IndexEntry& e : m_indexes) e.index->Rewind();
     ClearCurrent();

@@ -142,6 +142,9 @@ private:
     void DeleteKeyOf(int index, int32_t recordNumber);
     void ResetIndexFile();
     void CheckIndexFile();
+    // True when every index exists; a reader (DiskMgr::ReadOnly) that finds one missing takes
+    // a file without records for an empty one (false) and reports one with records as damaged.
+    bool IndexesMade();
     static void ReportOpenFailure(const FileMgr& file);
     void RebuildIndex(int index);
     void FreeSlot(int32_t slot);

@@ -408,56 +408,82 @@ size_t WholeLength(const std::string& j) {
     return sum == check.Value() ? end : 0;
 }
 
-// Writes a journal's old bytes back and cuts the files to their old lengths; syncs them.
-bool PlayBack(const std::string& j, size_t end, std::string* failedPath) {
+// The name a journal gives a file: its name in the journal's folder, where every file of a
+// transaction lies. A journal so names the files of the folder it lies in wherever the folder
+// is copied or moved; the names of older journals (whole paths) are read the same way.
+std::string NameInFolder(const std::string& path) { return platform::BaseName(path); }
+
+// Whether the file at `path` lies in `folder`.
+bool InFolder(const std::string& path, const std::string& folder) {
+    std::string dir = platform::DirName(path);
+    if (dir.empty()) dir = ".";
+    if (dir == folder) return true;
+    struct stat a, b;
+    return ::stat(dir.c_str(), &a) == 0 && ::stat(folder.empty() ? "." : folder.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes a journal's old bytes back into the files of `folder` and cuts them to their old
+// lengths; syncs them. `held`: each file is held against every other open while it is written,
+// as a writer holds it (a recovery by another process than the one that wrote the journal).
+bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool held) {
     std::map<std::string, int> fds;
     std::map<std::string, int64_t> sizes;
     bool ok = true;
+    int err = 0;
     auto fdOf = [&](const std::string& path) {
         auto it = fds.find(path);
         if (it != fds.end()) return it->second;
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = held ? platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite)
+                            : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         fds[path] = fd;
         return fd;
+    };
+    auto failed = [&] {
+        if (ok) err = errno != 0 ? errno : EIO;
+        ok = false;
     };
     size_t at = kMagicSize;
     while (ok && at < end) {
         char type = j[at++];
         uint16_t n;
         int64_t value;
-        if (!Take(j, at, n) || at + n > end) return false;
-        std::string path = j.substr(at, n);
+        if (!Take(j, at, n) || at + n > end) break;
+        const std::string name = NameInFolder(j.substr(at, n));
+        if (name.empty() || name == "." || name == "..") break;
+        const std::string path = folder.empty() ? name : folder + "/" + name;
         at += n;
-        if (!Take(j, at, value)) return false;
+        if (!Take(j, at, value)) break;
         if (type == 'S') {
             sizes[path] = value;
             continue;
         }
         uint32_t length;
-        if (type != 'P' || !Take(j, at, length) || at + length > end) return false;
-        int fd = fdOf(path);
-        if (fd < 0 || RawWrite(fd, j.data() + at, length, value) != long(length)) {
-            ok = false;
-            if (failedPath) *failedPath = path;
-        }
+        if (type != 'P' || !Take(j, at, length) || at + length > end) break;
+        errno = 0;
+        const int fd = fdOf(path);
+        if (fd < 0 || RawWrite(fd, j.data() + at, length, value) != long(length)) failed();
         at += length;
     }
+    // An entry that cannot be read stops the playback: the journal is not one a commit wrote.
+    if (ok && at < end) {
+        errno = EINVAL;
+        failed();
+    }
     for (const auto& [path, size] : sizes) {
+        if (!ok) break;
         int fd = fdOf(path);
         if (fd < 0 && errno == ENOENT) continue;   // a file made in the transaction is gone
-        if (fd < 0 || ::ftruncate(fd, size) != 0) {
-            if (ok && failedPath) *failedPath = path;
-            ok = false;
-        }
+        if (fd < 0 || ::ftruncate(fd, size) != 0) failed();
     }
     for (const auto& [path, fd] : fds) {
         if (fd < 0) continue;
-        if (!RawSync(fd) && ok) {
-            if (failedPath) *failedPath = path;
-            ok = false;
-        }
-        ::close(fd);
+        errno = 0;
+        if (!RawSync(fd)) failed();
+        if (held) platform::CloseFile(fd);
+        else ::close(fd);
     }
+    errno = err;
     return ok;
 }
 
@@ -476,6 +502,15 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+
+    // Makes the folder's entries durable (the journal's creation or removal): false with errno
+    // set when the folder cannot be synced.
+    bool Sync() const {
+        if (!S().synced) return true;
+        if (m_fd < 0) return false;
+        ++S().counts.syncs;
+        return ::fsync(m_fd) == 0;
+    }
 
 private:
     int m_fd;
@@ -696,7 +731,9 @@ void Commit() {
     auto fail = [&](const std::string& path, int err, bool playBack) {
         for (int fd : fds) ::close(fd);
         std::string j;
-        if (playBack && ReadWhole(s.journal, j) && PlayBack(j, WholeLength(j), nullptr)) ::unlink(s.journal.c_str());
+        if (playBack && ReadWhole(s.journal, j) && PlayBack(j, WholeLength(j), s.folder, false) &&
+            ::unlink(s.journal.c_str()) == 0)
+            static_cast<void>(lock.Sync());
         Abandon();
         Fail(path, err);
     };
@@ -716,14 +753,16 @@ void Commit() {
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) fail(path, errno, false);
         fds.push_back(fd);
-        AppendPath(heads, 'S', path);
+        const std::string name = NameInFolder(path);
+        if (!InFolder(path, s.folder)) fail(path, EXDEV, false);
+        AppendPath(heads, 'S', name);
         Append(heads, f->oldSize);
         for (int64_t page : f->dirty) {
             const int64_t start = page * kPage;
             if (start >= f->oldSize) break;
             const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->oldSize - start));
             const size_t head = heads.size();
-            AppendPath(heads, 'P', path);
+            AppendPath(heads, 'P', name);
             Append(heads, start);
             Append(heads, length);
             entries.push_back({head, heads.size() - head, f->pages[page].old.get(), length});
@@ -749,6 +788,11 @@ void Commit() {
     bool ok = jfd >= 0 && RawWriteV(jfd, pieces, 0) && RawSync(jfd);
     int err = errno;
     if (jfd >= 0 && ::close(jfd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    // The journal's name in the folder reaches the disk before any file is changed.
+    if (ok && !lock.Sync()) {
         ok = false;
         err = errno;
     }
@@ -804,6 +848,8 @@ void Commit() {
     }
     fds.clear();
     if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno, false);
+    // Until the removal is durable, a crash of the machine plays the commit back.
+    const int removal = lock.Sync() ? 0 : errno;
     ForgetLast();
     for (auto& [path, f] : changed) {
         for (int64_t page : f->dirty) {
@@ -819,6 +865,7 @@ void Commit() {
             s.files.erase(path);
         }
     }
+    if (removal != 0) Fail(s.folder, removal);
 }
 
 bool Recover(const std::string& folder) {
@@ -827,9 +874,13 @@ bool Recover(const std::string& folder) {
     std::string j;
     if (!ReadWhole(path, j)) return errno == ENOENT;
     const size_t end = WholeLength(j);
-    // Cut short: the files were not touched yet.
-    if (end > 0 && !PlayBack(j, end, nullptr)) return false;
-    return ::unlink(path.c_str()) == 0;
+    if (end == 0) {
+        // Cut short: the files were not touched yet; one that cannot go (a folder that may not
+        // be written) is left for the next writer.
+        if (::unlink(path.c_str()) == 0) static_cast<void>(lock.Sync());
+        return true;
+    }
+    return PlayBack(j, end, folder, true) && ::unlink(path.c_str()) == 0 && lock.Sync();
 }
 
 }  // namespace dbtx

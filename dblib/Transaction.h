@@ -1,8 +1,8 @@
 // Atomic changes to the database files: a transaction keeps every changed block of the record
 // and index files in memory; Commit saves the blocks' old bytes and the files' old lengths to
-// a rollback journal in the database folder, syncs it, writes the new blocks, syncs the files
-// and removes the journal. A journal left behind by an interrupted commit is played back by
-// Recover, so the files are exactly as at the last commit.
+// a rollback journal in the database folder, syncs it and the folder, writes the new blocks,
+// syncs the files, removes the journal and syncs the folder again. A journal left behind by an
+// interrupted commit is played back by Recover, so the files are exactly as at the last commit.
 //
 // Outside a transaction every access goes straight to the file. Inside one, reads see the
 // transaction's own writes; the files themselves change only at Commit, and the bytes they
@@ -39,9 +39,12 @@ private:
     bool m_began;
 };
 
-// Plays back and removes a journal left in `folder`. Returns false (errno set) when the
-// journal exists but cannot be played back; a journal cut short before its end mark is only
-// removed, as no file was changed after it.
+// Plays back and removes a journal left in `folder`, into the files of that folder (a journal
+// names its files by their names in its folder, so a copied or renamed folder recovers itself).
+// Each file is held against every other open while it is written back, as a writer holds it.
+// Returns false (errno set: EACCES while another program holds a file) when the journal exists
+// but cannot be played back; a journal cut short before its end mark is only removed, as no
+// file was changed after it.
 [[nodiscard]] bool Recover(const std::string& folder);
 
 // Positioned access to a database file by descriptor: through the open transaction, if any.

@@ -17,6 +17,7 @@
 #include "manager/RecordViews.h"
 #include "manager/RenumberRoute.h"
 #include "manager/RouteConvert.h"
+#include "platform/App.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/FileSystem.h"
@@ -82,11 +83,13 @@ bool ChooseExportPath(bool routes, int format, std::string& path) {
     return true;
 }
 
-// Writes the file whole under a temporary name and renames it; false after its message.
+// Writes the file whole under a temporary name and renames it; false after its message (the
+// run then ends with status 1).
 bool SaveExport(platform::AtomicFile& file, const std::string& bytes, bool written) {
     if (written && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
     platform::ShowMessage(std::string("Cannot write ") + file.Path() + ": " + std::strerror(file.ErrorNumber()));
     file.Abandon();
+    if (platform::App* app = platform::App::Current()) app->SetExitCode(1);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "dblib/CacheSetting.h"
 #include "manager/ChangeJournal.h"
 #include "dblib/DbDir.h"
+#include "dblib/DiskMgr.h"
 #include "dblib/KestraneDatabase.h"
 #include "manager/KestraneFilt.h"
 #include "manager/LineFormats.h"
@@ -245,6 +246,9 @@ bool CKestraneApp::InitInstance() {
         }
     }
     options_ = ParseCommandLine(CommandLine());
+    // A failed write, sync or damaged file ends the run through the library's fatal path, its
+    // unfinished change undone: the text names the file and the reason.
+    IsamSetErrorHook([](const char* text) { platform::ShowMessage(text); });
 
     if (!SetupDbdir()) {
         platform::ShowMessage("SetupDbdir failed");
@@ -289,6 +293,7 @@ bool CKestraneApp::InitInstance() {
 
 int CKestraneApp::ExitInstance() {
     KestraneDb().Release();
+    IsamSetErrorHook(nullptr);
     return App::ExitInstance();
 }
 

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "common/IdentDigits.h"
+#include "dblib/DbDir.h"
 #include "dblib/IsamMgr.h"
+#include "dblib/Transaction.h"
 #include "manager/LineFormats.h"
 #include "manager/HighestRecord.h"
 #include "manager/IndexByName.h"
@@ -74,6 +76,13 @@ CKestraneScrollView::CKestraneScrollView(RecordListKind kind) : kind_(kind) {
     auto complete = [this](platform::CommandState& s) { s.enabled = complete_; };
     Commands().Add(platform::kCmdFilePrint, [this] { platform::PrintView(*this, false); }, complete);
     Commands().Add(platform::kCmdFilePrintPreview, [this] { platform::PrintView(*this, true); }, complete);
+}
+
+bool CKestraneScrollView::ExecuteCommand(unsigned id) {
+    dbtx::ImplicitTransaction change(GetDbDir());
+    const bool handled = platform::ScrollView::ExecuteCommand(id);
+    change.Commit();
+    return handled;
 }
 
 CKestraneScrollView::~CKestraneScrollView() {

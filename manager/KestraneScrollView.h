@@ -91,6 +91,10 @@ public:
     void RemoveLines(int first, int count);
     void InsertLineAt(int at, int32_t word);
 
+    // Runs a command of the window as one transaction of the database: what it changes (add,
+    // change, delete, import, renumber, clear, convert) reaches the files whole at its end, or,
+    // when a write fails, not at all.
+    bool ExecuteCommand(unsigned id) override;
     void OnDraw(platform::DeviceContext& dc) override;
     void OnUpdate(platform::View* sender, long hint) override;
     void OnInitialUpdate() override;

@@ -1,10 +1,14 @@
 #include "viewer/CAmbreloApp.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "common/CLocale.h"
 #include "dblib/CAmbreloDBOpen.h"
 #include "dblib/DbDir.h"
+#include "dblib/DiskMgr.h"
+#include "dblib/Transaction.h"
 #include "dblib/RecordFile.h"
 #include "platform/Dialog.h"
 #include "platform/DocTemplate.h"
@@ -62,6 +66,7 @@ CAmbreloApp::~CAmbreloApp() {
     for (const auto& t : DocTemplates()) t->CloseAll();
     m_mainFrame.reset();
     m_db.reset();
+    IsamSetErrorHook(nullptr);
 }
 
 CAmbreloApp* CAmbreloApp::Current() { return dynamic_cast<CAmbreloApp*>(App::Current()); }
@@ -103,7 +108,15 @@ bool CAmbreloApp::InitInstance() {
     SetMainFrame(m_mainFrame.get());
     m_mainFrame->Show(ShowState::Normal);
 
+    // Damage met while reading ends the run through the library's fatal path: its text is shown.
+    IsamSetErrorHook([](const char* text) { ShowMessage(text); });
     m_db = std::make_unique<CAmbreloDBOpen>();
+    if (m_db->Status() == DbCheck::kNeedsRecovery) {
+        ShowMessage(std::string(kDbNeedsRecoveryText) + " (" + DbFolderFile(dbtx::kJournalName) + ": " +
+                    std::strerror(m_db->RecoveryError()) + ")");
+        SetExitCode(kAmbreloExitFailed);
+        return false;
+    }
     if (m_db->Status() != 0) {
         ShowMessage(kDbInUseText);
         SetExitCode(kAmbreloExitFailed);

@@ -390,6 +390,36 @@ TEST(TransactionJournal, PlaybackTable) {
     }
 }
 
+// A journal plays back into the files of the folder it lies in, whatever folder its entries
+// name: a copied or renamed database folder recovers itself and leaves every other alone.
+TEST(TransactionJournal, PlaysIntoTheFolderItLiesIn) {
+    TempDir original("journal-original"), copy("journal-copy");
+    std::vector<uint8_t> old(2048), crashed(3072, 0x33);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7);
+    for (const TempDir* d : {&original, &copy}) {
+        WriteAll(d->File("a.dta"), crashed);
+        WriteAll(d->File("b.dtx"), crashed);
+    }
+    // Entries by whole path of the original folder (older journals), by name, and by a path
+    // that climbs out of the folder: each is the file of that name in the journal's folder.
+    Journal j("DBJOURN2");
+    j.Size(original.File("a.dta"), int64_t(old.size()));
+    j.Old(original.File("a.dta"), 0, old);
+    j.Size("b.dtx", int64_t(old.size()));
+    j.Old("../elsewhere/b.dtx", 1024, {old.begin() + 1024, old.end()});
+    j.End2();
+    WriteAll(copy.File(dbtx::kJournalName), std::vector<uint8_t>(j.bytes.begin(), j.bytes.end()));
+
+    ASSERT_TRUE(dbtx::Recover(copy.path));
+    EXPECT_FALSE(std::filesystem::exists(copy.File(dbtx::kJournalName)));
+    EXPECT_EQ(ReadAll(copy.File("a.dta")), old);
+    std::vector<uint8_t> b(crashed.begin(), crashed.begin() + 1024);
+    b.insert(b.end(), old.begin() + 1024, old.end());
+    EXPECT_EQ(ReadAll(copy.File("b.dtx")), b);
+    EXPECT_EQ(ReadAll(original.File("a.dta")), crashed);
+    EXPECT_EQ(ReadAll(original.File("b.dtx")), crashed);
+}
+
 TEST(TransactionJournal, NoJournalIsNothingToDo) {
     TempDir dir("journal");
     EXPECT_TRUE(dbtx::Recover(dir.path));

@@ -1,10 +1,8 @@
 #include "sidedata/flarm/FlarmSave.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "sidedata/flarm/ButterflyFile.h"
 #include "sidedata/flarm/DbTextFile.h"
@@ -38,19 +36,9 @@ int FlarmSaveTypeByOption(const std::string& option) {
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".new" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    platform::AtomicFile out;
+    return out.Open(path, platform::AtomicFile::Start::Empty) && out.Write(bytes.data(), bytes.size()) &&
+           out.Commit();
 }
 
 FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& chosen, int typeIndex,

@@ -51,6 +51,6 @@ struct FlarmSaveResult {
 FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& path, int typeIndex,
                                 const FlarmSaveHooks& hooks);
 
-// Writes the bytes to a new file beside `path` and renames it to `path` (an existing file is
-// replaced only then). False when any step fails; nothing is left behind.
+// Writes the bytes to a new file beside `path`, syncs it and renames it to `path` (an existing
+// file is replaced only then). False (errno set) when any step fails; nothing is left behind.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);

@@ -8,6 +8,7 @@
 
 #include "common/CLocale.h"
 #include "platform/Command.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileDialog.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -221,11 +222,11 @@ void CTrevossaDoc::FlushOutput() {
 }
 
 bool CTrevossaDoc::WriteListingFile(const std::string& path) {
-    // Written under a temporary name in the same folder and renamed over the target at the
-    // end: an existing file is replaced only by a finished one.
-    std::string temp = path + ".tmp~";
-    outputFd_ = platform::OpenFile(temp, O_WRONLY | O_CREAT | O_TRUNC, platform::Share::DenyWrite);
-    if (outputFd_ < 0) return false;
+    // Written under a temporary name in the same folder, synced and renamed over the target at
+    // the end: an existing file is replaced only by a finished one.
+    platform::AtomicFile out;
+    if (!out.Open(path, platform::AtomicFile::Start::Empty)) return false;
+    outputFd_ = out.Descriptor();
     outputFailed_ = false;
     outputOffset_ = 0;
     fileOutput_.clear();
@@ -234,13 +235,9 @@ bool CTrevossaDoc::WriteListingFile(const std::string& path) {
     ListData();
     outputToFile_ = false;
     FlushOutput();
-    platform::CloseFile(outputFd_);
     outputFd_ = -1;
     fileOutput_ = std::string();
-    bool ok = !outputFailed_ &&
-              ::rename(platform::ResolveCase(temp).c_str(), platform::ResolveCase(path).c_str()) == 0;
-    if (!ok) platform::DeleteFile(temp);
-    return ok;
+    return !outputFailed_ && out.Commit();
 }
 
 int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string& outputPath) {

@@ -102,7 +102,7 @@ class Ambrelo(TempFolderRun):
             self.assertEqual([t for t, _ in shown], TITLES)
             for _, fields in shown:
                 self.assertEqual(next(iter(fields.values())), "-1")
-        self.assertEqual(len(os.listdir(self.path("empty"))), 30)
+        self.assertEqual(os.listdir(self.path("empty")), [], "the viewer writes nothing")
 
     def test_answer_file_selects_the_height_line_and_searches(self):
         heights = [h for _, _, _, h in batch_airports()]

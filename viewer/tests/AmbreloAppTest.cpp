@@ -61,7 +61,9 @@ TEST_F(AmbreloApp, EmptyFolderOpensFifteenWindowsShowingMinusOne) {
         std::string text;
         docs[i]->FormatLine(0, text);
         EXPECT_EQ(text.substr(text.size() - 2), "-1") << titles[i];
-        EXPECT_TRUE(platform::FileExists(std::string(titles[i], std::strlen(titles[i]) - 1) + "x"));
+        // The viewer writes nothing, in an empty folder too.
+        EXPECT_FALSE(platform::FileExists(titles[i]));
+        EXPECT_FALSE(platform::FileExists(std::string(titles[i], std::strlen(titles[i]) - 1) + "x"));
     }
     ASSERT_EQ(app->MainFrame()->Children().size(), 15u);
     EXPECT_EQ(app->ActiveView()->GetDocument(), docs[0]) << "apts is made last and is active";
@@ -75,14 +77,13 @@ TEST_F(AmbreloApp, EmptyFolderOpensFifteenWindowsShowingMinusOne) {
     EXPECT_EQ(echoed[14], "country.dta");
     EXPECT_TRUE(Messages().empty());
 
-    // Files made here carry the version mark: the next start accepts them.
+    // The next start finds the folder as it was.
     app.reset();
     EXPECT_TRUE(Start());
 }
 
 TEST_F(AmbreloApp, HeldOrWrongVersionFileRefusesTheStart) {
-    Db();
-    db.reset();
+    MakeFiles();
     int fd = platform::OpenFile("vors.dtx", O_RDWR, platform::Share::DenyReadWrite);
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(Start());

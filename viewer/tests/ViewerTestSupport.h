@@ -8,7 +8,10 @@
 #include <string>
 
 #include "dblib/CAmbreloDBOpen.h"
+#include "dblib/DbCheck.h"
 #include "dblib/DbDir.h"
+#include "dblib/DiskMgr.h"
+#include "dblib/RecordFiles.h"
 #include "dblib/RecordFile.h"
 #include "dblib/tests/RecordTestSupport.h"
 
@@ -31,7 +34,7 @@ protected:
         EXPECT_EQ(::chdir(oldCwd.c_str()), 0);
     }
 
-    // The opener with every record file made (missing ones created empty).
+    // The viewer's opener, its record-file objects made (it makes no file).
     CAmbreloDBOpen& Db() {
         if (!db) {
             db = std::make_unique<CAmbreloDBOpen>();
@@ -40,15 +43,38 @@ protected:
         return *db;
     }
 
-    // Adds a record to a file: fill sets the fields of the record object.
+    // Work of a writer beside the viewer's opener, which reads only while it lives.
+    template <class Work>
+    void AsWriter(Work work) {
+        const bool reading = DiskMgr::ReadOnly();
+        DiskMgr::SetReadOnly(false);
+        work();
+        DiskMgr::SetReadOnly(reading);
+    }
+
+    // Every record file made empty by a writer, with the version mark.
+    void MakeFiles() {
+        AsWriter([] {
+            for (int i = 0; i < kRecordFileCount; ++i) {
+                EXPECT_NE(MakeRecordFileObject(i, IsamMgr::kModeClose), nullptr);
+                EXPECT_EQ(StampDbVersion(kRecordFileNames[i]), 1);
+            }
+        });
+    }
+
+    // Adds a record to a file through a writer's object: fill sets the fields of the record.
     template <class R, class Fill>
     void Add(int fileNumber, Fill fill) {
-        auto& file = dynamic_cast<R&>(*Db().File(fileNumber));
-        ASSERT_EQ(file.Open(), 0);
-        file.CopyIn(std::vector<uint8_t>(file.RecordLength()).data());
-        fill(file);
-        ASSERT_EQ(file.Insert(), 0);
-        file.Close();
+        AsWriter([&] {
+            auto object = MakeRecordFileObject(fileNumber, IsamMgr::kModeClose);
+            auto& file = dynamic_cast<R&>(*object);
+            ASSERT_EQ(file.Open(), 0);
+            file.CopyIn(std::vector<uint8_t>(file.RecordLength()).data());
+            fill(file);
+            ASSERT_EQ(file.Insert(), 0);
+            file.Close();
+            ASSERT_EQ(StampDbVersion(kRecordFiles[fileNumber].name), 1);
+        });
     }
 
     rectest::TempFolder dir;

@@ -308,7 +308,8 @@ TEST_F(ObstacleFiles, SaveAsChecksTheKindBeforeTheFileIsTouched) {
             EXPECT_NE(Get("out.txt"), "before");
             EXPECT_EQ(Get("out.txt").substr(0, 10), "// Title: ");
         }
-        EXPECT_FALSE(std::filesystem::exists(P("out.txt.tmp~")));
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
 
