@@ -38,6 +38,12 @@ DB_CALLS = ["pwrite64", "pwritev", "fdatasync", "fsync", "unlink"]
 REASONS = {"EIO": "Input/output error", "ENOSPC": "No space left on device"}
 
 
+def traced(env):
+    """The environment of a program run under strace: the leak checker of a sanitizer build
+    cannot work under a tracer."""
+    return dict(env, ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+
+
 def answer(match, press="OK", **values):
     return suite.answer(match, press, **values)
 
@@ -144,7 +150,8 @@ class KestraneRun(suite.TempFolderRun):
     def kestrane(cls, folder, window, answers, prefix=()):
         argv = list(prefix) + cls.command(folder, window, answers)
         env = dict(cls.env_for(folder), SUITE_QT_DRIVE=os.path.join(folder, "drive.txt"))
-        done = subprocess.run(argv, cwd=folder, env=env, capture_output=True, timeout=300)
+        done = subprocess.run(argv, cwd=folder, env=traced(env) if prefix else env, capture_output=True,
+                              timeout=300)
         return done.returncode, done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
 
     @staticmethod
@@ -335,7 +342,7 @@ class CrashedFolderElsewhere(KestraneRun):
         trace = [STRACE, "-f", "-qq", "-o", self.path("viewer.log"), "-e", "trace=pwrite64",
                  "-P", os.path.join(db, "usr.dta"), "-e", "inject=pwrite64:error=EROFS", "--"]
         argv = trace + [suite.program("ambrelo"), "--headless", "--list", "usr"]
-        done = subprocess.run(argv, cwd=db, env=self.env, capture_output=True, timeout=120)
+        done = subprocess.run(argv, cwd=db, env=traced(self.env), capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("ambrelo: Sorry, Database needs recovery (./journal: Read-only file system)",
                       done.stderr.decode())
