@@ -99,8 +99,9 @@ bool CComDoc::SaveAs(const std::string& path, bool bitmap) {
         }
         written = text.Finish();
     }
-    file.Close();
-    if (!written || !platform::RenameFile(temporary, path)) {
+    // The file reaches the disk before it takes the name.
+    const bool synced = file.SyncAndClose();
+    if (!written || !synced || !platform::RenameFile(temporary, path)) {
         platform::DeleteFile(temporary);
         platform::ShowMessage(kCannotOpenText);
         return false;
