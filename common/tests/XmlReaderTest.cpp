@@ -82,9 +82,9 @@ TEST(XmlReader, ElementsKnowTheirBytesDepthAndParent) {
     Trace trace;
     std::string error;
     ASSERT_TRUE(ReadXml(document, trace, error)) << error;
-    std::vector<std::string> pieces;
-    for (const auto& [begin, end] : trace.ranges) pieces.push_back(document.substr(begin, end - begin));
-    EXPECT_EQ(pieces, (std::vector<std::string>{"<w a=\"1\"/>", "<w>x</w >", "<p/>", "<r><p/></r>",
+    std::vector<std::string> texts;
+    for (const auto& [begin, end] : trace.ranges) texts.push_back(document.substr(begin, end - begin));
+    EXPECT_EQ(texts, (std::vector<std::string>{"<w a=\"1\"/>", "<w>x</w >", "<p/>", "<r><p/></r>",
                                                 "<g><w a=\"1\"/><w>x</w ><r><p/></r></g>"}));
     EXPECT_EQ(trace.starts, "12223");
     EXPECT_EQ(trace.lines[3], "g/r[]=");

@@ -22,9 +22,9 @@ constexpr GpxElement kTracks{"trk", "Tracks"};
 bool IsDataElement(std::string_view name) { return name == "wpt" || name == "rte" || name == "trk"; }
 
 // Where a GPX file's head ends, its elements of one kind and its root's end tag lie.
-class GpxPieces : public XmlHandler {
+class GpxLayout : public XmlHandler {
 public:
-    explicit GpxPieces(std::string_view tag) : tag_(tag) {}
+    explicit GpxLayout(std::string_view tag) : tag_(tag) {}
 
     std::string root;
     size_t headEnd = 0, closeBegin = 0, closeEnd = 0;
@@ -54,15 +54,15 @@ private:
     bool dataSeen_ = false;
 };
 
-// The pieces of a GPX text; false with the message when it is not well-formed XML or not GPX.
-bool ReadGpxPieces(const std::string& text, GpxPieces& pieces, std::string& error) {
+// The layout of a GPX text; false with the message when it is not well-formed XML or not GPX.
+bool ReadGpxLayout(const std::string& text, GpxLayout& layout, std::string& error) {
     std::string why;
-    if (!ReadXml(text, pieces, why)) {
+    if (!ReadXml(text, layout, why)) {
         error = "not well-formed XML (" + why + ")";
         return false;
     }
-    if (pieces.root != "gpx") {
-        error = "not a GPX file (its root element is " + pieces.root + ")";
+    if (layout.root != "gpx") {
+        error = "not a GPX file (its root element is " + layout.root + ")";
         return false;
     }
     return true;
@@ -116,11 +116,11 @@ const GpxElement* GpxElementOf(int database) {
 }
 
 bool ExtractGpxElements(const std::string& current, const GpxElement& element, std::string& out, std::string& error) {
-    GpxPieces pieces(element.tag);
-    if (!ReadGpxPieces(current, pieces, error)) return false;
-    out.assign(current, 0, pieces.headEnd);
-    for (const auto& [begin, end] : pieces.elements) out.append(current, begin, end - begin);
-    out.append(current, pieces.closeBegin, pieces.closeEnd - pieces.closeBegin);
+    GpxLayout layout(element.tag);
+    if (!ReadGpxLayout(current, layout, error)) return false;
+    out.assign(current, 0, layout.headEnd);
+    for (const auto& [begin, end] : layout.elements) out.append(current, begin, end - begin);
+    out.append(current, layout.closeBegin, layout.closeEnd - layout.closeBegin);
     return true;
 }
 
@@ -140,12 +140,12 @@ bool WriteDriveGpx(const std::string& folder, const GpxElement& element, const s
                    std::string& written, std::string& error) {
     std::string text;
     if (!ReadWhole(input, text, error)) return false;
-    GpxPieces pieces(element.tag);
-    if (!ReadGpxPieces(text, pieces, error)) {
+    GpxLayout layout(element.tag);
+    if (!ReadGpxLayout(text, layout, error)) {
         error = StringFormatC("Unable to read '%s': ", input.c_str()) + error;
         return false;
     }
-    if (pieces.elements.empty()) {
+    if (layout.elements.empty()) {
         error = StringFormatC("File does not contain %s", element.name);
         return false;
     }
