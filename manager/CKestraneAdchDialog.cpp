@@ -150,6 +150,7 @@ void CKestraneAdchDialog::OnOk() {
 void BindWaypointDialog(CKestraneAdchDialog& d, const WaypointBindings& b, bool change) {
     d.bind = b;
     d.texts = {};
+    d.heldHeight.reset();
     CKestraneAdchDialog::Texts& t = d.texts;
     KestraneDatabase& db = KestraneDb();
     const bool namesHeld = db.names->IsOpen();
@@ -175,6 +176,7 @@ void BindWaypointDialog(CKestraneAdchDialog& d, const WaypointBindings& b, bool 
         if (b.height) {
             std::snprintf(text, sizeof text, "%5d", *b.height);
             t.height = text;
+            d.heldHeight = *b.height;
         }
         if (b.frequency) {
             char f[kFrequencyTextSize];
@@ -429,7 +431,7 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
             Fail("Height must be between -5000 and +30000");
             return false;
         }
-        if (legacy && h % 10 != 0) {
+        if (legacy && h % 10 != 0 && h != d.heldHeight) {
             Fail("Height must be a multiple of 10 feet");
             return false;
         }

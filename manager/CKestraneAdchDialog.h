@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/Dialog.h"
@@ -44,6 +45,9 @@ public:
     bool at = false;      // the city's '@' mark
     int fuelAtBit = 32;   // where the airport keeps the '@' mark
     bool olderForm = false;
+    // The height the stored record holds (change only): kept even where the legacy database's
+    // 10 ft grid would refuse it when typed.
+    std::optional<int32_t> heldHeight;
     // Run on OK; the dialog ends only when it accepts.
     std::function<bool()> validate;
 

@@ -146,6 +146,8 @@ void FillRunwayDialog(CKestraneRwyDlg& d, const RunwayEntry& e, int32_t lat0, in
     }
     d.length = std::to_string(e.rlen);
     d.width = std::to_string(e.rwidth);
+    d.heldLength = e.rlen;
+    d.heldWidth = e.rwidth;
     char text[16];
     if (e.rflags >= 0) std::snprintf(text, sizeof text, "%03d", e.rflags & 255);
     else if (e.rpic != 0) std::snprintf(text, sizeof text, "%03d", (static_cast<uint32_t>(e.rpic) >> 23) & 0x1FF);
@@ -214,7 +216,7 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
         Fail("Runway length must be > 100");
         return false;
     }
-    if (legacy && length % 100 != 0) {
+    if (legacy && length % 100 != 0 && length != d.heldLength) {
         Fail("Runway length must be a multiple of 100");
         return false;
     }
@@ -223,7 +225,7 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
         return false;
     }
     const long width = rw == 0 ? 0 : std::atol(d.width.c_str());
-    if (legacy && width % 5 != 0) {
+    if (legacy && width % 5 != 0 && width != d.heldWidth) {
         Fail("Runway width must be a multiple of 5");
         return false;
     }

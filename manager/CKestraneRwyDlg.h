@@ -24,6 +24,9 @@ public:
     std::string header, runway, length, width, latitude, longitude, recipLatitude, recipLongitude, bearing;
     int surface = -1, lighting = -1;
     int pattern = 2, recip = 1;  // rows: L R N, and L R
+    // The length and width the stored runway holds (-1 on add): kept as they are even where the
+    // database's grid would refuse them when typed (a batch-loaded 3709 ft runway).
+    long heldLength = -1, heldWidth = -1;
     std::function<bool()> validate;
 };
 
