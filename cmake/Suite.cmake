@@ -63,10 +63,19 @@ function(suite_static_library name)
   target_precompile_headers(${name} PRIVATE ${SUITE_COMMON_HEADERS})
 endfunction()
 
-# suite_program(NAME DEPS ...): an executable from every .cpp in programs/NAME.
+# suite_program(NAME DEPS ...): an executable from every .cpp in programs/NAME, with its icon.
 function(suite_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  # The program's icon, programs/NAME/NAME.svg, compiled in as text.
+  set(svg ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${name}.svg)
+  if(EXISTS ${svg})
+    file(READ ${svg} SUITE_ICON_SVG)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${svg})
+    set(icon ${CMAKE_CURRENT_BINARY_DIR}/${name}_icon.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/ProgramIcon.cpp.in ${icon} @ONLY)
+    list(APPEND srcs ${icon})
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   install(TARGETS ${name} RUNTIME DESTINATION bin)

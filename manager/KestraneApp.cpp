@@ -28,37 +28,102 @@ const char* const kTitles[6] = {"Airports Database", "Intersections Database", "
                                 "VORs Database",     "USR Waypoints Database", "Routes Database"};
 
 template <class Doc, class View>
-std::unique_ptr<platform::DocTemplate> MakeTemplate(unsigned id, const char* title) {
+std::unique_ptr<platform::DocTemplate> MakeTemplate(unsigned id, const char* title, char letter) {
     return std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Kind::Multi, id, [] { return std::make_unique<Doc>(); },
-        [] { return std::make_unique<CChildFrame>(); }, [] { return std::make_unique<View>(); }, title);
+        [letter] { return std::make_unique<CChildFrame>(letter); }, [] { return std::make_unique<View>(); }, title);
 }
 
-std::vector<platform::MenuItem> MainMenu() {
-    using platform::Item;
-    using platform::Popup;
-    using platform::Separator;
-    return {Popup("&File", {Item("Open &APT", 32771), Item("Open &INT", 32772), Item("Open &NDB", 32773),
-                            Item("Open &VOR", 32774), Item("Open &USR", 32775), Item("Open &RTE", 32776), Separator(),
-                            Item("Import USR...", 32818), Item("Export USR...", 32819), Item("Clear USR", 32816),
-                            Item("Import RTE...", 32813), Item("Export RTE...", 32814), Item("Clear RTE", 32815),
-                            Item("Convert RTE", CKestraneRView::kCmdConvertRte, "Convert USR wpts to avdb where possible"),
-                            Separator(),
-                            Item("&Print...", platform::kCmdFilePrint),
-                            Item("Print Pre&view", platform::kCmdFilePrintPreview),
-                            Item("P&rint Setup...", platform::kCmdFilePrintSetup),
-                            Item("Print &Font...", CKestraneScrollView::kCmdPrintFont), Separator(),
-                            Item("E&xit", platform::kCmdAppExit)}),
-            Popup("&View", {Item("&Toolbar", platform::kCmdViewToolbar), Item("&Status Bar", platform::kCmdViewStatusBar),
-                            Separator(), Item("&Record Nos", CKestraneApp::kCmdRecordNos),
-                            Item("&Picture Bytes", CKestraneApp::kCmdPictureBytes),
-                            Item("&Filters\tF2", CKestraneApp::kCmdFilters),
-                            Item("Screen F&ont...", CKestraneScrollView::kCmdScreenFont),
-                            Item("&Icons", CKestraneScrollView::kCmdIcons)}),
-            Popup("&Help", {Item("&About Kestrane...", platform::kCmdAppAbout)})};
+using platform::Item;
+using platform::Popup;
+using platform::Separator;
+
+// The File menu's commands of the user-waypoint and routes windows.
+std::vector<platform::MenuItem> ExchangeItems(char letter) {
+    if (letter == 'U') {
+        return {Item("&Import...", CKestraneUView::kCmdImportUsr, "Add the user waypoints of a GAR or GPX file"),
+                Item("&Export...", CKestraneUView::kCmdExportUsr, "Write the user waypoints to a GAR or GPX file"),
+                Item("C&lear", CKestraneUView::kCmdClearUsr, "Delete every user waypoint"),
+                Item("&Batch Dump...", CKestraneUView::kCmdBatchDump, "Write every user waypoint as a batch ADD line"),
+                Separator()};
+    }
+    if (letter == 'R') {
+        return {Item("&Import...", CKestraneRView::kCmdImportRte, "Add the routes of a GAR or GPX file"),
+                Item("&Export...", CKestraneRView::kCmdExportRte, "Write the routes to a GAR or GPX file"),
+                Item("C&lear", CKestraneRView::kCmdClearRte, "Delete every route"),
+                Item("Con&vert", CKestraneRView::kCmdConvertRte, "Convert USR wpts to avdb where possible"), Separator()};
+    }
+    return {};
+}
+
+// The Edit menu of a record window: the airports' own nine commands, else Add, Change and
+// Delete of the window's kind.
+platform::MenuItem EditMenu(char letter) {
+    using A = CKestraneAView;
+    if (letter == 'A') {
+        return Popup("&Edit", {Item("&Add APT", A::kCmdAddApt, "Add an airport"),
+                               Item("&Chg APT", A::kCmdChgApt, "Change the selected airport"),
+                               Item("&Del APT", A::kCmdDelApt, "Delete the selected airport"), Separator(),
+                               Item("Add &RWY", A::kCmdAddRwy, "Add a runway to the selected airport"),
+                               Item("Chg RWY", A::kCmdChgRwy, "Change the selected runway"),
+                               Item("Del RWY", A::kCmdDelRwy, "Delete the selected runway"), Separator(),
+                               Item("Add &FRQ", A::kCmdAddFrq, "Add a frequency to the selected airport"),
+                               Item("Chg FRQ", A::kCmdChgFrq, "Change the selected frequency"),
+                               Item("Del FRQ", A::kCmdDelFrq, "Delete the selected frequency")});
+    }
+    const std::string kind = letter == 'I' ? "INT" : letter == 'N' ? "NDB" : letter == 'V' ? "VOR" : letter == 'U' ? "USR" : "RTE";
+    const std::string what = letter == 'I'   ? "intersection"
+                             : letter == 'N' ? "NDB"
+                             : letter == 'V' ? "VOR"
+                             : letter == 'U' ? "user waypoint"
+                                             : "route waypoint";
+    const char* an = letter == 'I' || letter == 'N' ? "an " : "a ";
+    return Popup("&Edit",
+                 {Item("&Add " + kind, CKestraneScrollView::kCmdAddRecord, std::string("Add ") + an + what),
+                  letter == 'R' ? Item("Chg &Title", CKestraneScrollView::kCmdChangeRecord, "Change the selected route's title")
+                                : Item("&Chg " + kind, CKestraneScrollView::kCmdChangeRecord, "Change the selected " + what),
+                  Item("&Del " + kind, CKestraneScrollView::kCmdDeleteRecord,
+                       letter == 'R' ? "Delete the selected route waypoint, or the whole route on its title line"
+                                     : "Delete the selected " + what)});
+}
+
+// The menu bar: the main frame's (letter 0) without an Edit menu, each record window's with its own.
+std::vector<platform::MenuItem> KestraneMenu(char letter) {
+    std::vector<platform::MenuItem> file = {Item("Open &APT", 32771, "Open the airports window"),
+                                            Item("Open &INT", 32772, "Open the intersections window"),
+                                            Item("Open &NDB", 32773, "Open the NDBs window"),
+                                            Item("Open &VOR", 32774, "Open the VORs window"),
+                                            Item("Open &USR", 32775, "Open the user waypoints window"),
+                                            Item("Open &RTE", 32776, "Open the routes window"), Separator()};
+    for (platform::MenuItem& item : ExchangeItems(letter)) file.push_back(std::move(item));
+    for (platform::MenuItem item :
+         {Item("&Print...", platform::kCmdFilePrint), Item("Print Pre&view", platform::kCmdFilePrintPreview),
+          Item("P&rint Setup...", platform::kCmdFilePrintSetup),
+          Item("Print &Font...", CKestraneScrollView::kCmdPrintFont, "Choose the font of printed lists"), Separator(),
+          Item("E&xit", platform::kCmdAppExit)}) {
+        file.push_back(std::move(item));
+    }
+    std::vector<platform::MenuItem> view = {Item("&Toolbar", platform::kCmdViewToolbar),
+                                            Item("&Status Bar", platform::kCmdViewStatusBar), Separator(),
+                                            Item("&Record Nos", CKestraneApp::kCmdRecordNos, "Show the record numbers"),
+                                            Item("&Picture Bytes", CKestraneApp::kCmdPictureBytes,
+                                                 "Show the runway picture bytes"),
+                                            Item("&Filters\tF2", CKestraneApp::kCmdFilters,
+                                                 "Choose the country, ident and name filters"),
+                                            Item("Screen F&ont...", CKestraneScrollView::kCmdScreenFont,
+                                                 "Choose the font of the lists")};
+    if (letter == 'U') view.push_back(Item("&Icons", CKestraneScrollView::kCmdIcons, "Show the waypoints' icons"));
+    std::vector<platform::MenuItem> menu = {Popup("&File", std::move(file))};
+    if (letter != 0) menu.push_back(EditMenu(letter));
+    menu.push_back(Popup("&View", std::move(view)));
+    menu.push_back(platform::WindowMenu());
+    menu.push_back(Popup("&Help", {Item("&About Kestrane...", platform::kCmdAppAbout)}));
+    return menu;
 }
 
 }  // namespace
+
+CChildFrame::CChildFrame(char letter) { SetMenu(KestraneMenu(letter)); }
 
 void CChildFrame::OnClose() {
     platform::Document* doc = ActiveDocument();
@@ -66,7 +131,29 @@ void CChildFrame::OnClose() {
 }
 
 CMainFrame::CMainFrame() {
-    SetMenu(MainMenu());
+    SetMenu(KestraneMenu(0));
+    AddWindowCommands();
+    // The toolbar's Add, Change and Delete: what the active record window's hooks do.
+    const struct {
+        unsigned id;
+        const char* text;
+        const char* prompt;
+    } waypointButtons[] = {
+        {CKestraneScrollView::kCmdAddRecord, "&Add", "Add a record to the active window\nAdd a Waypoint"},
+        {CKestraneScrollView::kCmdChangeRecord, "&Change", "Change the selected record\nChange a Waypoint"},
+        {CKestraneScrollView::kCmdDeleteRecord, "&Delete", "Delete the selected record\nDelete a Waypoint"},
+    };
+    for (const auto& b : waypointButtons) {
+        Commands().Add({b.id, b.text, {}, {}, [](platform::CommandState& s) { s.enabled = false; }});
+        Commands().SetPrompt(b.id, b.prompt);
+    }
+    for (int i = 0; i < 6; ++i) {
+        static const char* const kOpenPrompts[6] = {"Open the airports window\nOpen APT", "Open the intersections window\nOpen INT",
+                                                    "Open the NDBs window\nOpen NDB", "Open the VORs window\nOpen VOR",
+                                                    "Open the user waypoints window\nOpen USR",
+                                                    "Open the routes window\nOpen RTE"};
+        Commands().SetPrompt(CKestraneApp::kCmdOpenApt + static_cast<unsigned>(i), kOpenPrompts[i]);
+    }
     SetToolbar({32771, 32772, 32773, 32774, 32775, 32776, 0, CKestraneScrollView::kCmdAddRecord,
                 CKestraneScrollView::kCmdChangeRecord, CKestraneScrollView::kCmdDeleteRecord, 0,
                 platform::kCmdFilePrint, platform::kCmdAppAbout});
@@ -230,12 +317,12 @@ void UpdateAllRecordViews(char letter) {
 bool CKestraneApp::InitInstance() {
     SetRegistryKey("Local AppWizard-Generated Applications");
     ApplyCacheSetting(Profile());
-    AddDocTemplate(MakeTemplate<CKestraneADoc, CKestraneAView>(130, kTitles[0]));
-    AddDocTemplate(MakeTemplate<CKestraneIDoc, CKestraneIView>(131, kTitles[1]));
-    AddDocTemplate(MakeTemplate<CKestraneNDoc, CKestraneNView>(132, kTitles[2]));
-    AddDocTemplate(MakeTemplate<CKestraneVDoc, CKestraneVView>(133, kTitles[3]));
-    AddDocTemplate(MakeTemplate<CKestraneUDoc, CKestraneUView>(134, kTitles[4]));
-    AddDocTemplate(MakeTemplate<CKestraneRDoc, CKestraneRView>(135, kTitles[5]));
+    AddDocTemplate(MakeTemplate<CKestraneADoc, CKestraneAView>(130, kTitles[0], 'A'));
+    AddDocTemplate(MakeTemplate<CKestraneIDoc, CKestraneIView>(131, kTitles[1], 'I'));
+    AddDocTemplate(MakeTemplate<CKestraneNDoc, CKestraneNView>(132, kTitles[2], 'N'));
+    AddDocTemplate(MakeTemplate<CKestraneVDoc, CKestraneVView>(133, kTitles[3], 'V'));
+    AddDocTemplate(MakeTemplate<CKestraneUDoc, CKestraneUView>(134, kTitles[4], 'U'));
+    AddDocTemplate(MakeTemplate<CKestraneRDoc, CKestraneRView>(135, kTitles[5], 'R'));
 
     for (const std::string& arg : Args()) {
         if (arg == "--help" || arg == "--version") {

@@ -22,6 +22,8 @@ class CKestraneRDoc : public platform::Document {};
 // A record window's frame.
 class CChildFrame : public platform::Frame {
 public:
+    // The menu of the record window of this letter (A I N V U R).
+    explicit CChildFrame(char letter);
     void OnClose() override;
 };
 

@@ -30,6 +30,29 @@ std::string KeyName(const Key& key) {
     return name + "#" + std::to_string(key.code);
 }
 
+const std::string* StandardPrompt(unsigned id) {
+    static const std::map<unsigned, std::string> prompts = {
+        {kCmdFileOpen, "Open a file\nOpen"},
+        {kCmdFileClose, "Close this window\nClose"},
+        {kCmdFileSave, "Save the lines in their file\nSave"},
+        {kCmdFileSaveAs, "Save the lines in a file of your choice\nSave As"},
+        {kCmdFilePrintSetup, "Choose the printer and the page's orientation\nPrint Setup"},
+        {kCmdFilePrint, "Print the lines of the window\nPrint"},
+        {kCmdFilePrintPreview, "Show the pages as they will be printed\nPrint Preview"},
+        {kCmdEditCopy, "Copy the selected lines to the clipboard\nCopy"},
+        {kCmdAppAbout, "Show the program's name and version\nAbout"},
+        {kCmdAppExit, "Quit the program\nExit"},
+        {kCmdWindowNew, "Open another window for the active document\nNew Window"},
+        {kCmdWindowArrange, "Line up the minimised windows along the bottom\nArrange Icons"},
+        {kCmdWindowCascade, "Arrange the windows so that they overlap\nCascade"},
+        {kCmdWindowTile, "Arrange the windows side by side\nTile"},
+        {kCmdViewToolbar, "Show or hide the toolbar\nToolbar"},
+        {kCmdViewStatusBar, "Show or hide the status bar\nStatus Bar"},
+    };
+    auto it = prompts.find(id);
+    return it == prompts.end() ? nullptr : &it->second;
+}
+
 Command& CommandTable::Add(Command command) {
     unsigned id = command.id;
     Command& slot = commands_[id];

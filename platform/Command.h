@@ -84,6 +84,10 @@ private:
     std::map<unsigned, std::string> prompts_;
 };
 
+// The status-line text and button tip ("...\nTip") of a standard command, or null: what the
+// layer shows for a command whose program gives no prompt of its own.
+const std::string* StandardPrompt(unsigned id);
+
 // A message target that handles commands from its table. Frames route a
 // command along view -> document -> frame -> application until one handles it.
 class CommandTarget : public MessageTarget {
@@ -119,6 +123,9 @@ constexpr unsigned kCmdWindowArrange = 57649;
 constexpr unsigned kCmdWindowCascade = 57650;
 constexpr unsigned kCmdWindowTile = 57651;
 constexpr unsigned kCmdViewToolbar = 59392;
+// A menu entry that stands for the list of the child windows (a multi-document Window menu):
+// each window's title, the active one checked; picking one activates it.
+constexpr unsigned kCmdWindowList = 65280;
 constexpr unsigned kCmdViewStatusBar = 59393;
 
 }  // namespace platform

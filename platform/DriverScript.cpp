@@ -46,7 +46,7 @@ bool DriverScript::Load(const std::string& path, std::string& error) {
 }
 
 bool DriverScript::Parse(const std::string& text, const std::string& name, std::string& error) {
-    static const char* const kVerbs[] = {"shot", "command", "key", "click", "clipboard", "wait", "close"};
+    static const char* const kVerbs[] = {"shot", "menus", "command", "key", "click", "clipboard", "wait", "close"};
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;

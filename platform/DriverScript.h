@@ -3,10 +3,16 @@
 // the statements open are answered by the answer file. One statement a line, '#' a comment:
 //   shot NAME            the texts the views drew as NAME.txt in the SUITE_QT_SHOTS folder
 //                        ("x y width height<TAB>text", UTF-8); the Qt backend adds NAME.png
+//   menus NAME           every menu opened in turn, their entries and the toolbar's buttons
+//                        written to NAME.menus in the SUITE_QT_SHOTS folder, one a line:
+//                        "toolbar|menu<TAB>menu path<TAB>id<TAB>text<TAB>tip<TAB>status text
+//                        <TAB>shown enabled<TAB>enabled by its handler<TAB>checked" (the toolbar first,
+//                        before any menu refreshes the states), then "icon<TAB>title<TAB>1|0"
+//                        for the main window and each child window (Qt backend only)
 //   command ID|PATH      a menu or toolbar command by id or menu path ("File/Print...")
 //   key KEY              a key to the active view ("Down", "Ctrl+C", "Shift+F2")
 //   click TEXT [shift] [ctrl]
-//                        a left click on the first text of the active view containing TEXT
+//                        a left click on TEXT where the active view first drew it
 //   clipboard FILE       the clipboard's text written to FILE (UTF-8)
 //   wait MS              waits before the next statement
 //   close                closes the main window as its close button does

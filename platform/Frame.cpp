@@ -23,6 +23,14 @@ MenuItem Item(std::string text, unsigned id, std::string prompt) {
 }
 MenuItem Separator() { return MenuItem{}; }
 
+MenuItem WindowMenu() {
+    return Popup("&Window", {Item("&New Window", kCmdWindowNew, "Open another window for the active document"),
+                             Item("&Cascade", kCmdWindowCascade, "Arrange windows so they overlap"),
+                             Item("&Tile", kCmdWindowTile, "Arrange windows as non-overlapping tiles"),
+                             Item("&Arrange Icons", kCmdWindowArrange, "Arrange icons at the bottom of the window"),
+                             Separator(), Item("", kCmdWindowList)});
+}
+
 Frame::Frame() = default;
 
 Frame::~Frame() {
@@ -125,6 +133,13 @@ void Frame::Show(ShowState state) {
 
 void Frame::ArrangeChildren(ChildArrangement how) {
     if (Ui* ui = CurrentUi()) ui->ArrangeChildren(*this, how);
+}
+
+void Frame::AddWindowCommands() {
+    Commands().Add(kCmdWindowTile, [this] { ArrangeChildren(ChildArrangement::Tile); });
+    Commands().Add(kCmdWindowCascade, [this] { ArrangeChildren(ChildArrangement::Cascade); });
+    Commands().Add(kCmdWindowArrange, [this] { ArrangeChildren(ChildArrangement::ArrangeIcons); });
+    Commands().Add(kCmdWindowNew, [] {}, [](CommandState& s) { s.enabled = false; });
 }
 
 View* Frame::ActiveView() const {

@@ -25,6 +25,9 @@ struct MenuItem {
 MenuItem Popup(std::string text, std::vector<MenuItem> items);
 MenuItem Item(std::string text, unsigned id, std::string prompt = {});
 MenuItem Separator();
+// The Window menu of a multi-document main frame: New Window, Cascade, Tile, Arrange Icons and
+// the list of the child windows.
+MenuItem WindowMenu();
 
 // Status bar pane: text and enabled state; width given by a sample text.
 struct StatusPane {
@@ -109,6 +112,9 @@ public:
     void ActivateChild(Frame* child);
     // Lays out the child frames' windows (a backend without windows does nothing).
     void ArrangeChildren(ChildArrangement how);
+    // The Window menu's Cascade, Tile and Arrange Icons commands on this frame's children, and
+    // New Window shown disabled (each document has one window).
+    void AddWindowCommands();
     Frame* Parent() const { return parent_; }
     bool IsChild() const { return parent_ != nullptr; }
 

@@ -105,7 +105,12 @@ void HeadlessDriver::Command(App& app, const DriverStatement& s) {
     char* end = nullptr;
     unsigned long id = std::strtoul(what.c_str(), &end, 10);
     if (!(end && *end == '\0' && !what.empty())) {
-        id = app.MainFrame() ? FindMenuPath(app.MainFrame()->Menu(), what) : 0;
+        // The active child's menu stands in the menu bar when it has one.
+        id = 0;
+        if (Frame* main = app.MainFrame()) {
+            Frame* child = main->ActiveChild();
+            id = FindMenuPath(child && !child->Menu().empty() ? child->Menu() : main->Menu(), what);
+        }
         if (id == 0) return DriverFail(s, "no command '" + what + "' in the menus");
     }
     CommandState state;

@@ -12,6 +12,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       # the Qt window backend (with QtPrintSupport and QtTest), its fonts ("Courier New"
       # is drawn with Liberation Mono), and the virtual X server and PDF tools its tests use
       qt6-base-dev fonts-liberation xvfb xauth poppler-utils
+      # Qt SVG draws the programs' window icons
+      qt6-svg-dev
       # a peer that reads and writes the manager's GPX files in its end-to-end scenarios
       gpsbabel
       # strace, which kills the manager at its Nth write and injects write errors in its crash scenarios

@@ -106,7 +106,8 @@ bool CAmbreloApp::InitInstance() {
         return false;
     }
     SetMainFrame(m_mainFrame.get());
-    m_mainFrame->Show(ShowState::Normal);
+    // Fifteen record windows side by side: the whole screen for them.
+    m_mainFrame->Show(ShowState::Maximized);
 
     // Damage met while reading ends the run through the library's fatal path: its text is shown.
     IsamSetErrorHook([](const char* text) { ShowMessage(text); });

@@ -20,9 +20,7 @@ MenuItem HelpMenu() { return Popup("&Help", {Item("&About Ambrelo...", kCmdAppAb
 }  // namespace
 
 CMainFrame::CMainFrame() {
-    Commands().Add(kCmdWindowTile, [this] { ArrangeChildren(ChildArrangement::Tile); });
-    Commands().Add(kCmdWindowCascade, [this] { ArrangeChildren(ChildArrangement::Cascade); });
-    Commands().Add(kCmdWindowArrange, [this] { ArrangeChildren(ChildArrangement::ArrangeIcons); });
+    AddWindowCommands();
     // The toolbar's texts, known before any record window is open; the views handle them.
     Commands().Add({kCmdPrevRecord, "Previous", {}, {}, {}});
     Commands().Add({kCmdSearchValue, "Number", {}, {}, {}});
@@ -31,13 +29,11 @@ CMainFrame::CMainFrame() {
     Commands().SetPrompt(kCmdPrevRecord, kPrevRecordPrompt);
     Commands().SetPrompt(kCmdSearchValue, kSearchValuePrompt);
     Commands().SetPrompt(kCmdNextRecord, kNextRecordPrompt);
-    // A second view of a document is not offered.
-    Commands().Add(kCmdWindowNew, [] {}, [](CommandState& s) { s.enabled = false; });
 }
 
 bool CMainFrame::OnCreate() {
     SetMenu({Popup("&File", {Item("P&rint Setup...", kCmdFilePrintSetup), Separator(), Item("E&xit", kCmdAppExit)}),
-             ViewMenu(), HelpMenu()});
+             ViewMenu(), WindowMenu(), HelpMenu()});
     SetToolbar(ToolbarButtons());
     SetStatusPanes({{0, "", "Ready", true}, {1, "CAP", "", true}, {2, "NUM", "", true}, {3, "SCRL", "", true}});
     return true;
@@ -45,10 +41,13 @@ bool CMainFrame::OnCreate() {
 
 bool CChildFrame::OnCreate() {
     Commands().Add(kCmdFileClose, [this] { App::Current()->Post(this, kMsgClose); });
-    SetMenu({Popup("&File", {Item("&Close", kCmdFileClose), Item("E&xit", kCmdAppExit)}),
-             ViewMenu(),
-             Popup("&Window", {Item("&New Window", kCmdWindowNew), Item("&Cascade", kCmdWindowCascade),
-                               Item("&Tile", kCmdWindowTile), Item("&Arrange Icons", kCmdWindowArrange)}),
-             HelpMenu()});
+    // The toolbar's commands have their menu entries here too.
+    SetMenu({Popup("&File", {Item("&Close", kCmdFileClose), Separator(), Item("&Print...\tCtrl+P", kCmdFilePrint),
+                             Item("Print Pre&view", kCmdFilePrintPreview), Item("P&rint Setup...", kCmdFilePrintSetup),
+                             Separator(), Item("E&xit", kCmdAppExit)}),
+             Popup("&Record", {Item("&Previous Record\tLeft", kCmdPrevRecord),
+                               Item("&Search for a Field Value...\tDown", kCmdSearchValue),
+                               Item("&Next Record\tRight", kCmdNextRecord)}),
+             ViewMenu(), WindowMenu(), HelpMenu()});
     return true;
 }

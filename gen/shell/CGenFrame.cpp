@@ -15,12 +15,13 @@ CGenFrame::CGenFrame(CGenApp& app) : app_(app) {
 bool CGenFrame::OnCreate() {
     std::vector<platform::MenuItem> view = {
         Item("&Toolbar", platform::kCmdViewToolbar), Item("&Status Bar", platform::kCmdViewStatusBar), Separator(),
-        Item("Screen &Font...", kCmdScreenFont), Item("&Filters...\tF2", kCmdViewFilters),
+        Item("Screen &Font...", kCmdScreenFont), Item("&Filters...\tF2", kCmdViewFilters, "Set the filters of the listings"),
         Item("&Record Numbers", kCmdRecordNumbers), Item("&Optimise", kCmdOptimise),
         Item("Optimise &Countries", kCmdOptimiseCountries)};
     for (const ModelCommand& m : app_.Model().viewCommands) view.push_back(Item(m.text, m.id));
     SetMenu({
-        Popup("&File", {Item("&Setup...", kCmdSetup), Item("S&TOP/RESET", kCmdStopReset),
+        Popup("&File", {Item("&Setup...", kCmdSetup, "Choose an operation and start it"),
+                        Item("S&TOP/RESET", kCmdStopReset, "Stop the running operation"),
                         Item("Save &As...", platform::kCmdFileSaveAs), Item("&Debug Level...", kCmdDebugLevel),
                         Separator(),
                         Item("&Print...\tCtrl+P", platform::kCmdFilePrint),

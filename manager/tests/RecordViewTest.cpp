@@ -52,7 +52,7 @@ protected:
     View& Open(const char* title) {
         app.AddDocTemplate(std::make_unique<platform::DocTemplate>(
             platform::DocTemplate::Kind::Multi, 131, [] { return std::make_unique<platform::Document>(); },
-            [] { return std::make_unique<CChildFrame>(); }, [] { return std::make_unique<View>(); }, title));
+            [] { return std::make_unique<CChildFrame>('I'); }, [] { return std::make_unique<View>(); }, title));
         platform::Document* doc = app.DocTemplates().back()->OpenNewDocument();
         return *static_cast<View*>(doc->FirstView());
     }
@@ -399,14 +399,40 @@ TEST_F(RecordView, MenuItemsCarryTheirStatusTexts) {
         const char* prompt;
     } cases[] = {
         {CKestraneRView::kCmdConvertRte, "Convert USR wpts to avdb where possible"},
-        {CKestraneRView::kCmdImportRte, ""},
-        {CKestraneApp::kCmdFilters, ""},
+        {CKestraneRView::kCmdImportRte, "Add the routes of a GAR or GPX file"},
+        {CKestraneApp::kCmdFilters, "Choose the country, ident and name filters"},
     };
+    // The routes window's menu.
+    CChildFrame routes('R');
     for (const auto& c : cases) {
-        const platform::MenuItem* item = FindItem(main.Menu(), c.id);
+        const platform::MenuItem* item = FindItem(routes.Menu(), c.id);
         ASSERT_NE(item, nullptr) << c.id;
         EXPECT_EQ(item->prompt, c.prompt) << c.id;
     }
+}
+
+// Each record window's menu reaches its edit commands (the airports' own nine in their order,
+// Add RWY and Add FRQ among them) and its File commands; the main frame's has no Edit menu.
+TEST_F(RecordView, EachWindowsMenuReachesItsCommands) {
+    auto ids = [](const std::vector<platform::MenuItem>& menu, const std::string& popup) {
+        std::vector<unsigned> found;
+        for (const platform::MenuItem& top : menu) {
+            if (top.text != popup) continue;
+            for (const platform::MenuItem& item : top.items) {
+                if (item.id != 0) found.push_back(item.id);
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(ids(CChildFrame('A').Menu(), "&Edit"),
+              (std::vector<unsigned>{32830, 32831, 32832, 32833, 32834, 32835, 32836, 32837, 32838}));
+    for (char letter : std::string("INVUR")) {
+        EXPECT_EQ(ids(CChildFrame(letter).Menu(), "&Edit"), (std::vector<unsigned>{32799, 32800, 32801})) << letter;
+    }
+    EXPECT_TRUE(ids(main.Menu(), "&Edit").empty());
+    EXPECT_NE(FindItem(CChildFrame('U').Menu(), CKestraneUView::kCmdBatchDump), nullptr);
+    EXPECT_EQ(FindItem(CChildFrame('A').Menu(), CKestraneUView::kCmdBatchDump), nullptr);
+    EXPECT_NE(FindItem(main.Menu(), platform::kCmdWindowList), nullptr);
 }
 
 }  // namespace

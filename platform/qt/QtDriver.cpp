@@ -7,10 +7,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QToolBar>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +33,15 @@ namespace platform::qt {
 namespace {
 
 constexpr int kSettleMs = 150;
+
+// One field of a line of the menus note: tabs and line ends would split it.
+std::string Field(const QString& text) {
+    QString t = text;
+    t.replace('\t', QStringLiteral("\\t")).replace('\n', QStringLiteral("\\n"));
+    return t.toStdString();
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
@@ -51,6 +66,7 @@ void QtDriver::Fail(const Statement& s, const std::string& why) const { DriverFa
 
 void QtDriver::Run(const Statement& s) {
     if (s.verb == "shot") Shot(s);
+    else if (s.verb == "menus") Menus(s);
     else if (s.verb == "command") Command(s);
     else if (s.verb == "key") KeyPress(s);
     else if (s.verb == "click") Click(s);
@@ -85,6 +101,49 @@ void QtDriver::Shot(const Statement& s) {
         }
     }
     std::ofstream(ui_.Answers().ShotPath(s.args[0] + ".txt"), std::ios::binary) << listing;
+}
+
+void QtDriver::Menus(const Statement& s) {
+    QtFrameWindow* window = ui_.MainWindow();
+    Frame* frame = window ? window->GetFrame() : nullptr;
+    std::string path = ui_.Answers().ShotPath(s.args[0] + ".menus");
+    if (!frame || path.empty()) return Fail(s, frame ? "no SUITE_QT_SHOTS folder" : "no main window");
+    std::string note;
+    auto line = [&](const char* kind, const std::string& where, QAction* a, const QString& text) {
+        const unsigned id = a->data().toUInt();
+        const std::string handler = id ? Flag(ui_.QueryCommand(*frame, id).enabled) : "-";
+        note += std::string(kind) + "\t" + where + "\t" + std::to_string(id) + "\t" + Field(text) + "\t" + Field(a->toolTip()) + "\t" +
+                Field(a->statusTip()) + "\t" + Flag(a->isEnabled()) + "\t" + handler + "\t" +
+                Flag(a->isChecked()) + "\n";
+    };
+    // The toolbar first, as it stands: opening a menu refreshes the command states.
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isSeparator()) line("toolbar", "", a, a->iconText());
+        }
+    }
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& where) {
+        menu->popup(window->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::processEvents();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const std::string step = where + "/" + Field(a->text());
+            if (a->menu()) walk(a->menu(), step);
+            else line("menu", step, a, a->text());
+        }
+        menu->hide();
+    };
+    for (QAction* top : window->menuBar()->actions()) {
+        if (top->menu()) walk(top->menu(), Field(top->text()));
+        else line("menu", Field(top->text()), top, top->text());
+    }
+    // The window icons: the main window's and each child window's.
+    std::vector<QWidget*> windows = {window};
+    if (auto* area = window->findChild<QMdiArea*>()) {
+        for (QMdiSubWindow* sub : area->subWindowList()) windows.push_back(sub);
+    }
+    for (QWidget* w : windows) note += "icon\t" + Field(w->windowTitle()) + "\t" + Flag(!w->windowIcon().isNull()) + "\n";
+    std::ofstream(path, std::ios::binary) << note;
 }
 
 void QtDriver::Command(const Statement& s) {
@@ -136,8 +195,11 @@ void QtDriver::Click(const Statement& s) {
     widget->RepaintAll();
     std::string wanted = To1252(QString::fromUtf8(s.args[0]));
     for (const DrawnText& t : widget->DrawnTexts()) {
-        if (t.text.find(wanted) == std::string::npos) continue;
-        QPointF at(t.rect.left() + 2, t.rect.center().y());
+        const std::size_t found = t.text.find(wanted);
+        if (found == std::string::npos) continue;
+        // On the wanted text itself: its place in the drawn text, in the fixed-pitch font's columns.
+        const double column = t.text.empty() ? 0.0 : t.rect.width() * static_cast<double>(found) / t.text.size();
+        QPointF at(t.rect.left() + column + 2, t.rect.center().y());
         QPointF global = widget->viewport()->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);

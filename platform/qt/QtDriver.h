@@ -30,6 +30,7 @@ private:
     void Run(const Statement& s);
     void Fail(const Statement& s, const std::string& why) const;
     void Shot(const Statement& s);
+    void Menus(const Statement& s);
     void Command(const Statement& s);
     void KeyPress(const Statement& s);
     void Click(const Statement& s);

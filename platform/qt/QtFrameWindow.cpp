@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -15,6 +16,7 @@
 #include "platform/App.h"
 #include "platform/Document.h"
 #include "platform/View.h"
+#include "platform/qt/QtIcon.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUi.h"
 #include "platform/qt/QtViewWidget.h"
@@ -68,13 +70,14 @@ const std::string* FindCommandPrompt(unsigned id, Frame& frame) {
     for (const CommandTarget* t : CommandRoute(frame)) {
         if (const std::string* prompt = t->Commands().Prompt(id)) return prompt;
     }
-    return nullptr;
+    return StandardPrompt(id);
 }
 
 }  // namespace
 
 QtFrameWindow::QtFrameWindow(QtUi& ui, Frame& frame, QWidget* parent) : QMainWindow(parent), ui_(ui), frame_(&frame) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    ApplyProgramIcon();
 }
 
 QAction* QtFrameWindow::MakeAction(unsigned id, const std::string& text) {
@@ -82,14 +85,17 @@ QAction* QtFrameWindow::MakeAction(unsigned id, const std::string& text) {
     QAction* action = it != actions_.end() ? it->second : nullptr;
     if (!action) {
         action = new QAction(this);
+        action->setData(id);
         connect(action, &QAction::triggered, this, [this, id] {
             if (frame_) ui_.RunCommand(*frame_, id);
         });
         actions_[id] = action;
     }
+    const QString label = ButtonLabel(id);
     if (!text.empty()) action->setText(From1252(text));
-    action->setIconText(ButtonLabel(id));
-    action->setToolTip(PlainLabel(text.empty() ? To1252(action->text()) : text));
+    else if (action->text().isEmpty()) action->setText(label);
+    action->setIconText(label);
+    action->setToolTip(label);
     if (const std::string* prompt = frame_ ? FindCommandPrompt(id, *frame_) : nullptr) {
         std::size_t cut = prompt->find('\n');
         action->setStatusTip(From1252(prompt->substr(0, cut)));
@@ -104,9 +110,13 @@ QString QtFrameWindow::ButtonLabel(unsigned id) const {
     else if (frame_) {
         if (const Command* c = FindCommandText(id, *frame_)) text = c->text;
     }
+    if (text.empty() && frame_) {
+        // No menu text: the button tip of the command's prompt.
+        if (const std::string* prompt = FindCommandPrompt(id, *frame_)) text = prompt->substr(prompt->find('\n') + 1);
+    }
     QString label = PlainLabel(text).trimmed();
     while (label.endsWith('.')) label.chop(1);
-    return label.isEmpty() ? QString("#%1").arg(id) : label;
+    return label;
 }
 
 void QtFrameWindow::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
@@ -117,11 +127,39 @@ void QtFrameWindow::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             FillMenu(sub, item.items);
         } else if (item.id == 0) {
             menu->addSeparator();
+        } else if (item.id == kCmdWindowList) {
+            QAction* start = menu->addSeparator();
+            start->setVisible(false);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, start] { FillWindowList(menu, start); });
         } else {
             menuTexts_[item.id] = item.text;
             menu->addAction(WithPrompt(MakeAction(item.id, item.text), item));
         }
     }
+}
+
+void QtFrameWindow::FillWindowList(QMenu* menu, QAction* start) {
+    QList<QAction*> all = menu->actions();
+    for (qsizetype i = all.indexOf(start) + 1; i < all.size(); ++i) {
+        menu->removeAction(all[i]);
+        all[i]->deleteLater();
+    }
+    if (!area_) return;
+    QMdiSubWindow* active = area_->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+        ++n;
+        QString text = sub->windowTitle();
+        text.replace('&', QStringLiteral("&&"));
+        QAction* pick = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(text) : QStringLiteral("%1 %2").arg(n).arg(text));
+        pick->setCheckable(true);
+        pick->setChecked(sub == active);
+        pick->setStatusTip(QStringLiteral("Activate this window"));
+        connect(pick, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub && area_) area_->setActiveSubWindow(sub);
+        });
+    }
+    start->setVisible(n > 0);
 }
 
 void QtFrameWindow::BuildMenus(const std::vector<MenuItem>& menu) {
@@ -249,6 +287,20 @@ QMdiArea* QtFrameWindow::DocumentArea() {
         else setCentralWidget(area_);
     }
     return area_;
+}
+
+void QtFrameWindow::FitChild(QMdiSubWindow* sub) {
+    if (!area_ || !sub) return;
+    const QRect room = area_->viewport()->rect();
+    if (room.width() < 100 || room.height() < 100) return;
+    // At most the work area's size, and wholly inside it: the title bar stays in sight.
+    QRect r = sub->geometry();
+    r.setSize(r.size().boundedTo(room.size()).expandedTo(sub->minimumSizeHint().boundedTo(room.size())));
+    if (r.right() > room.right()) r.moveRight(room.right());
+    if (r.bottom() > room.bottom()) r.moveBottom(room.bottom());
+    if (r.left() < room.left()) r.moveLeft(room.left());
+    if (r.top() < room.top()) r.moveTop(room.top());
+    if (r != sub->geometry()) sub->setGeometry(r);
 }
 
 QAction* QtFrameWindow::ActionFor(unsigned id) const {

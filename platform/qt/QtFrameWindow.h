@@ -15,6 +15,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -41,6 +42,8 @@ public:
     void AddViewWidget(QtViewWidget* widget);
     // The area the child frames' windows live in (made on first use).
     QMdiArea* DocumentArea();
+    // Moves and shrinks a child window so that it lies wholly inside the document area.
+    void FitChild(QMdiSubWindow* sub);
     // The action of a command in the menus or toolbar (null when none).
     QAction* ActionFor(unsigned id) const;
     // The action of a menu item by its path ("File/Print...", markers and case ignored).
@@ -61,6 +64,8 @@ private:
     QAction* MakeAction(unsigned id, const std::string& text);
     void BuildMenus(const std::vector<MenuItem>& menu);
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
+    // The child windows' entries after `start`, made afresh each time the menu opens.
+    void FillWindowList(QMenu* menu, QAction* start);
     void BuildToolbar(const std::vector<unsigned>& buttons);
     void BuildPanes(const std::vector<StatusPane>& panes);
     QString ButtonLabel(unsigned id) const;

@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <cstdlib>
 
@@ -96,6 +97,17 @@ bool QtPrintSupport::RunPrintDialog(PrintInfo& info) {
     ScriptedAnswer answer;
     bool scripted = ui_.Answers().Take("Print", {"From", "To", "File name"}, answer);
     printer_->setPrintRange(QPrinter::AllPages);
+    if (printer_->outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer: the dialog offers a PDF file only. It goes into the working folder, named
+        // after the document (Qt's own default is the home folder).
+        QString name;
+        for (QChar c : From1252(info.documentName)) {
+            if (c.isLetterOrNumber() || c == '-' || c == '_') name += c;
+            else if (c == ' ' && !name.isEmpty() && !name.endsWith('_')) name += '_';
+        }
+        while (name.endsWith('_')) name.chop(1);
+        printer_->setOutputFileName(QDir::current().absoluteFilePath((name.isEmpty() ? QStringLiteral("print") : name) + ".pdf"));
+    }
     if (scripted) {
         auto values = ui_.Answers().ValuesFor(answer, {{"From", kIdFrom}, {"To", kIdTo}, {"File name", kIdFile}}, "Print");
         if (values.count(kIdFile)) {

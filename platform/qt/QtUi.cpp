@@ -29,6 +29,7 @@
 #include "platform/qt/QtDriver.h"
 #include "platform/qt/QtFrameWindow.h"
 #include "platform/qt/QtPrintSupport.h"
+#include "platform/qt/QtRuntimeDir.h"
 #include "platform/qt/QtSystemDialogs.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtViewWidget.h"
@@ -133,6 +134,7 @@ bool QtUi::DisplayReachable() {
 
 QtUi::QtUi() {
     if (!QApplication::instance()) {
+        EnsureRuntimeDir();
         ownApp_ = std::make_unique<QApplication>(g_argc, g_argv);
         QApplication::setStyle("Fusion");
     }
@@ -390,6 +392,9 @@ void QtUi::FrameChanged(Frame& frame) {
         }
         if (window->windowState() & Qt::WindowMaximized) shown->showMaximized();
         else shown->show();
+        if (Frame* parent = frame.Parent(); parent && shown != window && WindowOf(*parent)) {
+            WindowOf(*parent)->FitChild(qobject_cast<QMdiSubWindow*>(shown));
+        }
         if (View* view = frame.ActiveView()) {
             if (QtViewWidget* w = WidgetOf(*view)) w->setFocus(Qt::ActiveWindowFocusReason);
         }
@@ -476,7 +481,11 @@ void QtUi::Show(Frame& frame, ShowState state) {
     case ShowState::Hidden: w->hide(); break;
     case ShowState::Normal: w->showNormal(); break;
     case ShowState::Minimized: w->showMinimized(); break;
-    case ShowState::Maximized: w->showMaximized(); break;
+    case ShowState::Maximized:
+        // The screen's work area first: without a window manager a maximise request does nothing.
+        if (w->isWindow() && w->screen()) w->setGeometry(w->screen()->availableGeometry());
+        w->showMaximized();
+        break;
     }
 }
 

@@ -46,7 +46,8 @@ CMainFrame::CMainFrame(platform::Settings& profile) : profile_(profile) {
 
 bool CMainFrame::OnCreate() {
     SetMenu({
-        Popup("&File", {Item("&Setup...", platform::kCmdLogSetup), Item("S&TOP/RESET", kCmdStopReset),
+        Popup("&File", {Item("&Setup...", platform::kCmdLogSetup, "Choose a file and list it"),
+                        Item("S&TOP/RESET", kCmdStopReset, "Stop the listing"),
                         Item("Save &As...", platform::kCmdFileSaveAs),
                         Item("&Debug Level...", platform::kCmdLogDebugLevel), Separator(),
                         Item("&Print...\tCtrl+P", platform::kCmdFilePrint),

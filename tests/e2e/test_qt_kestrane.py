@@ -41,7 +41,7 @@ class QtKestrane(TempFolderRun):
         shots = self.path("shots")
         pdf = self.path("airports.pdf")
         answers = self.write_answers([answer("Print", "OK", File_name=pdf)])
-        drive = ["shot apt", 'click "14R-32L"', "shot selected", "command File/Print...",
+        drive = ["shot apt", 'click "ATIS    127.75"', "shot selected", "command File/Print...",
                  "command 32772", "shot int", "command 32773", "shot ndb", "command 32774", "shot vor",
                  "command 32775", "shot usr", "command 32776", "shot rte", "close"]
         self.write("drive.txt", drive)

@@ -17,7 +17,8 @@ CCelvaneFrame::CCelvaneFrame(CCelvaneApp& app) : app_(app) {
 bool CCelvaneFrame::OnCreate() {
     SetTitle("Celvane");
     SetTransferFrameBars(*this,
-                         {Item("&Setup Comms", platform::kCmdLogSetup), Item("STOP/&RESET", kCmdCelvaneStopReset),
+                         {Item("&Setup Comms", platform::kCmdLogSetup, "Choose what to write onto the card and start"),
+                          Item("STOP/&RESET", kCmdCelvaneStopReset, "Stop the transfer"),
                           Item("&Debug Level", platform::kCmdLogDebugLevel), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
                          kCmdCelvaneStopReset, "&About Celvane...");
     std::vector<platform::MenuItem> models;

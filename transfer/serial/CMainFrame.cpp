@@ -31,7 +31,8 @@ CMainFrame::CMainFrame(CComApp& app) : app_(app) {
 bool CMainFrame::OnCreate() {
     SetTitle("Wistrel");
     SetTransferFrameBars(*this,
-                         {Item("&Setup Comms", platform::kCmdLogSetup), Item("S&TOP/RESET", kCmdStopReset),
+                         {Item("&Setup Comms", platform::kCmdLogSetup, "Choose a transfer and start it"),
+                          Item("S&TOP/RESET", kCmdStopReset, "Stop the transfer"),
                           Item("&Emulation", kCmdEmulation), Item("&Debug Level", platform::kCmdLogDebugLevel),
                           Item("Save &As...", platform::kCmdFileSaveAs)},
                          kCmdStopReset, "&About...");

@@ -16,7 +16,8 @@ CMainFrame::CMainFrame(CUsbApp& app) : app_(app) {
 bool CMainFrame::OnCreate() {
     SetTitle("Norvesk");
     SetTransferFrameBars(*this,
-                         {Item("&Setup Comms", platform::kCmdLogSetup), Item("STOP/&RESET", kCmdUsbStopReset),
+                         {Item("&Setup Comms", platform::kCmdLogSetup, "Choose a transfer and start it"),
+                          Item("STOP/&RESET", kCmdUsbStopReset, "Stop the transfer"),
                           Item("&Emulation", kCmdUsbEmulation), Item("&Debug Level", platform::kCmdLogDebugLevel),
                           Item("&Change Region", kCmdUsbChangeRegion), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
                          kCmdUsbStopReset, "&About Norvesk...");

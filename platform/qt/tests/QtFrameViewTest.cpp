@@ -103,7 +103,8 @@ TEST(QtFrame, AMenuItemPromptShowsOnTheStatusBarWhileHighlighted) {
     view->menu()->setActiveAction(mark);
     EXPECT_EQ(window->statusBar()->currentMessage(), mark->statusTip());
     view->menu()->setActiveAction(window->ActionByPath("View/Toolbar"));
-    EXPECT_EQ(window->statusBar()->currentMessage(), "") << "an item without a prompt clears the text";
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Show or hide the toolbar")
+        << "a standard command without a prompt of the program's shows the layer's own";
     view->menu()->close();
 }
 
