@@ -489,14 +489,19 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
 
 // The database folder locked against other processes' commits and recoveries for the life of
 // the object (a blocking wait).
+// A descriptor of the folder holding `operation` (LOCK_EX, LOCK_SH) once it is had; -1 when
+// the folder cannot be opened.
+int HoldFolder(const std::string& folder, int operation) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        while (::flock(fd, operation) != 0 && errno == EINTR) {
+        }
+    return fd;
+}
+
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
+    explicit FolderLock(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_EX)) {}
     ~FolderLock() {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -866,6 +871,15 @@ void Commit() {
         }
     }
     if (removal != 0) Fail(s.folder, removal);
+}
+
+ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) {
+    struct stat st;
+    m_hot = ::stat((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(), &st) == 0;
+}
+
+ReadHold::~ReadHold() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 bool Recover(const std::string& folder) {

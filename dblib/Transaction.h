@@ -47,6 +47,23 @@ private:
 // file was changed after it.
 [[nodiscard]] bool Recover(const std::string& folder);
 
+// A reader's hold of the database folder for the life of the object: commits and recoveries
+// wait until it ends (readers hold it together), so that what it reads meanwhile is the files
+// as a commit left them. Hot(): a journal lies in the folder, left by an interrupted commit, so
+// the files may hold half of one until a writer recovers them.
+class ReadHold {
+public:
+    explicit ReadHold(const std::string& folder);
+    ~ReadHold();
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+    bool Hot() const { return m_hot; }
+
+private:
+    int m_fd;
+    bool m_hot = false;
+};
+
 // Positioned access to a database file by descriptor: through the open transaction, if any.
 long ReadAt(int fd, void* buffer, size_t length, int64_t offset);
 long WriteAt(int fd, const void* buffer, size_t length, int64_t offset);

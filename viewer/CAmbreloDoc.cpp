@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "dblib/DbCheck.h"
+#include "dblib/DbDir.h"
+#include "dblib/DiskMgr.h"
 #include "dblib/RecordFile.h"
+#include "dblib/Transaction.h"
 #include "platform/Text1252.h"
 
 CAmbreloDoc::CAmbreloDoc(int fileKind, RecordFile& file, int32_t& recordNumber, const char* indexName,
@@ -33,6 +37,9 @@ bool CAmbreloDoc::ReadMatching(bool forward, int value, int line) {
 }
 
 int CAmbreloDoc::SeekRecord(int mode, int value, int line) {
+    // No commit runs while the seek reads, and one that a crash cut off is not read half-made.
+    dbtx::ReadHold hold(GetDbDir());
+    if (hold.Hot()) IsamFatal("%s (%s)", kDbNeedsRecoveryText, DbFolderFile(dbtx::kJournalName).c_str());
     RecordFile& file = *m_record;
     bool ok = false;
     const bool heldOpen = file.IsOpen();  // a caller walking the whole file keeps it open

@@ -2,7 +2,10 @@
 // and without a selected line, and the search value's text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "dblib/dfAPTS.h"
+#include "dblib/tests/EngineTestSupport.h"
 #include "viewer/CAmbreloSnoDlg.h"
 #include "viewer/RecordDocs.h"
 #include "viewer/tests/ViewerTestSupport.h"
@@ -76,6 +79,15 @@ TEST_F(Seek, PreviousAndNextStepOrJumpToEqualValuesAndStopAtTheEnds) {
     ASSERT_EQ(doc->SeekRecord(kSeekSearch, 99, 0), -1);
     EXPECT_EQ(doc->SeekRecord(kSeekPrevious, 0, 0), 12);
     EXPECT_FALSE(Db().File(0)->IsOpen()) << "each seek closes its record file";
+}
+
+// A journal in the folder (a writer cut off in a commit since the start) stops the viewer with
+// its message before it reads what may be half a commit.
+TEST_F(Seek, AJournalLeftByACrashStopsTheReading) {
+    std::ofstream("journal") << "DBJOURN2";
+    enginetest::CatchFatal fatal;
+    EXPECT_THROW(doc->SeekRecord(kSeekNext, 0, 0), enginetest::Fatal);
+    EXPECT_EQ(fatal.error, "Sorry, Database needs recovery (./journal)");
 }
 
 TEST_F(Seek, EmptyFileShowsMinusOne) {
