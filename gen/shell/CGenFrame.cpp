@@ -15,19 +15,19 @@ CGenFrame::CGenFrame(CGenApp& app) : app_(app) {
 bool CGenFrame::OnCreate() {
     std::vector<platform::MenuItem> view = {
         Item("&Toolbar", platform::kCmdViewToolbar), Item("&Status Bar", platform::kCmdViewStatusBar), Separator(),
-        Item("Screen &Font...", kCmdScreenFont), Item("&Filters...\tF2", kCmdViewFilters, "Set the filters of the listings"),
-        Item("&Record Numbers", kCmdRecordNumbers), Item("&Optimise", kCmdOptimise),
-        Item("Optimise &Countries", kCmdOptimiseCountries)};
+        Item("Screen &Font...", kCmdScreenFont, "Choose the font of the listing"), Item("&Filters...\tF2", kCmdViewFilters, "Set the filters of the listings"),
+        Item("&Record Numbers", kCmdRecordNumbers, "Show the record numbers in the listings"), Item("&Optimise", kCmdOptimise, "Write only the names that the new image uses"),
+        Item("Optimise &Countries", kCmdOptimiseCountries, "Write only the countries that the new image uses")};
     for (const ModelCommand& m : app_.Model().viewCommands) view.push_back(Item(m.text, m.id));
     SetMenu({
         Popup("&File", {Item("&Setup...", kCmdSetup, "Choose an operation and start it"),
                         Item("S&TOP/RESET", kCmdStopReset, "Stop the running operation"),
-                        Item("Save &As...", platform::kCmdFileSaveAs), Item("&Debug Level...", kCmdDebugLevel),
+                        Item("Save &As...", platform::kCmdFileSaveAs), Item("&Debug Level...", kCmdDebugLevel, "Set the debug level of the operations"),
                         Separator(),
                         Item("&Print...\tCtrl+P", platform::kCmdFilePrint),
                         Item("Print Pre&view", platform::kCmdFilePrintPreview),
                         Item("P&rint Setup...", platform::kCmdFilePrintSetup),
-                        Item("Print &Font...", kCmdPrintFont), Separator(), Item("E&xit", platform::kCmdAppExit)}),
+                        Item("Print &Font...", kCmdPrintFont, "Choose the font of the printed listing"), Separator(), Item("E&xit", platform::kCmdAppExit)}),
         Popup("&Edit", {Item("&Copy\tCtrl+C", platform::kCmdEditCopy)}),
         Popup("&View", std::move(view)),
         Popup("&Help", {Item("&About...", platform::kCmdAppAbout)}),

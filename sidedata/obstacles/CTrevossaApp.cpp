@@ -49,17 +49,18 @@ bool CMainFrame::OnCreate() {
         Popup("&File", {Item("&Setup...", platform::kCmdLogSetup, "Choose a file and list it"),
                         Item("S&TOP/RESET", kCmdStopReset, "Stop the listing"),
                         Item("Save &As...", platform::kCmdFileSaveAs),
-                        Item("&Debug Level...", platform::kCmdLogDebugLevel), Separator(),
+                        Item("&Debug Level...", platform::kCmdLogDebugLevel, "Set the debug level of the listings"), Separator(),
                         Item("&Print...\tCtrl+P", platform::kCmdFilePrint),
                         Item("Print Pre&view", platform::kCmdFilePrintPreview),
                         Item("P&rint Setup...", platform::kCmdFilePrintSetup),
-                        Item("Print &Font...", platform::kCmdLogPrintFont), Separator(),
+                        Item("Print &Font...", platform::kCmdLogPrintFont, "Choose the font of the printed listing"), Separator(),
                         Item("E&xit", platform::kCmdAppExit)}),
         Popup("&Edit", {Item("&Copy\tCtrl+C", platform::kCmdEditCopy)}),
         Popup("&View", {Item("&Toolbar", platform::kCmdViewToolbar), Item("&Status Bar", platform::kCmdViewStatusBar),
-                        Separator(), Item("Screen &Font...", platform::kCmdLogScreenFont),
-                        Item("&Batch Format", kCmdBatchFormat), Item("&Filters...", kCmdFilters),
-                        Item("Set Program &Defaults...", kCmdProgramDefaults)}),
+                        Separator(), Item("Screen &Font...", platform::kCmdLogScreenFont, "Choose the font of the listing"),
+                        Item("&Batch Format", kCmdBatchFormat, "Show the listing as batch lines"),
+                        Item("&Filters...", kCmdFilters, "Set the text and AGL filters"),
+                        Item("Set Program &Defaults...", kCmdProgramDefaults, "Set the values the program starts with")}),
     });
     SetToolbar({platform::kCmdLogSetup, kCmdStopReset, 0, platform::kCmdEditCopy, platform::kCmdFilePrint});
     SetStatusPanes({{0, "", "Ready", true}, {0, "CAP", "", true}, {0, "NUM", "", true}, {0, "SCRL", "", true}});

@@ -1,6 +1,6 @@
 """Every program's main window under a virtual X server (Xvfb), every menu opened in turn: each
-menu entry and toolbar button has its text (never empty, never a "#id" stand-in), each toolbar
-button has its tip and status-line text and is in a menu too, and every window shows the
+menu entry and toolbar button has its text (never empty, never a "#id" stand-in) and its
+status-line text, each toolbar button has its tip and is in a menu too, and every window shows the
 program's own icon. The manager's and the viewer's record windows bring their own menus: each
 is opened and walked as well. The notes and shots are kept in <build>/qt-screenshots/<test>/.
 
@@ -85,14 +85,14 @@ class QtMenus(XvfbRun):
             label = "%s %s [%s] %r" % (program, note, kind, where or text)
             if not text.strip() or text.lstrip("&").startswith("#"):
                 faults.append(label + ": no text (%r)" % text)
+            if not status.strip():
+                faults.append(label + ": no status-line text")
             if kind == "menu":
                 menu_ids.add(ident)
             else:
                 toolbar.append(ident)
                 if not tip.strip() or tip.startswith("#"):
                     faults.append(label + ": no tip")
-                if not status.strip():
-                    faults.append(label + ": no status-line text")
         for ident in toolbar:
             # In the airports window the toolbar's Add, Change and Delete act on the selected
             # line's part: the Edit menu names each of those commands on its own.

@@ -11,7 +11,7 @@ std::vector<platform::MenuItem> TransferFileMenuTail() {
             Item("&Print...\tCtrl+P", platform::kCmdFilePrint),
             Item("Print Pre&view", platform::kCmdFilePrintPreview),
             Item("P&rint Setup...", platform::kCmdFilePrintSetup),
-            Item("Print &Font", platform::kCmdLogPrintFont),
+            Item("Print &Font", platform::kCmdLogPrintFont, "Choose the font of the printed log"),
             Separator(),
             Item("E&xit", platform::kCmdAppExit)};
 }
@@ -23,7 +23,7 @@ void SetTransferFrameBars(platform::Frame& frame, std::vector<platform::MenuItem
         Popup("&File", std::move(fileItems)),
         Popup("&Edit", {Item("&Copy\tCtrl+C", platform::kCmdEditCopy)}),
         Popup("&View", {Item("&Toolbar", platform::kCmdViewToolbar), Item("&Status Bar", platform::kCmdViewStatusBar),
-                        Separator(), Item("Screen &Font", platform::kCmdLogScreenFont)}),
+                        Separator(), Item("Screen &Font", platform::kCmdLogScreenFont, "Choose the font of the log")}),
         Popup("&Help", {Item(aboutText, platform::kCmdAppAbout)}),
     });
     frame.SetToolbar({platform::kCmdLogSetup, stopResetId, 0, platform::kCmdFilePrint, platform::kCmdAppAbout});

@@ -19,10 +19,10 @@ bool CCelvaneFrame::OnCreate() {
     SetTransferFrameBars(*this,
                          {Item("&Setup Comms", platform::kCmdLogSetup, "Choose what to write onto the card and start"),
                           Item("STOP/&RESET", kCmdCelvaneStopReset, "Stop the transfer"),
-                          Item("&Debug Level", platform::kCmdLogDebugLevel), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
+                          Item("&Debug Level", platform::kCmdLogDebugLevel, "Set the debug level of the transfers"), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
                          kCmdCelvaneStopReset, "&About Celvane...");
     std::vector<platform::MenuItem> models;
-    for (const CelvaneTarget& target : CelvaneTargetTable) models.push_back(Item(target.menuText, target.command));
+    for (const CelvaneTarget& target : CelvaneTargetTable) models.push_back(Item(target.menuText, target.command, std::string("Write for the ") + target.menuText));
     std::vector<platform::MenuItem> menu = Menu();
     menu.insert(menu.begin() + 1, platform::Popup("&Model", std::move(models)));
     SetMenu(std::move(menu));

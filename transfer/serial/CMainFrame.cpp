@@ -33,7 +33,8 @@ bool CMainFrame::OnCreate() {
     SetTransferFrameBars(*this,
                          {Item("&Setup Comms", platform::kCmdLogSetup, "Choose a transfer and start it"),
                           Item("S&TOP/RESET", kCmdStopReset, "Stop the transfer"),
-                          Item("&Emulation", kCmdEmulation), Item("&Debug Level", platform::kCmdLogDebugLevel),
+                          Item("&Emulation", kCmdEmulation, "Choose the unit that the emulator plays"),
+                          Item("&Debug Level", platform::kCmdLogDebugLevel, "Set the debug level of the transfers"),
                           Item("Save &As...", platform::kCmdFileSaveAs)},
                          kCmdStopReset, "&About...");
     return true;

@@ -18,8 +18,9 @@ bool CMainFrame::OnCreate() {
     SetTransferFrameBars(*this,
                          {Item("&Setup Comms", platform::kCmdLogSetup, "Choose a transfer and start it"),
                           Item("STOP/&RESET", kCmdUsbStopReset, "Stop the transfer"),
-                          Item("&Emulation", kCmdUsbEmulation), Item("&Debug Level", platform::kCmdLogDebugLevel),
-                          Item("&Change Region", kCmdUsbChangeRegion), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
+                          Item("&Emulation", kCmdUsbEmulation, "Not offered by this program"),
+                          Item("&Debug Level", platform::kCmdLogDebugLevel, "Set the debug level of the transfers"),
+                          Item("&Change Region", kCmdUsbChangeRegion, "Allow a change of memory region for TAW files"), Item("Save &As...\tCtrl+S", platform::kCmdFileSaveAs)},
                          kCmdUsbStopReset, "&About Norvesk...");
     Commands().SetPrompt(kCmdUsbChangeRegion, "Allow a change of memory region for TAW files\nChange Region");
     return true;
