@@ -347,18 +347,61 @@ std::string FormatJournalLine(int operation, int type) {
     return line;
 }
 
+namespace {
+
+// The lines that wait for their change to be taken, the stream they are for and the depth of
+// the holds.
+struct HeldLines {
+    std::string text;
+    FILE* stream = nullptr;
+    int depth = 0;
+};
+
+HeldLines& Held() {
+    static HeldLines held;
+    return held;
+}
+
+}  // namespace
+
 void WriteJournalText(const std::string& line) {
     FILE* stream = JournalStream();
     if (stream == nullptr || line.empty()) return;
+    std::string text;
     if (!FirstWriteDone()) {
         FirstWriteDone() = true;
         const std::time_t now = std::time(nullptr);
         char date[64] = {};
         std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", std::localtime(&now));
-        std::fprintf(stream, "\r\n// %s\r\n\r\n", date);
+        text = std::string("\r\n// ") + date + "\r\n\r\n";
     }
-    std::fprintf(stream, "%s\r\n", line.c_str());
+    text += line + "\r\n";
+    HeldLines& held = Held();
+    if (held.depth > 0 && stream == held.stream) {
+        held.text += text;
+        return;
+    }
+    std::fputs(text.c_str(), stream);
     std::fflush(stream);
+}
+
+void HoldJournalLines() {
+    HeldLines& held = Held();
+    if (held.depth++ == 0) {
+        held.stream = JournalStream();
+        held.text.clear();
+    }
+}
+
+void WriteHeldJournalLines() {
+    HeldLines& held = Held();
+    if (held.depth == 0 || --held.depth > 0) return;
+    if (held.stream != nullptr && !held.text.empty()) {
+        std::fputs(held.text.c_str(), held.stream);
+        std::fflush(held.stream);
+    }
+    held.text.clear();
+    held.stream = nullptr;
 }
 
 void WriteJournalLine(int operation, int type) {

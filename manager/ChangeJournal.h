@@ -41,6 +41,12 @@ void WriteJournalLine(int operation, int type);
 // Writes a line made earlier (by FormatJournalLine) as WriteJournalLine does.
 void WriteJournalText(const std::string& line);
 
+// From HoldJournalLines on, the lines for the journal stream of that moment wait; the matching
+// WriteHeldJournalLines writes them (the database took the change they tell). A change that
+// fails ends the run without them. Holds nest.
+void HoldJournalLines();
+void WriteHeldJournalLines();
+
 // The stream the journal lines go to (the journal, or the Batch Dump's file), null for none.
 FILE*& JournalStream();
 

@@ -10,6 +10,7 @@
 #include "dblib/DbDir.h"
 #include "dblib/IsamMgr.h"
 #include "dblib/Transaction.h"
+#include "manager/ChangeJournal.h"
 #include "manager/LineFormats.h"
 #include "manager/HighestRecord.h"
 #include "manager/IndexByName.h"
@@ -79,9 +80,12 @@ CKestraneScrollView::CKestraneScrollView(RecordListKind kind) : kind_(kind) {
 }
 
 bool CKestraneScrollView::ExecuteCommand(unsigned id) {
+    // The change journal tells the change only once the database took it.
+    HoldJournalLines();
     dbtx::ImplicitTransaction change(GetDbDir());
     const bool handled = platform::ScrollView::ExecuteCommand(id);
     change.Commit();
+    WriteHeldJournalLines();
     return handled;
 }
 

@@ -93,7 +93,7 @@ public:
 
     // Runs a command of the window as one transaction of the database: what it changes (add,
     // change, delete, import, renumber, clear, convert) reaches the files whole at its end, or,
-    // when a write fails, not at all.
+    // when a write fails, not at all; its change-journal lines follow the commit.
     bool ExecuteCommand(unsigned id) override;
     void OnDraw(platform::DeviceContext& dc) override;
     void OnUpdate(platform::View* sender, long hint) override;

@@ -184,14 +184,26 @@ class KestraneRun(suite.TempFolderRun):
         shutil.copytree(os.path.join(self.shared.name, "base"), folder)
         return folder
 
+    @staticmethod
+    def journal(folder):
+        path = os.path.join(folder, "upd_bat.txt")
+        if not os.path.exists(path):
+            return b""
+        with open(path, "rb") as f:
+            return f.read()
+
     def reopen_and_check(self, folder, name, what):
-        """The next opener (kestrane) finds a valid database with the old or the new records."""
+        """The next opener (kestrane) finds a valid database with the old or the new records; with
+        the old ones, the change journal tells no change either."""
+        journal = self.journal(folder)
         code, out = self.kestrane(folder, "-VA", "")
         self.assertEqual(code, 0, "%s: reopening failed:\n%s" % (what, out))
         faults, records = dbcheck.check_folder(os.path.join(folder, "db50"))
         self.assertEqual(faults, [], what)
         self.assertFalse(os.path.exists(os.path.join(folder, "db50", "journal")), what)
         self.assertIn(comparable(records), [self.old, self.new[name]], what)
+        if comparable(records) == self.old:
+            self.assertEqual(journal, self.journal(os.path.join(self.shared.name, "base")), what)
 
 
 class KestraneSurvives(KestraneRun):
