@@ -1,15 +1,11 @@
 #include "gen696/ImageFile696.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
 #include <unistd.h>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <zlib.h>
 
 #include "platform/FileSystem.h"
 
@@ -21,77 +17,6 @@ constexpr size_t kSealChunk = 1 << 17;
 constexpr uint32_t kWriteBackRun = 1 << 21;
 // Far beyond any image, short of the 32-bit offsets' end.
 constexpr uint32_t kMaxFileLength = 0xF0000000;
-
-// Sixteen tables: table k advances a byte that stands k bytes before the end of a 16-byte group.
-constexpr size_t kCrcGroup = 16;
-using CrcTables = std::array<std::array<uint32_t, 256>, kCrcGroup>;
-const CrcTables& CrcTable() {
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i) {
-            for (size_t k = 1; k < kCrcGroup; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-        }
-        return t;
-    }();
-    return tables;
-}
-
-#if defined(__x86_64__)
-#define CRC_TARGET __attribute__((target("pclmul,sse4.1")))
-CRC_TARGET inline __m128i Load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-// x times the two 64-bit constants of k, added to the next 128 bits.
-CRC_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
-}
-
-// Whole 16-byte blocks (at least 64 bytes) by folding with carry-less multiplication: four
-// 128-bit lanes folded 64 bytes at a time, then into one lane, then to 64 and 32 bits by the
-// reflected polynomial's constants and a Barrett reduction. The same register as the table's.
-CRC_TARGET uint32_t CrcFolded(uint32_t reg, const uint8_t* p, size_t size) {
-    alignas(16) static const uint64_t kFold4[2] = {0x154442bd4, 0x1c6e41596};
-    alignas(16) static const uint64_t kFold1[2] = {0x1751997d0, 0x0ccaa009e};
-    alignas(16) static const uint64_t kFold64[2] = {0x163cd6124, 0};
-    alignas(16) static const uint64_t kBarrett[2] = {0x1db710641, 0x1f7011641};
-    __m128i x1 = _mm_xor_si128(Load16(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
-    __m128i x2 = Load16(p + 16);
-    __m128i x3 = Load16(p + 32);
-    __m128i x4 = Load16(p + 48);
-    p += 64;
-    size -= 64;
-    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold4));
-    for (; size >= 64; p += 64, size -= 64) {
-        x1 = Fold(x1, k, Load16(p));
-        x2 = Fold(x2, k, Load16(p + 16));
-        x3 = Fold(x3, k, Load16(p + 32));
-        x4 = Fold(x4, k, Load16(p + 48));
-    }
-    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold1));
-    x1 = Fold(x1, k, x2);
-    x1 = Fold(x1, k, x3);
-    x1 = Fold(x1, k, x4);
-    for (; size >= 16; p += 16, size -= 16) x1 = Fold(x1, k, Load16(p));
-    // 128 bits to 64, then to 32 plus the Barrett step.
-    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
-    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
-    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), _mm_srli_si128(x1, 4));
-    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
-    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10), low32);
-    t = _mm_clmulepi64_si128(t, k, 0x00);
-    return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
-}
-#undef CRC_TARGET
-
-bool HasCarrylessMultiply() {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return has;
-}
-#endif
 
 bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t offset) {
     while (size > 0) {
@@ -122,61 +47,13 @@ ImageDirectoryEntry UnpackDirectoryEntry(const uint8_t in[8], uint32_t position)
 }
 
 uint32_t ImageCrc696(uint32_t reg, const uint8_t* data, size_t size) {
-    const CrcTables& t = CrcTable();
-    size_t i = 0;
-#if defined(__x86_64__)
-    if (size >= 64 && HasCarrylessMultiply()) {
-        i = size & ~size_t{15};
-        reg = CrcFolded(reg, data, i);
-    }
-#endif
-    for (; i + kCrcGroup <= size; i += kCrcGroup) {
-        const uint8_t* p = data + i;
-        const uint32_t lo = reg ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-        reg = t[15][lo & 0xFF] ^ t[14][(lo >> 8) & 0xFF] ^ t[13][(lo >> 16) & 0xFF] ^ t[12][lo >> 24] ^
-              t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^
-              t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
-    }
-    for (; i < size; ++i) reg = (reg >> 8) ^ t[0][(reg ^ data[i]) & 0xFF];
-    return reg;
+    // zlib's CRC-32 inverts the register before and after.
+    return ~static_cast<uint32_t>(crc32_z(~reg & 0xFFFFFFFFu, data, size));
 }
-
-namespace {
-
-// Polynomial products in the reflected form (bit 31 the constant term), modulo the CRC's.
-uint32_t MultiplyModP(uint32_t a, uint32_t b) {
-    uint32_t product = 0;
-    for (uint32_t m = 1u << 31; m != 0; m >>= 1) {
-        if (a & m) product ^= b;
-        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
-    }
-    return product;
-}
-
-// x to the power 2^k, for k = 0..63.
-const std::array<uint32_t, 64>& PowersOfX() {
-    static const std::array<uint32_t, 64> powers = [] {
-        std::array<uint32_t, 64> t{};
-        uint32_t p = 1u << 30;   // x
-        for (uint32_t& v : t) {
-            v = p;
-            p = MultiplyModP(p, p);
-        }
-        return t;
-    }();
-    return powers;
-}
-
-}  // namespace
 
 uint32_t ImageCrcShift696(uint32_t reg, uint64_t size) {
-    // reg times x^(8 size).
-    const std::array<uint32_t, 64>& powers = PowersOfX();
-    uint32_t factor = 1u << 31;   // 1
-    for (uint32_t k = 3; size != 0 && k < 64; size >>= 1, ++k) {
-        if (size & 1) factor = MultiplyModP(powers[k], factor);
-    }
-    return MultiplyModP(factor, reg);
+    // Joining with the register of no bytes leaves reg times x^(8 size).
+    return static_cast<uint32_t>(crc32_combine(reg, 0, static_cast<z_off_t>(size)));
 }
 
 ImageFile696::ImageFile696(int fd) : fd_(fd), entries_(kDirectoryEntries696) {
