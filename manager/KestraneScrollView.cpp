@@ -524,6 +524,11 @@ void CKestraneScrollView::OnLButtonDown(unsigned, platform::Point point) {
     Invalidate();
 }
 
+std::string CKestraneScrollView::OnContextMenu(platform::Point point) {
+    OnLButtonDown(platform::kMouseLeft, point);
+    return "&Edit";
+}
+
 bool CKestraneScrollView::OnKeyDown(const platform::Key& key) {
     switch (key.code) {
     case platform::kKeyHome: ScrollToPosition({0, 0}); return true;

@@ -100,6 +100,9 @@ public:
     void OnInitialUpdate() override;
     void OnSize(int cx, int cy) override;
     void OnLButtonDown(unsigned flags, platform::Point point) override;
+    // Right click: selects the line (and its part) under the point as a click does; the Edit
+    // menu opens there.
+    std::string OnContextMenu(platform::Point point) override;
     // Home, End, Page Up, Page Down, Up and Down scroll the list.
     bool OnKeyDown(const platform::Key& key) override;
     bool OnPreparePrinting(platform::PrintInfo& info) override;

@@ -6,13 +6,15 @@
 //   menus NAME           every menu opened in turn, their entries and the toolbar's buttons
 //                        written to NAME.menus in the SUITE_QT_SHOTS folder, one a line:
 //                        "toolbar|menu<TAB>menu path<TAB>id<TAB>text<TAB>tip<TAB>status text
-//                        <TAB>shown enabled<TAB>enabled by its handler<TAB>checked" (the toolbar first,
+//                        <TAB>shown enabled<TAB>enabled by its handler<TAB>checked" (an open
+//                        context menu's entries first, as "popup" lines, then the toolbar,
 //                        before any menu refreshes the states), then "icon<TAB>title<TAB>1|0"
 //                        for the main window and each child window (Qt backend only)
 //   command ID|PATH      a menu or toolbar command by id or menu path ("File/Print...")
 //   key KEY              a key to the active view ("Down", "Ctrl+C", "Shift+F2")
-//   click TEXT [shift] [ctrl]
-//                        a left click on TEXT where the active view first drew it
+//   click TEXT [shift] [ctrl] [right]
+//                        a left click on TEXT where the active view first drew it; with
+//                        right, a right click that asks the view for its context menu
 //   clipboard FILE       the clipboard's text written to FILE (UTF-8)
 //   wait MS              waits before the next statement
 //   close                closes the main window as its close button does

@@ -123,17 +123,28 @@ void HeadlessDriver::Click(App& app, const DriverStatement& s) {
     View* view = app.ActiveView();
     if (!view) return DriverFail(s, "no view");
     unsigned flags = kMouseLeft;
+    bool right = false;
     for (std::size_t i = 1; i < s.args.size(); ++i) {
         std::string m = ControlLabelKey(s.args[i]);
         if (m == "shift") flags |= kMouseShift;
         else if (m == "ctrl") flags |= kMouseCtrl;
+        else if (m == "right") right = true;
         else return DriverFail(s, "unknown modifier '" + s.args[i] + "'");
     }
     std::string wanted;
     if (!Utf8To1252(s.args[0], wanted)) wanted = s.args[0];
     for (const DrawRecord& t : PaintWhole(ui_, *view)) {
-        if (t.text.find(wanted) == std::string::npos) continue;
-        const Point at{t.rect.left + 2, (t.rect.top + t.rect.bottom) / 2};
+        const std::size_t found = t.text.find(wanted);
+        if (found == std::string::npos) continue;
+        // On the wanted text itself, as the Qt backend's driver clicks.
+        const int column = t.text.empty() ? 0
+                                          : static_cast<int>(static_cast<long long>(t.rect.right - t.rect.left) *
+                                                             static_cast<long long>(found) / static_cast<long long>(t.text.size()));
+        const Point at{t.rect.left + column + 2, (t.rect.top + t.rect.bottom) / 2};
+        if (right) {
+            (void)view->OnContextMenu(at);  // no menu without windows: the selection only
+            return;
+        }
         view->OnLButtonDown(flags, at);
         view->OnLButtonUp(flags & ~kMouseLeft, at);
         return;

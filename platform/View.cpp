@@ -41,6 +41,7 @@ void View::OnLButtonDown(unsigned, Point) {}
 void View::OnLButtonUp(unsigned, Point) {}
 void View::OnLButtonDblClk(unsigned, Point) {}
 void View::OnMouseMove(unsigned, Point) {}
+std::string View::OnContextMenu(Point) { return {}; }
 bool View::OnKeyDown(const Key&) { return false; }
 
 bool View::OnPreparePrinting(PrintInfo&) { return true; }

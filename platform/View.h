@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Command.h"
 #include "platform/Geometry.h"
@@ -45,6 +46,9 @@ public:
     virtual void OnLButtonUp(unsigned flags, Point point);
     virtual void OnLButtonDblClk(unsigned flags, Point point);
     virtual void OnMouseMove(unsigned flags, Point point);
+    // Right click: the view may select what lies under the point; the result names the menu
+    // bar's popup to show there as a context menu ("&Edit"), empty for none (the base).
+    virtual std::string OnContextMenu(Point point);
     // Keys not bound to a command; true when used.
     virtual bool OnKeyDown(const Key& key);
 

@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -116,6 +118,13 @@ void QtDriver::Menus(const Statement& s) {
                 Field(a->statusTip()) + "\t" + Flag(a->isEnabled()) + "\t" + handler + "\t" +
                 Flag(a->isChecked()) + "\n";
     };
+    // A context menu that is open, then closed.
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : popup->actions()) {
+            if (!a->isSeparator() && a->isVisible()) line("popup", "", a, a->text());
+        }
+        popup->hide();
+    }
     // The toolbar first, as it stands: opening a menu refreshes the command states.
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
         for (QAction* a : bar->actions()) {
@@ -186,10 +195,12 @@ void QtDriver::Click(const Statement& s) {
     QtViewWidget* widget = view ? ui_.WidgetOf(*view) : nullptr;
     if (!widget) return Fail(s, "no view");
     Qt::KeyboardModifiers modifiers;
+    bool right = false;
     for (std::size_t i = 1; i < s.args.size(); ++i) {
         std::string m = ControlLabelKey(s.args[i]);
         if (m == "shift") modifiers |= Qt::ShiftModifier;
         else if (m == "ctrl") modifiers |= Qt::ControlModifier;
+        else if (m == "right") right = true;
         else return Fail(s, "unknown modifier '" + s.args[i] + "'");
     }
     widget->RepaintAll();
@@ -201,6 +212,11 @@ void QtDriver::Click(const Statement& s) {
         const double column = t.text.empty() ? 0.0 : t.rect.width() * static_cast<double>(found) / t.text.size();
         QPointF at(t.rect.left() + column + 2, t.rect.center().y());
         QPointF global = widget->viewport()->mapToGlobal(at);
+        if (right) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), global.toPoint(), modifiers);
+            QCoreApplication::sendEvent(widget->viewport(), &menu);
+            return;
+        }
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);
         QCoreApplication::sendEvent(widget->viewport(), &press);

@@ -1,7 +1,10 @@
 #include "platform/qt/QtViewWidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -12,6 +15,7 @@
 #include "platform/Frame.h"
 #include "platform/ScrollView.h"
 #include "platform/View.h"
+#include "platform/qt/QtFrameWindow.h"
 #include "platform/qt/QtUi.h"
 
 namespace platform::qt {
@@ -167,6 +171,18 @@ void QtViewWidget::mousePressEvent(QMouseEvent* event) {
         view_->OnLButtonDown(MouseFlags(*event), {event->position().toPoint().x(), event->position().toPoint().y()});
         ui_.NoteActivity();
     }
+}
+
+void QtViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!view_) return;
+    const QPoint at = event->pos();  // in the viewport, as the other mouse events
+    const std::string popup = view_->OnContextMenu({at.x(), at.y()});
+    ui_.NoteActivity();
+    QtFrameWindow* main = popup.empty() ? nullptr : ui_.MainWindow();
+    QAction* menu = main ? main->ActionByPath(popup) : nullptr;
+    if (!menu || !menu->menu()) return;
+    main->RefreshStates();
+    menu->menu()->popup(event->globalPos());
 }
 
 void QtViewWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -64,7 +64,9 @@ class QtKestraneEdit(TempFolderRun):
             answer("Deletions", "OK"),
         ]
         drive = ["wait 300", "command View/Filters", "wait 200", "command Edit/Add APT", "wait 200", "shot added",
-                 # The new airport's line is selected: its first runway and frequency.
+                 # The new airport's line is selected: its first runway and frequency; a right click
+                 # on the line opens the Edit menu there.
+                 'click "KXQ1" right', "wait 200", "menus context",
                  "command Edit/Add RWY", "wait 200", "command Edit/Add FRQ", "wait 200", "shot rows",
                  "command View/Filters", "wait 300", 'click "14L-32R"', "shot runway",
                  "command Edit/Chg RWY", "wait 200",
@@ -82,6 +84,12 @@ class QtKestraneEdit(TempFolderRun):
         self.assertNotIn("driver:", err)
         self.assertNotIn("answers:", err)
         self.assertEqual(done.returncode, 0, err)
+
+        # The context menu on the airport line: the Edit menu, its runway and frequency adds open.
+        with open(os.path.join(shots, "context.menus"), encoding="utf-8") as f:
+            popup = {l.split("\t")[3]: l.split("\t")[6] for l in f.read().splitlines() if l.startswith("popup\t")}
+        self.assertEqual(popup, {"&Add APT": "1", "&Chg APT": "1", "&Del APT": "1", "Add &RWY": "1", "Chg RWY": "0",
+                                 "Del RWY": "0", "Add &FRQ": "1", "Chg FRQ": "0", "Del FRQ": "0"})
 
         # The dialogs as they were answered: none refused a text (a refusal is a message box).
         answered = sorted(os.listdir(shots))
