@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -417,17 +418,20 @@ public:
         return launcher;
     }
     // Runs the program with the arguments in `folder`, with default settings and its output
-    // to "output.txt" there.
-    Outcome Run(const std::string& folder) {
+    // to "output.txt" there; `traced`: under strace, which counts its sync calls into
+    // "syncs.txt" there (a run to count, not to time).
+    Outcome Run(const std::string& folder, bool traced = false) {
         Outcome out;
-        const uint32_t n = uint32_t(folder.size());
-        if (::write(request_, &n, 4) != 4 || ::write(request_, folder.data(), n) != ssize_t(n) ||
+        const uint32_t n = uint32_t(folder.size()) | (traced ? kTraced : 0);
+        if (::write(request_, &n, 4) != 4 || ::write(request_, folder.data(), folder.size()) != ssize_t(folder.size()) ||
             ::read(reply_, &out, sizeof out) != ssize_t(sizeof out))
             out.status = -1;
         return out;
     }
 
 private:
+    static constexpr uint32_t kTraced = 1u << 31;
+
     Launcher() {
         int request[2], reply[2];
         if (::pipe(request) != 0 || ::pipe(reply) != 0) bench::Fail("no pipe");
@@ -447,6 +451,8 @@ private:
         const std::string program = Brondel();
         uint32_t n;
         while (::read(in, &n, 4) == 4) {
+            const bool traced = (n & kTraced) != 0;
+            n &= ~kTraced;
             std::string folder(n, '\0');
             if (::read(in, folder.data(), n) != ssize_t(n)) return;
             const bench::Clock::time_point start = bench::Clock::now();
@@ -457,7 +463,12 @@ private:
                 const int output = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 ::dup2(output, 1);
                 ::dup2(output, 2);
-                ::execl(program.c_str(), "brondel", "--headless", "-F", "run.ctl", static_cast<char*>(nullptr));
+                if (traced)
+                    ::execlp("strace", "strace", "-f", "-qq", "-c", "-o", "syncs.txt", "-e",
+                             "trace=fsync,fdatasync,syncfs,sync_file_range", program.c_str(), "--headless", "-F",
+                             "run.ctl", static_cast<char*>(nullptr));
+                else
+                    ::execl(program.c_str(), "brondel", "--headless", "-F", "run.ctl", static_cast<char*>(nullptr));
                 _exit(127);
             }
             Outcome o;
@@ -487,6 +498,22 @@ private:
 };
 
 
+// The sync calls that a traced run counted (strace's summary in `path`); -1 without one.
+long SyncCalls(const std::string& path) {
+    std::ifstream summary(path);
+    std::string line;
+    long calls = -1;
+    while (std::getline(summary, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        // "% time  seconds  usecs/call  calls  [errors]  syscall"
+        if (f.size() < 5 || f.back() == "total" || f.back().find("sync") == std::string::npos) continue;
+        calls = std::max(calls, 0L) + std::atol(f[3].c_str());
+    }
+    return calls;
+}
+
 // The program itself, started as a user starts it: a control file running the batch update
 // headless, in a folder without db50 (the program makes it).
 void BM_BrondelProcess(benchmark::State& state) {
@@ -514,7 +541,8 @@ void BM_BrondelProcess(benchmark::State& state) {
 // into a new database, five rounds: microseconds per record of the whole process, and net of
 // its start-up (the same run on an empty batch file, which makes and syncs the database folder:
 // run in turns with it), the bytes the process wrote against the size of the database it made,
-// and its peak memory. A load that stays linear gives the same figures at every scale.
+// and its peak memory; then one more run under strace counts its sync calls. A load that stays
+// linear gives the same figures at every scale.
 void BM_WorldScale(benchmark::State& state) {
     if (::access(Brondel().c_str(), X_OK) != 0) {
         state.SkipWithError("brondel is not built");
@@ -522,11 +550,11 @@ void BM_WorldScale(benchmark::State& state) {
     }
     const bench::WorldBatch world = bench::MakeWorldBatch(double(state.range(0)) / 10);
     std::vector<double> perRecord, netPerRecord, writtenPerSize, peakMb;
-    auto load = [](const std::string& text, Workspace& w) {
+    auto load = [](const std::string& text, Workspace& w, bool traced = false) {
         std::filesystem::remove(w.Dir() + "/db50");
         std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
         std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
-        const Launcher::Outcome o = Launcher::Instance().Run(w.Dir());
+        const Launcher::Outcome o = Launcher::Instance().Run(w.Dir(), traced);
         return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
     };
     for (auto _ : state) {
@@ -549,17 +577,23 @@ void BM_WorldScale(benchmark::State& state) {
         }
         state.SetIterationTime(bench::RangeOf(perRecord).median * world.records / 1e6);
     }
+    long syncs = -1;
+    {
+        Workspace w;
+        if (load(world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
+    }
     const bench::Range us = bench::RangeOf(perRecord), net = bench::RangeOf(netPerRecord),
                        written = bench::RangeOf(writtenPerSize), peak = bench::RangeOf(peakMb);
-    std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, peak MB %s\n",
+    std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, syncs %ld, peak MB %s\n",
                 double(state.range(0)) / 10, world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
-                bench::Text(written).c_str(), bench::Text(peak, 1).c_str());
+                bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
     state.counters["records"] = world.records;
     state.counters["us_per_record"] = us.median;
     state.counters["us_net"] = net.median;
     state.counters["us_low"] = us.low;
     state.counters["us_high"] = us.high;
     state.counters["written_per_db"] = written.median;
+    state.counters["syncs"] = double(syncs);
     state.counters["peak_MB"] = peak.high;
 }
 

@@ -27,6 +27,19 @@ bool SyncPath(const std::string& path, int flags) {
     return ok;
 }
 
+// Commits that do not wait for the disk for the life of the object: the files of a folder that
+// takes its name only once whole need no journal syncs of their own, one sync each at the end.
+class UnsyncedCommits {
+public:
+    UnsyncedCommits() : m_was(dbtx::Synced()) { dbtx::SetSynced(false); }
+    ~UnsyncedCommits() { dbtx::SetSynced(m_was); }
+    UnsyncedCommits(const UnsyncedCommits&) = delete;
+    UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
+
+private:
+    bool m_was;
+};
+
 void RemoveFolder(const std::string& path) {
     const int err = errno;
     std::error_code ec;
@@ -40,15 +53,23 @@ bool MakeDatabaseFolder(const std::string& folder) {
     const std::string parent = platform::DirName(folder);
     std::string temp = (parent.empty() ? std::string(".") : parent) + "/db50.new-XXXXXX";
     if (!::mkdtemp(temp.data())) return false;
-    for (int i = 0; i < kRecordFileCount; ++i) {
-        const std::string base = temp + "/" + kRecordFileNames[i];
-        if (!MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) ||
-            StampDbVersionAt(base + ".dta") != 1 || !SyncPath(base + ".dta", O_RDONLY) ||
-            !SyncPath(base + ".dtx", O_RDONLY)) {
-            if (errno == 0) errno = EIO;
-            RemoveFolder(temp);
-            return false;
+    bool made = true;
+    {
+        UnsyncedCommits unsynced;
+        for (int i = 0; made && i < kRecordFileCount; ++i) {
+            const std::string base = temp + "/" + kRecordFileNames[i];
+            made = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) &&
+                   StampDbVersionAt(base + ".dta") == 1;
         }
+    }
+    for (int i = 0; made && i < kRecordFileCount; ++i) {
+        const std::string base = temp + "/" + kRecordFileNames[i];
+        made = SyncPath(base + ".dta", O_RDONLY) && SyncPath(base + ".dtx", O_RDONLY);
+    }
+    if (!made) {
+        if (errno == 0) errno = EIO;
+        RemoveFolder(temp);
+        return false;
     }
     if (!SyncPath(temp, O_RDONLY | O_DIRECTORY)) {
         RemoveFolder(temp);
