@@ -171,8 +171,10 @@ void CAmbreloApp::ListRecords(CAmbreloDoc& doc, std::FILE* out) {
         if (size_t(p - pending.get()) >= kChunk) flush();
     };
     write();
-    // Held open for the walk: each Next then finds its record without opening the file again.
+    // Held open for the walk: each Next then finds its record without opening the file again
+    // (the database held against commits meanwhile).
     RecordFile& file = doc.File();
+    const auto hold = CAmbreloDoc::HoldDatabase();
     if (file.Open() == 0) {
         for (;;) {
             int before = doc.SavedRecordNumber();

@@ -6,7 +6,6 @@
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
 #include "dblib/RecordFile.h"
-#include "dblib/Transaction.h"
 #include "platform/Text1252.h"
 
 CAmbreloDoc::CAmbreloDoc(int fileKind, RecordFile& file, int32_t& recordNumber, const char* indexName,
@@ -36,13 +35,18 @@ bool CAmbreloDoc::ReadMatching(bool forward, int value, int line) {
     }
 }
 
+std::unique_ptr<dbtx::ReadHold> CAmbreloDoc::HoldDatabase() {
+    auto hold = std::make_unique<dbtx::ReadHold>(GetDbDir());
+    if (hold->Hot()) IsamFatal("%s (%s)", kDbNeedsRecoveryText, DbFolderFile(dbtx::kJournalName).c_str());
+    return hold;
+}
+
 int CAmbreloDoc::SeekRecord(int mode, int value, int line) {
-    // No commit runs while the seek reads, and one that a crash cut off is not read half-made.
-    dbtx::ReadHold hold(GetDbDir());
-    if (hold.Hot()) IsamFatal("%s (%s)", kDbNeedsRecoveryText, DbFolderFile(dbtx::kJournalName).c_str());
     RecordFile& file = *m_record;
     bool ok = false;
     const bool heldOpen = file.IsOpen();  // a caller walking the whole file keeps it open
+    // No commit runs while the seek reads, and one that a crash cut off is not read half-made.
+    const auto hold = heldOpen ? nullptr : HoldDatabase();
     if (file.Open() == 0) {
         // The index is looked up by name once; its number is selected thereafter.
         if (m_indexNumber < 0) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "dblib/Transaction.h"
 
 #include "platform/Document.h"
 
@@ -23,8 +26,12 @@ public:
 
     // Moves to another record (mode kSeekPrevious, kSeekNext or kSeekSearch) and returns the
     // record number on show, -1 when the last read failed. A line above 0 searches by that
-    // line's value. The record file is opened and closed again, unless the caller holds it open.
+    // line's value. The record file is opened and closed again, and the database held against
+    // commits meanwhile (HoldDatabase), unless the caller holds the file open (and the database).
     virtual int SeekRecord(int mode, int value, int line);
+    // The database folder held against commits for the life of the object; a journal that an
+    // interrupted commit left there ends the run with "Sorry, Database needs recovery".
+    static std::unique_ptr<dbtx::ReadHold> HoldDatabase();
     // The text of a line of the current record (empty for a line that does not exist).
     virtual void FormatLine(int line, std::string& text) const;
     // The line's text appended to out.
