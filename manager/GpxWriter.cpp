@@ -7,11 +7,8 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/Angle.h"
+#include "common/ByteScan.h"
 #include "common/UnitMaker.h"
 #include "common/XmlText.h"
 #include "dblib/dfRTE.h"
@@ -36,48 +33,6 @@ const std::string& GpxStart() {
         unitmaker::kTrackPointNamespace + " " + unitmaker::kTrackPointSchema + "\">"
         "<metadata><link href=\"" + unitmaker::kWebAddress + "\"><text>" + unitmaker::kLinkText + "</text></link>";
     return start;
-}
-
-// Characters that stand in element text as they are: printable ASCII but & < > ".
-constexpr std::array<bool, 256> kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-    return plain;
-}();
-
-bool Plain(std::string_view text) {
-    bool plain = true;
-    for (char c : text) plain &= kPlain[static_cast<unsigned char>(c)];
-    return plain;
-}
-
-// Whether the first `length` bytes of a record file's field are plain. The field is tested
-// whole, in blocks, so that the test takes the same steps whatever the length.
-template <size_t N>
-bool PlainField(const char (&field)[N], size_t length) {
-#if defined(__SSE2__)
-    if constexpr (N == 8 || (N % 16 == 0 && N <= 64)) {
-        // A bit for each byte that is not plain, the bits of all blocks in one word. As signed
-        // bytes, those below 0x20 and from 0x80 on are less than 0x20.
-        auto notPlain = [](__m128i block) {
-            const __m128i bad = _mm_or_si128(
-                _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F))),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
-                             _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('"')))));
-            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(bad)));
-        };
-        uint64_t bad = 0;
-        if constexpr (N == 8) {
-            bad = notPlain(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(field))) & 0xFF;
-        } else {
-            for (size_t at = 0; at < N; at += 16)
-                bad |= notPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at))) << at;
-        }
-        const uint64_t within = length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
-        return (bad & within) == 0;
-    }
-#endif
-    return Plain(std::string_view(field, length));
 }
 
 // Hands the text on once it has grown past a chunk.
@@ -140,7 +95,7 @@ public:
     // An element from its start and end tags ("<name>", "</name>") and its text.
     template <size_t S, size_t E>
     void AddElement(const char (&start)[S], const char (&end)[E], std::string_view text) {
-        const bool plain = Plain(text);
+        const bool plain = bytescan::XmlPlain(text);
         Add(start);
         // Plain ASCII text stands as it is.
         if (plain) Add(text);
@@ -151,7 +106,7 @@ public:
     template <size_t S, size_t E, size_t N>
     void AddElement(const char (&start)[S], const char (&end)[E], const char (&field)[N]) {
         const size_t length = FieldLength(field);
-        if (!PlainField(field, length)) {
+        if (!bytescan::XmlPlainField(field, length)) {
             AddElement(start, end, std::string_view(field, length));
             return;
         }

@@ -156,7 +156,7 @@ bool DecodeButterflyBlock(const char* block, int index, FlarmRecord& record) {
     uint8_t packed[kButterflyPackedBytes];
     bool any = false;
     for (int i = 0; i < kButterflyPackedBytes; ++i) {
-        packed[i] = HexByteValue(r + 6 + 2 * i);
+        packed[i] = bytescan::HexByteValue(r + 6 + 2 * i);
         any = any || packed[i] != 0;
     }
     if (!any) return false;
@@ -279,14 +279,14 @@ int WriteButterflyFile(FlarmMemory& memory, std::string& out) {
             const FlarmRecord& record = *it;
             unsigned code = LookupAircraftModel(record, debugLine, &typeCodes);
             uint8_t* place = block + 1 + kPlaceBytes * static_cast<size_t>(r);
-            for (int i = 0; i < 3; ++i) place[i] = HexByteValue(record.FlarmID + 2 * i);
+            for (int i = 0; i < 3; ++i) place[i] = bytescan::HexByteValue(record.FlarmID + 2 * i);
             bool notStored = false;
             PackButterflyRecord(record, code, place + 3, &notStored);
             if (notStored) memory.ListF("Frequency %s of %s not stored", record.FREQUENCY, record.FlarmID);
             ++written;
         }
         if (b == 0 && version.size() == 6) {
-            for (int i = 0; i < 3; ++i) block[kBlockBytes - 3 + i] = HexByteValue(version.c_str() + 2 * i);
+            for (int i = 0; i < 3; ++i) block[kBlockBytes - 3 + i] = bytescan::HexByteValue(version.c_str() + 2 * i);
         }
         char* p = text;
         for (int l = 0; l < kButterflyLinesPerBlock; ++l) {
@@ -298,9 +298,9 @@ int WriteButterflyFile(FlarmMemory& memory, std::string& out) {
             for (int i = 0; i < 16; ++i) sum += data[i];
             const uint8_t check = static_cast<uint8_t>(0x100 - (sum & 0xFF));
             *p++ = ':';
-            EncodeHexUpper(head, sizeof head, p);
-            EncodeHexUpper(data, 16, p + 8);
-            EncodeHexUpper(&check, 1, p + 40);
+            bytescan::EncodeHexUpper(head, sizeof head, p);
+            bytescan::EncodeHexUpper(data, 16, p + 8);
+            bytescan::EncodeHexUpper(&check, 1, p + 40);
             p += 42;
             *p++ = '\n';
             ++lineNumber;

@@ -7,10 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "common/ByteScan.h"
 #include "transfer/common/TransferFile.h"
 
 struct GarRecordView;
@@ -87,7 +84,7 @@ struct GarRecord {
             while (k < count && Reaches(position) && (position & ~15) + 64 <= static_cast<int>(sizeof data)) {
                 const int skip = position & 15;
                 const int room = size - position;
-                uint64_t bits = ZeroBytesOf64(data + (position - skip)) >> skip;
+                uint64_t bits = bytescan::ZeroBytes64(data + (position - skip)) >> skip;
                 if (room < 64 - skip) bits = (bits & ((uint64_t{1} << room) - 1)) | uint64_t{1} << room;
                 const int first = k;
                 int start = 0;
@@ -104,31 +101,6 @@ struct GarRecord {
             }
         }
         for (; k < count; ++k) strings[k] = StringAt(position);
-    }
-
-private:
-    // Bit i set where byte i of the 64 at p is zero. Without SSE2: a zero byte, and only a zero
-    // byte, has its top bit set in ~(((w & 0x7F..7F) + 0x7F..7F) | w | 0x7F..7F), and the eight
-    // top bits of a word are gathered into one byte by a multiplication.
-    static uint64_t ZeroBytesOf64(const uint8_t* p) {
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const auto zeros16 = [&](int i) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)))) << (16 * i);
-        };
-        return zeros16(0) | zeros16(1) | zeros16(2) | zeros16(3);
-#else
-        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) {
-            uint64_t word;
-            std::memcpy(&word, p + 8 * i, sizeof word);
-            const uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7) >> 7;
-            bits |= (zeros * 0x0102040810204080 >> 56) << (8 * i);
-        }
-        return bits;
-#endif
     }
 };
 

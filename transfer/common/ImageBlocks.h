@@ -29,5 +29,3 @@ struct ImageBlocks {
     void AddBlocks(size_t from, size_t to, unsigned& sum, bool& data) const;
 };
 
-// Byte sum and "holds a byte other than 0xFF" of n bytes.
-void BlockSum(const uint8_t* bytes, size_t n, unsigned& sum, bool& data);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ByteScan.h"
 #include "common/CLocale.h"
 #include "transfer/common/ImageChecks.h"
 
@@ -32,7 +33,7 @@ int ImageChecks::ComputeSumcheckBytes(uint8_t result[kSumcheckSlots]) {
             size_t from = first;
             if (first == 0) {
                 const size_t skip = std::min(static_cast<size_t>(layout->fieldLength), static_cast<size_t>(kBlockSize));
-                BlockSum(image.first + skip, kBlockSize - skip, sum, data);
+                bytescan::BlockSum(image.first + skip, kBlockSize - skip, sum, data);
                 from = 1;
             }
             image.AddBlocks(from, first + section, sum, data);

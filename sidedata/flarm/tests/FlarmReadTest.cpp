@@ -200,13 +200,13 @@ TEST(FlarmRead, HexDecodingOfEveryCharacterPairMatchesTheDigitTable) {
     }
     for (size_t count : {hex.size() / 2, size_t{23}, size_t{1}}) {
         std::string out(count, '?');
-        DecodeHex(hex.data() + 2 * 0x4130, count, out.data());
+        bytescan::DecodeHex(hex.data() + 2 * 0x4130, count, out.data());
         for (size_t i = 0; i < count; ++i) {
-            ASSERT_EQ(static_cast<uint8_t>(out[i]), HexByteValue(hex.data() + 2 * 0x4130 + 2 * i)) << count << " " << i;
+            ASSERT_EQ(static_cast<uint8_t>(out[i]), bytescan::HexByteValue(hex.data() + 2 * 0x4130 + 2 * i)) << count << " " << i;
         }
-        if (count == hex.size() / 2) DecodeHex(hex.data(), count, out.data());
+        if (count == hex.size() / 2) bytescan::DecodeHex(hex.data(), count, out.data());
         for (size_t i = 0; i < count && count == hex.size() / 2; ++i) {
-            ASSERT_EQ(static_cast<uint8_t>(out[i]), HexByteValue(hex.data() + 2 * i)) << i;
+            ASSERT_EQ(static_cast<uint8_t>(out[i]), bytescan::HexByteValue(hex.data() + 2 * i)) << i;
         }
     }
 }
@@ -218,7 +218,7 @@ TEST(FlarmRead, HexEncodingGivesTwoUpperCaseDigitsPerByte) {
     for (size_t count : {size_t{256}, size_t{21}, size_t{1}}) {
         for (size_t from : {size_t{0}, 256 - count}) {
             std::string out(2 * count, '?');
-            EncodeHexUpper(bytes + from, count, out.data());
+            bytescan::EncodeHexUpper(bytes + from, count, out.data());
             EXPECT_EQ(out, HexOf(bytes + from, count)) << count << " from " << from;
         }
     }
