@@ -105,11 +105,14 @@ QAction* QtFrameWindow::MakeAction(unsigned id, const std::string& text) {
 }
 
 QString QtFrameWindow::ButtonLabel(unsigned id) const {
+    // A short text the program gives the command itself ("Previous" for "Previous Record"), a
+    // standard command's own ("About" for "About Kestrane..."), else its menu text.
     std::string text;
-    if (auto it = menuTexts_.find(id); it != menuTexts_.end()) text = it->second;
-    else if (frame_) {
-        if (const Command* c = FindCommandText(id, *frame_)) text = c->text;
+    if (const Command* c = frame_ ? FindCommandText(id, *frame_) : nullptr) text = c->text;
+    if (const std::string* standard = StandardPrompt(id); text.empty() && standard) {
+        text = standard->substr(standard->find('\n') + 1);
     }
+    if (auto it = menuTexts_.find(id); text.empty() && it != menuTexts_.end()) text = it->second;
     if (text.empty() && frame_) {
         // No menu text: the button tip of the command's prompt.
         if (const std::string* prompt = FindCommandPrompt(id, *frame_)) text = prompt->substr(prompt->find('\n') + 1);

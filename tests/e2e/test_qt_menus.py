@@ -146,6 +146,15 @@ class QtMenus(XvfbRun):
                           "Add &FRQ", "Chg FRQ", "Del FRQ"])
         self.assertEqual(entries("kestrane int", "&Edit"), ["&Add INT", "&Chg INT", "&Del INT"])
         self.assertEqual(entries("kestrane rte", "&Edit"), ["&Add RTE", "Chg &Title", "&Del RTE"])
+        # The toolbars' buttons and their tips as the programs name them.
+        def buttons(note):
+            return [(f[3], f[4]) for f in walked[note] if f[0] == "toolbar"]
+        self.assertEqual(buttons("ambrelo"), [("Previous", "Previous"), ("Number", "Number"), ("Next", "Next"),
+                                              ("Print", "Print")])
+        self.assertEqual(buttons("kestrane apt")[6:],
+                         [("Add", "Add a Waypoint"), ("Change", "Change a Waypoint"), ("Delete", "Delete a Waypoint"),
+                          ("Print", "Print"), ("About", "About")])
+        self.assertEqual([b[0] for b in buttons("wistrel")], ["Setup Comms", "STOP/RESET", "Print", "About"])
         # A multi-document program's Window menu: the arrangements and the list of its windows.
         window = entries("kestrane rte", "&Window")
         self.assertEqual(window[:4], ["&New Window", "&Cascade", "&Tile", "&Arrange Icons"])
