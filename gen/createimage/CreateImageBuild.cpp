@@ -14,7 +14,6 @@
 #include "gen/image/Image.h"
 #include "gen/shell/OperationContext.h"
 #include "platform/AtomicFile.h"
-#include "platform/BulkMemory.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
@@ -31,17 +30,7 @@ ImageResult PendingBytes::Flush(Image& image) {
     return r;
 }
 
-namespace {
-
-// The heap kept for the tables of a Create Image: room for a full database's.
-constexpr size_t kTableMemory = size_t{24} << 20;
-
-}  // namespace
-
-CreateImageBuild::CreateImageBuild(OperationContext& c, Image& i) : context(c), image(i), params(i.Params()) {
-    // The steps build tables of records and free ones that later steps need again.
-    platform::KeepHeapForTables(kTableMemory);
-}
+CreateImageBuild::CreateImageBuild(OperationContext& c, Image& i) : context(c), image(i), params(i.Params()) {}
 
 CreateImageBuild::~CreateImageBuild() {
     tcc.Close();

@@ -20,11 +20,22 @@
 #include "gen/shell/GenExit.h"
 #include "gen/image/Image.h"
 #include "gen/shell/RunSetup.h"
+#include "platform/BulkMemory.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
+namespace {
+
+// The heap kept for the tables of Create Image and Create ISAM: room for a full database's.
+constexpr size_t kTableMemory = size_t{24} << 20;
+
+}  // namespace
+
 CGenApp::CGenApp(GenModel model) : model_(std::move(model)) {
+    // The operations build tables of records and free ones that later steps need again: the
+    // heap keeps freed memory for the whole run (set once, here, as the program starts).
+    platform::KeepHeapForTables(kTableMemory);
     context_.app = this;
     context_.appState = &state_;
     static_assert(kStateIdle == 0, "OperationContext::Stopped reads the idle state as 0");
