@@ -8,8 +8,9 @@
 //                        "toolbar|menu<TAB>menu path<TAB>id<TAB>text<TAB>tip<TAB>status text
 //                        <TAB>shown enabled<TAB>enabled by its handler<TAB>checked" (an open
 //                        context menu's entries first, as "popup" lines, then the toolbar,
-//                        before any menu refreshes the states), then "icon<TAB>title<TAB>1|0"
-//                        for the main window and each child window (Qt backend only)
+//                        before any menu refreshes the states), then "icon<TAB>title<TAB>1|0
+//                        <TAB>-|1|0" for the main window and each child window: shows an icon,
+//                        lies inside the document area (Qt backend only)
 //   command ID|PATH      a menu or toolbar command by id or menu path ("File/Print...")
 //   key KEY              a key to the active view ("Down", "Ctrl+C", "Shift+F2")
 //   click TEXT [shift] [ctrl] [right]

@@ -146,12 +146,16 @@ void QtDriver::Menus(const Statement& s) {
         if (top->menu()) walk(top->menu(), Field(top->text()));
         else line("menu", Field(top->text()), top, top->text());
     }
-    // The window icons: the main window's and each child window's.
-    std::vector<QWidget*> windows = {window};
+    // The window icons: the main window's and each child window's, with whether the child
+    // lies wholly inside the document area.
+    note += "icon\t" + Field(window->windowTitle()) + "\t" + Flag(!window->windowIcon().isNull()) + "\t-\n";
     if (auto* area = window->findChild<QMdiArea*>()) {
-        for (QMdiSubWindow* sub : area->subWindowList()) windows.push_back(sub);
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            const bool inside = area->viewport()->rect().contains(sub->geometry());
+            note += "icon\t" + Field(sub->windowTitle()) + "\t" + Flag(!sub->windowIcon().isNull()) + "\t" +
+                    Flag(inside) + "\n";
+        }
     }
-    for (QWidget* w : windows) note += "icon\t" + Field(w->windowTitle()) + "\t" + Flag(!w->windowIcon().isNull()) + "\n";
     std::ofstream(path, std::ios::binary) << note;
 }
 

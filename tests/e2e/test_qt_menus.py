@@ -1,8 +1,9 @@
 """Every program's main window under a virtual X server (Xvfb), every menu opened in turn: each
 menu entry and toolbar button has its text (never empty, never a "#id" stand-in) and its
-status-line text, each toolbar button has its tip and is in a menu too, and every window shows the
-program's own icon. The manager's and the viewer's record windows bring their own menus: each
-is opened and walked as well. The notes and shots are kept in <build>/qt-screenshots/<test>/.
+status-line text, each toolbar button has its tip and is in a menu too, every window shows the
+program's own icon, and the child windows lie wholly inside the main window. The manager's and
+the viewer's record windows bring their own menus: each is opened and walked as well. The notes
+and shots are kept in <build>/qt-screenshots/<test>/.
 
 Skipped (with a note) when Xvfb is missing or the programs were built without the Qt backend."""
 import os
@@ -104,6 +105,8 @@ class QtMenus(XvfbRun):
         for fields in icons:
             if fields[2] != "1":
                 faults.append("%s %s: window %r shows no icon of the program" % (program, note, fields[1]))
+            if fields[3] == "0":
+                faults.append("%s %s: window %r reaches out of the main window" % (program, note, fields[1]))
         return lines, faults
 
     def test_every_menu_entry_and_button_has_its_text(self):
