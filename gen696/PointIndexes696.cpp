@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/CLocale.h"
+#include "common/RadixSort.h"
 #include "gen696/PointRecords696.h"
 #include "platform/BulkMemory.h"
 
@@ -49,23 +50,7 @@ void PackBoxRun696(uint32_t k, const uint16_t* counts, const uint32_t* firsts, R
 }
 
 void SortWordsByKey696(SortWords696* words) {
-    // Least significant digit first, 11 bits a pass, each pass keeping the order of equal
-    // digits; a digit the same in every word is passed over.
-    SortWords696& w = *words;
-    SortWords696 other(w.size());
-    for (uint32_t shift = 32; shift < 64; shift += 11) {
-        uint32_t counts[2048] = {};
-        for (uint64_t v : w) ++counts[(v >> shift) & 2047];
-        if (w.empty() || counts[(w[0] >> shift) & 2047] == w.size()) continue;
-        uint32_t at = 0;
-        for (uint32_t& c : counts) {
-            const uint32_t n = c;
-            c = at;
-            at += n;
-        }
-        for (uint64_t v : w) other[counts[(v >> shift) & 2047]++] = v;
-        w.swap(other);
-    }
+    RadixSortByBits(*words, 32, 64, 11);
 }
 
 namespace {

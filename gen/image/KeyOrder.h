@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/RadixSort.h"
+
 template <class Key>
 void OrderByKey(uint32_t n, Key key, std::vector<uint32_t>* order) {
     order->resize(n);
@@ -22,19 +24,8 @@ void OrderByKey(uint32_t n, Key key, std::vector<uint32_t>* order) {
         packed[i] = static_cast<uint64_t>(k + kBias) << 16 | i;
     }
     if (fits) {
-        // A radix sort, a byte per pass, over the key bytes in which the words differ: the
-        // words start in record-number order, which each stable pass keeps among equal keys.
-        uint64_t differ = 0;
-        for (uint32_t i = 1; i < n; ++i) differ |= packed[i] ^ packed[0];
-        std::vector<uint64_t> other(n);
-        for (uint32_t shift = 16; shift < 64; shift += 8) {
-            if (((differ >> shift) & 0xFF) == 0) continue;
-            uint32_t start[257] = {};
-            for (uint64_t v : packed) ++start[((v >> shift) & 0xFF) + 1];
-            for (uint32_t d = 1; d < 257; ++d) start[d] += start[d - 1];
-            for (uint64_t v : packed) other[start[(v >> shift) & 0xFF]++] = v;
-            packed.swap(other);
-        }
+        // The words start in record-number order, which the stable sort keeps among equal keys.
+        RadixSortByBits(packed, 16, 64, 8);
         for (uint32_t i = 0; i < n; ++i) (*order)[i] = static_cast<uint32_t>(packed[i] & 0xFFFF);
         return;
     }

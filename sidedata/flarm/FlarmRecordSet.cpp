@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/RadixSort.h"
+
 namespace {
 
 // Each given field that is not empty replaces the stored one.
@@ -16,22 +18,6 @@ void MergeInto(FlarmRecord& s, const FlarmRecord& r, bool ogn) {
     MergeFields<&FlarmRecord::NAME, &FlarmRecord::AIRFIELD, &FlarmRecord::REG, &FlarmRecord::TYPE,
                 &FlarmRecord::COMPID, &FlarmRecord::FREQUENCY>(s, r);
     s.ogn = (s.ogn != 0 || ogn) ? 1 : 0;
-}
-
-// Sorts key << 32 | arrival index by the key's 24 bits, two passes of 12 bits; equal keys keep
-// their order.
-void RadixSortByKey(std::vector<uint64_t>& order) {
-    constexpr unsigned kBits = 12;
-    constexpr size_t kBuckets = size_t{1} << kBits;
-    std::vector<uint64_t> scratch(order.size());
-    std::vector<size_t> start(kBuckets + 1);
-    for (unsigned shift = 32; shift < 32 + 24; shift += kBits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (uint64_t x : order) ++start[(x >> shift & (kBuckets - 1)) + 1];
-        for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-        for (uint64_t x : order) scratch[start[x >> shift & (kBuckets - 1)]++] = x;
-        order.swap(scratch);
-    }
 }
 
 }  // namespace
@@ -76,7 +62,8 @@ void FlarmRecordSet::SortPending(size_t from) const {
     const size_t count = keys_.size() - from;
     std::vector<uint64_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint64_t>(keys_[from + i]) << 32 | i;
-    RadixSortByKey(order);
+    // Key << 32 | arrival index, by the key's 24 bits; equal keys keep their order.
+    RadixSortByBits(order, 32, 56, 12);
     // order[i]: key << 32 | the index of the record that goes to place i.
     constexpr size_t kAhead = 8;
     const FlarmRecord* source = records_.data() + from;
