@@ -151,6 +151,25 @@ void BlockSum(const uint8_t* bytes, size_t n, unsigned& sum, bool& data) {
     }
 }
 
+bool HasData(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] != 0xFF) return true;
+    }
+    return false;
+}
+
+size_t BlocksWithData(const uint8_t* bytes, size_t n) {
+    constexpr size_t kGroup = 64;
+    uint16_t sums[kGroup];
+    uint8_t data[kGroup];
+    size_t withData = 0;
+    const size_t full = n / kSumBlock;
+    for (size_t b = 0; b < full; b += kGroup) {
+        withData += BlockSums(bytes + b * kSumBlock, std::min(kGroup, full - b), sums, data);
+    }
+    return withData + HasData(bytes + full * kSumBlock, n - full * kSumBlock);
+}
+
 size_t BlockSums(const uint8_t* p, size_t n, uint16_t* sums, uint8_t* data) {
     return Active().load(std::memory_order_relaxed)(p, n, sums, data);
 }

@@ -270,6 +270,11 @@ inline constexpr size_t kSumBlock = 128;
 // Byte sum and "holds a byte other than 0xFF" of n bytes, added to sum and data.
 void BlockSum(const uint8_t* bytes, size_t n, unsigned& sum, bool& data);
 
+// True when one of the n bytes is other than 0xFF (the blank byte of an image).
+bool HasData(const uint8_t* bytes, size_t n);
+// How many of the blocks of the n bytes (the last one possibly short) hold data.
+size_t BlocksWithData(const uint8_t* bytes, size_t n);
+
 // Sums and data flags of n full blocks at p; returns how many hold data.
 size_t BlockSums(const uint8_t* p, size_t n, uint16_t* sums, uint8_t* data);
 // The same with the variant given (one of BlockSumsVariants()).

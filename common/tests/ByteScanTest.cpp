@@ -147,6 +147,13 @@ TEST(ByteScan, EveryBlockSumsVariantAgreesWithTheScalarTwin) {
             EXPECT_EQ(sums, wantSums) << bytescan::VariantName(v) << " " << blocks;
             EXPECT_EQ(data, wantData) << bytescan::VariantName(v) << " " << blocks;
         }
+        // With a short block after the full ones: data, or blank.
+        for (uint8_t tail : {uint8_t{0xFF}, uint8_t{0x7F}}) {
+            std::vector<uint8_t> more = bytes;
+            more.insert(more.end(), 5, 0xFF);
+            more.back() = tail;
+            EXPECT_EQ(bytescan::BlocksWithData(more.data(), more.size()), wantCount + (tail != 0xFF)) << blocks;
+        }
     }
 }
 

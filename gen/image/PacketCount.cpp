@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "common/ByteScan.h"
 #include "common/CLocale.h"
 #include "gen/image/Image.h"
 
 uint32_t PacketCountHalved(uint32_t usedBlocks) { return (usedBlocks + 1) / 2; }
 
 uint32_t PacketCountBlocks(uint32_t usedBlocks) { return usedBlocks; }
+
+static_assert(kPacketBlock == bytescan::kSumBlock);
 
 long CountUsedBlocks(const Image& image, uint32_t imageEnd) {
     // Read 32 blocks at a time.
@@ -20,15 +23,7 @@ long CountUsedBlocks(const Image& image, uint32_t imageEnd) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kPiece, blocksLeft * kPacketBlock));
         const long n = image.Read(at, piece, want);
         if (n < 0) return -1;
-        for (long block = 0; block < n; block += kPacketBlock) {
-            const long end = std::min<long>(n, block + kPacketBlock);
-            for (long i = block; i < end; ++i) {
-                if (piece[i] != 0xFF) {
-                    ++used;
-                    break;
-                }
-            }
-        }
+        used += static_cast<long>(bytescan::BlocksWithData(piece, static_cast<size_t>(n)));
         if (n < static_cast<long>(want)) break;
     }
     return used;

@@ -1,16 +1,10 @@
 #include <cstring>
 
+#include "common/ByteScan.h"
 #include "common/CLocale.h"
 #include "transfer/common/ImageChecks.h"
 
 namespace {
-
-bool HasData(const uint8_t* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (bytes[i] != 0xFF) return true;
-    }
-    return false;
-}
 
 // Units below this product id take the last block with its bytes 122 to 127 blank.
 constexpr int kTailBlankUnits = 48;
@@ -24,8 +18,8 @@ void ImageChecks::CountPackets() {
     countedPackets = static_cast<int>(image.dataBlocks);
     lastDataPacket = 0;
     const size_t lastLength = image.lastLength;
-    if (unitProductId < kTailBlankUnits && lastLength > kTailFrom && HasData(image.last + kTailFrom, lastLength - kTailFrom)) {
-        if (HasData(image.last, kTailFrom)) {
+    if (unitProductId < kTailBlankUnits && lastLength > kTailFrom && bytescan::HasData(image.last + kTailFrom, lastLength - kTailFrom)) {
+        if (bytescan::HasData(image.last, kTailFrom)) {
             lastDataPacket = static_cast<int>(image.count);
         } else {
             --countedPackets;
