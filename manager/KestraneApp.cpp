@@ -31,7 +31,7 @@ template <class Doc, class View>
 std::unique_ptr<platform::DocTemplate> MakeTemplate(unsigned id, const char* title, char letter) {
     return std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Kind::Multi, id, [] { return std::make_unique<Doc>(); },
-        [letter] { return std::make_unique<CChildFrame>(letter); }, [] { return std::make_unique<View>(); }, title);
+        [letter] { return std::make_unique<manager::CChildFrame>(letter); }, [] { return std::make_unique<View>(); }, title);
 }
 
 using platform::Item;
@@ -123,6 +123,8 @@ std::vector<platform::MenuItem> KestraneMenu(char letter) {
 
 }  // namespace
 
+namespace manager {
+
 CChildFrame::CChildFrame(char letter) { SetMenu(KestraneMenu(letter)); }
 
 void CChildFrame::OnClose() {
@@ -194,6 +196,8 @@ void CMainFrame::UpdatePanes() {
     SetPaneText(kPaneIcao, std::string("ICAO=") + ident);
     EnablePane(kPaneIcao, !m.identFilter.empty());
 }
+
+}  // namespace manager
 
 CKestraneApp::CKestraneApp() {
     SetAppName("Kestrane");
@@ -365,8 +369,8 @@ bool CKestraneApp::InitInstance() {
     m.countryFilter = db.countryFilter;
     DecideDatabaseKind();
 
-    mainFrame_ = std::make_unique<CMainFrame>();
-    CMainFrame* main = mainFrame_.get();
+    mainFrame_ = std::make_unique<manager::CMainFrame>();
+    manager::CMainFrame* main = mainFrame_.get();
     SetMainFrame(main);
     platform::RestoreWindowPlacement(*main, Profile());
     if (!main->Create("Kestrane")) {
@@ -394,7 +398,7 @@ bool CKestraneApp::OnIdle(long count) {
     if (count == 0) {
         // Messages came between idle turns: the loading lists open their files afresh.
         CKestraneScrollView::ReleaseIdleFiles();
-        if (auto* main = dynamic_cast<CMainFrame*>(MainFrame())) main->UpdatePanes();
+        if (auto* main = dynamic_cast<manager::CMainFrame*>(MainFrame())) main->UpdatePanes();
     }
     if (App::OnIdle(count)) return true;
     bool loading = false;

@@ -19,6 +19,8 @@ class CKestraneVDoc : public platform::Document {};
 class CKestraneUDoc : public platform::Document {};
 class CKestraneRDoc : public platform::Document {};
 
+namespace manager {
+
 // A record window's frame.
 class CChildFrame : public platform::Frame {
 public:
@@ -40,6 +42,8 @@ public:
     // The DB, Country and ICAO panes from the settings.
     void UpdatePanes();
 };
+
+}  // namespace manager
 
 class CKestraneApp : public platform::App {
 public:
@@ -70,7 +74,7 @@ public:
 
 private:
     Options options_;
-    std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<manager::CMainFrame> mainFrame_;
 };
 
 // Finds the database folder: db50 under the current folder, else one the user chooses.

@@ -10,7 +10,9 @@
 
 class CAmbreloDBOpen;
 class CAmbreloDoc;
+namespace viewer {
 class CMainFrame;
+}
 
 inline constexpr const char* kAmbreloVersion = "1.0.3";
 inline constexpr const char* kAmbreloUsage = "usage: ambrelo [--headless] [--answers FILE] [-D<path>]... [--list FILE|all]";
@@ -52,5 +54,5 @@ public:
 
 private:
     std::unique_ptr<CAmbreloDBOpen> m_db;
-    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<viewer::CMainFrame> m_mainFrame;
 };

@@ -7,6 +7,8 @@
 
 using namespace platform;
 
+namespace viewer {
+
 namespace {
 
 std::vector<unsigned> ToolbarButtons() { return {kCmdPrevRecord, kCmdSearchValue, kCmdNextRecord, 0, kCmdFilePrint}; }
@@ -51,3 +53,5 @@ bool CChildFrame::OnCreate() {
              ViewMenu(), WindowMenu(), HelpMenu()});
     return true;
 }
+
+}  // namespace viewer

@@ -4,6 +4,8 @@
 
 #include "platform/Frame.h"
 
+namespace viewer {
+
 class CMainFrame : public platform::Frame {
 public:
     CMainFrame();
@@ -14,3 +16,5 @@ class CChildFrame : public platform::Frame {
 public:
     bool OnCreate() override;
 };
+
+}  // namespace viewer

@@ -17,6 +17,9 @@
 #include "platform/HeadlessDC.h"
 #include "platform/HeadlessUi.h"
 
+using manager::CChildFrame;
+using manager::CMainFrame;
+
 namespace {
 
 class RecordView : public ManagerTestFolder {

@@ -8,6 +8,8 @@ using platform::Item;
 using platform::Popup;
 using platform::Separator;
 
+namespace flarm {
+
 bool CMainFrame::OnCreate() {
     SetMenu({
         Popup("&File", {Item("&Open...", platform::kCmdFileOpen), Item("&List...", kCmdFileList, "List the records of a file"),
@@ -26,3 +28,5 @@ bool CMainFrame::OnCreate() {
     SetStatusPanes({{0, "", "Ready", true}});
     return true;
 }
+
+}  // namespace flarm

@@ -3,7 +3,11 @@
 
 #include "platform/Frame.h"
 
+namespace flarm {
+
 class CMainFrame : public platform::Frame {
 public:
     bool OnCreate() override;
 };
+
+}  // namespace flarm

@@ -41,7 +41,7 @@ bool CflarmApp::InitInstance() {
     debugLevel_ = options.debugLevel;
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Kind::Single, 128, [] { return std::make_unique<CflarmDoc>(); },
-        [] { return std::make_unique<CMainFrame>(); }, [] { return std::make_unique<CflarmView>(); }, "Gindral"));
+        [] { return std::make_unique<flarm::CMainFrame>(); }, [] { return std::make_unique<CflarmView>(); }, "Gindral"));
     OpenNewDocument();
     auto* view = dynamic_cast<CflarmView*>(ActiveView());
     if (!view) {

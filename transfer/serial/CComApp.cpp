@@ -64,7 +64,7 @@ bool CComApp::InitInstance() {
     WatchSignals();
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Kind::Single, 128, [] { return std::make_unique<CComDoc>(); },
-        [this] { return std::make_unique<CMainFrame>(*this); }, [this] { return std::make_unique<CComView>(*this); },
+        [this] { return std::make_unique<serialtransfer::CMainFrame>(*this); }, [this] { return std::make_unique<CComView>(*this); },
         "Wistrel"));
     if (!OpenNewDocument() || !ComView()) {
         SetExitCode(kComExitFatal);

@@ -8,6 +8,8 @@
 
 using platform::Item;
 
+namespace serialtransfer {
+
 namespace {
 
 // The emulator child's window stands off its parent's.
@@ -44,3 +46,5 @@ void CMainFrame::OnClose() {
     if (!app_.ComOptions().server) platform::WriteWindowPlacement(*this, app_.Profile());
     Frame::OnClose();
 }
+
+}  // namespace serialtransfer

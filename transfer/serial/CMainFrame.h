@@ -6,6 +6,8 @@
 
 class CComApp;
 
+namespace serialtransfer {
+
 class CMainFrame : public platform::Frame {
 public:
     explicit CMainFrame(CComApp& app);
@@ -15,3 +17,5 @@ public:
 private:
     CComApp& app_;
 };
+
+}  // namespace serialtransfer

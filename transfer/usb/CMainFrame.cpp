@@ -8,6 +8,8 @@
 
 using platform::Item;
 
+namespace usbtransfer {
+
 CMainFrame::CMainFrame(CUsbApp& app) : app_(app) {
     platform::WindowPlacement placement;
     if (platform::ReadWindowPlacement(app_.Profile(), placement)) SetWindowPlacement(placement);
@@ -30,3 +32,5 @@ void CMainFrame::OnClose() {
     platform::WriteWindowPlacement(*this, app_.Profile());
     Frame::OnClose();
 }
+
+}  // namespace usbtransfer

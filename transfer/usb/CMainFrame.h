@@ -6,6 +6,8 @@
 
 class CUsbApp;
 
+namespace usbtransfer {
+
 class CMainFrame : public platform::Frame {
 public:
     explicit CMainFrame(CUsbApp& app);
@@ -15,3 +17,5 @@ public:
 private:
     CUsbApp& app_;
 };
+
+}  // namespace usbtransfer

@@ -44,7 +44,7 @@ bool CUsbApp::InitInstance() {
     SetRegistryKey("Local AppWizard-Generated Applications");
     AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Kind::Single, 128, [] { return std::make_unique<CUsbDoc>(); },
-        [this] { return std::make_unique<CMainFrame>(*this); }, [this] { return std::make_unique<CUsbView>(*this); },
+        [this] { return std::make_unique<usbtransfer::CMainFrame>(*this); }, [this] { return std::make_unique<CUsbView>(*this); },
         "Norvesk"));
     if (!OpenNewDocument() || !UsbView()) {
         SetExitCode(kUsbExitLink);
