@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "ProcessTiming.h"
 #include "Rounds.h"
 #include "WorldBatch.h"
 #include "common/LineReader.h"
@@ -458,11 +459,7 @@ private:
             const bench::Clock::time_point start = bench::Clock::now();
             const pid_t pid = ::fork();
             if (pid == 0) {
-                if (::chdir(folder.c_str()) != 0) _exit(126);
-                ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-                const int output = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                ::dup2(output, 1);
-                ::dup2(output, 2);
+                bench::EnterRunFolder(folder);
                 if (traced)
                     ::execlp("strace", "strace", "-f", "-qq", "-c", "-o", "syncs.txt", "-e",
                              "trace=fsync,fdatasync,syncfs,sync_file_range", program.c_str(), "--headless", "-F",

@@ -3,11 +3,12 @@
 // 5,000 NDBs and 5,000 VORs in twenty countries, 30,000 names. Then the 92/190 family (Sovrick)
 // at its limit: the same database cut to the share that fills its 1.5 MiB image.
 //
-// Timed against its floor: one plain walk over every record that Create Image reads, plus
-// writing the pre-filled image's bytes. Create Image runs twice, each in a child process of its
-// own so that its peak memory (getrusage) is its own:
+// Timed as a user runs it: the program started on a control file, whole process, against its
+// input/output floor (a process reading once every database file the program opened, and
+// writing the image's bytes once with a sync), in turns over five rounds. Then, to show where
+// the time goes, Create Image once more in a child of this process, twice:
 //   through the idle loop     the program's way: one step call per idle turn of the message loop;
-//   the driver in a loop      the same steps without the message loop;
+//   the driver in a loop      the same steps without the message loop, timed step by step;
 // the difference, divided by the number of calls, is what the step machine costs an idle turn.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,12 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchChild.h"
 #include "BenchDatabase.h"
+#include "ProcessTiming.h"
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/CreateImageBuild.h"
 #include "common/CLocale.h"
@@ -44,43 +47,6 @@ using bench::Clock;
 using bench::RunResult;
 using bench::Seconds;
 
-// Every record of a file through its serial index; the number of records.
-template <class Record>
-long Walk(const char* index) {
-    long records = 0;
-    Record record{};
-    dbif_open<Record>();
-    dbif_index<Record>(index);
-    for (int found = dbif_first(record); found; found = dbif_next(record)) ++records;
-    dbif_close<Record>();
-    return records;
-}
-
-// The floor: one walk over every record file that Create Image reads, through its serial
-// index, then the pre-filled image's bytes written in large pieces.
-void Floor(uint32_t imageSize, double* walk, double* write, long* records) {
-    CGenDBOpen opener;
-    opener.OpenAll();
-    CGenDBOpen::SetActive(&opener);
-    const Clock::time_point start = Clock::now();
-    *records = Walk<CountryRecord>("csno") + Walk<NameRecord>("nsno") + Walk<AptRecord>("asno") +
-               Walk<IntRecord>("isno") + Walk<NdbRecord>("bsno") + Walk<VorRecord>("vsno") +
-               Walk<RwyRecord>("rsno") + Walk<FreqRecord>("fsno") + Walk<RestrRecord>("rcsno") +
-               Walk<ApprRecord>("psno") + Walk<LwptRecord>("lsno");
-    *walk = Seconds(start);
-    CGenDBOpen::SetActive(nullptr);
-
-    const Clock::time_point writing = Clock::now();
-    const int fd = platform::OpenFile("floor.img", O_RDWR | O_CREAT | O_TRUNC, platform::Share::DenyReadWrite);
-    std::vector<uint8_t> piece(0x10000, 0xFF);
-    for (uint32_t at = 0; at < imageSize; at += piece.size()) {
-        platform::WriteAt(fd, piece.data(), piece.size(), at);
-    }
-    platform::CloseFile(fd);
-    *write = Seconds(writing);
-    platform::DeleteFile("floor.img");
-}
-
 // Create Image in this process: through the idle loop, or with its driver called in a loop.
 RunResult CreateImage(bool idleLoop, void (*install)(GenModel&)) {
     std::unique_ptr<CGenApp> app = bench::MakeApp(nullptr, install);
@@ -97,18 +63,11 @@ void WriteEmptyGeoFile() {
     platform::CloseFile(fd);
 }
 
-constexpr int kRounds = 5;
-
-struct FloorResult {
-    double walk = 0;
-    double write = 0;
-    long records = 0;
-};
-
 // One family's case: the database built in a workspace of its own, the floor, Create Image
 // both ways, the figures.
 struct Case {
     const char* title;
+    const char* program;
     const char* prefix;
     int percent;
     void (*install)(GenModel&);
@@ -134,42 +93,31 @@ void Run(const Case& k) {
     std::printf("database built in %.1f s\n", built);
     if (k.prepare) k.prepare();
 
-    // Best of several rounds, floor and runs alternating, so that one disturbed round decides nothing.
-    const uint32_t imageSize = k.params->prefillSize;
-    FloorResult f;
-    RunResult idle, direct;
+    // The program as a user runs it, against reading what it reads and writing the image once.
+    {
+        std::ofstream(workspace.Dir() + "/run.ctl", std::ios::binary)
+            << "Mode=CreateImage\r\nFilename=process.img\r\nGO=1\r\n";
+        const bench::ProcessAgainstFloor p = bench::TimeAgainstIoFloor(
+            {std::string(SUITE_BIN_DIR) + "/" + k.program, "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
+            "process.img");
+        bench::PrintAgainstFloor(k.program, p);
+        std::printf("  read:");
+        for (const bench::FileRead& f : p.files) std::printf(" %s %ld", platform::BaseName(f.path).c_str(), f.bytes);
+        std::printf("\n");
+    }
+
+    // Where the time goes: the steps in this process, through the idle loop and with the driver in
+    // a loop (the difference per call is what the step machine costs an idle turn).
     long idlePeak = 0, directPeak = 0;
     void (*install)(GenModel&) = k.install;
-    for (int round = 0; round < kRounds; ++round) {
-        const FloorResult fr = bench::InChild<FloorResult>([imageSize] {
-            FloorResult r;
-            Floor(imageSize, &r.walk, &r.write, &r.records);
-            return r;
-        });
-        if (round == 0 || fr.walk + fr.write < f.walk + f.write) f = fr;
-        long peak = 0;
-        const RunResult i = bench::InChild<RunResult>([install] { return CreateImage(true, install); }, &peak);
-        if (round == 0 || i.seconds < idle.seconds) idle = i;
-        idlePeak = std::max(idlePeak, peak);
-        const RunResult d = bench::InChild<RunResult>([install] { return CreateImage(false, install); }, &peak);
-        if (round == 0 || d.seconds < direct.seconds) direct = d;
-        directPeak = std::max(directPeak, peak);
-    }
-    const double walk = f.walk, write = f.write;
-    const long records = f.records;
-    const double floor = walk + write;
+    RunResult idle = bench::InChild<RunResult>([install] { return CreateImage(true, install); }, &idlePeak);
+    RunResult direct = bench::InChild<RunResult>([install] { return CreateImage(false, install); }, &directPeak);
     idle.peakKb = idlePeak;
     direct.peakKb = directPeak;
-
-    std::printf("\n%-44s %9s %9s %10s\n", "", "seconds", "x floor", "peak KB");
-    std::printf("%-44s %9.3f\n", "walk over every record read", walk);
-    std::printf("%-44s %9.3f\n", StringFormatC("writing the image's %u bytes", imageSize).c_str(), write);
-    std::printf("%-44s %9.3f %9.2f\n", "floor", floor, 1.0);
-    std::printf("%-44s %9.3f %9.2f %10ld\n", "Create Image through the idle loop", idle.seconds, idle.seconds / floor,
-                idle.peakKb);
-    std::printf("%-44s %9.3f %9.2f %10ld\n", "Create Image, driver in a loop", direct.seconds, direct.seconds / floor,
-                direct.peakKb);
-    std::printf("\nrecords walked %ld, step calls %ld, image file %ld bytes\n", records, idle.calls, idle.imageBytes);
+    std::printf("\n%-44s %9s %10s\n", "in this process, once", "seconds", "peak KB");
+    std::printf("%-44s %9.3f %10ld\n", "Create Image through the idle loop", idle.seconds, idle.peakKb);
+    std::printf("%-44s %9.3f %10ld\n", "Create Image, driver in a loop", direct.seconds, direct.peakKb);
+    std::printf("\nstep calls %ld, image file %ld bytes\n", idle.calls, idle.imageBytes);
     std::printf("step machine per idle turn: %.0f ns (a step call takes %.0f ns on average)\n",
                 (idle.seconds - direct.seconds) / static_cast<double>(idle.calls) * 1e9,
                 direct.seconds / static_cast<double>(direct.calls) * 1e9);
@@ -191,13 +139,13 @@ int main(int argc, char** argv) {
     const auto run = [&only](const Case& k) {
         if (only.empty() || std::string(k.title).find(only) != std::string::npos) Run(k);
     };
-    run({"495/496 (Brondel)", "benchcreateimage", 100, nullptr, &ImageParams496, CreateImageTable(ImageParams496)});
+    run({"495/496 (Brondel)", "brondel", "benchcreateimage", 100, nullptr, &ImageParams496, CreateImageTable(ImageParams496)});
     // 60% of the database: its VLR table nearly fills the 18-bit offsets (256 KiB).
-    run({"92/190 (Sovrick)", "benchcreateimage92", 60, InstallSovrick, &ImageParams92, CreateImageTable92()});
+    run({"92/190 (Sovrick)", "sovrick", "benchcreateimage92", 60, InstallSovrick, &ImageParams92, CreateImageTable92()});
     // 45%: the XL image with its 1 MiB nearly full.
-    run({"90/95 XL (Dallowen)", "benchcreateimage90", 45, InstallDallowen, &ImageParams90Xl, CreateImageTable90()});
+    run({"90/95 XL (Dallowen)", "dallowen", "benchcreateimage90", 45, InstallDallowen, &ImageParams90Xl, CreateImageTable90()});
     // 80%: airports and VORs filling the 256000 bytes of the GPS 89, with an empty GEO.DAT.
-    run({"89 (Fulmaro)", "benchcreateimage89", 80, InstallFulmaro, &ImageParams89, CreateImageTable89(),
+    run({"89 (Fulmaro)", "fulmaro", "benchcreateimage89", 80, InstallFulmaro, &ImageParams89, CreateImageTable89(),
          WriteEmptyGeoFile});
     return 0;
 }

@@ -8,8 +8,11 @@
 //
 // Then the whole operation on the generated database of the benchmarks at 225% (45,000 airports
 // with runways, frequencies, remarks and approaches, 135,000 intersections, NDBs, VORs, names,
-// countries, 5,000 airways of 12 points) with the same section files: Create Image against one walk over every record it reads plus writing an image of the
-// same size once; Create ISAM of that image against reading it once and inserting the records.
+// countries, 5,000 airways of 12 points) with the same section files: the real program's Create
+// Image, whole process, against its input/output floor (reading what it reads of each file once,
+// writing the image once with a sync) in turns; in this process, Create Image against one walk
+// over every record it reads plus writing an image of the same size once, step by step; Create
+// ISAM of that image against reading it once and inserting the records.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +20,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "BenchChild.h"
 #include "BenchDatabase.h"
 #include "IsamFloor.h"
+#include "ProcessTiming.h"
 #include "Rounds.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/SectionFile696.h"
@@ -350,6 +355,14 @@ int main() {
         return Result{};
     });
     std::printf("\ngenerated database in %.1f s\n", Seconds(built));
+    {
+        std::ofstream("run.ctl", std::ios::binary) << "Mode=CreateImage\r\nFilename=process.img\r\nGO=1\r\n";
+        const bench::ProcessAgainstFloor p = bench::TimeAgainstIoFloor(
+            {std::string(SUITE_BIN_DIR) + "/tessily", "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
+            "process.img");
+        bench::PrintAgainstFloor("tessily Create Image", p);
+        std::printf("\n");
+    }
     long imagePeak = 0, imageFloorPeak = 0, isamPeak = 0;
     // A first run gives the image's size; then the best of three runs each, the two taking turns.
     Result image = bench::InChild<Result>([] { return RunOperation(kModeCreateImage, "db.img", "Image Complete"); });

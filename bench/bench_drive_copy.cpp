@@ -5,10 +5,12 @@
 //            4096 bytes per idle turn, synced and renamed;
 //   copy     that last copy alone (StartFileCopy and CopyFileChunk until done);
 //   celvane  Celvane's copy of the same 256 MiB at 128 KB a turn, synced and renamed;
-//   floor    a plain read/write loop with the same chunk size and the same final fsync.
-// The best of five rounds, taken in turns with the floor's, counts; the goals are at most 1.5 times the floor for Norvesk and
-// 1.2 times for Celvane. The largest resident set is printed at the end: it stays far below
-// the image's size.
+//   floor    a plain read/write loop in pieces of 1 MiB (the copies' own files buffer their
+//            chunks into larger calls) into a new file beside the target, the same final
+//            fsyncs and a rename over the floor's last copy.
+// Work and floor run in turns over five rounds; the ratio is the median of the rounds' with its
+// range; the goals are at most 1.5 times the floor for Norvesk and 1.2 times for Celvane. The
+// largest resident set is printed at the end: it stays far below the image's size.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Rounds.h"
 #include "transfer/common/FileCopy.h"
 #include "transfer/common/TransferFile.h"
 #include "transfer/usb/DriveUpdate.h"
@@ -32,21 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of five rounds of a piece of work and of its floor, taken in turns so that both
-// meet the same load of the machine.
-std::pair<double, double> BestInTurns(const std::function<void()>& work, const std::function<void()>& floor) {
-    double best = 1e30, bestFloor = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        bestFloor = std::min(bestFloor, Seconds(floor));
-        best = std::min(best, Seconds(work));
-    }
-    return {best, bestFloor};
+// A piece of work and its floor in turns over the rounds, so that both meet the same load of the
+// machine.
+bench::Paired InTurns(const std::function<void()>& work, const std::function<void()>& floor) {
+    return bench::RunPaired([&] { return bench::Timed(work); }, [&] { return bench::Timed(floor); });
 }
 
 constexpr size_t kImageBytes = 256u << 20;
@@ -69,23 +61,31 @@ void WriteImage(const std::string& path) {
     ::close(fd);
 }
 
-// The floor: read and write in chunks of `chunk` bytes, then fsync and close.
-void PlainCopy(const std::string& from, const std::string& to, size_t chunk) {
+// The floor: read and write in pieces of 1 MiB into a new file, fsync, close and rename
+// it over `to` and sync the folder, as the copies make their file beside the target and rename it
+// at the end.
+void PlainCopy(const std::string& from, const std::string& to) {
+    const size_t chunk = 1 << 20;
     std::vector<uint8_t> buffer(chunk);
     const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string temp = to + ".new";
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) std::abort();
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), chunk);
         if (n <= 0) break;
         if (::write(out, buffer.data(), static_cast<size_t>(n)) != n) std::abort();
     }
-    if (::fsync(out) != 0) std::abort();
-    ::close(out);
+    if (::fsync(out) != 0 || ::close(out) != 0 || ::rename(temp.c_str(), to.c_str()) != 0) std::abort();
     ::close(in);
+    const int folder = ::open(fs::path(to).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || ::fsync(folder) != 0) std::abort();
+    ::close(folder);
 }
 
-void Report(const char* what, double seconds, double floor, double goal) {
-    std::printf("%-8s %7.3f s  floor %7.3f s  ratio %.2f (goal <= %.1f)\n", what, seconds, floor, seconds / floor, goal);
+void Report(const char* what, const bench::Paired& p, double goal) {
+    std::printf("%-8s %s s  floor %s s  ratio %s (goal <= %.1f)\n", what, bench::Text(p.Work(), 3).c_str(),
+                bench::Text(p.Floor(), 3).c_str(), bench::Text(p.Ratio()).c_str(), goal);
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ int main() {
 
     QuietHost host;
     DriveUpdate update(host);
-    const auto floor4k = [&] { PlainCopy(image, target + ".plain", DriveUpdate::kChunkBytes); };
-    const auto [whole, wholeFloor] = BestInTurns([&] {
+    const auto floor = [&] { PlainCopy(image, target + ".plain"); };
+    const bench::Paired whole = InTurns([&] {
         fs::remove_all(base / "in/Aerabackup_1");
         fs::remove(target);
         {
@@ -122,25 +122,25 @@ int main() {
             }
         }
         if (host.last != "Update Complete") std::abort();
-    }, floor4k);
-    const auto [copy, copyFloor] = BestInTurns([&] {
+    }, floor);
+    const bench::Paired copy = InTurns([&] {
         if (update.StartFileCopy(image, target) != 0) std::abort();
         while (update.CopyFileChunk() != 0) {
         }
-    }, floor4k);
-    Report("update", whole, wholeFloor, 1.5);
-    Report("copy", copy, copyFloor, 1.5);
+    }, floor);
+    Report("update", whole, 1.5);
+    Report("copy", copy, 1.5);
 
     FileCopy celvane(131072);
-    const auto [card, cardFloor] = BestInTurns([&] {
+    const bench::Paired card = InTurns([&] {
         TransferFile data;
         if (!data.OpenRead(image) || !celvane.Start(data, target, 0, static_cast<uint32_t>(kImageBytes))) std::abort();
         ChunkResult result;
         while ((result = celvane.Chunk()) == ChunkResult::More) {
         }
         if (result != ChunkResult::Done) std::abort();
-    }, [&] { PlainCopy(image, target + ".plain", 131072); });
-    Report("celvane", card, cardFloor, 1.2);
+    }, floor);
+    Report("celvane", card, 1.2);
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);

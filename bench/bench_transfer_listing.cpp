@@ -147,7 +147,7 @@ int main() {
             text.Finish();
         }); };
         ok = Report(f.name, bench::RunPaired(work, floor), 3.0) && ok;
-        if (sink == 1) std::printf(" ");
+        std::printf("  file %zu bytes, %zu bytes read and listed\n", f.bytes.size(), sink);
     }
 
     Bytes image(8 << 20);
