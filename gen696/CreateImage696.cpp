@@ -356,6 +356,51 @@ StepStatus CopyPiece(OperationContext& c, Run696& r, const SectionFileDecl696& d
     return Abort(c, Framed(error));
 }
 
+// The digits of `base` at `p`, at most `most` of them, into `value`; the end of them, null when
+// there is none or more follow.
+const char* Digits(const char* p, unsigned base, int most, unsigned* value) {
+    auto digit = [base](char ch) -> int {
+        const int d = ch >= '0' && ch <= '9' ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : 99;
+        return d < int(base) ? d : -1;
+    };
+    unsigned v = 0;
+    int n = 0;
+    for (; n < most && digit(p[n]) >= 0; ++n) v = v * base + unsigned(digit(p[n]));
+    if (n == 0 || digit(p[n]) >= 0) return nullptr;
+    *value = v;
+    return p + n;
+}
+
+// A runway line's head "RW=%x|%d,%d|" read as sscanf reads it: by hand when it is written as
+// the database writes it (one line per runway makes sscanf a fifth of the run), else by sscanf.
+bool RunwayExtrasHead(const char* line, unsigned* serial, int* first, int* second) {
+    unsigned s = 0, f = 0, n = 0;
+    const char* p = std::strncmp(line, "RW=", 3) == 0 ? Digits(line + 3, 16, 8, &s) : nullptr;
+    p = p && *p == '|' ? Digits(p + 1, 10, 9, &f) : nullptr;
+    p = p && *p == ',' ? Digits(p + 1, 10, 9, &n) : nullptr;
+    if (p && *p == '|') {
+        *serial = s;
+        *first = int(f);
+        *second = int(n);
+        return true;
+    }
+    return std::sscanf(line, "RW=%x|%d,%d|", serial, first, second) == 3;
+}
+
+// One extra byte "%2x" at `text`: by hand when it is two hex digits, else by sscanf.
+bool RunwayExtrasByte(const char* text, unsigned* value) {
+    unsigned v = 0;
+    const char* end = Digits(text, 16, 2, &v);
+    if (end == text + 2) {
+        *value = v;
+        return true;
+    }
+    return std::sscanf(text, "%2x", value) == 1;
+}
+
 void OpenRunwayExtras(const OperationContext& c, Run696& r) {
     r.picsLen = kDefaultPicsLen;
     std::string path;
@@ -372,7 +417,7 @@ void OpenRunwayExtras(const OperationContext& c, Run696& r) {
         unsigned serial = 0;
         int first = 0;
         int second = 0;
-        if (std::sscanf(line, "RW=%x|%d,%d|", &serial, &first, &second) != 3 || first < 0 || second < 0 ||
+        if (!RunwayExtrasHead(line, &serial, &first, &second) || first < 0 || second < 0 ||
             first + second > static_cast<int>(kRunwayExtraBytes696)) {
             continue;
         }
@@ -382,7 +427,7 @@ void OpenRunwayExtras(const OperationContext& c, Run696& r) {
         for (int k = 0; k < first + second; ++k) {
             const size_t at = 14 + 3 * static_cast<size_t>(k);
             unsigned value = 0;
-            if (at + 2 > length || std::sscanf(line + at, "%2x", &value) != 1) break;
+            if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
             e.bytes.push_back(static_cast<uint8_t>(value));
         }
         r.extras[static_cast<int32_t>(serial)] = std::move(e);

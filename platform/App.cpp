@@ -130,9 +130,8 @@ int App::Run() {
             idle = true;
             if (quit_) break;
         }
-        PostDueTimers();
         Message m;
-        if (PopMessage(m)) {
+        if (NextMessage(m)) {
             Dispatch(m);
             idleCount = 0;
             idle = true;
@@ -175,6 +174,16 @@ bool App::Post(MessageTarget* target, unsigned message, WParam wparam, LParam lp
 
 bool App::PopMessage(Message& out) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return PopMessageLocked(out);
+}
+
+bool App::NextMessage(Message& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PostDueTimersLocked();
+    return PopMessageLocked(out);
+}
+
+bool App::PopMessageLocked(Message& out) {
     if (queue_.empty()) return false;
     out = queue_.front();
     queue_.pop_front();
@@ -235,6 +244,11 @@ void App::ForgetTarget(MessageTarget* target) {
 
 void App::PostDueTimers() {
     std::lock_guard<std::mutex> lock(mutex_);
+    PostDueTimersLocked();
+}
+
+void App::PostDueTimersLocked() {
+    if (timers_.empty()) return;
     auto now = Clock::now();
     for (Timer& t : timers_) {
         if (t.posted || t.due > now) continue;

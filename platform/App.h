@@ -159,6 +159,11 @@ private:
     void FrameIdle();
     bool PopMessage(Message& out);
     void PostDueTimers();
+    // The loop's turn: due timers posted and the next message taken under one lock.
+    bool NextMessage(Message& out);
+    // With mutex_ held.
+    bool PopMessageLocked(Message& out);
+    void PostDueTimersLocked();
     bool NextTimerDue(Clock::time_point& due) const;
     void Dispatch(const Message& m);
     void DestroyDocuments();

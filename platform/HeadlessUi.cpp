@@ -232,6 +232,14 @@ bool HeadlessUi::LoadDriver(const std::string& path, std::string& error) {
 }
 
 void HeadlessUi::PaintInvalid() {
+    // Called on every turn of the message loop: most find nothing to paint, and look without
+    // gathering the frames first.
+    bool invalid = false;
+    for (const auto& [frame, state] : frames_) {
+        if (!state.created) continue;
+        for (const auto& v : frame->OwnedViews()) invalid = invalid || v->IsInvalid();
+    }
+    if (!invalid) return;
     std::vector<Frame*> frames;
     for (auto& [frame, state] : frames_) {
         if (state.created) frames.push_back(const_cast<Frame*>(frame));
