@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -26,6 +27,13 @@ struct ProcessRun {
     double seconds = 0;
     long peakKb = 0;
 };
+
+// The path of a program of this build, or of the build whose bin folder BENCH_BIN_DIR names (to
+// compare two builds on the same work).
+inline std::string ProgramPath(const std::string& name) {
+    const char* dir = std::getenv("BENCH_BIN_DIR");
+    return std::string(dir ? dir : SUITE_BIN_DIR) + "/" + name;
+}
 
 // In a child process: works in `folder`, with the program's settings there and its output to
 // "output.txt" there.

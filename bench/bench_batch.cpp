@@ -390,12 +390,7 @@ void BM_BatchThroughIdle(benchmark::State& state) {
     state.counters["lines"] = kLines;
 }
 
-// The program started: this build's, or that of the build folder BENCH_BIN_DIR names (to
-// compare two builds on the same work).
-std::string Brondel() {
-    const char* dir = std::getenv("BENCH_BIN_DIR");
-    return std::string(dir ? dir : SUITE_BIN_DIR) + "/brondel";
-}
+std::string Brondel() { return bench::ProgramPath("brondel"); }
 
 uintmax_t FileBytes(const std::string& path) {
     std::error_code ec;

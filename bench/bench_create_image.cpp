@@ -10,6 +10,7 @@
 //   through the idle loop     the program's way: one step call per idle turn of the message loop;
 //   the driver in a loop      the same steps without the message loop, timed step by step;
 // the difference, divided by the number of calls, is what the step machine costs an idle turn.
+// BENCH_BIN_DIR times the programs of another build (to compare two builds on the same work).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,7 +99,7 @@ void Run(const Case& k) {
         std::ofstream(workspace.Dir() + "/run.ctl", std::ios::binary)
             << "Mode=CreateImage\r\nFilename=process.img\r\nGO=1\r\n";
         const bench::ProcessAgainstFloor p = bench::TimeAgainstIoFloor(
-            {std::string(SUITE_BIN_DIR) + "/" + k.program, "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
+            {bench::ProgramPath(k.program), "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
             "process.img");
         bench::PrintAgainstFloor(k.program, p);
         std::printf("  read:");

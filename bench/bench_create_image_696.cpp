@@ -358,7 +358,7 @@ int main() {
     {
         std::ofstream("run.ctl", std::ios::binary) << "Mode=CreateImage\r\nFilename=process.img\r\nGO=1\r\n";
         const bench::ProcessAgainstFloor p = bench::TimeAgainstIoFloor(
-            {std::string(SUITE_BIN_DIR) + "/tessily", "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
+            {bench::ProgramPath("tessily"), "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
             "process.img");
         bench::PrintAgainstFloor("tessily Create Image", p);
         std::printf("\n");
