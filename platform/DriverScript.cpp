@@ -46,7 +46,8 @@ bool DriverScript::Load(const std::string& path, std::string& error) {
 }
 
 bool DriverScript::Parse(const std::string& text, const std::string& name, std::string& error) {
-    static const char* const kVerbs[] = {"shot", "menus", "command", "key", "click", "clipboard", "wait", "close"};
+    static const char* const kVerbs[] = {"shot", "menus", "command", "key", "click", "clipboard", "wait", "close",
+                                         "states"};
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;

@@ -18,6 +18,9 @@
 //                        right, a right click that asks the view for its context menu
 //   clipboard FILE       the clipboard's text written to FILE (UTF-8)
 //   wait MS              waits before the next statement
+//   states NAME          the Qt backend writes NAME.states: each window's title as shown and
+//                        as its frame has it, each command's enabled and checked state as
+//                        shown and as its update handler says, and fails on a difference
 //   close                closes the main window as its close button does
 #pragma once
 

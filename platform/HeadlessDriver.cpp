@@ -69,6 +69,8 @@ void HeadlessDriver::RunNext(App& app) {
         out << Utf8From1252(ui_.GetClipboard().GetText().value_or(""));
     } else if (s.verb == "wait") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, std::atoi(s.args[0].c_str()))));
+    } else if (s.verb == "states") {
+        // Without windows nothing is shown that could differ from the update handlers.
     } else if (s.verb == "close") {
         if (Frame* frame = app.MainFrame()) frame->OnClose();
         else DriverFail(s, "no main window");

@@ -76,6 +76,8 @@ void QtDriver::Run(const Statement& s) {
         QFile file(FromPath(s.args[0]));
         if (!file.open(QIODevice::WriteOnly)) return Fail(s, "cannot write " + s.args[0]);
         file.write(QGuiApplication::clipboard()->text().toUtf8());
+    } else if (s.verb == "states") {
+        States(s);
     } else if (s.verb == "close") {
         if (QtFrameWindow* w = ui_.MainWindow()) w->close();
         else Fail(s, "no main window");
@@ -157,6 +159,44 @@ void QtDriver::Menus(const Statement& s) {
         }
     }
     std::ofstream(path, std::ios::binary) << note;
+}
+
+void QtDriver::States(const Statement& s) {
+    QtFrameWindow* window = ui_.MainWindow();
+    Frame* frame = window ? window->GetFrame() : nullptr;
+    std::string path = ui_.Answers().ShotPath(s.args[0] + ".states");
+    if (!frame || path.empty()) return Fail(s, frame ? "no SUITE_QT_SHOTS folder" : "no main window");
+    std::string out;
+    // Titles: the main window's, then its children's, as shown and as the frames have them.
+    std::vector<QtFrameWindow*> windows = {window};
+    for (QtFrameWindow* child : window->findChildren<QtFrameWindow*>()) windows.push_back(child);
+    for (QtFrameWindow* w : windows) {
+        if (!w->GetFrame()) continue;
+        std::string shown = To1252(w->windowTitle());
+        const std::string& title = w->GetFrame()->Title();
+        out += "title\t" + shown + "\t" + title + "\n";
+        if (shown != title) Fail(s, "window title '" + shown + "' where its frame has '" + title + "'");
+    }
+    // Commands as the menus and toolbar show them, against their update handlers now. Nothing
+    // is refreshed first: a state that went stale shows here.
+    for (unsigned id : window->ActionIds()) {
+        QAction* action = window->ActionFor(id);
+        CommandState state = ui_.QueryCommand(*frame, id);
+        const bool checkedShown = action->isCheckable() && action->isChecked();
+        std::string text = To1252(action->text());
+        out += std::to_string(id) + "\t" + (action->isEnabled() ? "1" : "0") + "\t" + (state.enabled ? "1" : "0") +
+               "\t" + (checkedShown ? "1" : "0") + "\t" + (state.checked ? "1" : "0") + "\t" + text + "\n";
+        if (action->isEnabled() != state.enabled) {
+            Fail(s, "command " + std::to_string(id) + " '" + text + "' shown " +
+                        (action->isEnabled() ? "enabled" : "disabled") + ", its update handler says " +
+                        (state.enabled ? "enabled" : "disabled"));
+        }
+        if (checkedShown != state.checked) {
+            Fail(s, "command " + std::to_string(id) + " '" + text + "' shown " + (checkedShown ? "" : "un") +
+                        "checked, its update handler says " + (state.checked ? "" : "un") + "checked");
+        }
+    }
+    std::ofstream(path, std::ios::binary) << out;
 }
 
 void QtDriver::Command(const Statement& s) {

@@ -34,6 +34,7 @@ private:
     void Command(const Statement& s);
     void KeyPress(const Statement& s);
     void Click(const Statement& s);
+    void States(const Statement& s);
 
     QtUi& ui_;
     DriverScript script_;

@@ -311,6 +311,12 @@ QAction* QtFrameWindow::ActionFor(unsigned id) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
+std::vector<unsigned> QtFrameWindow::ActionIds() const {
+    std::vector<unsigned> ids;
+    for (const auto& [id, action] : actions_) ids.push_back(id);
+    return ids;
+}
+
 QAction* QtFrameWindow::ActionByPath(const std::string& path) const {
     QStringList steps = From1252(path).split('/', Qt::SkipEmptyParts);
     if (steps.isEmpty() || frame_ == nullptr || frame_->IsChild()) return nullptr;

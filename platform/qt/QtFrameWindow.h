@@ -46,6 +46,8 @@ public:
     void FitChild(QMdiSubWindow* sub);
     // The action of a command in the menus or toolbar (null when none).
     QAction* ActionFor(unsigned id) const;
+    // The commands that have an action in the menus or toolbar.
+    std::vector<unsigned> ActionIds() const;
     // The action of a menu item by its path ("File/Print...", markers and case ignored).
     QAction* ActionByPath(const std::string& path) const;
     // Shown on the first refresh after creation.

@@ -176,6 +176,9 @@ void QtUi::SetDriver(std::unique_ptr<QtDriver> driver) { driver_ = std::move(dri
 
 bool QtUi::WaitForEvents(App&, const Clock::time_point* deadline, bool) {
     CollectGarbage();
+    // The loop waits only when its work is done: titles and command states show what that
+    // work left, as the update handlers say now (also after work done inside a paint).
+    RefreshWindows();
     if (driver_ && driver_->HasWork() && !driverArmed_) {
         driverArmed_ = true;
         QTimer::singleShot(driver_->Delay(), waker_.get(), [this] {
@@ -221,13 +224,22 @@ bool QtUi::PumpEvents() {
     if (now - lastStates_ >= kStatesInterval) {
         // Long idle work never returns to idle turn 0: the toolbar (STOP/RESET) still follows.
         lastStates_ = now;
-        for (auto& [frame, window] : windows_) {
-            if (!frame->IsChild()) window->RefreshStates();
-        }
+        RefreshWindows();
     }
     bool acted = userActed_;
     userActed_ = false;
     return acted;
+}
+
+void QtUi::RefreshWindows() {
+    if (InModal()) return;
+    // Children first: a child's title shows in the main window's title bar when maximised.
+    for (auto& [frame, window] : windows_) {
+        if (frame->IsChild()) window->Refresh();
+    }
+    for (auto& [frame, window] : windows_) {
+        if (!frame->IsChild()) window->Refresh();
+    }
 }
 
 int QtUi::ExecModal(QDialog& dialog) {

@@ -101,6 +101,8 @@ private:
     friend class Waker;
     void OnWake();
     void DispatchWhileModal();
+    // Titles, menus, toolbars and command states of every window from their frames.
+    void RefreshWindows();
     void CollectGarbage();
 
     std::unique_ptr<QApplication> ownApp_;
