@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/Dialog.h"
+#include "platform/AboutBox.h"
 
-class CAboutDlg : public platform::Dialog {
+class CAboutDlg : public platform::AboutBox {
 public:
-    CAboutDlg(const std::string& name, const std::string& version);
+    CAboutDlg(const std::string& name, const std::string& version) : AboutBox(name, version) {}
 };

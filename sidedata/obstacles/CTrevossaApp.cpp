@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/AboutBox.h"
 #include "platform/DocTemplate.h"
 #include "platform/WindowPlacement.h"
 #include "sidedata/obstacles/CTrevossaDoc.h"
@@ -61,6 +62,7 @@ bool CMainFrame::OnCreate() {
                         Item("&Batch Format", kCmdBatchFormat, "Show the listing as batch lines"),
                         Item("&Filters...", kCmdFilters, "Set the text and AGL filters"),
                         Item("Set Program &Defaults...", kCmdProgramDefaults, "Set the values the program starts with")}),
+        Popup("&Help", {Item("&About Trevossa...", platform::kCmdAppAbout)}),
     });
     SetToolbar({platform::kCmdLogSetup, kCmdStopReset, 0, platform::kCmdEditCopy, platform::kCmdFilePrint});
     SetStatusPanes({{0, "", "Ready", true}, {0, "CAP", "", true}, {0, "NUM", "", true}, {0, "SCRL", "", true}});
@@ -76,6 +78,7 @@ CTrevossaApp::CTrevossaApp() {
     SetAppName(kTrevossaName);
     // ParseTrevossaOptions, before anything is made
     SetCommandLineDecl(platform::CheckedByProgram(kProgramFile, kTrevossaName, kTrevossaVersion));
+    platform::AddAboutCommand(*this, kTrevossaName, kTrevossaVersion);
 }
 
 bool CTrevossaApp::InitInstance() {

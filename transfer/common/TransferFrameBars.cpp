@@ -1,5 +1,7 @@
 #include "transfer/common/TransferFrameBars.h"
 
+#include "common/UnitMaker.h"
+#include "platform/AboutBox.h"
 #include "platform/LogView.h"
 
 using platform::Item;
@@ -33,4 +35,8 @@ void SetTransferFrameBars(platform::Frame& frame, std::vector<platform::MenuItem
         {0, "NUM", "", true},
         {0, "SCRL", "", true},
     });
+}
+
+void AddTransferAboutCommand(platform::CommandTarget& app, const std::string& name, const std::string& version) {
+    platform::AddAboutCommand(app, name, version, {unitmaker::kLinkText});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Command.h"
 #include "platform/Frame.h"
 
 // The File menu's print and exit part, after the program's own commands.
@@ -14,3 +15,6 @@ std::vector<platform::MenuItem> TransferFileMenuTail();
 // Print, About) and the four status panes.
 void SetTransferFrameBars(platform::Frame& frame, std::vector<platform::MenuItem> fileItems, unsigned stopResetId,
                           const std::string& aboutText);
+
+// Help > About of a transfer program: its name and version and the unit maker's name.
+void AddTransferAboutCommand(platform::CommandTarget& app, const std::string& name, const std::string& version);

@@ -4,6 +4,7 @@
 
 #include "platform/DocTemplate.h"
 #include "transfer/common/CComDoc.h"
+#include "transfer/common/TransferFrameBars.h"
 #include "transfer/sdcard/CCelvaneFrame.h"
 #include "transfer/sdcard/CCelvaneView.h"
 #include "transfer/sdcard/CelvaneVersion.h"
@@ -11,6 +12,7 @@
 CCelvaneApp::CCelvaneApp() {
     SetAppName("Celvane");
     SetCommandLineDecl(platform::CheckedByProgram("celvane", "Celvane", kCelvaneVersion));
+    AddTransferAboutCommand(*this, "Celvane", kCelvaneVersion);
 }
 
 CCelvaneView* CCelvaneApp::View() const { return dynamic_cast<CCelvaneView*>(ActiveView()); }

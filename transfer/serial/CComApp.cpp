@@ -13,6 +13,7 @@
 #include "platform/Message.h"
 #include "platform/LogView.h"
 #include "transfer/common/CComDoc.h"
+#include "transfer/common/TransferFrameBars.h"
 #include "transfer/serial/CComView.h"
 #include "transfer/serial/CMainFrame.h"
 
@@ -29,6 +30,7 @@ CComApp::CComApp() {
     SetAppName("Wistrel");
     // ParseComSwitches: switches are matched by their beginnings
     SetCommandLineDecl(platform::CheckedByProgram("wistrel", "Wistrel", kWistrelVersion));
+    AddTransferAboutCommand(*this, "Wistrel", kWistrelVersion);
 }
 
 CComView* CComApp::ComView() const { return dynamic_cast<CComView*>(ActiveView()); }

@@ -5,6 +5,7 @@
 #include "platform/DocTemplate.h"
 #include "platform/LogView.h"
 #include "platform/MessageBox.h"
+#include "transfer/common/TransferFrameBars.h"
 #include "transfer/usb/CMainFrame.h"
 #include "transfer/usb/CUsbDoc.h"
 #include "transfer/usb/CUsbView.h"
@@ -13,6 +14,7 @@ CUsbApp::CUsbApp() {
     SetAppName("Norvesk");
     // ParseUsbSwitches: a switch is chosen by its second character
     SetCommandLineDecl(platform::CheckedByProgram("norvesk", "Norvesk", kNorveskVersion));
+    AddTransferAboutCommand(*this, "Norvesk", kNorveskVersion);
 }
 
 CUsbView* CUsbApp::UsbView() const { return dynamic_cast<CUsbView*>(ActiveView()); }
