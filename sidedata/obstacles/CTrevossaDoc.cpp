@@ -56,10 +56,19 @@ void CTrevossaDoc::AddCommands() {
     auto& table = Commands();
     table.Add(platform::kCmdFileSaveAs, [this] { OnFileSaveAs(); },
               [this](platform::CommandState& s) { s.enabled = GetLineCount() > 0; });
-    table.Add(kCmdBatchFormat, [this] { batchFormat = !batchFormat; },
+    table.Add(kCmdBatchFormat, [this] { OnBatchFormat(); },
               [this](platform::CommandState& s) { s.checked = batchFormat; });
     table.Add(kCmdFilters, [this] { OnFilters(); });
     table.Add(kCmdProgramDefaults, [this] { OnProgramDefaults(); });
+}
+
+void CTrevossaDoc::OnBatchFormat() {
+    batchFormat = !batchFormat;
+    // The open file is listed again in the new format: the view shows what Save As writes.
+    if (!open_) return;
+    ClearLines();
+    ListData();
+    LinesChanged();
 }
 
 // ---- Output ------------------------------------------------------------------------------

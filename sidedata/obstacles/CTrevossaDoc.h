@@ -112,6 +112,8 @@ public:
     bool SaveListingAs(const std::string& path);
     void OnFileSaveAs();
     void OnFilters();
+    // View > Batch Format: toggles the format and lists the open file again in it.
+    void OnBatchFormat();
     void OnProgramDefaults();
 
     // ---- Kind 38 ----

@@ -47,8 +47,8 @@ void CTrevossaView::StopReset() {
 }
 
 bool CTrevossaView::StopEnabled() const {
-    CTrevossaDoc* doc = GetDoc();
-    return Busy() || (doc && doc->IsOpen());
+    // A finished listing is not stopped: it stays until the next Setup.
+    return Busy();
 }
 
 }  // namespace obstacles

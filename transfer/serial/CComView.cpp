@@ -188,7 +188,7 @@ void CComView::OnStartTransfer(bool child) {
     }
     checks.sendFile.Close();
     if (mode == kModeList) {
-        SetBusy(true);
+        // The listing is read as it is shown: nothing runs, and it stays until the next Setup.
         ClearSelection();
         doc->ListGarFile(checks.fileName);
         return;

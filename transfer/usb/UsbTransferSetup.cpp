@@ -119,11 +119,13 @@ void CUsbView::OnStartTransfer() {
     }
     app_.SetExitCode(kUsbExitOk);
     if (mode == kUsbList) {
-        usb_->running = true;
-        SetBusy(true);
+        // The listing is read as it is shown: nothing runs, and it stays until the next Setup.
         ClearSelection();
         doc->ListGarFile(fileName);
-        if (unattended_) EndTransfer("Listing Complete");
+        if (unattended_) {
+            usb_->running = true;
+            EndTransfer("Listing Complete");
+        }
         return;
     }
     StartUsbSession();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,15 +56,21 @@ TEST(TrevossaApp, SetupFiltersAndSaveAsDrivenByAnswers) {
         EXPECT_TRUE(app.RouteCommand(kCmdProgramDefaults));
         EXPECT_EQ(doc.heightUnits, HeightUnits::Metres);
         EXPECT_EQ(doc.country, "QQ-TEST");
+        auto batchLines = [&doc] {
+            return std::count_if(doc.Lines().begin(), doc.Lines().end(),
+                                 [](const std::string& line) { return line.starts_with("ADD|INT|"); });
+        };
+        EXPECT_GT(batchLines(), 0);
         EXPECT_TRUE(app.RouteCommand(kCmdBatchFormat));
         EXPECT_FALSE(doc.batchFormat);
+        // The open file is listed again without batch lines, as Save As would now write it.
+        EXPECT_EQ(batchLines(), 0);
+        EXPECT_FALSE(doc.Lines().empty());
 
-        // STOP/RESET closes the file; then it has nothing to stop.
-        EXPECT_TRUE(app.RouteCommand(kCmdStopReset));
-        EXPECT_FALSE(doc.IsOpen());
-        EXPECT_TRUE(doc.Lines().empty());
+        // The finished listing has nothing to stop: STOP/RESET is off and the listing stays.
         EXPECT_FALSE(app.RouteCommand(kCmdStopReset));
-        EXPECT_FALSE(app.RouteCommand(platform::kCmdFileSaveAs));  // an empty listing
+        EXPECT_TRUE(doc.IsOpen());
+        EXPECT_FALSE(doc.Lines().empty());
 
         headless.AddAnswer({"Program Debug Trace Level", {{"Debug Level", "16"}}, "OK"});
         EXPECT_TRUE(app.RouteCommand(platform::kCmdLogDebugLevel));
