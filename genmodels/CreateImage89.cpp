@@ -20,6 +20,8 @@ namespace {
 using Step = CreateImageStep;
 
 constexpr uint32_t kGeoPiece = 132;
+inline constexpr const char* kGeoAbsentText =
+    "db50/GEO.DAT absent - a Create ISAM from a GPS 89 image writes it";
 inline constexpr const char* kGeoCorruptText = "GEO file \"db45/geo.dat\" corrupt or absent - ignoring";
 
 std::string GeoPath(const OperationContext& c) {
@@ -59,11 +61,16 @@ ImageResult EncodeVor89(const CreateImageBuild& b, size_t i, uint8_t* out, std::
 
 StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& b) {
     if (c.calls == 0) {
-        for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
         GeoData89 geo;
         const GeoFileState state = ReadGeoFile89(GeoPath(c), &geo);
-        if (state == GeoFileState::Absent) ProgramError("db50/GEO.DAT absent");
+        if (state == GeoFileState::Absent) {
+            // A missing input ends this operation; the program and its listing stay.
+            platform::ShowMessage(kGeoAbsentText);
+            c.FailOperation();
+            return StepStatus::Stop;
+        }
         if (state == GeoFileState::Corrupt) platform::ShowMessage(kGeoCorruptText);
+        for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
     }
     if (ImageResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
     if (c.calls + 1 < b.image.PrefillBlockCount()) return StepStatus::Again;

@@ -85,7 +85,10 @@ class RoundTrip(FulmaroRun):
         self.fresh()
         self.load(geo=None)
         self.assertEqual(self.fulmaro([{"Mode": "CreateImage", "Filename": "a.img"}]), 1)
-        self.assertTrue(any("GEO.DAT absent" in e for e in self.err), self.err)
+        # The operation ends, not the program: the message says how the file is made and the
+        # listing goes on to the operation's end.
+        self.assertIn("db50/GEO.DAT absent - a Create ISAM from a GPS 89 image writes it", self.err)
+        self.assertIn("Operation Aborted", self.out)
         self.assertFalse(os.path.exists(self.path("a.img")))
 
 
