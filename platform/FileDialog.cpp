@@ -28,8 +28,10 @@ std::vector<FileFilter> ParseFilterList(const std::string& list) {
     return filters;
 }
 
+bool IsNamePattern(const std::string& name) { return BaseName(name).find_first_of("*?") != std::string::npos; }
+
 bool AcceptChosenFile(const FileDialogRequest& request, const std::string& name, std::string& result) {
-    if (name.empty()) return false;
+    if (name.empty() || IsNamePattern(name)) return false;
     std::string path = NormalizePath(name);
     if (path[0] != '/') {
         std::string dir = request.initialDir;

@@ -27,6 +27,10 @@ struct FileDialogRequest {
 // Parses a filter list in the programs' form "Text|*.a;*.b|Text2|*.*||".
 std::vector<FileFilter> ParseFilterList(const std::string& list);
 
+// True for a name with wildcards ("*.txt"): a pattern of names, never the name of a file. As
+// an initial name it is left out of the name field; chosen, the dialog stays open.
+bool IsNamePattern(const std::string& name);
+
 // The checks of the dialog's OK on the name the user chose, shared by the backends: a
 // relative name is taken from the starting folder (else the current one), the default
 // extension is added to a name without one, a missing file is refused when it must exist

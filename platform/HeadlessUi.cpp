@@ -26,7 +26,7 @@ public:
     static constexpr int kType = 1136;
 
     bool OnInit() override {
-        SetItemText(kName, request_.fileName);
+        SetItemText(kName, IsNamePattern(request_.fileName) ? std::string() : request_.fileName);
         SetCurSel(kType, request_.filterIndex - 1);
         return true;
     }

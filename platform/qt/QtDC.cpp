@@ -64,8 +64,9 @@ int QtDC::GetDeviceCaps(DeviceCap cap) const {
 Font QtDC::SelectFont(const Font& font) {
     Font old = font_;
     font_ = font;
-    qfont_ = ToQFont(font);
-    metrics_ = MeasureFont(font, device_);
+    const Font drawn = printing_ ? PrinterFont(font, dpi_) : font;
+    qfont_ = ToQFont(drawn);
+    metrics_ = MeasureFont(drawn, device_);
     return old;
 }
 

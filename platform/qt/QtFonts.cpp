@@ -14,6 +14,7 @@ namespace platform::qt {
 namespace {
 
 constexpr int kDefaultHeight = 16;
+constexpr double kPrinterDefaultPoints = 10;
 
 std::string Lower(const std::string& s) {
     std::string out = s;
@@ -100,6 +101,12 @@ TextMetrics MeasureFont(const Font& font, QPaintDevice* device) {
     tm.fixedPitch = QFontInfo(q).fixedPitch();
     if (tm.fixedPitch) tm.aveCharWidth = std::max(1, static_cast<int>(std::lround(m.horizontalAdvance('x'))));
     return tm;
+}
+
+Font PrinterFont(const Font& font, int dpi) {
+    Font printed = font;
+    if (printed.height == 0) printed.height = PointsToHeight(kPrinterDefaultPoints, dpi, true);
+    return printed;
 }
 
 double HeightToPoints(int height, int dpi) {

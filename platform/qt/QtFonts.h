@@ -19,6 +19,12 @@ QFont ToQFont(const Font& font);
 // The metrics of the description in pixels of the device (null: the screen).
 TextMetrics MeasureFont(const Font& font, QPaintDevice* device = nullptr);
 
+// The printer's unit: print font heights count the dots of a 300-dpi page (the print font of
+// height 50 is a 12-point line of 10-point letters).
+constexpr int kPrinterDpi = 300;
+// A print font as the printer draws it: the default height (0) becomes letters of 10 points.
+Font PrinterFont(const Font& font, int dpi);
+
 // Sizes in the font dialog are points: |height| in logical units at dpi <-> points.
 double HeightToPoints(int height, int dpi);
 int PointsToHeight(double points, int dpi, bool characterHeight);

@@ -12,13 +12,13 @@
 #include <cstdlib>
 
 #include "platform/Dialog.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUi.h"
 
 namespace platform::qt {
 namespace {
 
-constexpr int kPrinterDpi = 600;  // the layer's printer unit: a print font of 50 is 6 points
 
 // Ids of the controls the headless backend's twins of these dialogs have.
 constexpr int kIdFrom = 1152;

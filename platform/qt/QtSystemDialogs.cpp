@@ -5,9 +5,12 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 #include <map>
 #include <optional>
@@ -27,7 +30,6 @@ constexpr int kIdFace = 1136;
 constexpr int kIdSize = 1138;
 constexpr int kIdBold = 1040;
 constexpr int kIdItalic = 1041;
-constexpr int kPrinterFontDpi = 600;
 
 QMessageBox::StandardButton StandardButton(int id) {
     switch (id) {
@@ -113,6 +115,21 @@ QString QtNameFilter(const FileFilter& filter) {
     return From1252(filter.description) + " (" + patterns.join(' ') + ")";
 }
 
+void FitFileColumns(QFileDialog& dialog) {
+    // The places list shows its names; the name column takes what the size, type and date
+    // columns leave, and they fit their texts.
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+    if (auto* places = dialog.findChild<QSplitter*>("splitter")) places->setSizes({180, dialog.width() - 180});
+    if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+}
+
 bool RunQtFileDialog(QtUi& ui, FileDialogRequest& request) {
     QString caption = From1252(!request.title.empty() ? request.title : request.save ? "Save As" : "Open");
     QString dir = request.initialDir.empty() ? QDir::currentPath() : FromPath(request.initialDir);
@@ -128,7 +145,8 @@ bool RunQtFileDialog(QtUi& ui, FileDialogRequest& request) {
         int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size())) - 1;
         dialog.selectNameFilter(filters[index]);
     }
-    if (!request.fileName.empty()) dialog.selectFile(FromPath(request.fileName));
+    if (!request.fileName.empty() && !IsNamePattern(request.fileName)) dialog.selectFile(FromPath(request.fileName));
+    FitFileColumns(dialog);
 
     std::vector<std::string> texts = {"File name", "Files of type"};
     for (const FileFilter& f : request.filters) texts.push_back(f.description);
@@ -174,7 +192,9 @@ bool RunQtFileDialog(QtUi& ui, FileDialogRequest& request) {
 }
 
 bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request) {
-    int dpi = request.screenFonts ? ScreenDpi() : kPrinterFontDpi;
+    int dpi = request.screenFonts ? ScreenDpi() : kPrinterDpi;
+    // A print font of default height starts at the size it prints at.
+    const Font start = request.screenFonts ? request.font : PrinterFont(request.font, dpi);
     // The dialog lists the styles a face has: regular or bold.
     auto shownFont = [dpi](const Font& f) {
         QFont q = ToQFont(f);
@@ -182,7 +202,7 @@ bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request) {
         q.setPointSizeF(HeightToPoints(q.pixelSize(), dpi));
         return q;
     };
-    QFont initial = shownFont(request.font);
+    QFont initial = shownFont(start);
     QFontDialog dialog(initial, ui.DialogParent());
     dialog.setWindowTitle("Font");
     dialog.setOption(QFontDialog::DontUseNativeDialog);
@@ -192,7 +212,7 @@ bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request) {
     std::optional<Font> scriptedFont;
     if (ui.Answers().Take("Font", {"Font", "Size", "Bold", "Italic"}, answer)) {
         // The answer changes the font as the headless twin does; the dialog shows the result.
-        Font f = request.font;
+        Font f = start;
         auto values = ui.Answers().ValuesFor(
             answer, {{"Font", kIdFace}, {"Size", kIdSize}, {"Bold", kIdBold}, {"Italic", kIdItalic}}, "Font");
         bool valid = true;
@@ -211,7 +231,7 @@ bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request) {
         if (request.fixedPitchOnly) f.pitch = Pitch::Fixed;
         if (f.face.empty() || !valid) ui.Answers().Report(AnswerWhere(answer) + "font answer refused: face or size");
         else scriptedFont = f;
-        dialog.setCurrentFont(shownFont(scriptedFont.value_or(request.font)));
+        dialog.setCurrentFont(shownFont(scriptedFont.value_or(start)));
         ui.Answers().WhenShown(dialog, [] {}, [&dialog, &answer, &scriptedFont] {
             if (!dialog.isVisible()) return;
             int id = ButtonIdFromName(answer.press);
@@ -225,6 +245,7 @@ bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request) {
         return true;
     }
     QFont chosen = dialog.selectedFont();
+    request.font = start;
     Font& f = request.font;
     f.face = To1252(chosen.family());
     double points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : HeightToPoints(chosen.pixelSize(), dpi);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QFileDialog;
+
 #include <string_view>
 
 #include "platform/FileDialog.h"
@@ -22,5 +24,8 @@ bool RunQtFontDialog(QtUi& ui, FontDialogRequest& request);
 // "Image File [*.img; 0.dat]" with "*.img;0.dat" -> "Image File [*.img; 0.dat] (*.img *.IMG 0.dat 0.DAT)":
 // patterns match either case, as the programs' users expect of their file names.
 QString QtNameFilter(const FileFilter& filter);
+
+// Sizes the dialog and its detail columns so that sizes and dates show whole.
+void FitFileColumns(QFileDialog& dialog);
 
 }  // namespace platform::qt

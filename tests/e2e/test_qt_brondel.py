@@ -197,7 +197,7 @@ class QtBrondel(XvfbRun):
             [answer(SETUP, "OK", Mode="Perform a Batch Update of ISAM DB", Filename="batch.txt", Listing="1"),
              answer("Confirm Operation Details", "GO"),
              answer("Print Setup", "OK", Landscape="1"),
-             answer("Font", "OK", Size="250"),
+             answer("Font", "OK", Size="125"),
              answer("Print", "OK", File_name=pdf)],
             ["shot listing",
              'click "************* Brondel"',

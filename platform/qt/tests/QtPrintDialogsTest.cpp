@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <fstream>
 
@@ -12,6 +17,7 @@
 #include "platform/FontDialog.h"
 #include "platform/Printing.h"
 #include "platform/qt/QtDriver.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtSystemDialogs.h"
 
 namespace platform::qt {
@@ -46,7 +52,7 @@ TEST(QtPrint, PrintingToPdfGivesTheListingsPagesAndTheChosenRange) {
     ASSERT_TRUE(PrintView(*p.view, false));
     int pages = (300 + p.view->linesPerPage - 1) / p.view->linesPerPage;
     EXPECT_GE(pages, 2);
-    EXPECT_GT(p.view->linesPerPage, 60);  // the 50-unit print font is small at the printer's 600 dpi
+    EXPECT_GT(p.view->linesPerPage, 50);  // the 50-unit print font: 12-point lines at the printer's 300 dpi
     EXPECT_EQ(PdfPages(all), pages);
 
     QString some = dir.filePath("some.pdf");
@@ -93,6 +99,59 @@ TEST(QtFileDialog, TheChosenNameBecomesAFullPathWithItsFilter) {
 
     EXPECT_EQ(QtNameFilter({"Image File [*.img; 0.dat]", "*.img;0.dat"}), "Image File [*.img; 0.dat] (*.img *.IMG 0.dat 0.DAT)");
     EXPECT_EQ(QtNameFilter({"All Files [*.*]", "*.*"}), "All Files [*.*] (*)");
+}
+
+TEST(QtFileDialog, APatternIsNeverTheChosenNameAndColumnsShowWhole) {
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("big.img").toStdString()) << std::string(262, 'x');
+    Program p;
+    // "*.txt" is a pattern, never a name: chosen as the name it keeps the dialog open (here
+    // until Cancel).
+    FileDialogRequest save;
+    save.save = true;
+    save.initialDir = dir.path().toStdString();
+    save.fileName = "*.txt";
+    p.app.qt->Answers().Add(Answer("Save As", "Save", {{"File name", "*.txt"}}));
+    p.app.qt->Answers().Add(Answer("Save As", "Cancel"));
+    EXPECT_FALSE(RunFileDialog(save));
+    EXPECT_EQ(p.app.qt->Answers().Left(), 0u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("*.txt")));
+
+    QFileDialog dialog(nullptr, "Open", dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // A desktop's type larger than the toolkit's own: the columns follow their texts.
+    QFont larger = dialog.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    dialog.setFont(larger);
+    FitFileColumns(dialog);
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    int row = -1;
+    (void)QTest::qWaitFor([&] {
+        QAbstractItemModel* model = tree->model();
+        for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+            if (model->index(r, 0, tree->rootIndex()).data().toString() == "big.img") row = r;
+        }
+        return row >= 0;
+    });
+    ASSERT_GE(row, 0);
+    QCoreApplication::processEvents();
+    for (int column = 1; column < tree->header()->count(); ++column) {
+        QString text = tree->model()->index(row, column, tree->rootIndex()).data().toString();
+        // The cell's text margins: the focus frame's on each side, and one pixel more.
+        int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        EXPECT_GE(tree->header()->sectionSize(column), tree->fontMetrics().horizontalAdvance(text) + margins)
+            << text.toStdString();
+    }
+}
+
+TEST(QtPrint, APrintFontOfDefaultHeightPrintsTenPointLetters) {
+    Font font{"Courier New", 0, 0, 500, false, false, Pitch::Fixed, FontFamily::Modern};
+    Font printed = PrinterFont(font, kPrinterDpi);
+    EXPECT_EQ(printed.height, -PointsToHeight(10, kPrinterDpi, false));
+    font.height = 50;
+    EXPECT_EQ(PrinterFont(font, kPrinterDpi).height, 50);
 }
 
 TEST(QtFontDialog, AnswersSetTheHeightInTheProgramsUnits) {
