@@ -52,7 +52,7 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
     }
     lines_.back().assign(text);
     EchoReplacedLine(text);
-    if (auto* view = dynamic_cast<ListingView*>(FirstView())) view->RepaintBottomLine();
+    if (auto* view = dynamic_cast<ListingView*>(FirstView())) view->RepaintLastLine();
 }
 
 void ListingDocument::ClearLines() {

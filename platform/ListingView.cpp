@@ -58,11 +58,25 @@ void ListingView::OnPrepareDC(DeviceContext& dc, const PrintInfo* info) {
     Measure(dc);
 }
 
+int ListingView::BannerSpace(DeviceContext* dc) const {
+    if (BannerText().empty()) return 0;
+    int height = bannerFont.height;
+    if (dc) {
+        Font old = dc->SelectFont(bannerFont);
+        height = dc->GetTextMetrics().height;
+        dc->SelectFont(old);
+    }
+    // A line above the banner and two below it (it is drawn with its bottom there).
+    return height + 3 * lineHeight;
+}
+
 void ListingView::UpdateScrollSizes(int clientHeight) {
-    if (auto dc = GetDC()) Measure(*dc);
+    auto dc = GetDC();
+    if (dc) Measure(*dc);
     if (clientHeight < 0) clientHeight = ClientRect().Height();
     int lines = LineCount();
-    bannerHeight = ShowsStoredLines() ? lineHeight + clientHeight : 0;
+    // The stored lines start at the top, below the banner when there is one.
+    bannerHeight = ShowsStoredLines() ? BannerSpace(dc.get()) : 0;
     if (printing) return;
     long total = static_cast<long>(bannerHeight) + static_cast<long>(lines) * lineHeight;
     int height = static_cast<int>(std::min<long>(total, kMaxScrollUnits));
@@ -74,8 +88,9 @@ void ListingView::OnUpdate(View*, long) {
     UpdateScrollSizes();
     if (!printing) {
         if (ShowsStoredLines()) {
-            long y = static_cast<long>(lineHeight) * (LineCount() + 1);
-            ScrollToPosition({0, static_cast<int>(std::min<long>(y, kMaxScrollUnits))});
+            // The newest line stays in view: the scroll range keeps the position at most at
+            // the end, and at the top while the lines fit the window.
+            ScrollToPosition({0, kMaxScrollUnits});
         } else {
             ScrollToPosition({0, 0});
         }
@@ -95,9 +110,12 @@ void ListingView::OnSize(int cx, int cy) {
     UpdateScrollSizes(cy);
 }
 
-void ListingView::RepaintBottomLine() {
+void ListingView::RepaintLastLine() {
+    // Where the last line is in the window: at its bottom once the lines fill it.
     Rect rect = ClientRect();
-    rect.top = rect.bottom - lineHeight;
+    int top = bannerHeight + (LineCount() - 1) * lineHeight - ScrollPosition().y;
+    rect.top = std::clamp(top, 0, std::max(0, rect.bottom - lineHeight));
+    rect.bottom = rect.top + lineHeight;
     InvalidateRect(rect, true);
     UpdateWindow();
 }

@@ -36,8 +36,8 @@ public:
 
     // The banner's text above a plain listing; empty: no banner line.
     virtual std::string BannerText() const { return {}; }
-    // True while the stored lines are shown (banner on top, the newest line kept at the
-    // bottom); false for a listing shown from its top.
+    // True while the stored lines are shown (from the top below the banner, scrolled to keep
+    // the newest line in view); false for a listing shown from its top.
     virtual bool ShowsStoredLines() const { return true; }
 
     // Selection (-1: none).
@@ -60,8 +60,8 @@ public:
 
     // Scroll sizes from the current font; clientHeight < 0: the client height.
     void UpdateScrollSizes(int clientHeight = -1);
-    // Repaints the bottom line of the window (the last line replaced in place).
-    void RepaintBottomLine();
+    // Repaints the last line (replaced in place) where the window shows it.
+    void RepaintLastLine();
     int LineFromPoint(DeviceContext& dc, Point point) const;
 
     // The selected lines, each followed by CR LF, stopping at the line count.
@@ -87,6 +87,8 @@ public:
 
 private:
     void Measure(DeviceContext& dc);
+    // Height of the banner's part above the lines: 0 without a banner.
+    int BannerSpace(DeviceContext* dc) const;
     void InvalidateLines(int first, int last);
     void AddCommands(const ListingViewCommands& commands);
     int LineCount() const;

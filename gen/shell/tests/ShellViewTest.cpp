@@ -28,24 +28,31 @@ protected:
     std::pair<int, int> Selection() { return {View().firstSelected, View().lastSelected}; }
 };
 
-TEST_F(ShellView, ScrollSizesKeepTheNewestLineAtTheBottomAndAreCapped) {
+TEST_F(ShellView, LinesStartBelowTheBannerTheNewestStaysInViewAndScrollSizesAreCapped) {
     MakeApp();
     CGenView& v = View();
+    // The banner's part: a line above the banner (the "Courier" 100 font), two below it.
+    const int banner = 100 + 3 * 16;
     struct Case {
         int lines;
         int total;
-    } cases[] = {{0, 616}, {5, 616 + 5 * 16}, {2000, 616 + 2000 * 16}, {2010, 32767}};
+        int scrolled;  // the window (600 high) shows the newest line
+    } cases[] = {{0, banner, 0},
+                 {5, banner + 5 * 16, 0},
+                 {40, banner + 40 * 16, banner + 40 * 16 - 600},
+                 {2000, banner + 2000 * 16, banner + 2000 * 16 - 600},
+                 {2040, 32767, 32767 - 600}};
     int added = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         FillLines(c.lines - added);
         added = c.lines;
         EXPECT_EQ(v.lineHeight, 16);
-        EXPECT_EQ(v.bannerHeight, 16 + 600);
+        EXPECT_EQ(v.bannerHeight, banner);
         EXPECT_EQ(v.TotalSize(), (platform::Size{1000, c.total}));
-        EXPECT_EQ(v.PageSize(), (platform::Size{200, 616}));
+        EXPECT_EQ(v.PageSize(), (platform::Size{200, banner}));
         EXPECT_EQ(v.LineSize(), (platform::Size{v.charWidth, 16}));
-        EXPECT_EQ(v.ScrollPosition().y, std::min(16 * (c.lines + 1), c.total - 600));
+        EXPECT_EQ(v.ScrollPosition().y, c.scrolled);
     }
 }
 
