@@ -127,12 +127,18 @@ class FirstOperation(TempFolderRun):
                 if name == "fulmaro":
                     self.write("db50/GEO.DAT", geo_file(3))
                 self.write("create.ctl", ["Mode=CreateImage", "Filename=a.img", "Title=FIRST", "GO=1"])
-                answers, drive = [], []
+                args, answers, drive = ["-F", "create.ctl"], [], []
                 pdf = self.path("listing.pdf")
                 if name == "brondel":
-                    answers = [answer("Print", "OK", File_name=pdf)]
+                    # Through the dialogs, as a user starts it; then printed.
+                    args = []
+                    answers = [answer("Select Required Operation", "OK", Mode="Create Image File from ISAM Database",
+                                      Filename="a.img"),
+                               answer("Optional Filters for Image Creation", "OK"),
+                               answer("Confirm Operation Details", "GO"),
+                               answer("Print", "OK", File_name=pdf)]
                     drive = ["command File/Print..."]
-                states = self.window(name, ["-F", "create.ctl"], answers, drive)
+                states = self.window(name, args, answers, drive)
                 self.assertEqual(self.code, 0, self.err_text)
                 self.assertTrue(any(t.startswith("Image Complete") for t in self.drawn), self.drawn)
                 self.assertIdle(states, STOP["generator"])
