@@ -59,7 +59,6 @@ void IsamFatal(const char* format, ...) {
 
 bool IsamFatalPending() { return g_fatalPending; }
 void IsamClearFatal() { g_fatalPending = false; }
-const char* IsamLastMessage() { return g_message; }
 
 DiskMgr::DiskMgr(int mode) : m_mode(mode) {
     ++g_instances;

@@ -30,8 +30,6 @@ void IsamStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool IsamFatalPending();
 // Lets a process that survived a fatal report (through a throwing exit handler) write again.
 void IsamClearFatal();
-// The text of the last report (status or fatal).
-const char* IsamLastMessage();
 
 // Fatal texts of the library.
 inline constexpr const char* kIsamOutOfSync = "Error: Program and Data Files out of sync!";

@@ -588,12 +588,3 @@ void CKestraneScrollView::RemoveLines(int first, int count) {
     ApplyScrollSizes();
     Invalidate();
 }
-
-void CKestraneScrollView::InsertLineAt(int at, int32_t word) {
-    if (at < 0 || at > count_) return;
-    lines_.insert(lines_.begin() + at, word);
-    ++count_;
-    selected_ = at;
-    ApplyScrollSizes();
-    Invalidate();
-}

@@ -89,7 +89,6 @@ public:
     }
     // Removes lines [first, first + count) (the selection is cleared) and lays the list out.
     void RemoveLines(int first, int count);
-    void InsertLineAt(int at, int32_t word);
 
     // Runs a command of the window as one transaction of the database: what it changes (add,
     // change, delete, import, renumber, clear, convert) reaches the files whole at its end, or,

@@ -224,28 +224,11 @@ void Dialog::EnableItem(int id, bool enabled) {
     if (ControlState* c = Control(id)) c->enabled = enabled;
 }
 
-bool Dialog::IsItemEnabled(int id) const {
-    const ControlState* c = Control(id);
-    return c && c->enabled;
-}
-
-void Dialog::ShowItem(int id, bool visible) {
-    if (ControlState* c = Control(id)) c->visible = visible;
-}
-
 int Dialog::AddString(int id, std::string text) {
     ControlState* c = Control(id);
     if (!c || !HasList(c->decl.kind)) return -1;
     c->items.push_back(std::move(text));
     return static_cast<int>(c->items.size()) - 1;
-}
-
-void Dialog::ResetContent(int id) {
-    ControlState* c = Control(id);
-    if (!c || !HasList(c->decl.kind)) return;
-    c->items.clear();
-    c->selection = -1;
-    if (c->decl.kind != ControlKind::ListBox) c->text.clear();
 }
 
 int Dialog::GetCount(int id) const {

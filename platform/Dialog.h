@@ -88,11 +88,8 @@ public:
     // group, or -1.
     int CheckedRadio(int firstId) const;
     void EnableItem(int id, bool enabled);
-    bool IsItemEnabled(int id) const;
-    void ShowItem(int id, bool visible);
     // Combo and list boxes.
     int AddString(int id, std::string text);  // index of the new item, -1 when no list
-    void ResetContent(int id);
     int GetCount(int id) const;
     int GetCurSel(int id) const;
     // Selects item index (-1 none); a drop-down's text follows. False when out of range.

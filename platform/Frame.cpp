@@ -106,8 +106,6 @@ void Frame::EnablePane(std::size_t index, bool enabled) {
     RefreshChrome();
 }
 
-void Frame::SetMessageText(std::string text) { SetPaneText(0, std::move(text)); }
-
 void Frame::RefreshChrome() {
     if (!created_) return;
     if (Ui* ui = CurrentUi()) ui->FrameChanged(*this);

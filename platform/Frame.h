@@ -82,8 +82,6 @@ public:
     std::vector<StatusPane>& StatusPanes() { return panes_; }
     void SetPaneText(std::size_t index, std::string text);
     void EnablePane(std::size_t index, bool enabled);
-    // The message pane (pane 0 when there is one).
-    void SetMessageText(std::string text);
     // Tells the backend that menus, toolbar or panes changed.
     void RefreshChrome();
 

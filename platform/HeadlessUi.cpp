@@ -159,10 +159,6 @@ HeadlessUi::~HeadlessUi() { FinishOutput(); }
 
 void HeadlessUi::AddAnswer(ScriptedAnswer answer) { answers_.Add(std::move(answer)); }
 
-void HeadlessUi::AddAnswers(std::vector<ScriptedAnswer> answers) {
-    for (auto& a : answers) answers_.Add(std::move(a));
-}
-
 bool HeadlessUi::LoadAnswers(const std::string& path, std::string& error) { return answers_.Load(path, error); }
 
 void HeadlessUi::SetStreams(std::FILE* lines, std::FILE* messages) {

@@ -68,7 +68,6 @@ public:
     // Answers are used in order: each interaction takes the first remaining
     // answer that matches it.
     void AddAnswer(ScriptedAnswer answer);
-    void AddAnswers(std::vector<ScriptedAnswer> answers);
     // False with error set when the file is missing or malformed.
     bool LoadAnswers(const std::string& path, std::string& error);
     std::size_t AnswersLeft() const { return answers_.Size(); }
