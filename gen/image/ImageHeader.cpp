@@ -349,11 +349,3 @@ ImageResult ReadImageLayout(const Image& image, ImageLayout* layout) {
     layout->detailLength = aptAreaStart >= layout->detailStart ? aptAreaStart - layout->detailStart : 0;
     return ImageResult::Ok();
 }
-
-std::string DescribeBlock(const Image& image, uint32_t start, uint32_t length) {
-    std::vector<uint8_t> bytes(length, 0);
-    const long n = image.Read(start, bytes.data(), length);
-    uint32_t sum = 0;
-    for (long i = 0; i < n; ++i) sum += bytes[static_cast<size_t>(i)];
-    return StringFormatC("st=%06lx, len=%04x, sc=%04x ", static_cast<unsigned long>(start), length, sum & 0xFFFF);
-}

@@ -98,6 +98,3 @@ ImageResult ReadImageHeader(const Image& image, ImageHeader* header);
 // start, rwy/com/appr start, and per section the info start, record count and the starts and
 // counts of its blocks. Pointers that lie outside the file are an error naming the pointer.
 ImageResult ReadImageLayout(const Image& image, ImageLayout* layout);
-
-// "st=%06lx, len=%04x, sc=%04x " of a block: start, length and the 16-bit sum of its bytes.
-std::string DescribeBlock(const Image& image, uint32_t start, uint32_t length);

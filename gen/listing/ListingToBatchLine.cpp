@@ -33,8 +33,6 @@ int ListingLineTypeOf(std::string_view line) {
     return kLineDetail;
 }
 
-const char* ListingLineTypeName(int type) { return type >= kLineApt && type <= kLineVor ? kTypeNames[type] : ""; }
-
 std::string_view TrimmedEnd(std::string_view text) {
     size_t n = text.size();
     while (n > 0 && Blank(text[n - 1])) --n;
@@ -88,5 +86,3 @@ std::string_view SplitListingLine::Field(int column) const {
     }
     return {};
 }
-
-int SplitListingLine::LastColumn() const { return kColumns[type_].at[count_ - 1]; }

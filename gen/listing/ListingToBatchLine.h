@@ -35,7 +35,6 @@ public:
     std::string_view Field(int column) const;
     // The field of the last column: the names of a record line, the rest of a detail line.
     std::string_view Last() const { return FieldAt(count_ - 1); }
-    int LastColumn() const;
 
     // The line as read ('*' at column 17 read as a blank), the same NUL-terminated (for the
     // number readers of the C library), and one of its characters ('\0' beyond its end).
@@ -61,9 +60,6 @@ private:
 
 // The record type of a line from its first three characters.
 int ListingLineTypeOf(std::string_view line);
-
-// The type name ("APT", "INT", "NDB", "VOR") of a record type.
-const char* ListingLineTypeName(int type);
 
 // Cuts a text after its last character above a blank (code above 32); returns the new length.
 size_t TrimLineEnd(std::string& text);

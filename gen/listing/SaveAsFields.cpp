@@ -129,12 +129,6 @@ void AppendBatchFields(const SplitListingLine& line, std::string& out) {
     if (type == kLineNdb) AppendIfSet(out, line.Field(41));
 }
 
-std::string BatchFieldsFromListing(const SplitListingLine& line) {
-    std::string out;
-    AppendBatchFields(line, out);
-    return out;
-}
-
 std::string SbsWaypointLine(const SplitListingLine& line) {
     const int type = line.Type();
     if (type == kLineDetail) return {};

@@ -25,7 +25,6 @@ ListingNames SplitListingNames(std::string_view names);
 // flag and class fields, "VRP", the bracket flags (the last one first), the time zone and the
 // NDB's 'L'; joined by '|'. AppendBatchFields appends them to `out`.
 void AppendBatchFields(const SplitListingLine& line, std::string& out);
-std::string BatchFieldsFromListing(const SplitListingLine& line);
 
 // The compact SBS line of a point record: "%s,,%d,%d,%s,%s,%s" (name, two numbers, latitude,
 // longitude, height); "" for lines that are not APT, INT, NDB or VOR lines.

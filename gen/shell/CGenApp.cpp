@@ -55,12 +55,6 @@ CGenApp::~CGenApp() {
 
 CGenApp* CGenApp::Current() { return dynamic_cast<CGenApp*>(platform::App::Current()); }
 
-const std::string& AppDbFolder() {
-    static const std::string none;
-    CGenApp* app = CGenApp::Current();
-    return app ? app->GetDbFolder() : none;
-}
-
 CGenView* CGenApp::GenView() const { return dynamic_cast<CGenView*>(ActiveView()); }
 
 void CGenApp::AddCommands() {

@@ -141,6 +141,3 @@ private:
     bool createdTarget_ = false;  // the open image was created by this operation
     platform::AtomicFile target_;  // the image created, for a model that writes it by descriptor
 };
-
-// The database folder of the running application.
-const std::string& AppDbFolder();

@@ -27,8 +27,6 @@ CGenDoc::~CGenDoc() {
     image_.reset();
 }
 
-CGenDoc* CGenDoc::Registered() { return g_registered; }
-
 void CGenDoc::SetImage(std::unique_ptr<Image> image) { image_ = std::move(image); }
 
 int CGenDoc::GetLineCount() const {

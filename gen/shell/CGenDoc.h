@@ -40,9 +40,6 @@ public:
     explicit CGenDoc(ListingHooks hooks = {});
     ~CGenDoc() override;
 
-    // The document that the database library's status texts go to (the last constructed).
-    static CGenDoc* Registered();
-
     // Lines the view shows: listing index entries while a listing kind is shown, else lines.
     int GetLineCount() const override;
     // Text of line i as the view shows it; valid until the next call. Outside the count: "".

@@ -63,11 +63,3 @@ bool GenModel::OffersMode(int mode) const {
     }
     return false;
 }
-
-std::string GenModel::ModeComboText(int mode) const {
-    for (const auto& [m, text] : compileModes) {
-        if (m == mode) return text;
-    }
-    if (mode >= 0 && mode < kModeCount) return kModeTexts[mode].comboText;
-    return "";
-}

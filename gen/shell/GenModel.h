@@ -156,8 +156,6 @@ struct GenModel {
 
     // Whether a mode is offered (0..3 always, compile modes when listed).
     bool OffersMode(int mode) const;
-    // The combo text of a mode (the model's own for compile modes).
-    std::string ModeComboText(int mode) const;
     // The control-file Mode= keyword of a mode.
     std::string ModeKeyword(int mode) const;
     // The section number of a control-file Section= keyword; false when there is none.
