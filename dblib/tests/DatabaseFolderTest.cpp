@@ -61,6 +61,26 @@ TEST_F(DatabaseFolder, MadeCompleteAndStamped) {
     ExpectComplete();
 }
 
+// The files of the private folder are made without journal syncs (each is synced once before
+// the folder takes its name), and the commits' setting is the caller's again afterwards, also
+// when the making fails.
+TEST_F(DatabaseFolder, MadeWithoutJournalSyncsAndTheSettingKept) {
+    const std::string file = dir.File("plain");
+    rectest::WriteText(file, "not a folder");
+    for (const bool synced : {true, false}) {
+        std::filesystem::remove_all(dir.File("db50"));
+        dbtx::SetSynced(synced);
+        const uint64_t syncs = dbtx::Counts().syncs;
+        ASSERT_TRUE(MakeDatabaseFolder(dir.File("db50"))) << synced;
+        EXPECT_EQ(dbtx::Counts().syncs, syncs) << synced;
+        EXPECT_EQ(dbtx::Synced(), synced);
+        EXPECT_FALSE(MakeDatabaseFolder(file + "/db50"));
+        EXPECT_EQ(dbtx::Synced(), synced);
+    }
+    std::filesystem::remove(file);
+    ExpectComplete();
+}
+
 // The second maker finds the folder there when it renames its own: it keeps the first one's.
 TEST_F(DatabaseFolder, LaterMakerTakesTheFolderThere) {
     ASSERT_TRUE(MakeDatabaseFolder(dir.File("db50")));
