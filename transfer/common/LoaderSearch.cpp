@@ -57,8 +57,9 @@ int CopyRecordBytes(TransferFile& source, TransferFile& target, uint32_t length)
         const size_t want = length < kBlockSize ? length : kBlockSize;
         const size_t n = source.Read(piece, want);
         if (n == 0) break;
+        // A loader that cannot be written whole is no loader.
+        if (!target.Write(piece, n)) return 0;
         ++pieces;
-        target.Write(piece, n);
         if (n < want) break;
         length -= static_cast<uint32_t>(n);
     }

@@ -49,7 +49,7 @@ public:
         return bufferLength_ - at;
     }
     // Writes at the current position; false when not all was written.
-    bool Write(const void* buf, size_t len);
+    [[nodiscard]] bool Write(const void* buf, size_t len);
     void Rewind() { position_ = 0; }
     void Seek(int64_t position) { position_ = position < 0 ? 0 : position; }
     int64_t Position() const { return position_; }

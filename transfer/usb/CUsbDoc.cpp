@@ -9,6 +9,10 @@ void CUsbDoc::AddLine(std::string_view text) {
     if (echo_ && echo_->IsOpen()) {
         std::string line(text);
         line += "\r\n";
-        echo_->Write(line.data(), line.size());
+        if (!echo_->Write(line.data(), line.size())) {
+            // The listing goes on in the window only.
+            echo_ = nullptr;
+            CComDoc::AddLine("Unable to write the listing file");
+        }
     }
 }

@@ -106,6 +106,8 @@ private:
     // Receive side.
     void StoreUnitSerial(const uint8_t* data, size_t size);
     void WriteRecord(int id, const uint8_t* data, size_t size);
+    // Tells the user the output file cannot be written and ends the transfer.
+    void CannotWriteOutput();
     void ReadRecord(int id, const uint8_t* data, size_t size);
     void WriteRegionBlock(const uint8_t* data, size_t size);
     // Send side.

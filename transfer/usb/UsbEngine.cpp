@@ -371,10 +371,12 @@ void CUsbView::WriteRecord(int id, const uint8_t* data, size_t size) {
     if (app_.UsbOptions().detailsOnly || !output_.IsOpen()) return;
     const size_t n = size > 255 ? 255 : size;
     const uint8_t head[2] = {static_cast<uint8_t>(id), static_cast<uint8_t>(n)};
-    if (!output_.Write(head, 2) || !output_.Write(data, n)) {
-        Message(StringFormatC("Unable to write '%s'", fileName.c_str()));
-        EndTransfer("Cannot proceed");
-    }
+    if (!output_.Write(head, 2) || !output_.Write(data, n)) CannotWriteOutput();
+}
+
+void CUsbView::CannotWriteOutput() {
+    Message(StringFormatC("Unable to write '%s'", fileName.c_str()));
+    EndTransfer("Cannot proceed");
 }
 
 void CUsbView::ReadRecord(int id, const uint8_t* data, size_t size) {
@@ -402,14 +404,18 @@ void CUsbView::WriteRegionBlock(const uint8_t* data, size_t size) {
     int64_t end = output_.Size();
     // Memory the unit did not send is erased: the gap is filled with 0xFF.
     static const std::string kBlank(256, '\xFF');
-    while (end < static_cast<int64_t>(offset)) {
+    bool written = true;
+    while (written && end < static_cast<int64_t>(offset)) {
         const int64_t piece = static_cast<int64_t>(offset) - end < 256 ? static_cast<int64_t>(offset) - end : 256;
         output_.Seek(end);
-        if (!output_.Write(kBlank.data(), static_cast<size_t>(piece))) break;
+        written = output_.Write(kBlank.data(), static_cast<size_t>(piece));
         end += piece;
     }
     output_.Seek(offset);
-    output_.Write(data + 4, size - 4);
+    if (!written || !output_.Write(data + 4, size - 4)) {
+        CannotWriteOutput();
+        return;
+    }
     ++receivedCount_;
     ShowPacketProgress();
 }

@@ -307,10 +307,14 @@ void UsbUnitEmulator::WriteBlock(const uint8_t* data, size_t size) {
         // Memory between the blocks stays erased.
         const std::string blank(static_cast<size_t>(offset - regionEnd_), '\xFF');
         regionFile_.Seek(regionEnd_);
-        regionFile_.Write(blank.data(), blank.size());
+        if (!regionFile_.Write(blank.data(), blank.size())) regionFile_.Close();
     }
     regionFile_.Seek(offset);
-    regionFile_.Write(data + 4, size - 4);
+    // Memory that cannot be stored takes no more blocks: the region reads short.
+    if (!regionFile_.IsOpen() || !regionFile_.Write(data + 4, size - 4)) {
+        regionFile_.Close();
+        return;
+    }
     const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(size - 4);
     if (end > regionEnd_) regionEnd_ = end;
 }
@@ -332,6 +336,11 @@ void UsbUnitEmulator::StoreReceivedRecords() {
     out.append(product.begin(), product.begin() + 4);
     for (const Bytes& r : records_) out.append(r.begin(), r.end());
     TransferFile file;
-    if (file.OpenWrite(row >= 0 ? HostFileTable[row].file : "H_unkwn.gar", true)) file.Write(out.data(), out.size());
+    const char* const name = row >= 0 ? HostFileTable[row].file : "H_unkwn.gar";
+    // A file that cannot be written whole is not left behind cut.
+    if (file.OpenWrite(name, true) && !file.Write(out.data(), out.size())) {
+        file.Close();
+        std::remove(name);
+    }
     records_.clear();
 }

@@ -369,7 +369,7 @@ TEST_F(ImageChecksTest, GarRecordsToSend) {
 TEST_F(ImageChecksTest, ReceiveFilesEmptiedOrAppended) {
     checks.fileName = Write("r.gar", {1, 2, 3});
     ASSERT_TRUE(checks.OpenReceiveFile(-1, false));
-    checks.receiveFile.Write("\x04", 1);
+    ASSERT_TRUE(checks.receiveFile.Write("\x04", 1));
     checks.receiveFile.Close();
     EXPECT_EQ(Read("r.gar"), (Bytes{1, 2, 3, 4})) << "kept, written at its end";
     ASSERT_TRUE(checks.OpenReceiveFile(-1, true));
