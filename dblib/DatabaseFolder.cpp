@@ -6,12 +6,16 @@
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -47,11 +51,64 @@ void RemoveFolder(const std::string& path) {
     errno = err;
 }
 
+constexpr const char* kTempPrefix = "db50.new-";
+
+// A descriptor that holds a folder's flock until it goes (none when the folder cannot be opened
+// or the lock not taken).
+class FolderLock {
+public:
+    FolderLock(const std::string& path, int operation)
+        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && ::flock(fd_, operation) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            const int err = errno;
+            ::close(fd_);
+            errno = err;
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
 }  // namespace
+
+int RemoveAbandonedDatabaseFolders(const std::string& parent) {
+    const std::string dir = parent.empty() ? std::string(".") : parent;
+    // Programs making a folder hold the parent's shared lock: with one of them at work, nothing
+    // is removed now.
+    FolderLock alone(dir, LOCK_EX | LOCK_NB);
+    if (!alone.Held()) return 0;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
+            found.push_back(dir + "/" + e->d_name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& path : found) {
+        if (!platform::IsDirectory(path)) continue;
+        RemoveFolder(path);
+        ++removed;
+    }
+    return removed;
+}
 
 bool MakeDatabaseFolder(const std::string& folder) {
     const std::string parent = platform::DirName(folder);
-    std::string temp = (parent.empty() ? std::string(".") : parent) + "/db50.new-XXXXXX";
+    std::string temp = (parent.empty() ? std::string(".") : parent) + "/" + kTempPrefix + "XXXXXX";
+    // Held until the folder has its name: the temporary one is not abandoned meanwhile.
+    FolderLock making(parent.empty() ? std::string(".") : parent, LOCK_SH);
     if (!::mkdtemp(temp.data())) return false;
     bool made = true;
     {

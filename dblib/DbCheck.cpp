@@ -4,6 +4,7 @@
 #include "dblib/DiskMgr.h"
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -29,13 +30,17 @@ bool DbCheck::CheckFile(const std::string& path) {
     int fd = platform::OpenFile(path, reader ? O_RDONLY : O_RDWR,
                                 reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite);
     if (fd < 0) {
-        if (errno == ENOENT) return m_status == 0;  // gone since the look
-        if ((errno == EACCES || errno == EROFS || errno == EPERM) &&
-            ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {
-            const int err = errno == EROFS ? EROFS : EACCES;
-            IsamFatal("Cannot open %s for %s: %s", path.c_str(), reader ? "reading" : "writing",
-                      std::strerror(err));
+        const int openErr = errno;
+        if (openErr == ENOENT) return m_status == 0;  // gone since the look
+        const char* use = reader ? "reading" : "writing";
+        const bool refused = openErr == EACCES || openErr == EROFS || openErr == EPERM;
+        if (refused && ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {
+            const int err = openErr == EROFS ? EROFS : EACCES;
+            IsamFatal("Cannot open %s for %s: %s", path.c_str(), use, std::strerror(err));
         }
+        // Only a lock held elsewhere means "in use"; a folder in the file's place and the like
+        // are failures of their own.
+        if (!refused) IsamFatal("Cannot open %s for %s: %s", path.c_str(), use, std::strerror(openErr));
         if (m_status != kWrongVersion) ++m_status;
         return false;
     }
@@ -87,6 +92,12 @@ const char* DbCheck::StatusText() const {
     if (m_status == kNeedsRecovery) return kDbNeedsRecoveryText;
     if (m_status < 0) return kDbVersionText;
     return nullptr;
+}
+
+void ShowIsamFatalMessages() {
+    IsamSetErrorHook([](const char* text) {
+        platform::ShowMessage(text, {platform::Buttons::Ok, platform::Icon::Error});
+    });
 }
 
 int StampDbVersion(const char* baseName) { return StampDbVersionAt(DbFilePath(baseName, "dta")); }

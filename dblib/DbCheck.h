@@ -48,6 +48,10 @@ protected:
     int m_recoveryError = 0;
 };
 
+// Makes the library's fatal texts ("Cannot open db50/apts.dta for writing: Permission denied")
+// the program's error messages, shown before the program ends.
+void ShowIsamFatalMessages();
+
 // Writes the version mark into the data file of that base name in the database folder, which
 // is opened without sharing restriction. 1 done, 0 when the file cannot be opened, is shorter
 // than its header or cannot be written.

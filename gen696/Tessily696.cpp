@@ -155,6 +155,10 @@ void InstallTessily(GenModel& model) {
     model.name = "Tessily";
     model.version = kTessilyVersion;
     model.programFile = "tessily";
+    model.summary =
+        "Builds database images of the 696 family from the aeronautical database in db50 and its section files, "
+        "reads images back into it, applies batch updates, compiles airspace, airway and approach text and lists "
+        "images.";
     model.modeKeywords[kModeCompileAwy] = "CompileAWY";
     model.controlSections = {{"TIT", 0}, {"APT", 3}, {"INT", 4}, {"NDB", 5}, {"VOR", 6}, {"SUA", 7},
                              {"FSS", 8}, {"TCC", 9}, {"APR", 10}, {"AWY", 11}};

@@ -29,6 +29,9 @@ void InstallDallowen(GenModel& model) {
     model.name = "Dallowen";
     model.version = kDallowenVersion;
     model.programFile = "dallowen";
+    model.summary =
+        "Builds database images of the 90/95 XL family from the aeronautical database in db50, reads images back "
+        "into it, applies batch updates, compiles airspace text and lists images.";
     model.compileModes = {{kModeCompileSua, kModeTexts[kModeCompileSua].comboText}};
     model.imageParams = &ImageParams90Xl;
     model.compileErrorFrame = kErrorFrame;

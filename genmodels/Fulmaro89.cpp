@@ -12,6 +12,9 @@ void InstallFulmaro(GenModel& model) {
     model.optimiseCommand = false;
     model.version = kFulmaroVersion;
     model.programFile = "fulmaro";
+    model.summary =
+        "Builds database images of the GPS 89 from the aeronautical database in db50, reads images back into it, "
+        "applies batch updates and lists images.";
     model.imageParams = &ImageParams89;
     model.ignoredSwitches = {"-T", "-P", "-NOTRAINING"};
     // The framework's compile modes are offered, but the family has nothing to compile: each

@@ -12,6 +12,9 @@ void InstallSovrick(GenModel& model) {
     model.name = "Sovrick";
     model.version = kSovrickVersion;
     model.programFile = "sovrick";
+    model.summary =
+        "Builds database images of the 92/190 family from the aeronautical database in db50, reads images back "
+        "into it, applies batch updates, compiles airspace text and lists images.";
     model.compileModes = {{kModeCompileSua, kModeTexts[kModeCompileSua].comboText},
                           {kModeCompileTcc, kModeTexts[kModeCompileTcc].comboText}};
     model.imageParams = &ImageParams92;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "common/IdentDigits.h"
 #include "dblib/CKestraneDBOpen.h"
@@ -201,18 +200,23 @@ void CMainFrame::UpdatePanes() {
 
 CKestraneApp::CKestraneApp() {
     SetAppName("Kestrane");
-    // The manager reads its own switches: letters are case-sensitive and unknown ones are
-    // ignored (-vu), so the layer passes them on unchecked.
     platform::CommandLineDecl decl;
     decl.program = "kestrane";
     decl.title = "Kestrane";
     decl.version = "1.0";
-    decl.switches = {{"-V", platform::SwitchValue::Text, "LETTER", "first window: A I N V U R"},
-                     {"-c", platform::SwitchValue::Next, "ID", "country filter by country id"},
+    decl.summary = "Browses and edits the aeronautical database in db50: airports with their runways and "
+                   "frequencies, intersections, NDBs, VORs, user waypoints and routes, in six windows.";
+    decl.switches = {{"-V", platform::SwitchValue::Attached, "LETTER",
+                      "the first window: I intersections, N NDBs, V VORs, U user waypoints, R routes, "
+                      "else airports (-VU)"},
+                     {"-c", platform::SwitchValue::Next, "ID", "country filter: the country whose id is given"},
                      {"-d", platform::SwitchValue::Number, "N", "debug count + 1, or + N"},
                      {"-p", platform::SwitchValue::None, "", "runway picture bytes shown"},
                      {"-r", platform::SwitchValue::None, "", "record numbers shown"}};
-    decl.checkedByProgram = true;
+    decl.statuses = {{0, "ended by the user"},
+                     {1, "no db50 found or chosen, a record file that cannot be opened, read or written, "
+                         "held by another program or of another version"},
+                     {2, "the command line is wrong (unknown switch, switch without its value), or the answer file"}};
     SetCommandLineDecl(std::move(decl));
     for (int i = 0; i < 6; ++i) {
         const char letter = kRecordLetters[i];
@@ -244,28 +248,23 @@ CKestraneApp::CKestraneApp() {
     Commands().Add(platform::kCmdFilePrintSetup, [] { platform::RunPrintSetup(); });
 }
 
-CKestraneApp::Options CKestraneApp::ParseCommandLine(const std::string& commandLine) {
+CKestraneApp::Options CKestraneApp::ParseCommandLine(const platform::CommandLineDecl& decl,
+                                                    const std::vector<std::string>& args) {
     Options o;
-    std::istringstream in(commandLine);
-    std::vector<std::string> tokens;
-    for (std::string t; in >> t;) tokens.push_back(t);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const std::string& t = tokens[i];
-        if (t.size() < 2 || t[0] != '-') continue;
-        switch (t[1]) {
+    // Wrong arguments were refused before start-up.
+    for (const platform::SwitchUse& use : platform::ParseSwitches(decl, args).uses) {
+        switch (use.decl->name[1]) {
         case 'V': {
-            const char c = t.size() > 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[2]))) : 'A';
-            o.initialLetter = std::strchr("INRUV", c) && c != '\0' ? c : 'A';
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(use.value[0])));
+            o.initialLetter = c != '\0' && std::strchr("INRUV", c) ? c : 'A';
             break;
         }
         case 'c':
-            if (i + 1 < tokens.size()) {
-                o.country = tokens[++i];
-                o.hasCountry = true;
-            }
+            o.country = use.value;
+            o.hasCountry = true;
             break;
         case 'd':
-            o.debug += t.size() > 2 && std::isdigit(static_cast<unsigned char>(t[2])) ? std::atoi(t.c_str() + 2) : 1;
+            o.debug += use.hasValue ? std::atoi(use.value.c_str()) : 1;
             break;
         case 'p':
             ++o.pictureBytes;
@@ -328,21 +327,14 @@ bool CKestraneApp::InitInstance() {
     AddDocTemplate(MakeTemplate<CKestraneUDoc, CKestraneUView>(134, kTitles[4], 'U'));
     AddDocTemplate(MakeTemplate<CKestraneRDoc, CKestraneRView>(135, kTitles[5], 'R'));
 
-    for (const std::string& arg : Args()) {
-        if (arg == "--help" || arg == "--version") {
-            std::fputs(arg == "--help" ? platform::HelpText(CommandDecl()).c_str()
-                                       : platform::VersionText(CommandDecl()).c_str(),
-                       stdout);
-            return false;
-        }
-    }
-    options_ = ParseCommandLine(CommandLine());
+    options_ = ParseCommandLine(CommandDecl(), Args());
     // A failed write, sync or damaged file ends the run through the library's fatal path, its
     // unfinished change undone: the text names the file and the reason.
-    IsamSetErrorHook([](const char* text) { platform::ShowMessage(text); });
+    ShowIsamFatalMessages();
 
     if (!SetupDbdir()) {
-        platform::ShowMessage("SetupDbdir failed");
+        platform::ShowMessage("SetupDbdir failed: no folder " + std::string(kDbDirName) + " in " +
+                              std::filesystem::current_path().string() + " and none chosen");
         SetExitCode(1);
         return false;
     }

@@ -66,7 +66,7 @@ public:
         int32_t pictureBytes = 0;
         int32_t recordNumbers = 0;
     };
-    static Options ParseCommandLine(const std::string& commandLine);
+    static Options ParseCommandLine(const platform::CommandLineDecl& decl, const std::vector<std::string>& args);
     const Options& StartOptions() const { return options_; }
 
     // Opens the window of a letter unless it is open.

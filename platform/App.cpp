@@ -1,5 +1,7 @@
 #include "platform/App.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -71,6 +73,9 @@ Ui& App::GetUi() {
 }
 
 int App::Main(int argc, char** argv) {
+    // A reader of standard output that goes away (`| head`) gives write errors, never the end
+    // of the work.
+    ::signal(SIGPIPE, SIG_IGN);
     if (argc > 0 && argv[0]) programPath_ = argv[0];
     const std::string base = BaseName(programPath_);
     if (appName_.empty()) SetAppName(base.empty() ? "program" : base);
@@ -78,19 +83,13 @@ int App::Main(int argc, char** argv) {
     args_.clear();
     for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i] ? argv[i] : "");
 
-    auto usageError = [this](const std::string& why) {
-        std::fprintf(stderr, "%s: %s\n%s\n", decl_.program.c_str(), why.c_str(), UsageLine(decl_).c_str());
-        return kExitUsage;
-    };
+    auto usageError = [this](const std::string& why) { return ReportUsageError(decl_, why); };
     LayerOptionsResult layer = TakeLayerOptions(args_, options_);
     if (!layer.ok) return usageError(layer.error);
     const ParsedCommandLine parsed = decl_.checkedByProgram ? ParsedCommandLine() : ParseSwitches(decl_, args_);
     if (!parsed.error.empty()) return usageError(parsed.error);
     if (parsed.action != ParsedCommandLine::Action::Run) {
-        const std::string text =
-            parsed.action == ParsedCommandLine::Action::Help ? HelpText(decl_) : VersionText(decl_);
-        std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return parsed.action == ParsedCommandLine::Action::Help ? PrintHelp() : PrintVersion();
     }
     std::string error;
     if (!ui_) {
@@ -114,6 +113,29 @@ int App::Main(int argc, char** argv) {
 }
 
 int App::ExitInstance() { return exitCode_; }
+
+namespace {
+int PutOut(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+}  // namespace
+
+int App::PrintHelp() { return exitCode_ = PutOut(HelpText(decl_)); }
+
+int App::PrintVersion() { return exitCode_ = PutOut(VersionText(decl_)); }
+
+bool App::AnswerHelpOrVersion() {
+    for (const std::string& arg : args_) {
+        if (arg == "--help" || arg == "--version") {
+            arg == "--help" ? PrintHelp() : PrintVersion();
+            return true;
+        }
+    }
+    return false;
+}
+
+void App::RefuseCommandLine(const std::string& why) { exitCode_ = ReportUsageError(decl_, why); }
 
 void App::FrameIdle() {
     // Command states of the main frame's menus and toolbar.

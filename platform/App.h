@@ -105,6 +105,16 @@ public:
     const CommandLineDecl& CommandDecl() const { return decl_; }
     // The name that starts the program's messages on standard error ("brondel").
     const std::string& ProgramName() const { return decl_.program; }
+    // --help (or --version) of the declared command line on standard output: 0, or 1 when it
+    // could not be written. A program that checks its own arguments answers them so; the
+    // status is also set as the program's exit code.
+    int PrintHelp();
+    int PrintVersion();
+    // When an argument is "--help" or "--version": prints its text and returns true.
+    bool AnswerHelpOrVersion();
+    // The program's name, the reason and the usage line on standard error; the exit code
+    // becomes kExitUsage.
+    void RefuseCommandLine(const std::string& why);
 
     // Command line after the layer's options were taken off.
     const std::vector<std::string>& Args() const { return args_; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -342,6 +343,16 @@ bool RenameFile(const std::string& from, const std::string& to) {
         return false;
     }
     return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+std::string WithReason(const std::string& text, int err) { return text + ": " + std::strerror(err); }
+
+std::string WithReadFailure(const std::string& text, const std::string& path) {
+    if (IsDirectory(path)) return WithReason(text, EISDIR);
+    const int fd = OpenFile(path, O_RDONLY, Share::DenyNone);
+    if (fd < 0) return WithReason(text, errno);
+    CloseFile(fd);
+    return text;
 }
 
 bool FileExists(const std::string& path, std::string* actual) {

@@ -55,6 +55,12 @@ bool RenameFile(const std::string& from, const std::string& to);
 // True when the file exists (case-insensitive match included); the resolved path in *actual.
 bool FileExists(const std::string& path, std::string* actual = nullptr);
 bool IsDirectory(const std::string& path);
+
+// "TEXT: REASON", the system's reason for the error number ("No such file or directory").
+std::string WithReason(const std::string& text, int err);
+// "TEXT: REASON" with the reason why `path` cannot be opened for reading now ("Is a directory"
+// for a folder); TEXT alone when it can.
+std::string WithReadFailure(const std::string& text, const std::string& path);
 bool MakeDirectory(const std::string& path);
 
 // A user-given path: backslashes read as '/'.

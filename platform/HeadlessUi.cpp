@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kEchoKeep = 20000;  // lines kept for EchoedLines
+constexpr std::chrono::milliseconds kRedrawInterval{250};  // terminal: a replaced line's redraws
 
 // The file dialog's own checks on OK: name, default extension, existence.
 class FileBox : public Dialog {
@@ -228,6 +229,7 @@ bool HeadlessUi::LoadDriver(const std::string& path, std::string& error) {
 }
 
 void HeadlessUi::PaintInvalid() {
+    if (redrawPending_ && lines_ && std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval) DrawPending();
     // Called on every turn of the message loop: most find nothing to paint, and look without
     // gathering the frames first.
     bool invalid = false;
@@ -461,9 +463,18 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
     Record(line, replacesLast);
     if (!lines_) return;
     if (linesTerminal_) {
-        // A new line ends the open one; a replacement goes back to its start and clears it.
-        WriteLine(line, !lineOpen_ ? "" : replacesLast ? "\r\x1b[K" : "\n", "");
+        // A replacement goes back to the open line's start and clears it, a few times a second
+        // at most (the last one waits for its turn); a new line ends the open one.
+        if (replacesLast && lineOpen_) {
+            held_.assign(line);
+            redrawPending_ = true;
+            if (std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval) DrawPending();
+            return;
+        }
+        DrawPending();
+        WriteLine(line, lineOpen_ ? "\n" : "", "");
         lineOpen_ = true;
+        lastDrawn_ = std::chrono::steady_clock::now();
         return;
     }
     if (holding_ && !replacesLast) WriteLine(held_, "", "\n");
@@ -471,7 +482,16 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
     holding_ = true;
 }
 
+void HeadlessUi::DrawPending() {
+    if (!redrawPending_) return;
+    redrawPending_ = false;
+    WriteLine(held_, "\r\x1b[K", "");
+    lastDrawn_ = std::chrono::steady_clock::now();
+}
+
 void HeadlessUi::FinishOutput() {
+    if (!lines_) return;
+    DrawPending();
     if (!lines_) return;
     if (lineOpen_) {
         std::fputc('\n', lines_);
@@ -488,8 +508,8 @@ void HeadlessUi::WriteLine(std::string_view line, const char* before, const char
     std::string out = before;
     out += Utf8From1252(line);
     out += after;
-    std::fwrite(out.data(), 1, out.size(), lines_);
-    std::fflush(lines_);
+    // A reader that went away (a closed pipe) ends the echo, never the work.
+    if (std::fwrite(out.data(), 1, out.size(), lines_) != out.size() || std::fflush(lines_) != 0) lines_ = nullptr;
 }
 
 }  // namespace platform

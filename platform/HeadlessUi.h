@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,6 +129,7 @@ public:
     void EchoLine(std::string_view line) override;
     void EchoReplacedLine(std::string_view line) override;
     void FinishOutput() override;
+    void Diagnostic(std::string_view text) override { Message(text); }
     void SetProgramName(const std::string& name) override { programName_ = name; }
 
 private:
@@ -141,6 +143,8 @@ private:
     void Record(std::string_view line, bool replacesLast);
     void Echo(std::string_view line, bool replacesLast);
     void WriteLine(std::string_view line, const char* before, const char* after);
+    // Terminal: draws the replacement that waited for its turn.
+    void DrawPending();
     void PaintView(View& view);
     void RunStep(App& app, const DriveStep& step);
 
@@ -152,7 +156,9 @@ private:
     bool linesTerminal_ = false;
     bool lineOpen_ = false;     // terminal: the last line was written without its line end
     bool holding_ = false;      // file or pipe: held_ is not written yet
+    bool redrawPending_ = false;  // terminal: held_ replaces the open line at the next redraw
     std::string held_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
     std::vector<std::string> echoed_;
     std::vector<Interaction> interactions_;
     std::vector<PrintedJob> jobs_;

@@ -52,6 +52,14 @@ int DefaultButtonId(const MessageStyle& style) {
     return ids[static_cast<std::size_t>(style.defaultButton)];
 }
 
+void ReportDiagnostic(std::string_view text) {
+    if (App* app = App::Current()) {
+        app->GetUi().Diagnostic(text);
+    } else {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+}
+
 int ShowMessage(std::string_view text, MessageStyle style) {
     App* app = App::Current();
     return ShowMessage(text, app ? std::string_view(app->AppName()) : std::string_view(), style);

@@ -34,4 +34,8 @@ int DefaultButtonId(const MessageStyle& style);
 int ShowMessage(std::string_view text, MessageStyle style = {});
 int ShowMessage(std::string_view text, std::string_view caption, MessageStyle style);
 
+// A failure the program also lists as a line: headless, on standard error after the program's
+// name (Ui::Diagnostic); nothing more in a window. Without an App: standard error.
+void ReportDiagnostic(std::string_view text);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Switches.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/LayerOptions.h"
 
@@ -24,7 +25,8 @@ const SwitchDecl* Match(const CommandLineDecl& decl, const std::string& arg, std
     for (const SwitchDecl& s : decl.switches) {
         if (!StartsWith(arg, s.name) || arg.size() == s.name.size()) continue;
         const std::string rest = arg.substr(s.name.size());
-        if ((s.value == SwitchValue::Number && AllDigits(rest)) || s.value == SwitchValue::Text) {
+        if ((s.value == SwitchValue::Number && AllDigits(rest)) || s.value == SwitchValue::Text ||
+            s.value == SwitchValue::Attached) {
             attached = s.value == SwitchValue::Text ? rest.substr(1) : rest;
             return &s;
         }
@@ -39,6 +41,7 @@ std::string Synopsis(const SwitchDecl& s) {
     case SwitchValue::Number: return s.name + "[" + s.valueName + "]";
     case SwitchValue::Text: return s.name + ":" + s.valueName;
     case SwitchValue::Rest: return s.name + " " + s.valueName + "...";
+    case SwitchValue::Attached: return s.name + s.valueName;
     }
     return s.name;
 }
@@ -73,7 +76,7 @@ ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<s
         SwitchUse use;
         use.decl = Match(decl, arg, use.value);
         if (!use.decl) {
-            fail("unknown switch '" + arg + "'");
+            fail(UnknownSwitchText(arg));
             continue;
         }
         use.hasValue = arg != use.decl->name;
@@ -95,8 +98,8 @@ ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<s
                 ++i;
             }
         }
-        if (use.decl->value == SwitchValue::Next && !use.hasValue) {
-            fail("switch '" + arg + "' needs " + use.decl->valueName);
+        if ((use.decl->value == SwitchValue::Next || use.decl->value == SwitchValue::Attached) && !use.hasValue) {
+            fail(MissingValueText(arg, use.decl->valueName));
             continue;
         }
         parsed.uses.push_back(std::move(use));
@@ -114,15 +117,33 @@ std::string UsageLine(const CommandLineDecl& decl) {
 }
 
 std::string HelpText(const CommandLineDecl& decl) {
-    std::string text = UsageLine(decl) + "\n";
+    std::string text = decl.summary.empty() ? std::string() : decl.summary + "\n\n";
+    text += UsageLine(decl) + "\n";
     if (!decl.switches.empty()) {
         text += "\nSwitches:\n";
         AddHelpLines(text, decl.switches);
     }
     text += "\nOptions of every program:\n";
     AddHelpLines(text, LayerOptionDecls());
+    if (!decl.statuses.empty()) {
+        text += "\nExit statuses:\n";
+        for (const CommandLineDecl::ExitStatus& s : decl.statuses) {
+            text += "  " + std::to_string(s.code) + "  " + s.meaning + "\n";
+        }
+    }
     return text;
 }
+
+int ReportUsageError(const CommandLineDecl& decl, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n%s\n", decl.program.c_str(), why.c_str(), UsageLine(decl).c_str());
+    return kExitUsage;
+}
+
+std::string MissingValueText(const std::string& name, const std::string& valueName) {
+    return "switch '" + name + "' needs " + valueName;
+}
+
+std::string UnknownSwitchText(const std::string& arg) { return "unknown switch '" + arg + "'"; }
 
 std::string VersionText(const CommandLineDecl& decl) {
     std::string text = decl.title.empty() ? decl.program : decl.title;

@@ -20,6 +20,7 @@ enum class SwitchValue {
              // argument unless it starts with '-' ("-T TITLE")
     Rest,    // the rest of the command line, its arguments joined by blanks ("-SUAT Class C");
              // parsing goes on over those arguments as usual
+    Attached,  // a text that must follow the switch's name directly: "-VU", "-Dsub/list.txt"
 };
 
 struct SwitchDecl {
@@ -38,14 +39,23 @@ struct CommandLineDecl {
     // message with the usage line, exit kExitUsage, and its own --help and --version): the
     // layer then passes them on unchecked.
     bool checkedByProgram = false;
+    std::string summary;              // one sentence: what the program does (first line of --help)
+    struct ExitStatus {
+        int code;
+        std::string meaning;
+    };
+    std::vector<ExitStatus> statuses; // the last lines of --help
 };
 
-// The command line of a program that checks its arguments itself (checkedByProgram).
-inline CommandLineDecl CheckedByProgram(std::string program, std::string title, std::string version) {
+// The command line of a program that checks its arguments itself (checkedByProgram); its
+// switches are declared for the usage line and the help.
+inline CommandLineDecl CheckedByProgram(std::string program, std::string title, std::string version,
+                                        std::vector<SwitchDecl> switches = {}) {
     CommandLineDecl decl;
     decl.program = std::move(program);
     decl.title = std::move(title);
     decl.version = std::move(version);
+    decl.switches = std::move(switches);
     decl.checkedByProgram = true;
     return decl;
 }
@@ -74,8 +84,15 @@ ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<s
 
 // "usage: brondel [--headless] [--answers FILE] [-F FILE] ..." (no line end).
 std::string UsageLine(const CommandLineDecl& decl);
-// The usage line, the program's switches and the layer's options, one per line.
+// The summary, the usage line, the program's switches and the layer's options, one per line,
+// and the exit statuses.
 std::string HelpText(const CommandLineDecl& decl);
+// "brondel: WHY" and the usage line on standard error; returns kExitUsage.
+int ReportUsageError(const CommandLineDecl& decl, const std::string& why);
+// "switch '-F' needs FILE": the text of a switch given without its value.
+std::string MissingValueText(const std::string& name, const std::string& valueName);
+// "unknown switch '-Z'".
+std::string UnknownSwitchText(const std::string& arg);
 // "Brondel 5.4.10" with a line end.
 std::string VersionText(const CommandLineDecl& decl);
 

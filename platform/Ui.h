@@ -87,6 +87,9 @@ public:
     virtual void EchoReplacedLine(std::string_view line) { EchoLine(line); }
     // The end of the program's output: a line still held back is written.
     virtual void FinishOutput() {}
+    // A failure that the program shows as a listing or log line: headless, it also goes to
+    // standard error after the program's name; a window shows the line alone.
+    virtual void Diagnostic(std::string_view) {}
     // The name that starts the program's messages on a terminal stream ("brondel").
     virtual void SetProgramName(const std::string&) {}
 };

@@ -24,10 +24,14 @@ bool ParseAmbreloCommandLine(const std::vector<std::string>& args, AmbreloOption
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.compare(0, 2, "-D") == 0) {
+            if (a.size() == 2) {
+                error = MissingValueText(a, "PATH");
+                return false;
+            }
             options.diagnostics.push_back(a.substr(2));
         } else if (a == "--list") {
             if (i + 1 >= args.size()) {
-                error = "switch '--list' needs a value";
+                error = MissingValueText(a, "FILE");
                 return false;
             }
             options.list = args[++i];
@@ -40,7 +44,7 @@ bool ParseAmbreloCommandLine(const std::vector<std::string>& args, AmbreloOption
         } else if (a == "--version") {
             options.version = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown switch '" + a + "'";
+            error = UnknownSwitchText(a);
             return false;
         }
         // Other tokens are not for the viewer.
@@ -51,7 +55,20 @@ bool ParseAmbreloCommandLine(const std::vector<std::string>& args, AmbreloOption
 CAmbreloApp::CAmbreloApp() {
     SetAppName("Ambrelo");
     // ParseAmbreloCommandLine: -D<path> has no separator
-    SetCommandLineDecl(CheckedByProgram("ambrelo", "Ambrelo", kAmbreloVersion));
+    CommandLineDecl decl = CheckedByProgram(
+        "ambrelo", "Ambrelo", kAmbreloVersion,
+        {{"-D", SwitchValue::Attached, "PATH", "mark the approach idents of the listing at PATH (apidgen.txt), "
+                                               "writing apiddiag.txt beside it; may be repeated"},
+         {"--list", SwitchValue::Next, "FILE", "print every record of a record file (apts ... rte, or all) and end"}});
+    decl.summary = "Shows the fifteen record files of the database in the current folder record by record, "
+                   "read-only.";
+    decl.statuses = {
+        {kAmbreloExitOk, "done"},
+        {kAmbreloExitFailed, "the database is in use by another program or of another version"},
+        {kAmbreloExitUsage, "the command line is wrong (unknown switch or --list name, switch without its value), "
+                            "or the answer file"},
+    };
+    SetCommandLineDecl(std::move(decl));
     Commands().Add(kCmdAppAbout, [] {
         Dialog about({100, "About Ambrelo",
                       {StaticControl(StringFormatC("Ambrelo Version %s", kAmbreloVersion)),
@@ -75,17 +92,11 @@ bool CAmbreloApp::InitInstance() {
     AmbreloOptions options;
     std::string error;
     if (!ParseAmbreloCommandLine(Args(), options, error)) {
-        std::fprintf(stderr, "ambrelo: %s\n%s\n", error.c_str(), kAmbreloUsage);
-        SetExitCode(kAmbreloExitUsage);
+        RefuseCommandLine(error);
         return false;
     }
     if (options.help || options.version) {
-        if (options.help)
-            std::printf("%s\n  -D<path>       mark the approach idents of the listing at <path>\n"
-                        "  --list FILE    print every record of a record file (apts ... rte, or all)\n",
-                        kAmbreloUsage);
-        else
-            std::printf("Ambrelo %s\n", kAmbreloVersion);
+        options.help ? PrintHelp() : PrintVersion();
         return false;
     }
 
@@ -110,7 +121,7 @@ bool CAmbreloApp::InitInstance() {
     m_mainFrame->Show(ShowState::Maximized);
 
     // Damage met while reading ends the run through the library's fatal path: its text is shown.
-    IsamSetErrorHook([](const char* text) { ShowMessage(text); });
+    ShowIsamFatalMessages();
     m_db = std::make_unique<CAmbreloDBOpen>();
     if (m_db->Status() == DbCheck::kNeedsRecovery) {
         ShowMessage(std::string(kDbNeedsRecoveryText) + " (" + DbFolderFile(dbtx::kJournalName) + ": " +

@@ -15,7 +15,6 @@ class CMainFrame;
 }
 
 inline constexpr const char* kAmbreloVersion = "1.0.3";
-inline constexpr const char* kAmbreloUsage = "usage: ambrelo [--headless] [--answers FILE] [-D<path>]... [--list FILE|all]";
 
 // Exit statuses.
 constexpr int kAmbreloExitOk = 0;

@@ -251,9 +251,10 @@ bool OpenCompileSource(OperationContext& c, const std::string& fileName) {
     if (c.app && c.app->Model().compileErrorFrame) s.errorFrame = c.app->Model().compileErrorFrame;
     s.sourceFd = platform::OpenFile(fileName, O_RDONLY, platform::Share::DenyNone);
     if (s.sourceFd < 0) {
+        const int err = errno;
         c.compile.reset();
         if (c.app) c.app->NoteOperationNotDone();
-        platform::ShowMessage(StringFormatC("Cannot open %s", fileName.c_str()));
+        platform::ShowMessage(platform::WithReason("Cannot open " + fileName, err));
         return false;
     }
     s.source = std::make_unique<LineReader>(LineReader::FromDescriptor(s.sourceFd));
@@ -396,8 +397,10 @@ bool IsFilteredOut(OperationContext& c, int32_t lowerFeet, int32_t north, int32_
 void CompileErrorText(OperationContext& c) {
     CompileSession& s = Session(c);
     if (!(c.settings && c.settings->listing)) c.AddLine(s.recordStart);
-    c.AddLine(StringFormatC(s.errorFrame, CompileErrorMessage(s.error)));
+    const std::string framed = StringFormatC(s.errorFrame, CompileErrorMessage(s.error));
+    c.AddLine(framed);
     if (!s.detail.empty()) c.AddLine(s.detail);
+    platform::ReportDiagnostic(s.detail.empty() ? framed : framed + " " + s.detail);
     c.failed = true;
     if (c.app) c.app->AbandonControlRun();
     s.source.reset();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "dblib/CacheSetting.h"
 #include "dblib/DatabaseFolder.h"
@@ -112,12 +113,15 @@ bool CGenApp::MakeDbFolder() {
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd)) return false;
     std::string work(cwd);
+    // What an earlier run killed while it made the folder left behind.
+    RemoveAbandonedDatabaseFolders(work);
     std::string folder = FindDbDirUnder(work);
     if (folder.empty()) {
         folder = work + "/" + kDbDirName;
         if (!platform::IsDirectory(folder) && !MakeDatabaseFolder(folder)) {
-            char text[PATH_MAX + 64];
-            std::snprintf(text, sizeof text, "Cannot make ISAM database folder: %s", folder.c_str());
+            char text[PATH_MAX + 128];
+            std::snprintf(text, sizeof text, "Cannot make ISAM database folder: %s: %s", folder.c_str(),
+                          std::strerror(errno));
             platform::ShowMessage(text, {platform::Buttons::Ok, platform::Icon::Error});
             return false;
         }

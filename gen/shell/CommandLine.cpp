@@ -84,6 +84,14 @@ platform::CommandLineDecl GeneratorCommandLine(const GenModel& model) {
     decl.program = model.programFile;
     decl.title = model.name;
     decl.version = model.version;
+    decl.summary = model.summary;
+    decl.statuses = {
+        {kExitOk, "every operation asked for ran to its end, or nothing was asked (setup cancelled)"},
+        {kExitFatal, "a fatal error, or an input that cannot be read (control file, image, batch or text file)"},
+        {kExitUsage, "the command line is wrong (unknown switch, switch without its value), or the answer file"},
+        {kExitNotDone, "the last operation was refused, cancelled or stopped, a control-file run ended before "
+                       "its last section, or a compile ended with a fatal error"},
+    };
     decl.switches = GeneratorSwitches();
     for (platform::SwitchDecl& sw : decl.switches) {
         if (IsIgnored(model, sw.name)) sw.help = "accepted, without effect";

@@ -227,15 +227,17 @@ bool ReadControlFile(CGenApp& app, const char* fileName) {
     }
     const std::string path = platform::NormalizePath(name);
     int fd = platform::IsDirectory(path) ? -1 : platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
+    int err = fd >= 0 ? 0 : platform::IsDirectory(path) ? EISDIR : errno;
     bool read = fd >= 0;
     if (read) {
         ControlFileReader reader(app, fd);
         read = reader.Read();
+        if (!read) err = errno != 0 ? errno : EIO;
     }
     ControlRun& run = app.Control();
     if (!read) {
         // Half a control file is not run.
-        platform::ShowMessage("Cannot open Control File " + name);
+        platform::ShowMessage(platform::WithReason("Cannot open Control File " + name, err));
         run.count = 0;
         run.goState = kGoNone;
         return false;

@@ -79,6 +79,7 @@ struct GenModel {
     std::string name = "Generator";   // banner, confirmation heading, message box caption
     std::string version = "";         // confirmation heading
     std::string programFile = "";     // settings file and executable name ("brondel")
+    std::string summary = "";         // --help's first line: one sentence of what the program does
     int modelCode = 0;                // passed to the image-type check; taken from the image
                                       // parameter set when the model has one
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,8 +38,8 @@ void Refuse(CGenApp& app, const std::string& text) {
 }
 
 // An input that cannot be read: the operation fails.
-void CannotOpen(CGenApp& app, const std::string& fileName) {
-    platform::ShowMessage("Cannot open " + fileName);
+void CannotOpen(CGenApp& app, const std::string& fileName, int err) {
+    platform::ShowMessage(platform::WithReason("Cannot open " + fileName, err));
     app.NoteOperationFailed();
 }
 
@@ -143,9 +144,11 @@ void CGenView::RunSetup() {
 
         // A folder is no file: it cannot be read, and it is not written over.
         bool exists = false;
+        int openError = EISDIR;
         if (!fileName.empty() && !platform::IsDirectory(fileName)) {
             probeFd = platform::OpenFile(fileName, O_RDONLY, platform::Share::DenyNone);
             exists = probeFd >= 0;
+            openError = errno;
         }
         bool go = false;
         if (!app_.Model().OffersMode(mode)) {
@@ -174,7 +177,7 @@ void CGenView::RunSetup() {
                     break;
                 }
                 if (!exists) {
-                    CannotOpen(app_, fileName);
+                    CannotOpen(app_, fileName, openError);
                     break;
                 }
                 const GenModel& model = app_.Model();
@@ -195,7 +198,7 @@ void CGenView::RunSetup() {
                 if (fileName.empty()) {
                     Refuse(app_, "You must choose a batch file to use");
                 } else if (!exists) {
-                    CannotOpen(app_, fileName);
+                    CannotOpen(app_, fileName, openError);
                 } else {
                     go = ShowConfirmation(*this);
                 }
@@ -206,7 +209,7 @@ void CGenView::RunSetup() {
                 if (fileName.empty()) {
                     Refuse(app_, "You must choose a text file to use");
                 } else if (!exists) {
-                    CannotOpen(app_, fileName);
+                    CannotOpen(app_, fileName, openError);
                 } else if (AskCompileFilters(app_, mode)) {
                     go = ShowConfirmation(*this);
                 } else {

@@ -79,6 +79,21 @@ TEST(Switches, UsageHelpAndVersionTexts) {
         EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
     }
     EXPECT_EQ(VersionText(kDecl), "Prog 1.2\n");
+
+    // The summary first, the exit statuses last; a value written straight after its switch.
+    CommandLineDecl told = kDecl;
+    told.summary = "Does the work.";
+    told.statuses = {{0, "done"}, {2, "wrong switches"}};
+    told.switches.push_back({"-V", SwitchValue::Attached, "LETTER", "first window"});
+    const std::string text = HelpText(told);
+    EXPECT_EQ(text.rfind("Does the work.\n\n" + UsageLine(told) + "\n", 0), 0u) << text;
+    EXPECT_NE(UsageLine(told).find(" [-VLETTER]"), std::string::npos);
+    const std::string end = "\n\nExit statuses:\n  0  done\n  2  wrong switches\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    const ParsedCommandLine letter = ParseSwitches(told, {"-VU"});
+    ASSERT_EQ(letter.uses.size(), 1u);
+    EXPECT_EQ(letter.uses[0].value, "U");
+    EXPECT_EQ(ParseSwitches(told, {"-V"}).error, "switch '-V' needs LETTER");
 }
 
 TEST(Switches, MainRefusesOrAnswersBeforeTheProgramStarts) {

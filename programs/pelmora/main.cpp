@@ -7,6 +7,9 @@ int main(int argc, char** argv) {
     model.name = "Pelmora";
     model.version = "5.4.10";
     model.programFile = "pelmora";
+    model.summary =
+        "Builds database images of the 195 family from the aeronautical database in db50, reads images back into "
+        "it, applies batch updates, compiles airspace and approach text and lists images.";
     model.compileModes = {{kModeCompileSua, kModeTexts[kModeCompileSua].comboText},
                           {kModeCompileTcc, kModeTexts[kModeCompileTcc].comboText},
                           {kModeCompileApr, kModeTexts[kModeCompileApr].comboText}};

@@ -11,7 +11,7 @@
 CflarmApp::CflarmApp() {
     SetAppName("Gindral");
     // --version takes an optional value: ParseFlarmCommandLine
-    SetCommandLineDecl(platform::CheckedByProgram("gindral", "Gindral", kGindralVersion));
+    SetCommandLineDecl(FlarmCommandLine());
     Commands().Add(kCmdDebug, [this] { OnDebug(); },
                    [this](platform::CommandState& s) { s.checked = debugLevel_ != 0; });
     Commands().Add(platform::kCmdAppAbout, [] {
@@ -29,13 +29,11 @@ bool CflarmApp::InitInstance() {
     FlarmOptions options;
     std::string error;
     if (!ParseFlarmCommandLine(Args(), options, error)) {
-        std::fprintf(stderr, "gindral: %s\n%s\n", error.c_str(), kGindralUsage);
-        SetExitCode(kGindralExitUsage);
+        RefuseCommandLine(error);
         return false;
     }
     if (options.help || options.showVersion) {
-        if (options.help) std::fputs(FlarmHelpText().c_str(), stdout);
-        else std::printf("Gindral %s\n", kGindralVersion);
+        options.help ? PrintHelp() : PrintVersion();
         return false;
     }
     debugLevel_ = options.debugLevel;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/App.h"
@@ -26,6 +27,10 @@ namespace {
 
 // The whole file (or its first `limit` bytes), or false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t limit = -1) {
+    if (platform::IsDirectory(path)) {
+        errno = EISDIR;
+        return false;
+    }
     int fd = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
     if (fd < 0) return false;
     int64_t size = platform::FileSize(fd);
@@ -35,8 +40,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t limit = 
         bytes.resize(static_cast<size_t>(size));
         long n = size > 0 ? platform::ReadAt(fd, bytes.data(), bytes.size(), 0) : 0;
         ok = n == size;
+        if (!ok && n >= 0) errno = EIO;
     }
+    const int err = errno;
     platform::CloseFile(fd);
+    errno = err;
     return ok;
 }
 
@@ -107,7 +115,9 @@ FlarmFileKind CflarmView::ReadDataFile(const std::string& path) {
     SyncDebugLevel();
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
-        memory_.List("Failed to open file");
+        const std::string why = platform::WithReason("Failed to open file " + path, errno != 0 ? errno : EIO);
+        memory_.List(why);
+        platform::ReportDiagnostic(why);
         return kKindUnknown;
     }
     memory_.ClearCounters();

@@ -33,7 +33,7 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
             else o.showVersion = true;
         } else if (a == "--list") {
             if (!hasNext) {
-                error = "--list needs a file name";
+                error = platform::MissingValueText(a, "IN");
                 return false;
             }
             o.list = true;
@@ -58,7 +58,7 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
             o.output = args[i + 2];
             i += 2;
         } else if (IsOption(a)) {
-            error = "unknown switch " + a;
+            error = platform::UnknownSwitchText(a);
             return false;
         } else {
             error = "unexpected argument " + a;
@@ -81,19 +81,23 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
     return true;
 }
 
-std::string FlarmHelpText() {
-    std::string text = kGindralUsage;
-    text += "\n"
-            "Converts FLARM aircraft-identification databases: reads Butterfly, FlarmView, WinPilot,\n"
-            "Naviter, DB text and OGN device files, merges their records by FLARM id and saves them.\n"
-            "  --list IN                lists the records of a file (File>List)\n"
-            "  --convert IN... --to KIND OUT\n"
-            "                           opens each input in turn and saves the merged set as KIND:\n"
-            "                           bfn, flx, winpilot, naviter or dbtext\n"
-            "  --version HEX6           the version written into bfn, winpilot and naviter files\n"
-            "  --force                  overwrites OUT without asking\n"
-            "  -d, -dN                  raises the debug level by 1 or N\n"
-            "  --headless, --answers FILE   no window; dialog answers from FILE\n"
-            "Exit status: 0 done, 1 an input could not be read or nothing was written, 2 usage.\n";
-    return text;
+platform::CommandLineDecl FlarmCommandLine() {
+    using platform::SwitchValue;
+    platform::CommandLineDecl decl = platform::CheckedByProgram(
+        "gindral", "Gindral", kGindralVersion,
+        {{"--list", SwitchValue::Next, "IN", "list the records of a file (File>List)"},
+         {"--convert", SwitchValue::Rest, "IN", "open each input in turn and save the merged set (with --to)"},
+         {"--to", SwitchValue::Next, "KIND OUT", "save as KIND (bfn, flx, winpilot, naviter or dbtext) into OUT"},
+         {"--version", SwitchValue::Next, "HEX6", "with --convert: the version written into bfn, winpilot and "
+                                                  "naviter files"},
+         {"--force", SwitchValue::None, "", "with --convert: overwrite OUT without asking"},
+         {"-d", SwitchValue::Number, "N", "raise the debug level by 1 or N"}});
+    decl.summary = "Converts FLARM aircraft-identification databases: reads Butterfly, FlarmView, WinPilot, "
+                   "Naviter, DB text and OGN device files, merges their records by FLARM id and saves them.";
+    decl.statuses = {
+        {0, "done"},
+        {1, "an input could not be read or is of no known format, no record was read, or nothing was written"},
+        {2, "the command line is wrong (the reason and the usage on standard error), or the answer file"},
+    };
+    return decl;
 }

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Switches.h"
+
 inline constexpr const char* kGindralVersion = "1.0";
-inline constexpr const char* kGindralUsage =
-    "usage: gindral [--headless] [--answers FILE] [-d[N]] [--list IN | --convert IN... --to KIND OUT "
-    "[--version HEX6] [--force]] [--help] [--version]";
 
 struct FlarmOptions {
     int debugLevel = 0;              // each "-d" token adds 1, "-dN" adds N
@@ -27,5 +26,5 @@ struct FlarmOptions {
 // Parses the arguments; false with a one-line reason (naming the switch) when they are wrong.
 bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& options, std::string& error);
 
-// The --help text.
-std::string FlarmHelpText();
+// The switches for the usage line and --help, with the summary and the exit statuses.
+platform::CommandLineDecl FlarmCommandLine();

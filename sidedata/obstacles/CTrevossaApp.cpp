@@ -19,26 +19,6 @@ namespace {
 
 constexpr const char* kProgramFile = "trevossa";
 
-const char* const kHelpText =
-    "Lists the obstacle, VRP, air-sports and AOPA data of the unit maker's database files\n"
-    "(*.awp, *.taw) and converts it to batch text.\n"
-    "\n"
-    "  -B            batch format\n"
-    "  -D <path>     output file; batch format (with -S: the unattended run)\n"
-    "  -P            purge duplicate line obstacles; batch format\n"
-    "  -S <path>     input file\n"
-    "  -d, -dN       debug level + 1, or + N\n"
-    "  --help        this text\n"
-    "  --version     the program's name and version\n"
-    "\n"
-    "Layer options:\n"
-    "  --headless        no windows: messages on standard error, listing lines on standard output\n"
-    "  --answers FILE    answers to dialogs and message boxes\n"
-    "\n"
-    "Exit status of the unattended run: 0 the input was read and its lines written;\n"
-    "1 the output cannot be created, or the input cannot be read or holds nothing listable;\n"
-    "2 a bad switch.\n";
-
 }  // namespace
 
 CMainFrame::CMainFrame(platform::Settings& profile) : profile_(profile) {
@@ -77,25 +57,18 @@ void CMainFrame::OnClose() {
 CTrevossaApp::CTrevossaApp() {
     SetAppName(kTrevossaName);
     // ParseTrevossaOptions, before anything is made
-    SetCommandLineDecl(platform::CheckedByProgram(kProgramFile, kTrevossaName, kTrevossaVersion));
+    SetCommandLineDecl(TrevossaCommandLine(kProgramFile, kTrevossaName, kTrevossaVersion));
     platform::AddAboutCommand(*this, kTrevossaName, kTrevossaVersion);
 }
 
 bool CTrevossaApp::InitInstance() {
-    std::string bad;
-    if (!ParseTrevossaOptions(Args(), options_, bad)) {
-        std::fprintf(stderr, "%s: unknown switch %s\n%s\n", kProgramFile, bad.c_str(), kTrevossaUsage);
-        SetExitCode(2);
+    std::string why;
+    if (!ParseTrevossaOptions(Args(), options_, why)) {
+        RefuseCommandLine(why);
         return false;
     }
-    if (options_.help) {
-        std::printf("%s\n\n%s", kTrevossaUsage, kHelpText);
-        SetExitCode(0);
-        return false;
-    }
-    if (options_.version) {
-        std::printf("%s %s\n", kTrevossaName, kTrevossaVersion);
-        SetExitCode(0);
+    if (options_.help || options_.version) {
+        options_.help ? PrintHelp() : PrintVersion();
         return false;
     }
     SetRegistryKey("Local AppWizard-Generated Applications");

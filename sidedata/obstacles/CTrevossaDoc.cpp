@@ -34,6 +34,11 @@ bool CanCreate(const std::string& path) {
     return platform::IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0 && !platform::IsDirectory(path);
 }
 
+// "Cannot open selected file X for reading: REASON".
+std::string CannotReadText(const std::string& path) {
+    return platform::WithReadFailure("Cannot open selected file " + path + " for reading", path);
+}
+
 }  // namespace
 
 CTrevossaDoc::CTrevossaDoc(TrevossaOptions& options) : options_(options) {
@@ -158,7 +163,7 @@ bool CTrevossaDoc::OpenDataFile(const std::string& path) {
     if (path.empty()) return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        Report(kCannotReadText);
+        Report(CannotReadText(path).c_str());
         return false;
     }
     return ListFileBytes(std::move(bytes));
@@ -258,7 +263,7 @@ int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string&
     AddLine(kAutoStartText);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(inputPath, bytes)) {
-        Report(kCannotReadText);
+        Report(CannotReadText(inputPath).c_str());
         return kExitFailed;
     }
     if (!LoadFileBytes(std::move(bytes))) {

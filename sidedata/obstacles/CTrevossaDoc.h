@@ -26,7 +26,6 @@ constexpr unsigned kCmdFilters = 32780;
 constexpr unsigned kCmdProgramDefaults = 137;
 
 inline constexpr const char* kDefaultCountry = "XW-EURO";
-inline constexpr const char* kCannotReadText = "Cannot open selected file for reading";
 inline constexpr const char* kNothingListedText = "No VRPs, Obstacles, or AOPA Data in this file";
 inline constexpr const char* kCannotWriteText = "Cannot open selected file for writing";
 inline constexpr const char* kFileNotOpenedText = "The file could not be opened";

@@ -4,7 +4,27 @@
 
 namespace obstacles {
 
-bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions& options, std::string& bad) {
+platform::CommandLineDecl TrevossaCommandLine(const char* program, const char* title, const char* version) {
+    using platform::SwitchValue;
+    platform::CommandLineDecl decl = platform::CheckedByProgram(
+        program, title, version,
+        {{"-B", SwitchValue::None, "", "batch format: VRPs and obstacles as batch lines"},
+         {"-D", SwitchValue::Next, "PATH", "output file (or -DPATH); batch format; with -S the run is unattended"},
+         {"-P", SwitchValue::None, "", "purge duplicate line obstacles; batch format"},
+         {"-S", SwitchValue::Next, "PATH", "input file, *.awp or *.taw (or -SPATH)"},
+         {"-d", SwitchValue::Number, "N", "debug level + 1, or + N (1 string tables, 2 section offsets, "
+                                          "16 raw positions)"}});
+    decl.summary = "Lists the obstacle, VRP, air-sports and AOPA data of the unit maker's database files "
+                   "(*.awp, *.taw) and converts it to batch text.";
+    decl.statuses = {
+        {0, "the input was read and its lines written (unattended), or the window was closed"},
+        {1, "the output cannot be created, or the input cannot be read or holds nothing this program lists"},
+        {2, "the command line is wrong (unknown switch, path switch without its path), or the answer file"},
+    };
+    return decl;
+}
+
+bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions& options, std::string& why) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (word.empty() || word[0] != '-') continue;
@@ -28,7 +48,10 @@ bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions&
         case 'D':
         case 'S': {
             if (rest.empty()) {
-                if (i + 1 >= args.size()) break;
+                if (i + 1 >= args.size()) {
+                    why = platform::MissingValueText(word, "PATH");
+                    return false;
+                }
                 rest = args[++i];
             }
             if (letter == 'D') {
@@ -53,7 +76,7 @@ bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions&
         default:
             break;
         }
-        bad = word;
+        why = platform::UnknownSwitchText(word);
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Switches.h"
+
 namespace obstacles {
 
 struct TrevossaOptions {
@@ -20,10 +22,11 @@ struct TrevossaOptions {
     bool Unattended() const { return !inputPath.empty() && !outputPath.empty(); }
 };
 
-inline constexpr const char* kTrevossaUsage = "usage: trevossa [-B] [-P] [-d[N]] [-S <input.awp|.taw>] [-D <output.txt>]";
+// Reads the switches; false with the reason in `why` for an unknown switch or a path switch
+// without its path. Words that do not begin with '-' are passed over.
+bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions& options, std::string& why);
 
-// Reads the switches; false with the offending word in bad for an unknown switch or a path
-// switch without its path. Words that do not begin with '-' are passed over.
-bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions& options, std::string& bad);
+// The switches for the usage line and --help, with the summary and the exit statuses.
+platform::CommandLineDecl TrevossaCommandLine(const char* program, const char* title, const char* version);
 
 }  // namespace obstacles

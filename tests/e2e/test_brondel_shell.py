@@ -67,7 +67,7 @@ class StartUp(BrondelRun):
         self.write("db50", "not a folder")
         code = self.run_brondel()
         self.assertEqual(code, 1)
-        self.assertEqual(self.err, ["Cannot make ISAM database folder: %s/db50" % os.path.realpath(self.dir)])
+        self.assertEqual(self.err, ["Cannot make ISAM database folder: %s/db50: Not a directory" % os.path.realpath(self.dir)])
         with open(self.path("db50")) as f:
             self.assertEqual(f.read(), "not a folder")
 
@@ -80,13 +80,13 @@ class Refusals(BrondelRun):
         # mode, file name, message, exit status (1: an input that cannot be read)
         (0, "", "You must choose a name for the image file", 3),
         (1, "", "You must choose an image file to supply the data", 3),
-        (1, "gone.img", "Cannot open gone.img", 1),
+        (1, "gone.img", "Cannot open gone.img: No such file or directory", 1),
         (2, "", "You must choose a batch file to use", 3),
-        (2, "gone.txt", "Cannot open gone.txt", 1),
+        (2, "gone.txt", "Cannot open gone.txt: No such file or directory", 1),
         (3, "", "You must choose an image file to supply the data", 3),
-        (3, "gone.awp", "Cannot open gone.img", 1),
+        (3, "gone.awp", "Cannot open gone.img: No such file or directory", 1),
         (4, "", "You must choose a text file to use", 3),
-        (5, "gone.txt", "Cannot open gone.txt", 1),
+        (5, "gone.txt", "Cannot open gone.txt: No such file or directory", 1),
         (6, "", "You must choose a text file to use", 3),
     ]
 

@@ -133,7 +133,7 @@ class Refusals(CelvaneRun):
             ("696", self.path("card"), "g1000.img", "This file does not contain usable data"),
             ("G1000", self.path("card"), "navdata.taw", "This file does not contain usable data"),
             ("696", self.path("card"), "", "You must choose a database file"),
-            ("696", self.path("card"), "missing.img", "Cannot open missing.img"),
+            ("696", self.path("card"), "missing.img", "Cannot open missing.img: No such file or directory"),
         ]
         for model, drive, filename, message in cases:
             with self.subTest(drive=drive, filename=filename):

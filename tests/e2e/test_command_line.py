@@ -1,7 +1,10 @@
-"""The generators' command lines as a script meets them: one table of cases, each run by the
-three generators headless, with its exit status, what goes to standard output and standard
-error, and what the run may create or change (nothing, unless the case says so)."""
+"""The command lines as a script meets them. One table of cases, each run by the three
+generators headless, with its exit status, what goes to standard output and standard error, and
+what the run may create or change (nothing, unless the case says so); and one table of all
+fourteen programs: --help, --version, an unknown switch, a switch without its value, a missing
+and an unreadable input, each creating nothing in the folder."""
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -40,14 +43,15 @@ CASES = [
      ["--answers needs a file name", USAGE], None, False),
     ("switch without its value", ["-F"], {}, 2, None, ["switch '-F' needs FILE", USAGE], None, False),
     ("help", ["--help"], {}, 0,
-     [USAGE, "", "Switches:", "  -F FILE", "  -S[N]", "  -E[N]", "  -T:TITLE", "  -c CC", "  -n NAME", "  -i ICAO",
+     ["Builds database images of ", "", USAGE, "", "Switches:", "  -F FILE", "  -S[N]", "  -E[N]", "  -T:TITLE", "  -c CC", "  -n NAME", "  -i ICAO",
       "  -d[N]", "  -x[N]", "  -r ", "  -R ", "  -P ", "  -p ", "  -a ", "  -f ", "  -NOTRAINING", "",
-      "Options of every program:", "  --headless", "  --answers FILE", "  --help", "  --version"], [], None, False),
+      "Options of every program:", "  --headless", "  --answers FILE", "  --help", "  --version", "",
+      "Exit statuses:", "  0  ", "  1  ", "  2  ", "  3  "], [], None, False),
     ("version", ["-d", "--version"], {}, 0, ["{P} 5.4.10"], [], None, False),
     ("control file that cannot be opened", ["-F", "missing.ctl"], {}, 1, None,
-     ["Cannot open Control File missing.ctl"], None, False),
+     ["Cannot open Control File missing.ctl: No such file or directory"], None, False),
     ("control file that is a folder", ["-F", "ctl"], {"ctl": None}, 1, None,
-     ["Cannot open Control File ctl"], None, False),
+     ["Cannot open Control File ctl: Is a directory"], None, False),
     ("Create Image over a file that is no image", ["-F", "c.ctl"],
      {"db50": None, "notes.img": b"my notes\r\n",
       "c.ctl": control(["Mode=CreateImage", "Filename=notes.img"])}, 3, [],
@@ -62,7 +66,7 @@ CASES = [
      ["No Filename= for the image: in.txt, the input of an earlier section, is not overwritten"], "db50/", False),
     ("input that is a folder", ["-F", "c.ctl"],
      {"db50": None, "in": None, "c.ctl": control(["Mode=BatchUpdate", "Filename=in"])}, 1, [],
-     ["Cannot open in"], "", False),
+     ["Cannot open in: Is a directory"], "", False),
     ("65 sections", ["-F", "c.ctl"],
      {"c.ctl": control(*[["Mode=BatchUpdate", "Filename=in.txt"]] * 64) + [""]}, 1, None,
      ["Too many Control File Sections"], None, False),
@@ -70,10 +74,11 @@ CASES = [
      {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])}, 0,
      ["", "{BANNER}", "", "You have chosen to update", "from the batch update file", "", "Processing line 3", "",
       "Database Update Complete"], [], "db50/", False),
+    # A few redraws a second at most: three quick lines show the first and the last text.
     ("progress to a terminal: rewritten in place", ["-F", "c.ctl"],
      {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])}, 0,
      ["", "{BANNER}", "", "You have chosen to update", "from the batch update file", "",
-      "Processing line 1" + suite.REWRITE_LINE + "Processing line 2" + suite.REWRITE_LINE + "Processing line 3", "",
+      "Processing line 1" + suite.REWRITE_LINE + "Processing line 3", "",
       "Database Update Complete"], [], "db50/", True),
 ]
 
@@ -91,8 +96,8 @@ def snapshot(top):
     return found
 
 
-class CommandLines(suite.TempFolderRun):
-    prefix = "command-line-"
+class SeparateHome(suite.TempFolderRun):
+    """Settings and home apart from the working folder."""
 
     def setUp(self):
         super().setUp()
@@ -105,6 +110,11 @@ class CommandLines(suite.TempFolderRun):
     def tearDown(self):
         self.outside.cleanup()
         super().tearDown()
+
+    def clear(self):
+        for entry in os.listdir(self.dir):
+            path = self.path(entry)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
     def fill(self, files):
         for name, data in files.items():
@@ -123,14 +133,17 @@ class CommandLines(suite.TempFolderRun):
             self.assertLess(at, len(got), "%s: no line starting %r in %r" % (what, text, got))
             at += 1
 
+
+
+class CommandLines(SeparateHome):
+    prefix = "command-line-"
+
     def test_every_case_with_every_generator(self):
         for case in CASES:
             name, args, files, status, out, err, may_change, terminal = case
             for prog, title in GENERATORS.items():
                 with self.subTest(case=name, program=prog):
-                    for entry in os.listdir(self.dir):
-                        path = self.path(entry)
-                        shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                    self.clear()
                     self.fill(files)
                     before = snapshot(self.dir)
                     outside_before = snapshot(self.outside.name)
@@ -158,6 +171,147 @@ class CommandLines(suite.TempFolderRun):
                     self.assertEqual({p for p in changed if not (may_change and p.startswith(may_change))}, set())
                     if may_change is None:
                         self.assertEqual(snapshot(self.outside.name), outside_before)
+
+
+README = os.path.join(suite.SOURCE_DIR, "README.md")
+GENERATOR_SWITCHES = ["-F", "-S", "-E", "-T", "-c", "-n", "-i", "-d", "-x", "-r", "-R", "-P", "-p", "-a", "-f",
+                      "-NOTRAINING"]
+NO_SUCH = ": No such file or directory"
+IS_FOLDER = ": Is a directory"
+WISTREL_SETUP = "Setup Communications"
+CELVANE_SETUP = "command 32771\nmatch Setup Transfer\nset Drive = card\nset Filename = %s\npress OK\n"
+
+
+def answers(text):
+    """The files of a case whose run takes answers, and the switches that name them."""
+    return {"answers.txt": text.encode()}, ["--answers", "answers.txt"]
+
+
+def wistrel_list(name):
+    return answers(suite.answer(WISTREL_SETUP, "OK", Mode="List", Filename=name))
+
+
+# Every program: the heading after which the README gives its exit statuses, the switches its
+# help must name, a switch without its value (arguments, the message after "<program>: "; None
+# when no switch takes one), and a missing and an unreadable input: (files, arguments, status,
+# a line of standard error after "<program>: "). A folder stands for a file that cannot be read.
+GENERATOR = {"statuses": "Exit statuses, so that a script", "switches": GENERATOR_SWITCHES,
+             "no value": (["-F"], "switch '-F' needs FILE"),
+             "missing": ({}, ["-F", "missing.ctl"], 1, "Cannot open Control File missing.ctl" + NO_SUCH),
+             "unreadable": ({"ctl": None}, ["-F", "ctl"], 1, "Cannot open Control File ctl" + IS_FOLDER)}
+PROGRAMS = {
+    "brondel": ("Brondel", GENERATOR), "quenmar": ("Quenmar", GENERATOR), "pelmora": ("Pelmora", GENERATOR),
+    "tessily": ("Tessily", GENERATOR), "sovrick": ("Sovrick", GENERATOR), "dallowen": ("Dallowen", GENERATOR),
+    "fulmaro": ("Fulmaro", GENERATOR),
+    "kestrane": ("Kestrane", {
+        "statuses": "## Kestrane: browsing", "switches": ["-VLETTER", "-c ID", "-r", "-p", "-d"],
+        "no value": (["-c"], "switch '-c' needs ID"),
+        # The folder searched when there is no db50 (the folder dialog cancelled headless).
+        "missing": ({}, [], 1, "SetupDbdir failed: no folder db50 in {DIR} and none chosen"),
+        "unreadable": ({"db50": None, "db50/apts.dta": None}, [], 1,
+                       "Cannot open {DIR}/db50/apts.dta for writing" + IS_FOLDER)}),
+    "ambrelo": ("Ambrelo", {
+        "statuses": "## Ambrelo", "switches": ["-DPATH", "--list FILE"],
+        "no value": (["--list"], "switch '--list' needs FILE")}),
+    "wistrel": ("Wistrel", {
+        "statuses": "## Wistrel", "no value": None,
+        "switches": ["-COM", "-d", "-L", "-NEWPCL", "-SERVER", "-AVD", "-90", "-89", "-3P", "-195", "-92", "-295",
+                     "-196", "-296", "-96", "-96C", "-396", "-496"],
+        "missing": wistrel_list("missing.gar") + (3, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({**wistrel_list("gar")[0], "gar": None}, wistrel_list("gar")[1], 3,
+                       "Cannot open gar" + IS_FOLDER)}),
+    "norvesk": ("Norvesk", {
+        "statuses": "## Norvesk", "switches": ["-M", "-D", "-FFILE", "-UD", "-SDAVDB", "-d", "--usb-emulator="],
+        "no value": (["-M2", "-D2", "-F"], "switch '-F' needs FILE"),
+        "missing": ({}, ["--usb-emulator=145", "-M2", "-D2", "-Fmissing.gar"], 3, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({"gar": None}, ["--usb-emulator=145", "-M2", "-D2", "-Fgar"], 3, "Cannot open gar" + IS_FOLDER)}),
+    "celvane": ("Celvane", {
+        "statuses": "## Celvane", "switches": ["-G3X", "-G3XT", "-d"], "no value": None,
+        "missing": ({"card": None, **answers(CELVANE_SETUP % "missing.img")[0]}, ["--answers", "answers.txt"], 3,
+                    "Cannot open missing.img" + NO_SUCH),
+        "unreadable": ({"card": None, "img": None, **answers(CELVANE_SETUP % "img")[0]}, ["--answers", "answers.txt"],
+                       3, "Cannot open img" + IS_FOLDER)}),
+    "trevossa": ("Trevossa", {
+        "statuses": "## Trevossa", "switches": ["-B", "-D PATH", "-P", "-S PATH", "-d"],
+        "no value": (["-S"], "switch '-S' needs PATH"),
+        "missing": ({}, ["-S", "missing.awp", "-D", "out.txt"], 1,
+                    "Cannot open selected file missing.awp for reading" + NO_SUCH),
+        "unreadable": ({"awp": None}, ["-S", "awp", "-D", "out.txt"], 1,
+                       "Cannot open selected file awp for reading" + IS_FOLDER)}),
+    "gindral": ("Gindral", {
+        "statuses": "## Gindral", "switches": ["--list IN", "--convert IN", "--to KIND OUT", "--version HEX6",
+                                               "--force", "-d"],
+        "no value": (["--list"], "switch '--list' needs IN"),
+        "missing": ({}, ["--list", "missing.fln"], 1, "Failed to open file missing.fln" + NO_SUCH),
+        "unreadable": ({"fln": None}, ["--list", "fln"], 1, "Failed to open file fln" + IS_FOLDER)}),
+}
+
+
+def readme_statuses(heading):
+    """The exit statuses of the first status table after the heading in the README."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    table = re.search(r"\| status \| meaning \|\n\|---\|---\|\n((?:\|.*\|\n)+)", text[text.index(heading):])
+    return sorted(int(line.split("|")[1]) for line in table.group(1).splitlines())
+
+
+class EveryProgram(SeparateHome):
+    prefix = "command-line-all-"
+
+    def test_help(self):
+        for prog, (title, spec) in PROGRAMS.items():
+            with self.subTest(program=prog):
+                self.assertEqual(self.run_headless(prog, ["--help"]), 0, self.err_text)
+                self.assertEqual(self.err_text, "")
+                out = self.out
+                # One sentence of what the program does, then the usage line.
+                self.assertRegex(out[0], r"^[A-Z][^\n]*\.$")
+                self.assertEqual(out[1], "")
+                self.assertTrue(out[2].startswith("usage: %s [--headless] [--answers FILE]" % prog), out[2])
+                for name in spec["switches"]:
+                    self.assertTrue(any(line.startswith("  " + name) for line in out), (name, out))
+                self.expect_lines(out, ["Options of every program:", "  --headless", "  --answers FILE", "  --help",
+                                        "  --version", "", "Exit statuses:"], "help")
+                # The statuses end the help, as many as the README lists for the program.
+                statuses = out[out.index("Exit statuses:") + 1:]
+                self.assertTrue(all(re.match(r"  \d  \S", line) for line in statuses), statuses)
+                self.assertEqual([int(line.split()[0]) for line in statuses], readme_statuses(spec["statuses"]))
+
+    def test_version_unknown_switch_and_missing_value(self):
+        for prog, (title, spec) in PROGRAMS.items():
+            usage = "usage: %s [--headless] [--answers FILE] " % prog
+            cases = [(["--version"], 0, [], ["%s " % title])]
+            cases.append((["-Zq"], 2, ["unknown switch '-Zq'", usage], []))
+            if spec["no value"]:
+                args, text = spec["no value"]
+                cases.append((args, 2, [text, usage], []))
+            for args, status, err, out in cases:
+                with self.subTest(program=prog, args=args):
+                    self.clear()
+                    code = self.run_headless(prog, args)
+                    self.assertEqual(code, status, self.err_text)
+                    self.assertEqual(len(self.err), len(err), self.err)
+                    self.expect_lines(self.err, err, "standard error")
+                    self.assertEqual(len(self.out), len(out), self.out)
+                    self.expect_lines(self.out, out, "standard output")
+                    self.assertEqual(os.listdir(self.dir), [])
+
+    def test_inputs_that_cannot_be_read(self):
+        for prog, (title, spec) in PROGRAMS.items():
+            for kind in ["missing", "unreadable"]:
+                if kind not in spec:
+                    continue
+                files, args, status, message = spec[kind]
+                with self.subTest(program=prog, input=kind):
+                    self.clear()
+                    self.fill(files)
+                    before = snapshot(self.dir)
+                    code = self.run_headless(prog, args)
+                    self.assertEqual(code, status, self.err_text)
+                    self.assertIn(message.format(DIR=os.path.realpath(self.dir)), self.err)
+                    for line in self.err_text.splitlines():
+                        self.assertTrue(line.startswith(prog + ": "), self.err_text)
+                    self.assertEqual(snapshot(self.dir), before)
 
 
 if __name__ == "__main__":

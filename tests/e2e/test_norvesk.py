@@ -277,7 +277,12 @@ class CommandLine(NorveskRun):
     def test_no_unit_on_the_real_link(self):
         code = self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"], timeout=60)
         self.assertEqual(code, 1)
-        self.assertIn("SetupDiEnumDeviceInterfaces failed, is unit connected ?", self.out)
+        # What failed here, in the log and on standard error.
+        failed = [line for line in self.out if line.startswith("USB unit not found (")]
+        self.assertEqual(len(failed), 1, self.out)
+        self.assertTrue(failed[0].endswith("), is unit connected ?"), failed)
+        self.assertIn("libusb" if "libusb" in failed[0] else "vendor id 0x091e", failed[0])
+        self.assertIn(failed[0], self.err)
         self.assertIn("USB initialisation failed", self.out)
 
     def test_refusals_of_the_set_up_are_status_3_with_their_message(self):
@@ -287,7 +292,7 @@ class CommandLine(NorveskRun):
             (["-M1", "-D1", "-Fx.gar"], "Sorry, we cannot read the Aviation DB from the GPS"),
             (["-M1", "-D8", "-Fx.bin"], "Sorry, we cannot read this data from the GPS"),
             (["-M2", "-D7", "-Fuser.gar"], "Sorry, we cannot send a Screen Dump to the GPS"),
-            (["-M2", "-D2", "-Fmissing.gar"], "Cannot open missing.gar"),
+            (["-M2", "-D2", "-Fmissing.gar"], "Cannot open missing.gar: No such file or directory"),
             (["-M2", "-D3", "-Fuser.gar"], "user.gar does not contain the chosen type of data"),
             (["-M2", "-D1", "-Fuser.gar"], "user.gar is not a recognised Image file"),
             (["-M2", "-D8", "-Fuser.gar"], "This file does not contain usable data"),

@@ -119,7 +119,7 @@ class Trevossa(suite.TempFolderRun):
         cases = [
             (os.path.join(DATA, "vrp51.awp"), os.path.join("missing", "out.txt"),
              "Cannot open selected file for writing"),
-            ("absent.awp", "out.txt", "Cannot open selected file for reading"),
+            ("absent.awp", "out.txt", "Cannot open selected file absent.awp for reading: No such file or directory"),
             (os.path.join(DATA, "nothing.awp"), "out.txt", "No VRPs, Obstacles, or AOPA Data in this file"),
         ]
         for source, target, message in cases:

@@ -14,7 +14,9 @@ TransferFile::~TransferFile() { Close(); }
 
 bool TransferFile::OpenRead(const std::string& path) {
     Close();
-    fd_ = platform::OpenFile(platform::NormalizePath(path), O_RDONLY, platform::Share::DenyNone);
+    const std::string normal = platform::NormalizePath(path);
+    // A folder opens, but holds nothing to read.
+    fd_ = platform::IsDirectory(normal) ? -1 : platform::OpenFile(normal, O_RDONLY, platform::Share::DenyNone);
     position_ = 0;
     ++openSerial_;
     return fd_ >= 0;

@@ -15,7 +15,7 @@ public:
     TransferFile(const TransferFile&) = delete;
     TransferFile& operator=(const TransferFile&) = delete;
 
-    // Opens an existing file for reading (sharing it with other readers).
+    // Opens an existing file for reading (sharing it with other readers); never a folder.
     bool OpenRead(const std::string& path);
     // Opens for writing, created when missing; truncate empties it, otherwise writing
     // begins at its end.

@@ -11,27 +11,17 @@
 
 CCelvaneApp::CCelvaneApp() {
     SetAppName("Celvane");
-    SetCommandLineDecl(platform::CheckedByProgram("celvane", "Celvane", kCelvaneVersion));
+    SetCommandLineDecl(CelvaneCommandLine(kCelvaneVersion));
     AddTransferAboutCommand(*this, "Celvane", kCelvaneVersion);
 }
 
 CCelvaneView* CCelvaneApp::View() const { return dynamic_cast<CCelvaneView*>(ActiveView()); }
 
 bool CCelvaneApp::InitInstance() {
-    for (const std::string& arg : Args()) {
-        if (arg == "--help") {
-            std::printf("%s\n", kCelvaneUsage);
-            return false;
-        }
-        if (arg == "--version") {
-            std::printf("celvane %s\n", kCelvaneVersion);
-            return false;
-        }
-    }
+    if (AnswerHelpOrVersion()) return false;
     std::string unknown;
     if (!ParseCelvaneSwitches(Args(), options_, unknown)) {
-        std::fprintf(stderr, "celvane: unknown switch '%s'\n%s\n", unknown.c_str(), kCelvaneUsage);
-        SetExitCode(kCelvaneExitUsage);
+        RefuseCommandLine(platform::UnknownSwitchText(unknown));
         return false;
     }
     SetRegistryKey("Local AppWizard-Generated Applications");

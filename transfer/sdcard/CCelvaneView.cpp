@@ -65,7 +65,7 @@ void CCelvaneView::OnStartTransfer() {
         if (fileName_.empty()) {
             refusal = "You must choose a database file";
         } else if (!data_.OpenRead(fileName_)) {
-            refusal = StringFormatC("Cannot open %s", fileName_.c_str());
+            refusal = platform::WithReadFailure("Cannot open " + fileName_, fileName_);
         } else if (ReadImageSections(fileName_) == 0 || !sections_.FitsTarget(app_.Options().targetModel) ||
                    sections_.UsableCount() == 0) {
             refusal = "This file does not contain usable data";

@@ -2,7 +2,23 @@
 
 #include <cctype>
 
-const char* const kCelvaneUsage = "usage: celvane [-G3X | -G3XT] [-d[n]]";
+platform::CommandLineDecl CelvaneCommandLine(const char* version) {
+    using platform::SwitchValue;
+    platform::CommandLineDecl decl = platform::CheckedByProgram(
+        "celvane", "Celvane", version,
+        {{"-G3X", SwitchValue::None, "", "the target at start: G3X (default 696; the Model menu changes it)"},
+         {"-G3XT", SwitchValue::None, "", "the target at start: G3XT"},
+         {"-d", SwitchValue::Number, "N", "raise the debug level by 1, or set it to N (bit 4 lists the file's sections)"}});
+    decl.summary = "Writes an image or the regions of a TAW container onto an SD card, each file in the folder "
+                   "the target unit expects.";
+    decl.statuses = {
+        {0, "Operation Complete, or nothing asked (setup cancelled)"},
+        {1, "the copy failed: a read or write error, a full card, a folder or file that cannot be made"},
+        {2, "the command line is wrong (unknown switch), or the answer file"},
+        {3, "the set-up was refused, Cancel at GO, STOP/RESET"},
+    };
+    return decl;
+}
 
 bool ParseCelvaneSwitches(const std::vector<std::string>& words, CelvaneOptions& options, std::string& unknown) {
     for (const std::string& word : words) {

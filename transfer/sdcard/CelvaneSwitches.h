@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Switches.h"
+
 struct CelvaneOptions {
     int debugLevel = 0;
     int targetModel = 0;  // 696
@@ -12,4 +14,5 @@ struct CelvaneOptions {
 // False naming the first word that is no switch in `unknown`.
 bool ParseCelvaneSwitches(const std::vector<std::string>& words, CelvaneOptions& options, std::string& unknown);
 
-extern const char* const kCelvaneUsage;
+// The switches for the usage line and --help, with the summary and the exit statuses.
+platform::CommandLineDecl CelvaneCommandLine(const char* version);

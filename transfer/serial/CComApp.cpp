@@ -29,27 +29,17 @@ bool signalsClosed = false;
 CComApp::CComApp() {
     SetAppName("Wistrel");
     // ParseComSwitches: switches are matched by their beginnings
-    SetCommandLineDecl(platform::CheckedByProgram("wistrel", "Wistrel", kWistrelVersion));
+    SetCommandLineDecl(ComCommandLine(kWistrelVersion));
     AddTransferAboutCommand(*this, "Wistrel", kWistrelVersion);
 }
 
 CComView* CComApp::ComView() const { return dynamic_cast<CComView*>(ActiveView()); }
 
 bool CComApp::InitInstance() {
-    for (const std::string& arg : Args()) {
-        if (arg == "--help") {
-            std::printf("%s\n", kComUsage);
-            return false;
-        }
-        if (arg == "--version") {
-            std::printf("wistrel %s\n", kWistrelVersion);
-            return false;
-        }
-    }
+    if (AnswerHelpOrVersion()) return false;
     std::string unknown;
     if (!ParseComSwitches(Args(), options_, unknown)) {
-        std::fprintf(stderr, "wistrel: unknown switch '%s'\n%s\n", unknown.c_str(), kComUsage);
-        SetExitCode(kComExitUsage);
+        RefuseCommandLine(platform::UnknownSwitchText(unknown));
         return false;
     }
     SetRegistryKey("Local AppWizard-Generated Applications");

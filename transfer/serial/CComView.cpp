@@ -127,7 +127,7 @@ bool CComView::CheckChoice(bool& asked) {
             } else if (name.empty()) {
                 Refuse("You must choose a file to send to the GPS");
             } else if (!exists) {
-                Refuse(StringFormatC("Cannot open %s", cname));
+                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name));
             } else if (database == kKindAviation) {
                 if (checks.DetectImageType()) return true;
                 Refuse(StringFormatC("%s is not a recognised Image file", cname));
@@ -146,7 +146,7 @@ bool CComView::CheckChoice(bool& asked) {
             if (name.empty()) {
                 Refuse("You must choose a file to list");
             } else if (!exists) {
-                Refuse(StringFormatC("Cannot open %s", cname));
+                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name));
             } else if (checks.DetectImageType()) {
                 Refuse("Please use Pelmora to list IMAGE files");
             } else {

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kComUsage =
-    "usage: wistrel [-COMn] [-d|-dN] [-L] [-NEWPCL] [-SERVER] [-AVD|-90|-89|-3P|-195|-92|-295|-196|-296|-96|-96C|-396|-496]";
-
 namespace {
 
 bool StartsWith(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }
@@ -13,15 +10,43 @@ bool StartsWith(const std::string& word, const char* prefix) { return word.rfind
 struct ModelSwitch {
     const char* word;
     int model;
+    const char* unit;  // --help
 };
 
 // Longer words first where one begins like another (-96C before -96).
 constexpr ModelSwitch kModelSwitches[] = {
-    {"-195", 4}, {"-196", 7}, {"-295", 6}, {"-296", 8}, {"-3P", 3},  {"-89", 2},  {"-92", 5},
-    {"-90", 1},  {"-96C", 10}, {"-96", 9}, {"-AVD", 0}, {"-396", 11}, {"-496", 12},
+    {"-195", 4, "195"}, {"-196", 7, "196"},       {"-295", 6, "295"},  {"-296", 8, "296"},  {"-3P", 3, "III Pilot"},
+    {"-89", 2, "89"},   {"-92", 5, "92/190"},     {"-90", 1, "90"},    {"-96C", 10, "96C"}, {"-96", 9, "96"},
+    {"-AVD", 0, "AVD"}, {"-396", 11, "396"},      {"-496", 12, "496"},
 };
 
 }  // namespace
+
+platform::CommandLineDecl ComCommandLine(const char* version) {
+    using platform::SwitchValue;
+    std::vector<platform::SwitchDecl> switches = {
+        {"-COM", SwitchValue::Number, "n", "start with port COM n (outside 1..255: COM 1)"},
+        {"-d", SwitchValue::Number, "N", "raise the debug level by 1 or N: adds the port Client and the database "
+                                         "Obstacles"},
+        {"-L", SwitchValue::None, "", "suppress every send"},
+        {"-NEWPCL", SwitchValue::None, "", "the new protocol"},
+        {"-SERVER", SwitchValue::None, "", "the emulator child: the link on standard input and output"},
+    };
+    for (const ModelSwitch& s : kModelSwitches) {
+        switches.push_back({s.word, SwitchValue::None, "", std::string("the unit Host mode plays: ") + s.unit});
+    }
+    platform::CommandLineDecl decl = platform::CheckedByProgram("wistrel", "Wistrel", version, std::move(switches));
+    decl.summary = "Sends images and GAR files to a unit over a serial port, receives them, plays a unit "
+                   "(Host mode) and lists GAR files; a switch counts when a word begins like it.";
+    decl.statuses = {
+        {0, "a listing was shown, the last transfer completed, Host mode was stopped, or the setup was cancelled"},
+        {1, "the document or window could not be made, or the port or the transfer file could not be opened"},
+        {2, "the command line is wrong (unknown switch), or the answer file"},
+        {3, "the last setup choice was refused, an overwrite was declined, or the last transfer ended before "
+            "its end"},
+    };
+    return decl;
+}
 
 bool ParseComSwitches(const std::vector<std::string>& words, ComStartOptions& o, std::string& unknown) {
     for (const std::string& word : words) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Switches.h"
+
 struct ComStartOptions {
     int startPort = 0;         // -COMn: n - 1
     int debugLevel = 0;        // -d, -dN
@@ -16,5 +18,5 @@ struct ComStartOptions {
 // Reads the words into the options; false with the first word that is no switch.
 bool ParseComSwitches(const std::vector<std::string>& words, ComStartOptions& options, std::string& unknown);
 
-// The one-line usage of the switches.
-extern const char* const kComUsage;
+// The switches for the usage line and --help, with the summary and the exit statuses.
+platform::CommandLineDecl ComCommandLine(const char* version);

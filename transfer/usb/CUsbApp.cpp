@@ -13,29 +13,20 @@
 CUsbApp::CUsbApp() {
     SetAppName("Norvesk");
     // ParseUsbSwitches: a switch is chosen by its second character
-    SetCommandLineDecl(platform::CheckedByProgram("norvesk", "Norvesk", kNorveskVersion));
+    SetCommandLineDecl(UsbCommandLine(kNorveskVersion));
     AddTransferAboutCommand(*this, "Norvesk", kNorveskVersion);
 }
 
 CUsbView* CUsbApp::UsbView() const { return dynamic_cast<CUsbView*>(ActiveView()); }
 
 bool CUsbApp::InitInstance() {
-    for (const std::string& arg : Args()) {
-        if (arg == "--help") {
-            std::printf("%s\n", kUsbUsage);
-            return false;
-        }
-        if (arg == "--version") {
-            std::printf("norvesk %s\n", kNorveskVersion);
-            return false;
-        }
-    }
+    if (AnswerHelpOrVersion()) return false;
     std::string unknown;
     const UsbSwitchResult parsed = ParseUsbSwitches(Args(), options_, unknown);
     if (parsed != UsbSwitchResult::Ok) {
-        std::fprintf(stderr, "norvesk: %s '%s'\n%s\n",
-                     parsed == UsbSwitchResult::Unknown ? "unknown switch" : "bad value in", unknown.c_str(), kUsbUsage);
-        SetExitCode(kUsbExitUsage);
+        RefuseCommandLine(parsed == UsbSwitchResult::Unknown       ? platform::UnknownSwitchText(unknown)
+                          : parsed == UsbSwitchResult::MissingFile ? platform::MissingValueText(unknown, "FILE")
+                                                                   : "bad value in '" + unknown + "'");
         return false;
     }
     if (!options_.Consistent()) {

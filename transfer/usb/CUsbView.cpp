@@ -120,16 +120,22 @@ bool CUsbView::OpenUsbDevice() {
             return true;
         }
         case UsbOpen::NotFound:
-            Log("SetupDiEnumDeviceInterfaces failed, is unit connected ?");
+            LogFailure("USB unit not found (" + detail + "), is unit connected ?");
             return false;
         case UsbOpen::OpenFailed:
-            Log(StringFormatC("Fatal Error: CreateFile failed on \"%s\" %s", path.c_str(), detail.c_str()));
+            LogFailure(StringFormatC("Fatal Error: cannot open the USB device \"%s\": %s", path.c_str(), detail.c_str()));
             return false;
         case UsbOpen::NoPacketSize:
         default:
-            Log("Fatal Error: Couldn't get USB packet size");
+            LogFailure("Fatal Error: Couldn't get USB packet size (the unit has no interrupt-in, bulk-in and bulk-out "
+                       "endpoints)");
             return false;
     }
+}
+
+void CUsbView::LogFailure(const std::string& text) {
+    Log(text);
+    platform::ReportDiagnostic(text);
 }
 
 bool CUsbView::DriveUpdateStep() {

@@ -73,6 +73,8 @@ public:
 
     // CheckReporter, DriveUpdateHost
     void Log(const std::string& line) override;
+    // A failure: the log line, and on standard error too when headless.
+    void LogFailure(const std::string& text);
     void ReplaceLastLine(const std::string& line) override;
     void EndUpdate(const std::string& text) override { EndTransfer(text); }
     bool AskYesNo(const std::string& question) override;

@@ -56,13 +56,19 @@ LibUsbLink::~LibUsbLink() {
 
 UsbOpen LibUsbLink::Open(std::string& path, std::string& detail) {
     Close();
-    if (!context_ && libusb_init(&context_) != 0) {
-        context_ = nullptr;
-        detail = "libusb_init failed";
-        return UsbOpen::NotFound;
+    if (!context_) {
+        if (const int rc = libusb_init(&context_); rc != 0) {
+            context_ = nullptr;
+            detail = std::string("libusb cannot start: ") + libusb_strerror(rc);
+            return UsbOpen::NotFound;
+        }
     }
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_, &list);
+    if (count < 0) {
+        detail = std::string("libusb cannot list the USB devices: ") + libusb_strerror(static_cast<int>(count));
+        return UsbOpen::NotFound;
+    }
     libusb_device* unit = nullptr;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor;
@@ -73,6 +79,7 @@ UsbOpen LibUsbLink::Open(std::string& path, std::string& detail) {
     }
     if (!unit) {
         if (list) libusb_free_device_list(list, 1);
+        detail = StringFormatC("no USB device with vendor id 0x%04x among the %zd found", vendorId_, count);
         return UsbOpen::NotFound;
     }
     path = StringFormatC("usb:%u:%u", libusb_get_bus_number(unit), libusb_get_device_address(unit));
@@ -82,14 +89,15 @@ UsbOpen LibUsbLink::Open(std::string& path, std::string& detail) {
     libusb_free_device_list(list, 1);
     if (rc != 0) {
         handle_ = nullptr;
-        detail = libusb_error_name(rc);
+        detail = StringFormatC("%s (%s)", libusb_strerror(rc), libusb_error_name(rc));
         return UsbOpen::OpenFailed;
     }
     if (!haveEndpoints || endpoints.packetSize == 0) return UsbOpen::NoPacketSize;
     libusb_set_auto_detach_kernel_driver(handle_, 1);
     rc = libusb_claim_interface(handle_, endpoints.interfaceNumber);
     if (rc != 0) {
-        detail = libusb_error_name(rc);
+        detail = StringFormatC("cannot claim interface %d: %s (%s)", endpoints.interfaceNumber, libusb_strerror(rc),
+                               libusb_error_name(rc));
         libusb_close(handle_);
         handle_ = nullptr;
         return UsbOpen::OpenFailed;

@@ -2,8 +2,30 @@
 
 #include <cstdlib>
 
-const char* const kUsbUsage =
-    "usage: norvesk [-d|-dN] [-M[n] -D[n] -Ffile] [-UD -Ffile] [-SDAVDB] [--usb-emulator=PRODUCTID]";
+platform::CommandLineDecl UsbCommandLine(const char* version) {
+    using platform::SwitchValue;
+    platform::CommandLineDecl decl = platform::CheckedByProgram(
+        "norvesk", "Norvesk", version,
+        {{"-M", SwitchValue::Number, "n", "unattended mode + 1: 1 Read, 2 Write, 3 List (with -D and -F)"},
+         {"-D", SwitchValue::Number, "n", "unattended database + 1: 1 Aviation, 2 User waypoints, 3 Routes, "
+                                          "4 Proximity, 5 Almanac, 6 Tracks, 7 Screen, 8 TAWs or VRPs"},
+         {"-F", SwitchValue::Attached, "FILE", "the file of the unattended transfer (with -M and -D, or -UD)"},
+         {"-UD", SwitchValue::None, "", "the unit's details only, into the file of -F"},
+         {"-SDAVDB", SwitchValue::None, "", "program mode: an image goes to ldr_sys on a card"},
+         {"-d", SwitchValue::Number, "N", "raise the debug level by 1, or set it to N (4 regions, 8 packet dumps, "
+                                          "16 trace, 0x200 software updates, 0x400 reading regions)"},
+         {"--usb-emulator=", SwitchValue::Attached, "PRODUCTID", "play a unit of that product id, no device needed"}});
+    decl.summary = "Reads waypoints, routes, tracks, almanac, screen or a memory region out of a unit on USB "
+                   "into GAR files, and sends GAR files, images and TAW/VRP regions to it; attended or "
+                   "unattended.";
+    decl.statuses = {
+        {0, "Transfer Complete, Details Complete, a listing, or nothing asked (setup cancelled)"},
+        {1, "the unit cannot be reached or the link failed, or the file cannot be opened or created"},
+        {2, "the command line is wrong: an unknown switch, -M, -D or -F missing or out of range; or the answer file"},
+        {3, "the set-up was refused, a No to a question, an aborted transfer, or a read whose count never arrived"},
+    };
+    return decl;
+}
 
 namespace {
 
@@ -49,6 +71,10 @@ UsbSwitchResult ParseUsbSwitches(const std::vector<std::string>& words, UsbStart
                 o.database = Number(word, 2, 1);
                 break;
             case 'F':
+                if (word.size() == 2) {
+                    unknown = word;
+                    return UsbSwitchResult::MissingFile;
+                }
                 o.fileName = word.substr(2);
                 o.fileGiven = true;
                 break;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Switches.h"
+
 struct UsbStartOptions {
     int debugLevel = 0;       // -d, -dN
     int mode = 0;             // -M[n]: mode + 1, 0 none
@@ -21,9 +23,10 @@ struct UsbStartOptions {
     bool Consistent() const;
 };
 
-enum class UsbSwitchResult { Ok, Unknown, BadValue };
+enum class UsbSwitchResult { Ok, Unknown, BadValue, MissingFile };
 
 // Reads the words; unknown names the first word that is no switch.
 UsbSwitchResult ParseUsbSwitches(const std::vector<std::string>& words, UsbStartOptions& options, std::string& unknown);
 
-extern const char* const kUsbUsage;
+// The switches for the usage line and --help, with the summary and the exit statuses.
+platform::CommandLineDecl UsbCommandLine(const char* version);

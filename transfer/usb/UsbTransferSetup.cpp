@@ -179,7 +179,7 @@ bool CUsbView::CheckList() {
     } else if (fileName.empty()) {
         Refuse("You must choose a file to list");
     } else if (!checks.sendFile.IsOpen()) {
-        Refuse(StringFormatC("Cannot open %s", fileName.c_str()));
+        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName));
     } else {
         uint8_t header[256] = {};
         const size_t n = checks.sendFile.Read(header, sizeof header);
@@ -200,7 +200,7 @@ bool CUsbView::CheckWrite() {
     } else if (fileName.empty()) {
         Refuse("You must choose a file to send to the GPS");
     } else if (!checks.sendFile.IsOpen()) {
-        Refuse(StringFormatC("Cannot open %s", fileName.c_str()));
+        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName));
     } else if (database == kUsbDbTaw) {
         return CheckTawFile();
     } else if (database == kUsbDbAviation) {

@@ -103,7 +103,8 @@ TEST_F(AmbreloApp, CommandLine) {
         std::vector<std::string> diagnostics;
         std::string list;
     } cases[] = {
-        {{"-Dsub\\apidgen.txt", "other", "-D"}, true, {"sub\\apidgen.txt", ""}, ""},
+        {{"-Dsub\\apidgen.txt", "other", "-Dx.txt"}, true, {"sub\\apidgen.txt", "x.txt"}, ""},
+        {{"-D"}, false, {}, ""},
         {{"--list", "rte"}, true, {}, "rte"},
         {{"--list", "all"}, true, {}, "all"},
         {{"--list", "runways"}, false, {}, ""},

@@ -204,7 +204,7 @@ TEST_F(ControlFile, NamesOfTheFile) {
     Parse({"-F", "\"my ctl.txt\""});
     EXPECT_EQ(App().Control().count, 1);
     Parse({"-F", "none.ctl"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Control File none.ctl"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Control File none.ctl: No such file or directory"});
     EXPECT_EQ(App().Control().goState, kGoNone);
     // A file without line ends, NUL bytes and binary noise: no section, no crash.
     WriteFile("noise.ctl", std::string("GO=\0\xff\x01Mode=", 11) + std::string(5000, '\x7f'));

@@ -58,7 +58,7 @@ TEST_F(ShellCommandLine, DefaultImageTitle) {
 
 TEST_F(ShellCommandLine, MissingControlFileIsReported) {
     Parse({"-F", "nothing.ctl"});
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Control File nothing.ctl"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Control File nothing.ctl: No such file or directory"});
     EXPECT_EQ(App().Control().goState, kGoNone);
 }
 

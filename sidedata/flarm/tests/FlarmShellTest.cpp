@@ -77,12 +77,12 @@ TEST(FlarmCommandLine, SwitchesAndTheirMistakes) {
         std::vector<std::string> args;
         const char* error;
     } wrong[] = {
-        {{"--bogus"}, "unknown switch --bogus"},
-        {{"-x"}, "unknown switch -x"},
+        {{"--bogus"}, "unknown switch '--bogus'"},
+        {{"-x"}, "unknown switch '-x'"},
         {{"stray"}, "unexpected argument stray"},
         {{"--convert", "a", "--to", "zip", "b"}, "unknown KIND for --to: zip (bfn, flx, winpilot, naviter or dbtext)"},
         {{"--convert", "a"}, "--convert needs --to KIND OUT"},
-        {{"--list"}, "--list needs a file name"},
+        {{"--list"}, "switch '--list' needs IN"},
         {{"--force"}, "--to, --version HEX6 and --force go with --convert"},
     };
     for (const auto& w : wrong) {

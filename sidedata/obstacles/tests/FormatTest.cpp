@@ -171,11 +171,11 @@ TEST(CommandLine, SwitchesOfTrevossa) {
         {{"-D", "out.txt", "-S", "in.awp"}, true, true, false, 0, "in.awp", "out.txt", ""},
         {{"-Sin.awp", "-P"}, true, true, true, 0, "in.awp", "", ""},
         {{"-d", "-d3", "word"}, true, false, false, 4, "", "", ""},
-        {{"-Z"}, false, false, false, 0, "", "", "-Z"},
-        {{"-S"}, false, false, false, 0, "", "", "-S"},
-        {{"-Bx"}, false, false, false, 0, "", "", "-Bx"},
-        {{"-dx"}, false, false, false, 0, "", "", "-dx"},
-        {{"--frobnicate"}, false, false, false, 0, "", "", "--frobnicate"},
+        {{"-Z"}, false, false, false, 0, "", "", "unknown switch '-Z'"},
+        {{"-S"}, false, false, false, 0, "", "", "switch '-S' needs PATH"},
+        {{"-Bx"}, false, false, false, 0, "", "", "unknown switch '-Bx'"},
+        {{"-dx"}, false, false, false, 0, "", "", "unknown switch '-dx'"},
+        {{"--frobnicate"}, false, false, false, 0, "", "", "unknown switch '--frobnicate'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -318,13 +318,15 @@ TEST_F(ObstacleFiles, UnattendedRunExitStatuses) {
         const char* input;
         const char* output;
         int status;
-        const char* message;
+        std::string message;  // empty: none
     } cases[] = {
-        {"vrp51.awp", "out.txt", kExitDone, nullptr},
+        {"vrp51.awp", "out.txt", kExitDone, ""},
         {"vrp51.awp", "missing/out.txt", kExitFailed, kCannotWriteText},
-        {"absent.awp", "out.txt", kExitFailed, kCannotReadText},
+        // The file and the system's reason.
+        {"absent.awp", "out.txt", kExitFailed,
+         "Cannot open selected file " + P("absent.awp") + " for reading: No such file or directory"},
         {"nothing.awp", "out.txt", kExitFailed, kNothingListedText},
-        {".", "out.txt", kExitFailed, kCannotReadText},
+        {".", "out.txt", kExitFailed, "Cannot open selected file " + P(".") + " for reading: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
@@ -333,7 +335,7 @@ TEST_F(ObstacleFiles, UnattendedRunExitStatuses) {
         CTrevossaDoc unattended(options);
         unattended.batchFormat = true;
         EXPECT_EQ(unattended.RunUnattended(P(c.input), P(c.output)), c.status);
-        if (c.message) {
+        if (!c.message.empty()) {
             ASSERT_EQ(Messages().size(), shown + 1);
             EXPECT_EQ(Messages().back(), c.message);
             EXPECT_FALSE(std::filesystem::exists(P("out.txt")));

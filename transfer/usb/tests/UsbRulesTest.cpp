@@ -191,7 +191,7 @@ TEST(UsbSwitches, ValuesAndTheUnattendedCheck) {
         {{"-M2", "-D1"}, UsbSwitchResult::Ok, false, 2, 1, 0},
         {{"-M4", "-D1", "-Fa"}, UsbSwitchResult::Ok, false, 4, 1, 0},
         {{"-D9", "-M1", "-Fa"}, UsbSwitchResult::Ok, false, 1, 9, 0},
-        {{"-F"}, UsbSwitchResult::Ok, false, 0, 0, 0},
+        {{"-F"}, UsbSwitchResult::MissingFile, true, 0, 0, 0},
         {{"-UD", "-Fd.txt"}, UsbSwitchResult::Ok, true, 1, 1, 0},
         {{"-UD"}, UsbSwitchResult::Ok, false, 1, 1, 0},
         {{"-m2"}, UsbSwitchResult::Unknown, true, 0, 0, 0},
