@@ -16,7 +16,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kEchoKeep = 20000;  // lines kept for EchoedLines
-constexpr std::chrono::milliseconds kRedrawInterval{250};  // terminal: a replaced line's redraws
 
 // The file dialog's own checks on OK: name, default extension, existence.
 class FileBox : public Dialog {
@@ -229,7 +228,7 @@ bool HeadlessUi::LoadDriver(const std::string& path, std::string& error) {
 }
 
 void HeadlessUi::PaintInvalid() {
-    if (redrawPending_ && lines_ && std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval) DrawPending();
+    if (redrawPending_ && lines_ && std::chrono::steady_clock::now() - lastDrawn_ >= redrawInterval_) DrawPending();
     // Called on every turn of the message loop: most find nothing to paint, and look without
     // gathering the frames first.
     bool invalid = false;
@@ -468,7 +467,7 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
         if (replacesLast && lineOpen_) {
             held_.assign(line);
             redrawPending_ = true;
-            if (std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval) DrawPending();
+            if (std::chrono::steady_clock::now() - lastDrawn_ >= redrawInterval_) DrawPending();
             return;
         }
         DrawPending();

@@ -80,6 +80,9 @@ public:
     void SetStreams(std::FILE* lines, std::FILE* messages);
     // Whether the lines stream is a terminal (found when the streams are set).
     void SetLinesTerminal(bool terminal) { linesTerminal_ = terminal; }
+    // The least time between two redraws of a replaced line on a terminal (tests that see every
+    // text the program shows set 0).
+    void SetRedrawInterval(std::chrono::milliseconds interval) { redrawInterval_ = interval; }
     // The echoed lines as they stand: a replaced line holds its last text, in the place of the
     // line it replaced (the last 10000 to 20000 lines of a long run).
     const std::vector<std::string>& EchoedLines() const { return echoed_; }
@@ -159,6 +162,7 @@ private:
     bool redrawPending_ = false;  // terminal: held_ replaces the open line at the next redraw
     std::string held_;
     std::chrono::steady_clock::time_point lastDrawn_{};
+    std::chrono::milliseconds redrawInterval_{250};
     std::vector<std::string> echoed_;
     std::vector<Interaction> interactions_;
     std::vector<PrintedJob> jobs_;

@@ -31,6 +31,7 @@ public:
     explicit ShownLines(platform::HeadlessUi& ui) : ui_(ui), file_(std::tmpfile()) {
         ui_.SetStreams(file_, nullptr);
         ui_.SetLinesTerminal(true);
+        ui_.SetRedrawInterval(std::chrono::milliseconds(0));
     }
     ~ShownLines() {
         ui_.SetStreams(nullptr, nullptr);

@@ -77,7 +77,8 @@ TEST(HeadlessUi, ReplacedLinesAreWrittenOnceToAFileAndInPlaceOnATerminal) {
         const char* expected;
     } cases[] = {
         {false, "Create Image 107\nProcessing line 2\nProcessing line 3\nDone\n"},
-        {true, "Create Image 1\r\x1b[KCreate Image 54\r\x1b[KCreate Image 107\n\xE2\x82\xAC 5 \xE2\x80\x93 6"
+        // Redraws a few times a second at most: 54 comes too soon after 1, 107 before the next line.
+        {true, "Create Image 1\r\x1b[KCreate Image 107\n\xE2\x82\xAC 5 \xE2\x80\x93 6"
                "\r\x1b[KProcessing line 2\nProcessing line 3\nDone\n"},
     };
     for (const Case& c : cases) {

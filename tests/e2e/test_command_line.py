@@ -6,6 +6,7 @@ and an unreadable input, each creating nothing in the folder."""
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -312,6 +313,24 @@ class EveryProgram(SeparateHome):
                     for line in self.err_text.splitlines():
                         self.assertTrue(line.startswith(prog + ": "), self.err_text)
                     self.assertEqual(snapshot(self.dir), before)
+
+
+    def test_a_database_folder_the_user_may_not_use_is_named_with_the_reason(self):
+        # chmod 000 db50, for a user other than root (root, as nobody, when it can change user).
+        argv = [suite.program("kestrane"), "--headless"]
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("root, and no setpriv to run as another user")
+            argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+            for folder in (self.dir, self.outside.name, self.env["HOME"]):
+                os.chmod(folder, 0o777)
+        os.mkdir(self.path("db50"))
+        os.chmod(self.path("db50"), 0)
+        done = subprocess.run(argv, cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=60)
+        os.chmod(self.path("db50"), 0o755)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^kestrane: Cannot \S+ \S*db50/\S+.*: Permission denied\n")
+        self.assertEqual(os.listdir(self.path("db50")), [])
 
 
 if __name__ == "__main__":

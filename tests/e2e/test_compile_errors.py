@@ -146,6 +146,8 @@ class CompileErrors(TempFolderRun):
                 at = self.out.index(fatal)
                 if detail is not None:
                     self.assertEqual(self.out[at + 1], detail)
+                # Standard error says it as well.
+                self.assertIn(fatal if detail is None else fatal + " " + detail, self.err)
                 if lines[0].startswith(("SUA(", "TCC", "FSS")) and text != "The compilation produced no data":
                     self.assertTrue(self.out[at - 1].lstrip().startswith(("SUA(", "TCC", "FSS")), self.out[at - 1])
                 self.assertEqual(self.read(folder, "db50", "sua.dat"), b"old sua")

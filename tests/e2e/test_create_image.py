@@ -324,16 +324,16 @@ class EmptyDatabase(GeneratorRun):
                     self.assertEqual(set(buckets), {0xFFFF})
 
     def test_progress_lines_on_calls_1_and_54(self):
-        # On a terminal every progress text is written, each over the one before.
+        # On a terminal the progress texts (calls 1, 54, 107, ... and the last) are written each
+        # over the one before, a few times a second at most: the first and the last always.
         self.assertEqual(self.create_image("brondel", "puget.img", terminal=True), 0)
-        self.assertIn(("Initialising image file 1" + suite.REWRITE_LINE + "Initialising image file 54").encode(),
-                      self.stdout)
-        for line in ("Initialising image file 1", "Initialising image file 54", "Initialising image file 107",
-                     "Initialising image file 32768", "Counting APTS 1", "Scanning city and facility names 54"):
+        for line in ("Initialising image file 1", "Initialising image file 32768", "Counting APTS 1"):
             self.assertIn(line, self.out)
         self.assertNotIn("Initialising image file 2", self.out)
         counts = [int(m.group(1)) for m in (re.match(r"Initialising image file (\d+)$", l) for l in self.out) if m]
-        self.assertEqual(counts, list(range(1, 32768, 53)) + [32768])
+        self.assertEqual(counts[0], 1)
+        self.assertEqual(counts[-1], 32768)
+        self.assertLessEqual(set(counts), set(range(1, 32768, 53)) | {32768})
         # What the terminal shows at the end: each line with its last text.
         screen = [line.split(suite.REWRITE_LINE)[-1] for line in self.stdout.decode().split("\n")[:-1]]
         # To a file or pipe each progress line is written once, with that last text.

@@ -132,7 +132,6 @@ class Windows(KestraneRun):
         self.load()
         cases = [
             (["-VU", "-r", "-c", "US"], "usr", True),
-            (["-vu"], "apt", False),      # lower-case option letters are ignored
             (["-Vx"], "apt", False),
             (["-d4", "-d", "-p"], "apt", False),
             (["-VN", "-r"], "ndb", True),
@@ -147,6 +146,9 @@ class Windows(KestraneRun):
                 self.assertEqual(ident.strip(), first[window])
                 if numbers:
                     self.assertRegex(top[:5], r"^ *[0-9a-f]+ $")
+        # Letters are case-sensitive: another one is an unknown switch, refused before the start.
+        self.assertEqual(self.kestrane(["-vu"], ["close"]), 2)
+        self.assertTrue(self.err_text.startswith("kestrane: unknown switch '-vu'\nusage: kestrane "), self.err_text)
 
 
 class Refusals(KestraneRun):

@@ -238,7 +238,8 @@ class Attended(NorveskRun):
         for mode, database, title, typed, chosen, line in [
             ("Write", "Aviation", "Select Image File", "MyImage", "MyImage.img", "out of the file '%s', and into the GPS."),
             ("List", "Aviation", "Select Binary File", "user", "user.gar", "The file '%s' will be listed"),
-            ("Write", "TAWs or VRPs", "Select TAW or AWP(VRPs) File", "obst", "obst.taw", "Cannot open %s"),
+            ("Write", "TAWs or VRPs", "Select TAW or AWP(VRPs) File", "obst", "obst.taw",
+             "Cannot open %s: No such file or directory"),
         ]:
             with self.subTest(title=title):
                 answers = ["match Setup Transfer\nset Mode = %s\nset Database = %s\npress Browse->\n" % (mode, database),

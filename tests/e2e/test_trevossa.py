@@ -141,10 +141,10 @@ class Trevossa(suite.TempFolderRun):
 
     def test_command_line_cases(self):
         cases = [
-            (["--frobnicate"], 2, "", "trevossa: unknown switch --frobnicate"),
-            (["-Z"], 2, "", "trevossa: unknown switch -Z"),
-            (["-S"], 2, "", "trevossa: unknown switch -S"),
-            (["--help"], 0, "usage: trevossa", ""),
+            (["--frobnicate"], 2, "", "trevossa: unknown switch '--frobnicate'"),
+            (["-Z"], 2, "", "trevossa: unknown switch '-Z'"),
+            (["-S"], 2, "", "trevossa: switch '-S' needs PATH"),
+            (["--help"], 0, "Lists the obstacle, VRP", ""),
             (["--version"], 0, "Trevossa ", ""),
         ]
         for args, status, out, err in cases:

@@ -376,9 +376,9 @@ class CommandLine(WistrelRun):
         self.assertTrue(self.err_text.startswith("wistrel: unknown switch '-Q'"), self.err_text)
         self.assertTrue(self.err[1].startswith("usage: wistrel"))
         self.assertEqual(self.run_headless("wistrel", ["--help"]), 0)
-        self.assertTrue(self.out[0].startswith("usage: wistrel"))
+        self.assertTrue(self.out[2].startswith("usage: wistrel"), self.out)
         self.assertEqual(self.run_headless("wistrel", ["--version"]), 0)
-        self.assertTrue(self.out[0].startswith("wistrel "))
+        self.assertTrue(self.out[0].startswith("Wistrel "))
         self.assertEqual(os.listdir(self.dir), [])
 
 

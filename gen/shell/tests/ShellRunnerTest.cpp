@@ -256,9 +256,9 @@ TEST_F(ShellRunner, ARefusedOrUnreadableUnattendedSectionEndsTheRun) {
         int status;
     } cases[] = {
         {"", "You must choose a batch file to use", kExitNotDone},
-        {"missing.txt", "Cannot open missing.txt", kExitFatal},
-        {"folder.txt", "Cannot open folder.txt", kExitFatal},
-        {"locked.txt", "Cannot open locked.txt", kExitFatal},
+        {"missing.txt", "Cannot open missing.txt: No such file or directory", kExitFatal},
+        {"folder.txt", "Cannot open folder.txt: Is a directory", kExitFatal},
+        {"locked.txt", "Cannot open locked.txt: Permission denied", kExitFatal},
     };
     for (const Case& c : cases) {
         if (rootReads && std::string(c.file) == "locked.txt") continue;

@@ -49,13 +49,13 @@ TEST_F(ShellSetup, RefusalsShowTheirTextAndStartNothing) {
     } cases[] = {
         {"Create Image File from ISAM Database", "", "You must choose a name for the image file"},
         {"Create ISAM Database from Image File", "", "You must choose an image file to supply the data"},
-        {"Create ISAM Database from Image File", "none.img", "Cannot open none.img"},
+        {"Create ISAM Database from Image File", "none.img", "Cannot open none.img: No such file or directory"},
         {"List Selected Image File Section", "", "You must choose an image file to supply the data"},
-        {"List Selected Image File Section", "none.img", "Cannot open none.img"},
+        {"List Selected Image File Section", "none.img", "Cannot open none.img: No such file or directory"},
         {"Perform a Batch Update of ISAM DB", "", "You must choose a batch file to use"},
-        {"Perform a Batch Update of ISAM DB", "b.txt", "Cannot open b.txt"},
+        {"Perform a Batch Update of ISAM DB", "b.txt", "Cannot open b.txt: No such file or directory"},
         {"Compile SUA Text", "", "You must choose a text file to use"},
-        {"Compile FSS/TCC Text", "t.txt", "Cannot open t.txt"},
+        {"Compile FSS/TCC Text", "t.txt", "Cannot open t.txt: No such file or directory"},
         {"Compile APR Text", "", "You must choose a text file to use"},
         {"Perform a Batch Update of ISAM DB", kLongName.c_str(), "The file name is longer than 255 characters"},
     };
