@@ -19,10 +19,10 @@ public:
     bool OpenRead(const std::string& path);
     // Opens for writing, created when missing; truncate empties it, otherwise writing
     // begins at its end.
-    bool OpenWrite(const std::string& path, bool truncate);
+    [[nodiscard]] bool OpenWrite(const std::string& path, bool truncate);
     void Close();
     // Flushes what was written to the medium and closes; false (errno set) when either fails.
-    bool SyncAndClose();
+    [[nodiscard]] bool SyncAndClose();
     bool IsOpen() const { return fd_ >= 0; }
     // Changes with every open: what was learnt of the file's content holds while it stays.
     uint64_t OpenSerial() const { return openSerial_; }

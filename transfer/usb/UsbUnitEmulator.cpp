@@ -198,12 +198,12 @@ void UsbUnitEmulator::Handle(const Bytes& packet) {
             break;
         case kAppErase: {
             const int region = size >= 2 ? data[0] | data[1] << 8 : -1;
-            if (!HasRegion(region)) {
+            // Erased memory reads 0xFF: the region file holds what was written since. A region
+            // the unit lacks, or whose memory cannot be erased, is refused.
+            if (!HasRegion(region) || !regionFile_.OpenWrite(RegionFileName(region), true)) {
                 SendApplication({{kAppRegionAnswer, U16(1)}});
                 break;
             }
-            // Erased memory reads 0xFF: the region file holds what was written since.
-            regionFile_.OpenWrite(RegionFileName(region), true);
             regionEnd_ = 0;
             region_ = region;
             erasedRegion_ = region;
