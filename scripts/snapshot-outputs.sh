@@ -4,8 +4,10 @@
 #   bash scripts/snapshot-outputs.sh build/bin /tmp/before && ... && diff -r /tmp/before /tmp/after
 set -euo pipefail
 bin=$(cd "$1" && pwd)
+# The source tree, found before the runs below change folder (the script may be named relatively).
+here=$(cd "$(dirname "$0")/.." && pwd)
 out=$2
-examples=$(cd "$(dirname "$0")/../examples" && pwd)
+examples=$here/examples
 rm -rf "$out" && mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # The control files name ../examples/: run each program in a folder beside a copy.
@@ -55,7 +57,7 @@ done
 # Tessily: the section files of the tests' fixture (plain; with approaches added; and so with an
 # approach head of 7 bytes), the 696 example loaded and imaged, listed, and taken back by Create
 # ISAM into a new image.
-e2e=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
+e2e=$here/tests/e2e
 tools=$(cd "$bin/../tools" 2>/dev/null && pwd || true)
 for v in plain approaches approaches7; do
   w=$out/tessily-$v && mkdir -p "$w" && cd "$w"
