@@ -52,8 +52,8 @@ size_t LineReader::LineEndAt() const {
     if (Available() == 0) return 0;
     if (data[pos_] == '\n') return 1;
     if (data[pos_] != '\r') return 0;
-    if (Available() == 1) return 1;  // a CR that ends the input
-    return data[pos_ + 1] == '\n' ? 2 : 0;
+    // A CR alone ends a line as well (files written with CR line ends).
+    return Available() > 1 && data[pos_ + 1] == '\n' ? 2 : 1;
 }
 
 LineReader::Result LineReader::Next(std::string& line, size_t limit) {

@@ -1,5 +1,5 @@
-// Reads text lines from a file descriptor or a byte buffer. A line ends at LF or CR LF (a CR at
-// the very end of the input counts as a line end too); the last line may lack its end. Bytes are
+// Reads text lines from a file descriptor or a byte buffer. A line ends at LF, CR LF or a CR
+// alone; the last line may lack its end. Bytes are
 // kept as they are, NUL included. A line longer than the caller's limit comes in pieces of at most
 // `limit` bytes: the caller either takes the next piece (split) or skips the rest (refuse).
 #pragma once
@@ -47,7 +47,7 @@ private:
     size_t Available() const { return end_ - pos_; }
     const uint8_t* Data() const { return fd_ >= 0 ? buffer_.data() : view_; }
 
-    // Length of the line end at pos_ (1 for LF, 2 for CR LF, 1 for a final CR), 0 for none.
+    // Length of the line end at pos_ (1 for LF, 2 for CR LF, 1 for a CR alone), 0 for none.
     // Needs Fill(2) first.
     size_t LineEndAt() const;
 

@@ -31,18 +31,6 @@ bool SyncPath(const std::string& path, int flags) {
     return ok;
 }
 
-// Commits that do not wait for the disk for the life of the object: the files of a folder that
-// takes its name only once whole need no journal syncs of their own, one sync each at the end.
-class UnsyncedCommits {
-public:
-    UnsyncedCommits() : m_was(dbtx::Synced()) { dbtx::SetSynced(false); }
-    ~UnsyncedCommits() { dbtx::SetSynced(m_was); }
-    UnsyncedCommits(const UnsyncedCommits&) = delete;
-    UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
-
-private:
-    bool m_was;
-};
 
 void RemoveFolder(const std::string& path) {
     const int err = errno;
@@ -80,6 +68,46 @@ private:
 };
 
 }  // namespace
+
+UnsyncedCommits::UnsyncedCommits() : m_was(dbtx::Synced()) { dbtx::SetSynced(false); }
+UnsyncedCommits::~UnsyncedCommits() { dbtx::SetSynced(m_was); }
+
+bool SyncDatabasePath(const std::string& path, bool folder) {
+    if (!dbtx::Synced()) return true;
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    // EINVAL: a file system that cannot sync a folder.
+    const bool ok = ::fsync(fd) == 0 || (folder && errno == EINVAL);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+void RemoveDatabaseTemp(const std::string& path) { RemoveFolder(path); }
+
+int MakeHeldDatabaseTemp(const std::string& folder, std::string* path) {
+    const std::string parent = platform::DirName(folder).empty() ? std::string(".") : platform::DirName(folder);
+    // The parent's shared lock, held for as long as the folder is being filled: no remover of
+    // abandoned folders works meanwhile.
+    const int held = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) return -1;
+    while (::flock(held, LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(held);
+        errno = err;
+        return -1;
+    }
+    *path = parent + "/" + kTempPrefix + "XXXXXX";
+    if (!::mkdtemp(path->data())) {
+        const int err = errno;
+        ::close(held);
+        errno = err;
+        return -1;
+    }
+    return held;
+}
 
 int RemoveAbandonedDatabaseFolders(const std::string& parent) {
     const std::string dir = parent.empty() ? std::string(".") : parent;

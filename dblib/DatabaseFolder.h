@@ -14,3 +14,28 @@
 // Removes the temporary folders ("db50.new-XXXXXX") in `parent` left by programs killed before
 // their rename, unless a live program is making one there. Returns how many were removed.
 int RemoveAbandonedDatabaseFolders(const std::string& parent);
+
+// Makes a temporary folder ("db50.new-XXXXXX") beside `folder`, held as MakeDatabaseFolder holds
+// its own (a shared lock of the parent) until the descriptor returned is closed; -1 with errno
+// set when it cannot be made. *path is its path.
+int MakeHeldDatabaseTemp(const std::string& folder, std::string* path);
+
+// Syncs a file or folder by path (nothing when the transactions do not sync); false, errno
+// set, when the sync failed.
+[[nodiscard]] bool SyncDatabasePath(const std::string& path, bool folder);
+
+// Commits that do not wait for the disk for the life of the object: the files of a folder that
+// takes its name only once whole need no journal syncs of their own, one sync each at the end.
+class UnsyncedCommits {
+public:
+    UnsyncedCommits();
+    ~UnsyncedCommits();
+    UnsyncedCommits(const UnsyncedCommits&) = delete;
+    UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
+
+private:
+    bool m_was;
+};
+
+// Removes a folder and what it holds; errno is kept.
+void RemoveDatabaseTemp(const std::string& path);

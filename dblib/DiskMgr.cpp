@@ -106,8 +106,11 @@ int DiskMgr::Open(const std::string& path, int flags, int permission) {
 }
 
 long DiskMgr::Read(int fd, void* buffer, int64_t offset, int length) {
-    if (Cached()) return BlockCache::Instance()->Read(fd, buffer, offset, length);
-    return dbtx::ReadAt(fd, buffer, size_t(length), offset);
+    errno = 0;
+    const long n = Cached() ? BlockCache::Instance()->Read(fd, buffer, offset, length)
+                            : dbtx::ReadAt(fd, buffer, size_t(length), offset);
+    m_readError = n < 0 ? (errno != 0 ? errno : EIO) : 0;
+    return n;
 }
 
 long DiskMgr::Write(int fd, const void* buffer, int64_t offset, int length) {

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] int Open(const std::string& path, int flags, int permission = 0);
     // Reads up to length bytes at offset; returns the count delivered (short at end of file).
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
+    // The system's reason why the last Read failed (an errno value), 0 when it did not fail.
+    int ReadError() const { return m_readError; }
     // Writes length bytes at offset; returns the count taken (the full length when cached).
     [[nodiscard]] long Write(int fd, const void* buffer, int64_t offset, int length);
     // Writes back and forgets every cache entry of the descriptor, then closes it.
@@ -78,4 +80,5 @@ public:
 
 private:
     int m_mode;
+    int m_readError = 0;
 };

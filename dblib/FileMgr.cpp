@@ -145,6 +145,8 @@ int FileMgr::Open() {
 }
 
 void FileMgr::Damaged(const char* what) const {
+    // A read that failed is no damage of the file: its reason is the system's.
+    if (ReadError() != 0) IsamFatal("Cannot read %s: %s", m_path.c_str(), std::strerror(ReadError()));
     IsamFatal("Error: File Damaged (%s): %s", what, m_path.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -340,7 +341,11 @@ using Step696 = StepStatus (*)(OperationContext&, Run696&);
 
 StepStatus Abort(OperationContext& c, const std::string& message) { return AbortCreateImage(c, message); }
 
-StepStatus WriteFailed(OperationContext& c) { return Abort(c, Framed("Cannot write " + c.imageName)); }
+// The write that failed left its reason in errno.
+StepStatus WriteFailed(OperationContext& c) {
+    const int error = errno != 0 ? errno : EIO;
+    return Abort(c, Framed(StringFormatC("Cannot write %s: %s", c.imageName.c_str(), std::strerror(error))));
+}
 
 // One piece of a section file copied into the image; the file's end ends the step.
 StepStatus CopyPiece(OperationContext& c, Run696& r, const SectionFileDecl696& decl) {
@@ -474,7 +479,10 @@ StepStatus StepScanNames(OperationContext& c, Run696& r) {
         return StepStatus::Next;
     }
     ++r.nameCount;
-    if (rec.nsno > r.highestName) r.highestName = rec.nsno;
+    if (rec.nsno > r.highestName) {
+        CheckRecordSerial(kFileNames, rec.nsno);   // the name table has a place for each serial
+        r.highestName = rec.nsno;
+    }
     rec.nname[sizeof rec.nname - 1] = 0;
     Run696::NameText& t = r.nameTexts.emplace_back();
     std::memcpy(t.text, rec.nname, sizeof t.text);
@@ -1190,7 +1198,7 @@ StepStatus StepWriteAirwayIndex(OperationContext& c, Run696& r) {
         if (!r.image.SetDirectoryEntry(47, start, static_cast<uint32_t>(n), 3)) return WriteFailed(c);
         return StepStatus::Again;
     }
-    if (r.useBeyondRecords) return WriteFailed(c);
+    if (r.useBeyondRecords) return Abort(c, Framed("Cannot write " + c.imageName + ": a use names a record past its section"));
     return StepStatus::Next;
 }
 
@@ -1451,7 +1459,10 @@ StepStatus StepCountApproachIds(OperationContext& c, Run696& r) {
         dbif_close<ApprRecord>();
         return StepStatus::Next;
     }
-    if (p.psno >= 0 && static_cast<size_t>(p.psno) >= r.apocc.size()) r.apocc.resize(static_cast<size_t>(p.psno) + 1, 0);
+    if (p.psno >= 0 && static_cast<size_t>(p.psno) >= r.apocc.size()) {
+        CheckRecordSerial(kFileAppr, p.psno);   // the table has a place for each serial
+        r.apocc.resize(static_cast<size_t>(p.psno) + 1, 0);
+    }
     return StepStatus::Again;
 }
 
@@ -1639,7 +1650,7 @@ StepStatus CallStep(OperationContext& c, State696& state, Step696 fn) {
 StepStatus Finish(OperationContext& c, State696& state) {
     const std::shared_ptr<Run696> run = state.run;
     if (!run) return StepStatus::Stop;
-    if (!run->image.Flush()) return WriteFailed(c);
+    if (!run->image.Flush() || !run->image.EndEarlySync()) return WriteFailed(c);
     if (c.settings && c.settings->debugLevel != 0) {
         std::string line = "Sumcheck bytes set to:";
         for (int i = 0; i < 4; ++i) line = StringFormatC("%s %02x", line.c_str(), run->image.Seal()[i]);
@@ -1651,11 +1662,12 @@ StepStatus Finish(OperationContext& c, State696& state) {
     if (c.app) {
         // The replaced image goes with its last descriptor, on a thread of its own.
         const int replaced = HoldReplacedImage(c.imageName);
-        c.app->CloseImageFile();
+        const bool written = c.app->CloseImageFile();
         if (replaced >= 0) {
             if (state.replacedRelease.joinable()) state.replacedRelease.join();
             state.replacedRelease = std::thread([replaced] { ::close(replaced); });
         }
+        if (!written) return Abort(c, "");   // the message is shown; the old image stays
     }
     c.AddLine("Image Complete");
     c.AddLine("");

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/CLocale.h"
+#include "dblib/DbDir.h"
 #include "gen/createisam/CreateIsam.h"
 #include "gen/createisam/CreateIsamSource.h"
 #include "gen/createisam/CreateIsamSteps.h"
@@ -168,7 +169,8 @@ bool ReadApproachIds(Isam696& s) {
     return true;
 }
 
-std::string DbFolder(const OperationContext& c) { return c.app ? c.app->GetDbFolder() : std::string("."); }
+// The folder being filled.
+std::string DbFolder(const OperationContext&) { return GetDbDir(); }
 
 StepStatus Abort(OperationContext& c, Isam696& s, const std::string& message) {
     s.writer.Abandon();
@@ -223,7 +225,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     if (c.settings && c.settings->debugLevel != 0) {
         for (const std::string& line : s.source->SectionMapLines()) c.AddLine(line);
     }
-    if (!EraseListedFiles(c, kEraseList696, sizeof kEraseList696 / sizeof kEraseList696[0], &error)) {
+    if (!EraseListedFiles(c, *s.framework, kEraseList696, sizeof kEraseList696 / sizeof kEraseList696[0], &error)) {
         return Abort(c, s, error);
     }
     for (int f : kFilesWritten) c.nextSerial[f] = 0;
@@ -441,7 +443,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         platform::AtomicFile file;
         if (!file.Open(path, platform::AtomicFile::Start::Empty) || !file.Write(s.extrasText.data(), s.extrasText.size()) ||
             !file.Commit()) {
-            return Abort(c, s, "*** " + StringFormatC("Cannot Open %s", path.c_str()) + " ***");
+            const int err = file.ErrorNumber() != 0 ? file.ErrorNumber() : (errno != 0 ? errno : EIO);
+            return Abort(c, s, "*** " + StringFormatC("Cannot write %s: %s", path.c_str(), std::strerror(err)) + " ***");
         }
         s.recs.clear();
         s.info.clear();

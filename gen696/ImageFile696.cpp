@@ -1,6 +1,7 @@
 #include "gen696/ImageFile696.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -66,16 +67,22 @@ ImageFile696::~ImageFile696() {
     if (earlySync_.joinable()) earlySync_.join();
 }
 
-bool ImageFile696::StartEarlySync() {
-    if (!Flush()) return false;
+bool ImageFile696::EndEarlySync() {
     if (earlySync_.joinable()) earlySync_.join();
+    if (earlySyncError_ == 0) return true;
+    errno = earlySyncError_;
+    return false;
+}
+
+bool ImageFile696::StartEarlySync() {
+    if (!Flush() || !EndEarlySync()) return false;
     const int fd = ::dup(fd_);
-    if (fd >= 0) {
-        earlySync_ = std::thread([fd] {
-            ::fdatasync(fd);
-            ::close(fd);
-        });
-    }
+    if (fd < 0) return true;   // no early sync: the last one does it all
+    earlySync_ = std::thread([this, fd] {
+        // EINVAL: a device or pipe written in place, which takes no sync.
+        if (::fdatasync(fd) != 0 && errno != EINVAL) earlySyncError_ = errno;
+        ::close(fd);
+    });
     return true;
 }
 

@@ -67,8 +67,11 @@ public:
     bool Flush();
     // Flushes and starts syncing what the file holds so far on a thread of its own, so that the
     // sync that ends the image finds little left to do; a sync still under way is waited for
-    // first. False on a write error. The sync only comes early: it reports nothing.
+    // first. False on a write error, or when the sync under way failed (errno set): the file's
+    // write-back error is reported once per open file, so the early sync's is the one to keep.
     bool StartEarlySync();
+    // Waits for the sync under way; false (errno set) when it failed.
+    bool EndEarlySync();
     // Drops what is buffered (the operation was stopped: nothing more is written).
     void Discard() {
         used_ = 0;
@@ -112,4 +115,5 @@ private:
     std::vector<Piece> pieces_;   // in file order
     uint32_t writtenBack_ = 0;    // appended bytes before this sent on to the disk
     std::thread earlySync_;       // on a descriptor of its own, which it closes
+    int earlySyncError_ = 0;      // what it met (an errno value), read once it has ended
 };

@@ -1,5 +1,6 @@
 #include "gen696/SectionFile696.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
@@ -254,7 +255,7 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
         path_ = SectionFilePath696(folder, decl.name);
         file_ = std::fopen(path_.c_str(), "rb");
         if (!file_) {
-            *error = StringFormatC("Cannot Open %s", path_.c_str());
+            *error = StringFormatC("Cannot Open %s: %s", path_.c_str(), std::strerror(errno));
             return Result::Failed;
         }
         // A buffer of our own: given none, the library keeps its small default size.
@@ -367,7 +368,7 @@ bool VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
     const std::string path = SectionFilePath696(folder, decl.name);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        *error = StringFormatC("Cannot Open %s", path.c_str());
+        *error = StringFormatC("Cannot Open %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     const std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
@@ -451,16 +452,19 @@ bool DatFileWriter696::Put(const void* data, size_t size) {
 DatFileWriter696::Result DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl,
                                                  int sourceFd, const std::vector<ImageDirectoryEntry>& directory,
                                                  const SectionLinks696& links, std::string* error) {
-    auto writeFailed = [&] {
-        *error = StringFormatC("Cannot Open %s", path_.c_str());
+    // The file and the system's reason: the open, or a write, sync or rename that failed.
+    auto failed = [&](const char* what) {
+        const int err = file_.ErrorNumber() != 0 ? file_.ErrorNumber() : (errno != 0 ? errno : EIO);
+        *error = StringFormatC("%s %s: %s", what, path_.c_str(), std::strerror(err));
         Abandon();
         return Result::Failed;
     };
+    auto writeFailed = [&] { return failed("Cannot write"); };
     if (!started_) {
         Abandon();
         started_ = true;
         path_ = SectionFilePath696(folder, decl.name);
-        if (!file_.Open(path_, platform::AtomicFile::Start::Empty)) return writeFailed();
+        if (!file_.Open(path_, platform::AtomicFile::Start::Empty)) return failed("Cannot Open");
         listPos_ = 0;
         bytesPending_ = recordsPending_ = 0;
     }

@@ -1,6 +1,10 @@
 #include "genmodels/CreateIsam89.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/CLocale.h"
+#include "dblib/DbDir.h"
 #include "gen/createisam/CreateIsam.h"
 #include "gen/image/Image.h"
 #include "gen/shell/CGenApp.h"
@@ -41,10 +45,11 @@ StepStatus WriteGeoFile89(OperationContext& c, CreateIsamState& s) {
     if (c.image && GeoSection89(*c.image, &count, &start)) records = s.source->At(start, uint64_t{kGeoRecordSize} * count);
     if (!records) count = 0;
     const std::vector<uint8_t> bytes = GeoFileBytes89(count, records);
-    const std::string path = (c.app ? c.app->GetDbFolder() : std::string(".")) + "/GEO.DAT";
+    const std::string path = DbFolderFile("GEO.DAT");
     platform::AtomicFile out;
     if (!out.Open(path, platform::AtomicFile::Start::Empty) || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
-        ProgramError(StringFormatC("Cannot Open %s", path.c_str()));
+        const int err = out.ErrorNumber() != 0 ? out.ErrorNumber() : (errno != 0 ? errno : EIO);
+        ProgramError(StringFormatC("Cannot write %s: %s", path.c_str(), std::strerror(err)));
     }
     c.calls = static_cast<uint32_t>(bytes.size() / kGeoPiece);
     return StepStatus::Next;

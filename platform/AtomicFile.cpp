@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/TempHold.h"
+
 namespace platform {
 namespace {
 
@@ -45,9 +47,22 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// A new file beside the target: ".<name>.<unique>.tmp", created exclusively with the usual mode.
+// Temporary files of the target left by runs that were cut off: ".<name>.<digits>.tmp" that no
+// live process holds.
+void RemoveLeftTemps(const std::string& target) {
+    const std::string prefix = "." + BaseName(target) + ".";
+    RemoveUnheldTemps(DirName(target), [&prefix](const std::string& name) {
+        if (!NameBetween(name, prefix, ".tmp")) return false;
+        const std::string unique = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        return unique.find_first_not_of("0123456789") == std::string::npos;
+    });
+}
+
+// A new file beside the target: ".<name>.<unique>.tmp", created exclusively with the usual mode
+// and held while it is live.
 int CreateTemp(const std::string& target, std::string* temp) {
     static std::atomic<unsigned> counter{0};
+    RemoveLeftTemps(target);
     const std::string dir = DirName(target);
     const std::string base = BaseName(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -55,6 +70,7 @@ int CreateTemp(const std::string& target, std::string* temp) {
                                      counter.fetch_add(1) * 7919ul + static_cast<unsigned long>(std::time(nullptr));
         *temp = Join(dir, "." + base + "." + std::to_string(unique % 100000000ul) + ".tmp");
         const int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) HoldTemp(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -92,12 +108,17 @@ bool CopyAll(int from, int to) {
     }
 }
 
-void SyncFolder(const std::string& target) {
+// Syncs the target's folder, so that the rename lasts; false (errno set) when the sync failed.
+// A file system that cannot sync a folder (EINVAL) keeps the rename as it is.
+bool SyncFolder(const std::string& target) {
     const std::string dir = DirName(target);
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // some file systems cannot sync a folder; the rename stands regardless
+    if (fd < 0) return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
     ::close(fd);
+    errno = err;
+    return synced;
 }
 
 }  // namespace
@@ -196,8 +217,8 @@ bool AtomicFile::Commit() {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     ForgetTemp(temp_);
     temp_.clear();
-    SyncFolder(target_);
-    return true;
+    // The new file is in place; a folder that did not reach the disk is still a failure.
+    return SyncFolder(target_) || Fail(errno);
 }
 
 void AtomicFile::Abandon() {
@@ -225,8 +246,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
         return false;
     }
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
-    SyncFolder(target);
-    return true;
+    return SyncFolder(target);
 }
 
 }  // namespace platform

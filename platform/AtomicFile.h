@@ -43,7 +43,8 @@ public:
     bool WriteAt(const void* data, size_t length, int64_t offset);
 
     // Syncs the file, renames it over the target and syncs the folder. False with errno set when
-    // any of that fails; the temporary file is removed and the target left as it was.
+    // any of that fails; the temporary file is removed and the target left as it was (a failed
+    // sync of the folder comes after the rename: the new file is then in place).
     bool Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon();

@@ -16,7 +16,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       qt6-svg-dev
       # a peer that reads and writes the manager's GPX files in its end-to-end scenarios
       gpsbabel
-      # strace, which kills the manager at its Nth write and injects write errors in its crash scenarios
+      # strace, which kills the manager at its Nth write and injects write, sync and rename
+      # errors in the crash scenarios
       strace
       # a fixed clock for byte-for-byte comparisons of outputs that carry the time
       faketime

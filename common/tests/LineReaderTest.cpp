@@ -61,14 +61,15 @@ TEST(LineReader, LineEndsAndPieces) {
         {"no final line end", "a\nlast", 10, {{L, "a", 1}, {L, "last", 2}}},
         {"empty lines", "\n\r\n\n", 10, {{L, "", 1}, {L, "", 2}, {L, "", 3}}},
         {"final CR", "x\r", 10, {{L, "x", 1}}},
-        {"lone CR inside a line", "x\ry\n", 10, {{L, "x\ry", 1}}},
-        {"CR CR LF", "x\r\r\n", 10, {{L, "x\r", 1}}},
+        {"CR line ends", "a\rb\rc", 10, {{L, "a", 1}, {L, "b", 2}, {L, "c", 3}}},
+        {"CR, LF and CR LF mixed", "x\ry\nz\r\nw\r", 10, {{L, "x", 1}, {L, "y", 2}, {L, "z", 3}, {L, "w", 4}}},
+        {"CR CR LF", "x\r\r\n", 10, {{L, "x", 1}, {L, "", 2}}},
         {"NUL bytes", std::string("a\0b\n\0\n", 6), 10, {{L, std::string("a\0b", 3), 1}, {L, std::string(1, '\0'), 2}}},
         {"exactly the limit", "abcd\r\nefgh", 4, {{L, "abcd", 1}, {L, "efgh", 2}}},
         {"long line in pieces", "abcdefghij\nxy\n", 4,
          {{Long, "abcd", 1}, {Long, "efgh", 1}, {L, "ij", 1}, {L, "xy", 2}}},
         {"long line without end", "abcdefgh", 4, {{Long, "abcd", 1}, {L, "efgh", 1}}},
-        {"data CR after the limit", "abcd\rX", 4, {{Long, "abcd", 1}, {L, "\rX", 1}}},
+        {"CR right after the limit", "abcd\rX", 4, {{L, "abcd", 1}, {L, "X", 2}}},
         {"limit 0 counts as 1", "ab\n", 0, {{Long, "a", 1}, {L, "b", 1}}},
     };
     for (const ReaderCase& c : cases) {

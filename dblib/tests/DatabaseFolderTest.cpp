@@ -1,6 +1,8 @@
 // The database folder made whole: every record file there and stamped, a folder made
-// meanwhile by another program taken as it is, nothing left beside it.
+// meanwhile by another program taken as it is, nothing left beside it; a database rebuilt
+// beside it and swapped in whole; temporary folders left by runs cut off removed.
 #include "dblib/DatabaseFolder.h"
+#include "dblib/DatabaseRebuild.h"
 #include "dblib/DbCheck.h"
 #include "dblib/DbDir.h"
 #include "dblib/RecordFiles.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +128,43 @@ TEST_F(DatabaseFolder, FolderThatCannotBeMadeFails) {
     EXPECT_FALSE(MakeDatabaseFolder(file + "/db50"));
     EXPECT_EQ(errno, ENOTDIR);
     EXPECT_EQ(platform::ListDirectory(dir.Path()), std::vector<std::string>{"plain"});
+}
+
+// A rebuild: the kept files are copied, the database folder is the new one meanwhile and the
+// old one is held against other programs; at the end the new one is in place (commit) or the
+// old one stays as it was (discard), with nothing left beside it either way.
+TEST_F(DatabaseFolder, RebuildReplacesTheFolderWholeOrNotAtAll) {
+    for (const bool commit : {false, true}) {
+        std::filesystem::remove_all(dir.File("db50"));
+        ASSERT_TRUE(MakeDatabaseFolder(dir.File("db50")));
+        rectest::WriteText(dir.File("db50/keep.txt"), "kept");
+        rectest::WriteText(dir.File("db50/gone.txt"), "old");
+        const auto oldApts = rectest::ReadBytes(dir.File("db50/apts.dta"));
+        DatabaseRebuild rebuild;
+        std::string error;
+        ASSERT_TRUE(rebuild.Start(dir.File("db50"), [](const std::string& n) { return n == "keep.txt"; }, &error))
+            << error;
+        EXPECT_EQ(GetDbDir(), rebuild.Path());
+        EXPECT_EQ(platform::ListDirectory(rebuild.Path()), std::vector<std::string>{"keep.txt"});
+        // Another program finds the old database in use.
+        EXPECT_LT(platform::OpenFile(dir.File("db50/apts.dta"), O_RDWR, platform::Share::DenyReadWrite), 0);
+        rectest::WriteText(rebuild.Path() + "/apts.dta", "new");
+        if (commit) {
+            ASSERT_TRUE(rebuild.Commit(&error)) << error;
+            EXPECT_EQ(rectest::ReadBytes(dir.File("db50/apts.dta")), std::vector<uint8_t>({'n', 'e', 'w'}));
+            EXPECT_FALSE(platform::FileExists(dir.File("db50/gone.txt")));
+        } else {
+            rebuild.Discard();
+            EXPECT_EQ(rectest::ReadBytes(dir.File("db50/apts.dta")), oldApts);
+            EXPECT_TRUE(platform::FileExists(dir.File("db50/gone.txt")));
+        }
+        EXPECT_EQ(rectest::ReadBytes(dir.File("db50/keep.txt")), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+        EXPECT_EQ(GetDbDir(), dir.File("db50"));
+        EXPECT_EQ(platform::ListDirectory(dir.Path()), std::vector<std::string>{"db50"});
+        const int fd = platform::OpenFile(dir.File("db50/apts.dta"), O_RDWR, platform::Share::DenyReadWrite);
+        EXPECT_GE(fd, 0);
+        platform::CloseFile(fd);
+    }
 }
 
 }  // namespace

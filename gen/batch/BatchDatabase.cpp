@@ -24,6 +24,7 @@ int32_t HighestSerial(const char* index, int32_t Record::*serial) {
 template <class Record>
 void SetNextSerial(int32_t next[kGenFileCount], const char* index, int32_t Record::*serial) {
     const int32_t highest = HighestSerial(index, serial);
+    CheckRecordSerial(Record::File::kFileNumber, highest);
     next[Record::File::kFileNumber] = highest < INT32_MAX ? highest + 1 : INT32_MAX;
 }
 

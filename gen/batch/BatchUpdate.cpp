@@ -125,14 +125,17 @@ bool RunBatchUpdate(OperationContext& context, BatchSession& session, const Batc
     }
     BatchLine line;
     // A line longer than the buffer (159 characters) is one bad line (ERR-FC), whatever it holds:
-    // none of it runs, where reading it in pieces would run its rest as lines of their own.
+    // none of it runs, where reading it in pieces would run its rest as lines of their own. So is
+    // a line with a NUL byte, which no text line holds.
     const bool tooLong = read == LineReader::Result::LongLine;
+    const bool withNul = context.batch->HadNul();
     if (tooLong) context.batch->SkipRestOfLine();
-    if (!PrepareBatchLine(raw, line) && !tooLong) return false;
+    const bool bad = tooLong || withNul;
+    if (!PrepareBatchLine(raw, line) && !bad) return false;
     const bool detailed = context.settings && context.settings->listing;
     if (detailed) context.AddLine("CMD: " + line.text);
     int code = kBatchErrFc;
-    if (!tooLong) {
+    if (!bad) {
         dbtx::Begin(GetDbDir());
         code = DispatchBatchLine(line, context.nextSerial, session, BatchTimeNow(), handlers);
         BatchWriteBack();

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/CLocale.h"
+#include "dblib/DatabaseRebuild.h"
 #include "dblib/DbDir.h"
 #include "dblib/Transaction.h"
 #include "gen/shell/CGenApp.h"
@@ -39,6 +40,7 @@ CreateIsamState::CreateIsamState() = default;
 CreateIsamState::~CreateIsamState() = default;
 
 void CreateIsamState::Clear() {
+    rebuild.reset();   // a database not put in place goes
     airspace.reset();
     names.reset();
     source.reset();
@@ -75,6 +77,8 @@ void InstallCreateIsam(GenModel& model, const std::vector<IsamStepRow>& rows) {
 }
 
 StepStatus AbortCreateIsam(OperationContext& c, CreateIsamState& s, const std::string& message) {
+    std::string ignored;
+    EndRebuild(c, s, false, &ignored);
     s.Clear();
     if (!message.empty()) platform::ShowMessage(message);
     CGenView* view = c.app ? c.app->GenView() : nullptr;
@@ -94,7 +98,13 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
         if (c.step > 0) dbtx::Begin(GetDbDir());   // the first step erases the files
         const StepStatus status = row.fn(c);
         if (status == StepStatus::Stop || c.Stopped()) {
-            dbtx::Commit();
+            // Stopped: a new database goes whole with its changes; the old one is as it was.
+            std::string ignored;
+            if (state.rebuild) {
+                EndRebuild(c, state, false, &ignored);
+            } else {
+                dbtx::Commit();
+            }
             return true;
         }
         ++c.calls;
@@ -108,6 +118,13 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
         c.step = status == StepStatus::Done ? static_cast<uint32_t>(table.size()) : c.step + 1;
         c.calls = 0;
         if (c.step < table.size()) return false;
+    }
+    // The new database takes the old one's place only now, complete and synced.
+    std::string error;
+    if (!EndRebuild(c, state, true, &error)) {
+        AbortCreateIsam(c, state, error);
+        if (c.app) c.app->NoteOperationFailed();
+        return true;
     }
     state.Clear();
     c.AddLine(kDatabaseComplete);

@@ -1,5 +1,6 @@
 #include "gen/createisam/CreateIsamAirspace.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -116,8 +117,14 @@ bool IsamAirspaceFile::Next(const IsamImageSource& source, const IsamNameResolve
 
 bool IsamAirspaceFile::Finish() {
     platform::AtomicFile file;
-    return file.Open(path_, platform::AtomicFile::Start::Empty, platform::Share::DenyReadWrite) &&
-           file.Write(out_.data(), out_.size()) && file.Commit();
+    if (file.Open(path_, platform::AtomicFile::Start::Empty, platform::Share::DenyReadWrite) &&
+        file.Write(out_.data(), out_.size()) && file.Commit()) {
+        return true;
+    }
+    const int err = file.ErrorNumber() != 0 ? file.ErrorNumber() : (errno != 0 ? errno : EIO);
+    file.Abandon();
+    errno = err;
+    return false;
 }
 
 std::unique_ptr<IsamAirspaceFile> PlanTccFile(const IsamImageSource& source, const std::string& path) {

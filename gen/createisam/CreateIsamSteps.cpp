@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "common/CLocale.h"
+#include "dblib/DatabaseRebuild.h"
 #include "dblib/DbCheck.h"
 #include "dblib/DbDir.h"
+#include "dblib/Transaction.h"
 #include "dblib/RecordFile.h"
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDBOpen.h"
@@ -38,7 +41,7 @@ namespace {
 constexpr int kIsamFiles[] = {kFileApts, kFileCountry, kFileFreq3, kFileInts, kFileNames, kFileNdbs,
                               kFileRwy3, kFileVors, kFileRestr, kFileAppr, kFileLwpt};
 
-// The paths of the erase list that exist, in order.
+// The paths of the erase list that exist, in order (as spelt in the folder).
 std::vector<std::string> ExistingErasePaths(const char* const* list, size_t count) {
     std::vector<std::string> paths;
     for (size_t i = 0; i < count; ++i) {
@@ -80,14 +83,25 @@ void CloseRecordFiles() {
     }
 }
 
-// Makes every record file again (the erased ones empty) and stamps them; false (message
-// shown) when the database cannot be opened.
+// Makes every record file of the database folder again (the missing ones empty) and stamps
+// them; false (message shown) when the database cannot be opened.
 bool ReopenDatabase(OperationContext& c) {
     CGenDBOpen* opener = c.app ? c.app->DbOpen() : CGenDBOpen::Active();
     if (!opener) return c.app && c.app->OpenDatabaseChecked() == 1;
     opener->OpenAll();
     CGenDBOpen::SetActive(opener);
     return true;
+}
+
+// The record files of the folder being filled are let go: the application opens the
+// database folder afresh for its next operation (a test's own opener at once).
+void LetGoOfRecordFiles(OperationContext& c) {
+    CloseRecordFiles();
+    if (c.app) {
+        c.app->ForgetDatabase();
+    } else if (CGenDBOpen* opener = CGenDBOpen::Active()) {
+        opener->OpenAll();
+    }
 }
 
 ImageResult CheckCountry(const IsamImageSource& source, int section, uint32_t n) {
@@ -144,9 +158,13 @@ StepStatus WriteAirspaceFile(OperationContext& c, CreateIsamState& s, bool prese
     for (const std::string& line : lines) c.AddLine(line);
     if (more) return StepStatus::Again;
     const bool written = s.airspace->Finish();
+    const int err = errno;
     const std::string path = s.airspace->Path();
     s.airspace.reset();
-    if (!written) return AbortCreateIsam(c, s, StringFormatC("Cannot write %s", path.c_str()));
+    if (!written) {
+        if (c.app) c.app->NoteOperationFailed();
+        return AbortCreateIsam(c, s, StringFormatC("Cannot write %s: %s", path.c_str(), std::strerror(err)));
+    }
     return StepStatus::Next;
 }
 
@@ -222,15 +240,16 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
     }
 
     std::string refusal;
-    if (!EraseListedFiles(c, list, count, &refusal)) return AbortCreateIsam(c, s, refusal);
+    if (!EraseListedFiles(c, s, list, count, &refusal)) return AbortCreateIsam(c, s, refusal);
     for (int f : kIsamFiles) c.nextSerial[f] = 0;
     c.nextSerial[kFileRestr] = 1;
     return StepStatus::Next;
 }
 
-bool EraseListedFiles(OperationContext& c, const char* const* list, size_t count, std::string* refusal) {
-    // Close the database, then check that every file can go before erasing any: a database
-    // that is only partly erased would mix old and new data.
+bool EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count,
+                      std::string* refusal) {
+    // Close the database and check that every file could go; the new database is then built
+    // beside the old one, which stays as it was until the new one is complete.
     CloseRecordFiles();
     {
         CGenDBOpen check;
@@ -240,18 +259,41 @@ bool EraseListedFiles(OperationContext& c, const char* const* list, size_t count
         }
     }
     const std::vector<std::string> paths = ExistingErasePaths(list, count);
+    std::set<std::string> erased;
     for (const std::string& path : paths) {
         *refusal = EraseRefusal(path);
         if (!refusal->empty()) return false;
+        erased.insert(platform::BaseName(path));
     }
-    for (const std::string& path : paths) {
-        if (!platform::DeleteFile(path) && platform::FileExists(path)) {
-            *refusal = path + " - Cannot Unlink";
-            return false;
-        }
+    s.rebuild = std::make_unique<DatabaseRebuild>();
+    const auto keep = [&erased](const std::string& name) {
+        return erased.count(name) == 0 && name != dbtx::kJournalName;
+    };
+    if (!s.rebuild->Start(GetDbDir(), keep, refusal)) {
+        s.rebuild.reset();
+        LetGoOfRecordFiles(c);
+        // A file that could not be written is a failure; a database in use a refusal.
+        if (*refusal != kDbInUseText && c.app) c.app->NoteOperationFailed();
+        return false;
     }
     refusal->clear();
-    return ReopenDatabase(c);
+    if (ReopenDatabase(c)) return true;
+    EndRebuild(c, s, false, refusal);
+    return false;
+}
+
+bool EndRebuild(OperationContext& c, CreateIsamState& s, bool commit, std::string* error) {
+    if (!s.rebuild) return true;
+    if (commit) {
+        dbtx::Commit();
+    } else {
+        dbtx::Abandon();   // the folder goes with every change made in it
+    }
+    CloseRecordFiles();
+    const bool done = commit ? s.rebuild->Commit(error) : (s.rebuild->Discard(), true);
+    s.rebuild.reset();
+    LetGoOfRecordFiles(c);
+    return done;
 }
 
 StepStatus IsamWriteCountries(OperationContext& c, CreateIsamState& s) {

@@ -10,6 +10,7 @@
 #include "gen/createisam/CreateIsamSource.h"
 #include "gen/shell/GenModel.h"
 
+class DatabaseRebuild;
 class IsamAirspaceFile;
 
 struct CreateIsamState {
@@ -36,6 +37,8 @@ struct CreateIsamState {
     } children;
     // Set by a step that has nothing to do, so that the driver lists no progress for it.
     bool skipped = false;
+    // The database being built beside the old one, which it replaces when complete.
+    std::unique_ptr<DatabaseRebuild> rebuild;
 
     void Clear();
 };
@@ -49,9 +52,15 @@ using IsamRecordCheck = ImageResult (*)(const IsamImageSource& source);
 StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecordCheck check,
                               const char* const* list, size_t count);
 // Closes the database, checks that every existing file of the list (a record file's name
-// stands for its .dta and .dtx) can be removed, removes them all and opens the database again;
-// false with the reason (empty when a message was shown) when something stops it.
-bool EraseListedFiles(OperationContext& c, const char* const* list, size_t count, std::string* refusal);
+// stands for its .dta and .dtx) could be removed, and starts the new database beside the old
+// one with every file but those of the list, opened in their place; false with the reason
+// (empty when a message was shown) when something stops it.
+bool EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count,
+                      std::string* refusal);
+// Ends the new database: put in the old one's place (commit) or removed; either way the
+// database is the folder of its usual name again. False with the message when putting it in
+// place failed.
+bool EndRebuild(OperationContext& c, CreateIsamState& s, bool commit, std::string* error);
 StepStatus IsamWriteCountries(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteNames(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteApts(OperationContext& c, CreateIsamState& s);

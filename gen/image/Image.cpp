@@ -307,10 +307,17 @@ ImageResult Image::PrefillBlock(uint32_t index) {
     uint8_t block[kPrefillBlock];
     std::memset(block, 0xFF, sizeof block);
     const uint64_t end = (uint64_t{index} + 1) * kPrefillBlock;
-    if (!Write(end - kPrefillBlock, block, sizeof block)) return ImageResult::Internal(kPrefillFailed);
+    // The reason of the failed write goes with the text.
+    const auto failed = [this] {
+        const int error = errno;
+        return ImageResult::Internal(error != 0 ? StringFormatC("%s: %s: %s", kPrefillFailed, path_.c_str(), std::strerror(error))
+                                                : StringFormatC("%s: %s", kPrefillFailed, path_.c_str()));
+    };
+    errno = 0;
+    if (!Write(end - kPrefillBlock, block, sizeof block)) return failed();
     // The pre-fill reaches the file page by page, so that a full disc stops it here.
     if (end % kFlushPage == 0 || index + 1 >= PrefillBlockCount()) {
-        if (!Flush()) return ImageResult::Internal(kPrefillFailed);
+        if (!Flush()) return failed();
     }
     return ImageResult::Ok();
 }

@@ -30,6 +30,15 @@ uint32_t UsedBlocksOf(const uint8_t* data, size_t size) {
 
 std::string ImageSealFault(const ImageParams& params, const ImageLayout& layout, uint32_t imageEnd, const uint8_t* data,
                            size_t size) {
+    // The file is at least as long as Create Image leaves it: a file cut shorter lost bytes
+    // that the sums, taking the missing bytes for padding, may not miss.
+    const uint64_t written = params.cutLength ? params.cutLength(params, imageEnd, params.prefillSize)
+                                              : uint64_t{imageEnd};
+    const uint64_t least = std::max<uint64_t>(imageEnd, std::min<uint64_t>(written, params.prefillSize));
+    if (size < least) {
+        return StringFormatC("the file holds %zu bytes, the image needs %llu", size,
+                             static_cast<unsigned long long>(least));
+    }
     const uint32_t packets = params.packetCountValue(UsedBlocksOf(data, size)) & 0xFFFF;
     const size_t countAt = params.packetCountOffset;
     const uint32_t stored = countAt + 2 <= size ? GetU16(data + countAt) : 0x10000;

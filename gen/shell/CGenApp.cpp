@@ -173,6 +173,11 @@ int CGenApp::ExitInstance() {
 
 // ---- Database ------------------------------------------------------------------------------
 
+void CGenApp::ForgetDatabase() {
+    if (CGenDBOpen::Active() == dbOpen_.get()) CGenDBOpen::SetActive(nullptr);
+    dbOpen_.reset();
+}
+
 int CGenApp::OpenDatabaseChecked(bool onUse) {
     if (dbOpen_) return 1;
     auto opener = std::make_unique<CGenDBOpen>();

@@ -82,6 +82,8 @@ public:
     // record-file objects are made when first used, not all at once.
     int OpenDatabaseChecked(bool onUse = false);
     CGenDBOpen* DbOpen() const { return dbOpen_.get(); }
+    // Drops the database's record-file objects: the next operation opens the folder afresh.
+    void ForgetDatabase();
 
     // The step machine.
     bool RunModeStep(OperationContext& context);
@@ -95,8 +97,9 @@ public:
     bool OpenImageTarget(const std::string& fileName, CGenDoc& document);
     bool OpenBatchSource(const std::string& fileName, CGenDoc& document);
     // Closes the open image file and releases what was loaded with it; an image this operation
-    // created takes its name's place then.
-    void CloseImageFile();
+    // created takes its name's place then. False when that failed (the file's old contents
+    // stay): the message is shown and the operation counts as failed.
+    bool CloseImageFile();
     // Drops the image this operation was creating: a file of its name stays as it was.
     void AbandonImageTarget();
 

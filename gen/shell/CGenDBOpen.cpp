@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dblib/DbDir.h"
+#include "dblib/DiskMgr.h"
 #include "dblib/RecordFiles.h"
 #include "gen/shell/GenExit.h"
 #include "platform/MessageBox.h"
@@ -27,6 +28,15 @@ RecordFile& GenRecordFile(int fileNumber) {
         ProgramError(text);
     }
     return *file;
+}
+
+void CheckRecordSerial(int fileNumber, int64_t serial) {
+    constexpr int64_t kSerialsBeyondSlots = int64_t{1} << 20;
+    RecordFile& file = GenRecordFile(fileNumber);
+    const int64_t slots = file.IsOpen() ? file.SlotCount() : 0;
+    if (serial <= slots + kSerialsBeyondSlots) return;
+    IsamFatal("Error: File Damaged (serial number %lld in a file of %lld records): %s", static_cast<long long>(serial),
+              static_cast<long long>(slots), file.Path().c_str());
 }
 
 int GenRecordFailed(const char* what, int fileNumber) {

@@ -82,6 +82,10 @@ private:
 
 // The record-file object of a file number; a number without one is a program error.
 RecordFile& GenRecordFile(int fileNumber);
+// A record's serial number checked against its file: serials run past the file's slots only as
+// far as deletions and additions can have taken them, and one beyond that is a damaged record
+// (which would be taken for a count), reported through the library's fatal path.
+void CheckRecordSerial(int fileNumber, int64_t serial);
 // The failure box of dbif_add, dbif_upd and dbif_del: Abort ends the program, any other
 // answer returns 0.
 int GenRecordFailed(const char* what, int fileNumber);

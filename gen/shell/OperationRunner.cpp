@@ -255,7 +255,7 @@ bool CGenApp::OpenImageTarget(const std::string& fileName, CGenDoc& document) {
     }
     if (!ok) {
         state_ = kStateIdle;
-        ProgramError("Failed to open/create image file");
+        ProgramError(StringFormatC("Failed to open/create image file %s: %s", fileName.c_str(), std::strerror(errno)));
     }
     context_.imageName = fileName;
     createdTarget_ = true;
@@ -286,14 +286,17 @@ void CGenApp::AbandonImageTarget() {
     target_.Abandon();
 }
 
-void CGenApp::CloseImageFile() {
+bool CGenApp::CloseImageFile() {
+    bool written = true;
     if (ImageIsOpen(context_)) {
         if (model_.onImageClose) model_.onImageClose(context_);
         if (context_.image) context_.image->Close();
         if (target_.IsOpen() && context_.imageFd == target_.Descriptor()) {
             if (!target_.Commit()) {
+                written = false;
                 platform::ShowMessage(StringFormatC("Cannot write %s: %s", target_.Path().c_str(),
                                                     std::strerror(target_.ErrorNumber() ? target_.ErrorNumber() : errno)));
+                NoteOperationFailed();
             }
         } else if (context_.imageFd >= 0) {
             platform::CloseFile(context_.imageFd);
@@ -302,4 +305,5 @@ void CGenApp::CloseImageFile() {
     context_.imageFd = -1;
     context_.imageName.clear();
     createdTarget_ = false;
+    return written;
 }

@@ -1,9 +1,11 @@
-/* Preloaded into a program under test: the FAULT_NTH-th positioned write (FAULT_OP=write) or
- * read (FAULT_OP=read) of a file whose path contains FAULT_PATH fails once with FAULT_ERRNO
- * (EIO or ENOSPC); "fault injected" goes to standard error when it does. */
+/* Preloaded into a program under test: the FAULT_NTH-th write (FAULT_OP=write) or positioned read
+ * (FAULT_OP=read) of a file whose path contains FAULT_PATH fails once with FAULT_ERRNO (EIO or
+ * ENOSPC); "fault injected" goes to standard error when it does. With FAULT_KILL=1 the process
+ * is killed (SIGKILL) at that write instead. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,6 +27,8 @@ static int hit(int fd, const char* op) {
     path[n] = 0;
     if (part && !strstr(path, part)) return 0;
     if (++counter != atol(nth)) return 0;
+    const char* kill_it = getenv("FAULT_KILL");
+    if (kill_it && strcmp(kill_it, "1") == 0) raise(SIGKILL);
     const char* e = getenv("FAULT_ERRNO");
     errno = e && strcmp(e, "ENOSPC") == 0 ? ENOSPC : EIO;
     char text[4200];
@@ -35,6 +39,11 @@ static int hit(int fd, const char* op) {
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+ssize_t write(int fd, const void* buf, size_t len) {
+    if (hit(fd, "write")) return -1;
+    return NEXT(write)(fd, buf, len);
+}
 
 ssize_t pwrite(int fd, const void* buf, size_t len, off_t off) {
     if (hit(fd, "write")) return -1;

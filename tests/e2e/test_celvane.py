@@ -109,7 +109,8 @@ class Copies(CelvaneRun):
         steps = ["command %d\n" % MODELS["696"], SETUP, setup(self.path("card"), "data.img"), GO]
         code = self.celvane(steps, limit=400000)
         self.assertEqual(code, 1, self.out + self.err)
-        self.assertEqual(self.out[-2:], ["Write failed (err=27) - operation aborted", ""])
+        self.assertEqual(self.out[-1], "")
+        self.assertRegex(self.out[-2], r"^Write failed \(err=27\) .*card/ldr_sys/avtn_db\.bin: File too large - operation aborted$")
         self.assertNotIn("Operation Complete", self.out)
         self.assertEqual(self.card_files(), [])
 

@@ -198,7 +198,8 @@ class DatabaseSurvives(suite.TempFolderRun):
 
                 code, out = self.run_to_end(folder, control, preexec=cap)
                 self.assertEqual(code, 1, what + "\n" + out)
-                self.assertRegex(out, r"Cannot write .*db50/.*: File too large", what)
+                # The database being built beside db50 (db50.new-XXXXXX) or db50 itself.
+                self.assertRegex(out, r"Cannot write .*db50[^/]*/.*: File too large", what)
                 self.assertNotIn("Complete", out.replace("Control File Completed", ""), what)
                 self.reopen_and_check(folder, what)
 

@@ -267,11 +267,14 @@ class Refusals(DallowenRun):
     def test_damaged_image_leaves_the_database_alone(self):
         self.load(sua=False)
         a = self.image("a.img")
+        end = self.checked("a.img")["image_end"]
         before = {n: self.read("db50", n) for n in sorted(os.listdir(self.path("db50")))}
         cases = {
             "count past the file": a[:82] + b"\xff\xff" + a[84:],
             "records past the file": a[:4000],
             "wrong sumcheck": a[:1] + bytes([a[1] ^ 1]) + a[2:],
+            "cut before its end": a[:end - 13],
+            "cut in its padding": a[:end + 7],
         }
         for what, data in cases.items():
             with self.subTest(what):

@@ -145,10 +145,12 @@ class Updates(DriveRun):
         # The new file is made whole beside the input first: that write fails.
         code = self.norvesk("Write", "Aviation", "data.img", unit, preexec=small_files)
         self.assertEqual(code, 1, self.out + self.err)
-        self.assertEqual(self.out[-2:], ["Write failed - Operation Aborted", ""])
+        self.assertEqual(self.out[-1], "")
+        self.assertRegex(self.out[-2], r"^Write failed: .*avtn_db\.bin[^:]*: File too large - Operation Aborted$")
         self.assertEqual(self.read("unit/.System/AVTN/avtn_db.bin"), b"old")
         self.assertEqual(self.files("unit"), [".System/AVTN/avtn_db.bin"])
-        self.assertEqual(sorted(os.listdir(self.dir)), [".config", "Aerabackup_1", "answers.txt", "data.img", "unit"])
+        # The failed attempt took no backup folder.
+        self.assertEqual(sorted(os.listdir(self.dir)), [".config", "answers.txt", "data.img", "unit"])
 
 
 @unittest.skipUnless(shutil.which("gpsbabel") and shutil.which("xmllint"), "gpsbabel and xmllint are needed")
@@ -248,7 +250,8 @@ class TmpfsDrive(DriveRun):
         self.write("mnt/.System/AVTN/avtn_db.bin", b"old")
         self.write("data.img", image(974, 2 * 1024 * 1024))
         self.assertEqual(self.norvesk("Write", "Aviation", "data.img", self.path("mnt")), 1, self.out + self.err)
-        self.assertEqual(self.out[-2:], ["Write failed - Operation Aborted", ""])
+        self.assertEqual(self.out[-1], "")
+        self.assertRegex(self.out[-2], r"^Write failed: .*avtn_db\.bin[^:]*: No space left on device - Operation Aborted$")
         self.assertEqual(self.read("mnt/.System/AVTN/avtn_db.bin"), b"old")
         self.assertEqual(self.files("mnt"), [".System/AVTN/avtn_db.bin"])
 
@@ -260,7 +263,8 @@ class TmpfsDrive(DriveRun):
                               capture_output=True, timeout=120)
         out = done.stdout.decode("utf-8").splitlines()
         self.assertEqual(done.returncode, 1, out)
-        self.assertEqual(out[-2:], ["Write failed (err=28) - operation aborted", ""])
+        self.assertEqual(out[-1], "")
+        self.assertRegex(out[-2], r"^Write failed \(err=28\) .*avtn_db\.bin: No space left on device - operation aborted$")
         self.assertNotIn("Operation Complete", out)
         self.assertEqual(self.files("mnt"), [])
 

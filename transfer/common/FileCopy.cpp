@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/FileSystem.h"
+#include "platform/TempHold.h"
 
 FileCopy::FileCopy(size_t chunkBytes) : chunkBytes_(chunkBytes), buffer_(new uint8_t[chunkBytes]) {}
 
@@ -20,6 +21,7 @@ bool FileCopy::Start(TransferFile& data, const std::string& target, uint32_t off
     target_ = platform::ResolveCase(target);
     left_ = length;
     copied_ = 0;
+    placed_ = false;
     error = 0;
     data.Seek(offset);
     const mode_t mask = ::umask(0);
@@ -28,8 +30,12 @@ bool FileCopy::Start(TransferFile& data, const std::string& target, uint32_t off
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0) mode_ = static_cast<int>(old.st_mode & 07777);
     const std::string folder = platform::DirName(target_);
-    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/." + platform::BaseName(target_) + "-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    const std::string prefix = "." + platform::BaseName(target_) + "-";
+    platform::RemoveUnheldTemps(folder, [&prefix](const std::string& name) {
+        return platform::NameBetween(name, prefix, "") && name.size() == prefix.size() + 6;
+    });
+    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return false;
@@ -73,6 +79,7 @@ ChunkResult FileCopy::Finish() {
         return ChunkResult::WriteFailed;
     }
     temporary_.clear();
+    placed_ = true;
     const std::string folder = platform::DirName(target_);
     if (!SyncFolder(folder.empty() ? std::string(".") : folder)) {
         error = errno != 0 ? errno : EIO;

@@ -1,7 +1,9 @@
 // The copy of a range of a data file into a file of its own, one chunk per call, so that a
 // long copy runs in idle turns. The file is written under a temporary name in its folder and
 // takes its own name, and the mode of the file it replaces, once its data is on the medium:
-// a copy that fails or is abandoned leaves the file it would replace as it was.
+// a copy that fails or is abandoned leaves the file it would replace as it was. The temporary
+// file is held by its open (a share lock) while the copy runs; one left by a run cut off goes at
+// the next copy to its target.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ public:
     uint32_t Copied() const { return copied_; }
     uint32_t Left() const { return left_; }
     const std::string& Target() const { return target_; }
+    // The copy has taken its target's place (since the last Start).
+    bool Placed() const { return placed_; }
     // Of the last failure: the bytes read and asked for, the system's error number.
     size_t lastRead = 0;
     size_t lastAsked = 0;
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     TransferFile* data_ = nullptr;
     TransferFile out_;
+    bool placed_ = false;
     std::string target_;
     std::string temporary_;
     int mode_ = 0;

@@ -187,7 +187,8 @@ int CCelvaneView::CopyChunk() {
                                   static_cast<int>(copy_.lastAsked)));
             return 0;
         case ChunkResult::WriteFailed:
-            EndCopy(StringFormatC("Write failed (err=%d) - operation aborted", copy_.error));
+            EndCopy(StringFormatC("Write failed (err=%d) %s: %s - operation aborted", copy_.error,
+                                  copy_.Target().c_str(), std::strerror(copy_.error)));
             return 0;
         default:
             break;

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "common/CLocale.h"
 #include "platform/FileSystem.h"
+#include "platform/TempHold.h"
 #include "transfer/common/FileAttributes.h"
 
 namespace {
@@ -42,6 +45,9 @@ RangeCopy CopyRange(int from, int to, uint64_t offset, uint64_t length) {
     }
     return RangeCopy::Done;
 }
+
+// The name a backup is made under, until it takes its numbered folder.
+constexpr const char* kBackupTempPrefix = ".Aerabackup-";
 
 bool IsProgramModeSkip(int step) { return step == 4 || step == 5 || step == 8; }
 
@@ -121,21 +127,11 @@ bool DriveUpdate::RunStep(int step) {
                 return Fail(StringFormatC("Failed to get \"%s\" attributes", target_.c_str()));
             }
             return true;
-        case 4: {
+        case 4:
             StartActivity("Backing up existing GPS files");
-            std::string folder;
-            for (int n = 1; n <= kBackupFolders; ++n) {
-                folder = StringFormatC("%s/Aerabackup_%d", workFolder_.c_str(), n);
-                if (!platform::FileExists(folder)) break;
-            }
-            if (!platform::MakeDirectory(folder)) {
-                return Fail(StringFormatC("Unable to create directory \"%s\"", folder.c_str()));
-            }
-            backupFolder_ = folder;
-            return true;
-        }
+            return StartBackup();
         case 5:
-            return !targetExists_ || CopyFileInto(target_, backupFolder_, platform::BaseName(target_));
+            return !targetExists_ || CopyFileInto(target_, backupTemp_, platform::BaseName(target_));
         case 6:
             host_.Log("Creating update files");
             return MakeWorkFile();
@@ -148,11 +144,17 @@ bool DriveUpdate::RunStep(int step) {
             }
             return true;
         case 9:
-            return CopyFileInto(workFile_, unitFolder_, platform::BaseName(target_));
+            // The copy's open of the work file holds it from here on.
+            if (workHold_ >= 0) ::close(workHold_);
+            workHold_ = -1;
+            return PlaceBackup() && CopyFileInto(workFile_, unitFolder_, platform::BaseName(target_));
         case 10:
         default:
+            backupPlaced_ = false;   // the update is done: the backup stays
             platform::DeleteFile(workFile_);
             workFile_.clear();
+            if (workHold_ >= 0) ::close(workHold_);
+            workHold_ = -1;
             step_ = -1;
             host_.EndUpdate("Update Complete");
             host_.Log("");
@@ -160,29 +162,92 @@ bool DriveUpdate::RunStep(int step) {
     }
 }
 
+bool DriveUpdate::StartBackup() {
+    // The backup is made in a folder of its own, held, and takes its numbered folder only when
+    // the unit's file is about to be replaced: an attempt cut off or failed takes no number.
+    // Backups of attempts cut off go now.
+    platform::RemoveUnheldTemps(workFolder_, [](const std::string& name) {
+        return platform::NameBetween(name, kBackupTempPrefix, "");
+    });
+    if (!FreeBackupFolder(&backupFolder_)) {
+        return Fail(StringFormatC("Unable to create directory \"%s\"", backupFolder_.c_str()));
+    }
+    std::string pattern = workFolder_ + "/" + kBackupTempPrefix + "XXXXXX";
+    const int held = ::mkdtemp(pattern.data()) ? ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (held < 0) {
+        return Fail(StringFormatC("Unable to create directory \"%s\": %s", backupFolder_.c_str(), std::strerror(errno)));
+    }
+    platform::HoldTemp(held);
+    backupHold_ = held;
+    backupTemp_ = pattern;
+    return true;
+}
+
+bool DriveUpdate::FreeBackupFolder(std::string* folder) const {
+    for (int n = 1; n <= kBackupFolders; ++n) {
+        *folder = StringFormatC("%s/Aerabackup_%d", workFolder_.c_str(), n);
+        if (!platform::FileExists(*folder)) return true;
+    }
+    return false;
+}
+
+bool DriveUpdate::PlaceBackup() {
+    if (backupTemp_.empty()) return true;   // nothing backed up (program mode)
+    // Another program may have taken the number meanwhile: the next free one then.
+    while (::rename(backupTemp_.c_str(), backupFolder_.c_str()) != 0) {
+        const int err = errno;
+        if ((err != EEXIST && err != ENOTEMPTY) || !FreeBackupFolder(&backupFolder_)) {
+            return Fail(StringFormatC("Unable to create directory \"%s\": %s", backupFolder_.c_str(), std::strerror(err)));
+        }
+    }
+    backupTemp_.clear();
+    ::close(backupHold_);
+    backupHold_ = -1;
+    backupPlaced_ = true;
+    return true;
+}
+
 bool DriveUpdate::MakeWorkFile() {
     // A name of its own, so that no file of the input's folder (the input itself among them)
-    // is overwritten.
-    std::string pattern = workFolder_ + "/" + request_.row->file + "-XXXXXX";
-    const int out = ::mkstemp(pattern.data());
-    const std::string failure = StringFormatC("Cannot create \"%s/%s\"", workFolder_.c_str(), request_.row->file);
-    if (out < 0) return Fail(failure);
+    // is overwritten; held while it is live, and work files of runs cut off go.
+    const std::string prefix = std::string(request_.row->file) + "-";
+    platform::RemoveUnheldTemps(workFolder_, [&prefix](const std::string& name) {
+        return platform::NameBetween(name, prefix, "") && name.size() == prefix.size() + 6;
+    });
+    std::string pattern = workFolder_ + "/" + prefix + "XXXXXX";
+    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (out < 0) {
+        return Fail(StringFormatC("Cannot create \"%s/%s\": %s", workFolder_.c_str(), request_.row->file,
+                                  std::strerror(errno)));
+    }
     workFile_ = pattern;
+    platform::HoldTemp(out);
+    workHold_ = ::dup(out);
     const int in = ::open(request_.inputFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
+        const int err = errno;
         ::close(out);
-        return Fail(StringFormatC("Cannot open \"%s\"", request_.inputFile.c_str()));
+        return Fail(StringFormatC("Cannot open \"%s\": %s", request_.inputFile.c_str(), std::strerror(err)));
     }
     const RangeCopy copied = CopyRange(in, out, request_.dataOffset, request_.dataLength);
+    const int copyError = errno;
     ::close(in);
     const bool closed = ::close(out) == 0;
-    if (copied == RangeCopy::ReadFailed) return Fail("Read failed");
-    if (copied == RangeCopy::WriteFailed || !closed) return Fail("Write failed");
+    const int closeError = errno;
+    if (copied == RangeCopy::ReadFailed) {
+        return Fail(StringFormatC("Read failed: %s: %s", request_.inputFile.c_str(),
+                                  copyError != 0 ? std::strerror(copyError) : "the file ends early"));
+    }
+    if (copied == RangeCopy::WriteFailed || !closed) {
+        const int err = copied == RangeCopy::WriteFailed ? copyError : closeError;
+        return Fail(StringFormatC("Write failed: %s: %s", workFile_.c_str(), std::strerror(err != 0 ? err : EIO)));
+    }
     return true;
 }
 
 int DriveUpdate::StartFileCopy(const std::string& source, const std::string& target) {
     source_.Close();
+    sourcePath_ = source;
     if (!source_.OpenRead(source)) return 1;
     const int64_t size = source_.Size();
     if (size < 0 || !copy_.Start(source_, target, 0, static_cast<uint32_t>(size))) {
@@ -205,8 +270,14 @@ int DriveUpdate::CopyFileChunk() {
     const uint32_t before = copy_.Copied();
     const ChunkResult result = copy_.Chunk();
     if (result == ChunkResult::ReadFailed || result == ChunkResult::WriteFailed) {
+        const std::string text =
+            result == ChunkResult::ReadFailed
+                ? StringFormatC("Read failed: %s: read %zu of %zu bytes", sourcePath_.c_str(), copy_.lastRead,
+                                copy_.lastAsked)
+                : StringFormatC("Write failed: %s: %s - Operation Aborted", copy_.Target().c_str(),
+                                std::strerror(copy_.error != 0 ? copy_.error : EIO));
         Abandon();
-        host_.EndUpdate(result == ChunkResult::ReadFailed ? "Read failed" : "Write failed - Operation Aborted");
+        host_.EndUpdate(text);
         host_.Log("");
         return 0;
     }
@@ -219,10 +290,21 @@ int DriveUpdate::CopyFileChunk() {
 }
 
 void DriveUpdate::Abandon() {
+    const bool replaced = copy_.Placed();
     copy_.Abandon();
     source_.Close();
     copying_ = false;
     if (!workFile_.empty()) ::unlink(workFile_.c_str());
     workFile_.clear();
+    if (workHold_ >= 0) ::close(workHold_);
+    workHold_ = -1;
+    // A backup of a file that was not replaced gives its folder back.
+    std::error_code ec;
+    if (!backupTemp_.empty()) std::filesystem::remove_all(backupTemp_, ec);
+    backupTemp_.clear();
+    if (backupHold_ >= 0) ::close(backupHold_);
+    backupHold_ = -1;
+    if (backupPlaced_ && !replaced) std::filesystem::remove_all(backupFolder_, ec);
+    backupPlaced_ = false;
     step_ = -1;
 }

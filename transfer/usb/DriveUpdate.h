@@ -54,8 +54,9 @@ public:
     // A copy was started by the last step and runs in the idle turns that follow.
     bool Copying() const { return copying_; }
     bool Running() const { return step_ >= 0; }
-    // Drops an unfinished copy and the work file; the backup folder and files already on the
-    // unit stay.
+    // Drops an unfinished copy and the work file; files already on the unit stay. The backup of
+    // an update that did not replace the unit's file goes with it, so that a failed attempt
+    // takes no backup folder.
     void Abandon();
 
     const std::string& BackupFolder() const { return backupFolder_; }
@@ -66,6 +67,10 @@ private:
     bool RunStep(int step);
     bool Fail(const std::string& text);
     bool MakeWorkFile();
+    bool StartBackup();
+    bool PlaceBackup();
+    // The first numbered backup folder not there yet; false (the last one named) when all are.
+    bool FreeBackupFolder(std::string* folder) const;
     void StartActivity(const char* text);
 
     DriveUpdateHost& host_;
@@ -78,10 +83,15 @@ private:
     std::string workFolder_;
     std::string workFile_;
     std::string backupFolder_;
+    std::string backupTemp_;      // the backup being made, held, until the unit's file is replaced
+    int backupHold_ = -1;
+    bool backupPlaced_ = false;   // in its numbered folder, for the update under way
+    int workHold_ = -1;           // holds the work file
     std::string activity_;
     uint64_t activityBytes_ = 0;
     std::string error_;
     TransferFile source_;
+    std::string sourcePath_;
     FileCopy copy_{kChunkBytes};
     bool copying_ = false;
 };

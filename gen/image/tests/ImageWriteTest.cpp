@@ -120,7 +120,7 @@ TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     const ImageResult r = image.WriteU16(0, 7);
     EXPECT_EQ(r.code, ImageCode::InternalError);
     EXPECT_EQ(r.text, "Program error: cannot write image at 0");
-    EXPECT_EQ(image.PrefillBlock(0).text, "Initialisation failed - check disc space");
+    EXPECT_EQ(image.PrefillBlock(0).text, "Initialisation failed - check disc space: " + path);
 }
 
 // Limits the size of files this process writes, as a full disc would; writes beyond the limit
@@ -160,7 +160,7 @@ TEST(ImageWrite, AFullDiscIsReportedByThePrefillAndByTheCut) {
         }
         EXPECT_EQ(i, failing);
         EXPECT_EQ(r.code, ImageCode::InternalError);
-        EXPECT_EQ(r.text, "Initialisation failed - check disc space");
+        EXPECT_EQ(r.text, "Initialisation failed - check disc space: " + dir.File("p.img") + ": File too large");
     }
     {
         Image image(ImageParams496);

@@ -305,7 +305,8 @@ TEST_F(ShellRunner, ImageFileThatCannotBeCreatedIsFatal) {
     } catch (const ExitCalled& e) {
         EXPECT_EQ(e.status, kExitFatal);
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>{"*** Failed to open/create image file ***"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "*** Failed to open/create image file no/such/folder/x.img: No such file or directory ***"});
     try {
         App().OpenBatchSource("missing.txt", Doc());
         FAIL() << "no exit";

@@ -2,7 +2,11 @@
 // the input's folder, and the GPX elements taken out of a unit's Current.gpx in every form of
 // GPX, hostile and malformed files refused.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +17,7 @@
 #include "platform/testsupport/ScratchDir.h"
 #include "transfer/usb/DriveGpx.h"
 #include "transfer/usb/DriveUpdate.h"
+#include "platform/TempHold.h"
 #include "transfer/usb/UsbTables.h"
 
 namespace {
@@ -147,7 +152,7 @@ TEST_F(DriveUpdateTest, FailuresAbortTheUpdateAndLoseNothing) {
          },
          "Unable to create directory \"" + dir.File("in/Aerabackup_19") + "\" - Operation Aborted"},
         {"input shorter than its region", [&](DriveUpdateRequest& r) { r.dataLength = 20000; },
-         "Read failed - Operation Aborted"},
+         "Read failed: " + dir.File("in/data.img") + ": the file ends early - Operation Aborted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,10 +168,11 @@ TEST_F(DriveUpdateTest, FailuresAbortTheUpdateAndLoseNothing) {
         EXPECT_EQ(host.lines.back(), "");
         EXPECT_EQ(ReadAll(dir.File("unit/.System/AVTN/avtn_db.bin")), old);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("unit/.System/AVTN")), {}), 1);
-        // No work file is left beside the input.
+        // No work file is left beside the input, and the failed attempt took no backup folder.
         for (const auto& entry : fs::directory_iterator(dir.File("in"))) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "data.img" || name.rfind("Aerabackup_", 0) == 0) << name;
+            EXPECT_TRUE(name == "data.img" || (name.rfind("Aerabackup_", 0) == 0 && std::string(c.what) == "nineteen backups"))
+                << name;
         }
     }
 }
@@ -186,7 +192,29 @@ TEST_F(DriveUpdateTest, AnUpdateAbandonedMidCopyLeavesTheUnitsFileAsItWas) {
     update.Abandon();  // STOP/RESET
     EXPECT_EQ(ReadAll(dir.File("unit/.System/AVTN/avtn_db.bin")), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("unit/.System/AVTN")), {}), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("in")), {}), 2);  // the input and the backup folder
+    // The input alone: an update that did not replace the unit's file takes no backup folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("in")), {}), 1);
+}
+
+// What a run cut off left (a work file and a backup being made beside the input, a temporary
+// file on the unit) goes with the next update; what a live process holds stays.
+TEST_F(DriveUpdateTest, LeftoversOfARunCutOffGoWithTheNextUpdate) {
+    WriteAll(dir.File("in/data.img"), Bytes(5000, 3));
+    WriteAll(dir.File("unit/.System/AVTN/avtn_db.bin"), Bytes(100, 4));
+    WriteAll(dir.File("in/avtn_db.bin-a1b2c3"), Bytes(10, 1));
+    fs::create_directories(dir.File("in/.Aerabackup-x1y2z3"));
+    WriteAll(dir.File("unit/.System/AVTN/.avtn_db.bin-q1w2e3"), Bytes(10, 2));
+    WriteAll(dir.File("in/avtn_db.bin-livexx"), Bytes(10, 1));
+    const int live = ::open(dir.File("in/avtn_db.bin-livexx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(platform::HoldTemp(live));
+    Run(Request(50, false, 0, 5000));
+    EXPECT_EQ(host.ended, "Update Complete");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.File("in"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Aerabackup_1", "avtn_db.bin-livexx", "data.img"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("unit/.System/AVTN")), {}), 1);
+    ::close(live);
 }
 
 TEST(ExtractGpxElements, TheHeadThenTheChosenElementsThenTheEnd) {
