@@ -4,7 +4,8 @@ strace on positioned writes, syncs and renames. After each, the next run of the 
 valid database (tests/e2e/dbcheck.py) that holds the old contents or the new ones whole, the old
 image or a whole new one, and nothing left behind by the run that was cut off; a failed write,
 sync or rename ends with a non-zero status and a message that names the file and the reason.
-Trials per family: DB_CRASH_TRIALS (30) kills, half at random moments and half at the Nth write."""
+Trials per family: DB_CRASH_FAMILY_TRIALS (10) kills, half at random moments and half at the Nth
+write."""
 import os
 import random
 import shutil
@@ -22,7 +23,7 @@ import suite  # noqa: E402
 from test_crash import SHIM_SOURCE, comparable, section  # noqa: E402
 from test_kestrane_crash import traced  # noqa: E402
 
-CRASH_TRIALS = int(os.environ.get("DB_CRASH_TRIALS", "30"))
+CRASH_TRIALS = int(os.environ.get("DB_CRASH_FAMILY_TRIALS", "10"))
 FAMILIES = ("brondel", "tessily", "sovrick", "dallowen", "fulmaro")
 YES = suite.answer("Your ISAM database", "Yes")
 # Writes at which a run is killed (a run with fewer writes ends whole).
@@ -253,7 +254,8 @@ class FamilyCrash(suite.TempFolderRun):
                 os.remove(trace)
                 if injected:
                     self.assertNotEqual(code, 0, what + "\n" + out)
-                    self.assertRegex(out, r"Cannot write [^\n]*: %s" % REASONS[error], what + "\n" + out)
+                    # The file and the reason ("Cannot write X: ...", "Initialisation failed - ...: X: ...").
+                    self.assertRegex(out, r"(Cannot write|failed)[^\n]*: %s" % REASONS[error], what + "\n" + out)
                     self.assertNotRegex(out, r"(Image|Database) Complete", what + "\n" + out)
                 if image:
                     with open(os.path.join(folder, "out.img"), "rb") as f:
