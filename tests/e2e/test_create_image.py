@@ -343,6 +343,29 @@ class EmptyDatabase(GeneratorRun):
         self.assertIn("Initialising image file 32768", self.out)
 
 
+class DamagedDatabase(GeneratorRun):
+    def test_a_serial_far_beyond_its_file_is_damage_not_a_count(self):
+        """The last record of names.dta or rwy3.dta given a huge serial: Create Image stops with
+        the damage named, and reserves nothing by that number."""
+        import struct
+        for name in ("names.dta", "rwy3.dta"):
+            with self.subTest(name=name):
+                self.assertEqual(self.run_program("brondel", [{"Mode": "BatchUpdate", "Filename": EXAMPLE_BATCH}]), 0,
+                                 self.err)
+                path = self.path("db50", name)
+                with open(path, "r+b") as f:
+                    header = f.read(12)
+                    _, slot, count = struct.unpack_from("<HHi", header, 0)
+                    f.seek(1024 + (count - 1) * slot + 2)
+                    f.write(struct.pack("<i", 0x7FFFFF00))
+                code = self.run_program("brondel", [{"Mode": "CreateImage", "Filename": "a.img", "Title": "X"}])
+                self.assertEqual(code, 1, self.out + self.err)
+                self.assertTrue(any("File Damaged (serial number 2147483392" in e and name in e for e in self.err),
+                                self.err)
+                self.assertFalse(os.path.exists(self.path("a.img")))
+                shutil.rmtree(self.path("db50"))
+
+
 class Airspace(GeneratorRun):
     def test_tcc_and_sua_files_are_appended_behind_the_vor_area(self):
         for family in FAMILIES:
