@@ -339,6 +339,19 @@ class BatchUpdate(suite.TempFolderRun):
         self.assertFalse(any(l.startswith("CMD:") for l in out))
         self.assertEqual(len(self.records("usr")), 2)
 
+    def test_cr_line_ends_and_lines_with_a_nul(self):
+        """A control file and a batch file with CR line ends are read line by line; a batch line
+        that holds a NUL byte, at its start too, is refused whole with ERR-FC."""
+        super().write(os.path.join("run", "c.ctl"), b"Mode=BatchUpdate\rFilename=b.txt\rGO=1\r")
+        super().write(os.path.join("run", "b.txt"),
+                      b"ADD|USR|CRONE|N470000|W1220000|ONE\rADD|USR|CRTWO|N470100|W1220000|TWO\r"
+                      b"ADD|USR|NULL|N470200|W1220000|NUL\0IN COMMENT\r\0ADD|USR|GONE|N470300|W1220000|X\r")
+        code, out, err = self.brondel("-F", "c.ctl")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([line.split()[0] for line in out if "ERR-FC" in line], ["*ERR-FC*", "*ERR-FC*"], out)
+        self.assertIn("Database Update Complete", out)
+        self.assertEqual(sorted(u["uident"] for u in self.records("usr")), ["CRONE", "CRTWO"])
+
 
 if __name__ == "__main__":
     unittest.main()
