@@ -116,7 +116,11 @@ void ParseCommandLine(CGenApp& app) {
             continue;
         } else if (name == "-F") {
             // The control file is read now: -S and -E count only before -F.
-            if (!ReadControlFile(app, use.value.c_str())) app.SetExitCode(kExitFatal);
+            switch (ReadControlFile(app, use.value.c_str())) {
+            case ControlFileRead::Read: break;
+            case ControlFileRead::Unreadable: app.SetExitCode(kExitFatal); break;
+            case ControlFileRead::Refused: app.SetExitCode(kExitUsage); break;
+            }
         } else if (name == "-S") {
             run.firstLine = static_cast<int>(NumberOf(use, 0));
         } else if (name == "-E") {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/LineReader.h"
 #include "gen/shell/CGenApp.h"
@@ -107,8 +109,12 @@ ControlSection CarriedOver(const ControlSection& done) {
 
 class ControlFileReader {
 public:
-    ControlFileReader(CGenApp& app, int fd) : app_(app), fd_(fd), reader_(LineReader::FromDescriptor(fd)) {}
+    ControlFileReader(CGenApp& app, int fd, std::string name)
+        : app_(app), fd_(fd), name_(std::move(name)), reader_(LineReader::FromDescriptor(fd)) {}
     ~ControlFileReader() { platform::CloseFile(fd_); }
+
+    // The lines that hold an unknown keyword, mode or section, each as its message.
+    const std::vector<std::string>& Faults() const { return faults_; }
 
     // False when the file could not be read to its end.
     bool Read() {
@@ -161,6 +167,11 @@ private:
         return false;
     }
 
+    // A line that the run cannot trust: noted with where it stands, the file refused at the end.
+    void Fault(const std::string& text) {
+        faults_.push_back(text + " (" + name_ + " line " + std::to_string(reader_.LineNumber()) + ")");
+    }
+
     // One line; false when reading stops here.
     bool Handle(const std::string& line) {
         ControlRun& run = app_.Control();
@@ -177,7 +188,7 @@ private:
             if (line.compare(0, std::char_traits<char>::length(k.text), k.text) == 0) keyword = &k;
         }
         if (!keyword || value.size() > keyword->limit) {
-            platform::ShowMessage("Unknown Control File Keyword " + line.substr(0, std::min(equals + 1, kValueLength)));
+            Fault("Unknown Control File Keyword " + line.substr(0, std::min(equals + 1, kValueLength)));
             return true;
         }
         ControlSection& section = run.sections[run.count];
@@ -185,10 +196,10 @@ private:
         case Key::Line:
             return !(run.lastLine != 0 && IntegerOf(value) >= run.lastLine);
         case Key::Mode:
-            if (!ModeOf(app_.Model(), value, &section.mode)) platform::ShowMessage("Unknown Control File Mode=" + value);
+            if (!ModeOf(app_.Model(), value, &section.mode)) Fault("Unknown Control File Mode=" + value);
             return true;
         case Key::Section:
-            if (!app_.Model().SectionOfKeyword(value, &section.section)) platform::ShowMessage("Unknown Control File Section=" + value);
+            if (!app_.Model().SectionOfKeyword(value, &section.section)) Fault("Unknown Control File Section=" + value);
             return true;
         case Key::GO:
             section.goState = IntegerOf(value) == 0 ? kGoConfirm : section.saveAs.empty() ? kGoUnattended : kGoSaveAs;
@@ -212,13 +223,15 @@ private:
 
     CGenApp& app_;
     int fd_;
+    std::string name_;
     LineReader reader_;
     bool failed_ = false;
+    std::vector<std::string> faults_;
 };
 
 }  // namespace
 
-bool ReadControlFile(CGenApp& app, const char* fileName) {
+ControlFileRead ReadControlFile(CGenApp& app, const char* fileName) {
     std::string name = fileName ? fileName : "";
     if (!name.empty() && name[0] == '"') {
         name.erase(0, 1);
@@ -229,22 +242,32 @@ bool ReadControlFile(CGenApp& app, const char* fileName) {
     int fd = platform::IsDirectory(path) ? -1 : platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
     int err = fd >= 0 ? 0 : platform::IsDirectory(path) ? EISDIR : errno;
     bool read = fd >= 0;
+    std::vector<std::string> faults;
     if (read) {
-        ControlFileReader reader(app, fd);
+        ControlFileReader reader(app, fd, name);
         read = reader.Read();
         if (!read) err = errno != 0 ? errno : EIO;
+        faults = reader.Faults();
     }
     ControlRun& run = app.Control();
     if (!read) {
         // Half a control file is not run.
         platform::ShowMessage(platform::WithReason("Cannot open Control File " + name, err));
-        run.count = 0;
-        run.goState = kGoNone;
-        return false;
+        run.Reset();
+        return ControlFileRead::Unreadable;
+    }
+    // A word the reader does not know would leave a field at the value before it (a misspelt
+    // Mode= runs the mode of the section before): the file is refused before any section runs.
+    if (faults.empty() && run.count == 0) faults.push_back("No section of Control File " + name + " ends with GO=");
+    if (!faults.empty()) {
+        for (const std::string& fault : faults) platform::ShowMessage(fault);
+        platform::ShowMessage("Control File " + name + " refused: nothing was run");
+        run.Reset();
+        return ControlFileRead::Refused;
     }
     run.index = 0;
-    run.goState = run.count > 0 ? run.sections[0].goState : kGoNone;
-    return true;
+    run.goState = run.sections[0].goState;
+    return ControlFileRead::Read;
 }
 
 bool ApplyControlSection(CGenApp& app, CGenSetupDlg& dialog) {

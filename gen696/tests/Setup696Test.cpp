@@ -128,17 +128,22 @@ TEST_F(Setup696, StopInsideACopyEndsTheRunAndLeavesNoImage) {
 namespace {
 
 TEST_F(Setup696, ControlFileModeAndSectionKeywordsOfTessily) {
-    WriteFile("run.ctl",
-              "Mode=CompileAWY\r\nSection=AWY\r\nGO=0\r\nMode=List\r\nSection=TIT\r\nSection=CompileTCC\r\nGO=0\r\n"
-              "Mode=CompileTCC\r\nGO=0\r\n");
-    ASSERT_TRUE(ReadControlFile(App(), "run.ctl"));
+    WriteFile("run.ctl", "Mode=CompileAWY\r\nSection=AWY\r\nGO=0\r\nMode=List\r\nSection=TIT\r\nGO=0\r\n");
+    ASSERT_EQ(ReadControlFile(App(), "run.ctl"), ControlFileRead::Read);
     const ControlRun& run = App().Control();
+    EXPECT_EQ(run.count, 2);
     EXPECT_EQ(run.sections[0].mode, kModeCompileAwy);
     EXPECT_EQ(run.sections[0].section, 11);
     EXPECT_EQ(run.sections[1].mode, kModeList);
     EXPECT_EQ(run.sections[1].section, 0);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Section=CompileTCC",
-                                                    "Unknown Control File Mode=CompileTCC"}));
+    EXPECT_TRUE(Messages().empty());
+    // The framework's compiler that Tessily lacks is no word of its control files.
+    WriteFile("tcc.ctl", "Mode=List\r\nSection=CompileTCC\r\nGO=0\r\nMode=CompileTCC\r\nGO=0\r\n");
+    EXPECT_EQ(ReadControlFile(App(), "tcc.ctl"), ControlFileRead::Refused);
+    EXPECT_EQ(App().Control().count, 0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Section=CompileTCC (tcc.ctl line 2)",
+                                                    "Unknown Control File Mode=CompileTCC (tcc.ctl line 4)",
+                                                    "Control File tcc.ctl refused: nothing was run"}));
 }
 
 }  // namespace

@@ -72,13 +72,37 @@ class ControlFile(suite.TempFolderRun):
         self.assertTrue(os.path.exists(self.path("a.lst")))
         self.assertEqual(out[-3:], COMPLETED)
 
-    def test_a_mode_in_other_letter_case_is_refused(self):
-        code, out, err = self.run_file(["Mode=batchupdate", "Filename=a.txt", "GO=1"])
-        self.assertIn("Unknown Control File Mode=batchupdate", err)
-        # The section kept its mode, List, which refuses a text file: the run ends there.
-        self.assertEqual(self.updated(out), [])
-        self.assertEqual(code, 3)
-        self.assertNotIn(COMPLETED[1], out)
+    def test_a_file_with_a_wrong_word_is_refused_before_any_section_runs(self):
+        """A misspelt Mode= would keep the mode before it: Create Image over the file to list."""
+        self.write("keep.img", ["kept"])
+        before = self.read("keep.img")
+        cases = [
+            ("misspelt mode", ["Mode=CreateImage", "Filename=new.img", "GO=1",
+                               "Mode=Lst", "Filename=keep.img", "GO=1"],
+             "Unknown Control File Mode=Lst (c.ctl line 4)"),
+            ("mode in other letter case", ["Mode=batchupdate", "Filename=a.txt", "GO=1"],
+             "Unknown Control File Mode=batchupdate (c.ctl line 1)"),
+            ("image fed to a batch update", ["Mode=BatchUpdate", "Filename=a.txt", "GO=1",
+                                             "Mode=CreateImag", "Filename=keep.img", "GO=1"],
+             "Unknown Control File Mode=CreateImag (c.ctl line 4)"),
+            ("misspelt keyword", ["Mode=BatchUpdate", "Filename=a.txt", "GO=1", "Mode=List",
+                                  "Sectoin=INT", "Filename=keep.img", "GO=1"],
+             "Unknown Control File Keyword Sectoin= (c.ctl line 5)"),
+            ("unknown section", ["Mode=BatchUpdate", "Filename=a.txt", "Section=Airports", "GO=1"],
+             "Unknown Control File Section=Airports (c.ctl line 3)"),
+            ("no GO=", ["Mode=BatchUpdate", "Filename=a.txt"], "No section of Control File c.ctl ends with GO="),
+        ]
+        for name, lines, message in cases:
+            with self.subTest(name):
+                code, out, err = self.run_file(lines)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(err.splitlines(), ["brondel: " + message,
+                                                    "brondel: Control File c.ctl refused: nothing was run"])
+                # Nothing ran: no section, no image, no database folder.
+                self.assertEqual(self.updated(out), [])
+                self.assertEqual(self.read("keep.img"), before)
+                self.assertFalse(os.path.exists(self.path("new.img")))
+                self.assertFalse(os.path.exists(self.path("db50")))
 
     def test_first_and_last_line_switches_before_the_file(self):
         lines = ["Line=1", "Mode=BatchUpdate", "Filename=a.txt", "GO=1",
@@ -100,12 +124,7 @@ class ControlFile(suite.TempFolderRun):
         self.assertIn("Cannot open data/c.txt // the third file", err)
         self.assertEqual(code, 1)
 
-    def test_keywords_and_files_that_are_wrong(self):
-        code, out, err = self.run_file(["Colour=red", "Section=Airports", "Mode=BatchUpdate", "Filename=a.txt",
-                                        "GO=1"])
-        self.assertEqual(code, 0)
-        self.assertIn("Unknown Control File Keyword Colour=", err)
-        self.assertIn("Unknown Control File Section=Airports", err)
+    def test_files_that_are_wrong(self):
         code, out, err = self.brondel("-F", "missing.ctl")
         self.assertIn("Cannot open Control File missing.ctl", err)
         self.assertEqual(code, 1)

@@ -105,21 +105,38 @@ TEST_F(ControlFile, ASectionWithoutGoDoesNotRun) {
     const ControlRun& run = Read({"Mode=BatchUpdate", "Filename=a.txt", "GO=1", "Filename=b.txt", "Mode=List"});
     EXPECT_EQ(run.count, 1);
     EXPECT_EQ(run.goState, kGoUnattended);
+    EXPECT_TRUE(Messages().empty());
+    // A file in which no section ends with GO= runs nothing: it is refused, not taken as done.
     const ControlRun& none = Read({"Mode=BatchUpdate", "Filename=a.txt"});
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(none.goState, kGoNone);
+    EXPECT_EQ(App().ExitCode(), kExitUsage);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"No section of Control File c.ctl ends with GO=",
+                                                    "Control File c.ctl refused: nothing was run"}));
 }
 
-TEST_F(ControlFile, WrongWordsAreReportedAndReadingGoesOn) {
-    const ControlRun& run = Read({"Mode=BatchUpdate", "Mode=batchupdate", "Section=Apt", "mode=List", "Colour=red",
-                                  "no keyword here", "", "GO=1"});
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Mode=batchupdate",
-                                                    "Unknown Control File Section=Apt",
-                                                    "Unknown Control File Keyword mode=",
-                                                    "Unknown Control File Keyword Colour="}));
-    EXPECT_EQ(run.count, 1);
-    EXPECT_EQ(run.sections[0].mode, kModeBatchUpdate);
-    EXPECT_EQ(run.sections[0].section, 3);
+TEST_F(ControlFile, WrongWordsRefuseTheWholeFileBeforeAnySectionRuns) {
+    // A misspelt mode would keep the mode of the section before it: an image written over the
+    // file the second section meant to list.
+    const ControlRun& run = Read({"Mode=CreateImage", "Filename=new.img", "GO=1", "Mode=Lst", "Filename=keep.img",
+                                  "Mode=batchupdate", "Section=Apt", "mode=List", "Colour=red", "no keyword here", "",
+                                  "Sectoin=INT", "GO=1"});
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Mode=Lst (c.ctl line 4)",
+                                                    "Unknown Control File Mode=batchupdate (c.ctl line 6)",
+                                                    "Unknown Control File Section=Apt (c.ctl line 7)",
+                                                    "Unknown Control File Keyword mode= (c.ctl line 8)",
+                                                    "Unknown Control File Keyword Colour= (c.ctl line 9)",
+                                                    "Unknown Control File Keyword Sectoin= (c.ctl line 12)",
+                                                    "Control File c.ctl refused: nothing was run"}));
+    EXPECT_EQ(run.count, 0);
+    EXPECT_EQ(run.goState, kGoNone);
+    EXPECT_EQ(App().ExitCode(), kExitUsage);
+    // The same file without its wrong words runs both sections.
+    const ControlRun& fixed = Read({"Mode=CreateImage", "Filename=new.img", "GO=1", "Mode=List", "Filename=keep.img",
+                                    "no keyword here", "", "Section=INT", "GO=1"});
+    EXPECT_EQ(fixed.count, 2);
+    EXPECT_EQ(fixed.sections[1].mode, kModeList);
+    EXPECT_EQ(fixed.sections[1].section, 4);
 }
 
 TEST_F(ControlFile, CommentsFollowTheLinesFirstSlash) {
@@ -177,12 +194,12 @@ TEST_F(ControlFile, SixtyFourSectionsAtMost) {
 
 TEST_F(ControlFile, FileNamesRememberTheModeOfTheSectionThatNamedThem) {
     const ControlRun& run = Read({"Mode=BatchUpdate", "Filename=in.txt", "GO=1",
-                                  "Mode=CreateImage", "Filenme=out.img", "GO=1",
+                                  "Mode=CreateImage", "GO=1",
                                   "Filename=out.img", "GO=1",
                                   "Mode=List", "GO=1"});
     ASSERT_EQ(run.count, 4);
     EXPECT_EQ(run.sections[0].fileNameMode, kModeBatchUpdate);
-    EXPECT_EQ(run.sections[1].fileName, "in.txt");  // the misspelt keyword named nothing
+    EXPECT_EQ(run.sections[1].fileName, "in.txt");  // carried over, named by the batch section
     EXPECT_EQ(run.sections[1].fileNameMode, kModeBatchUpdate);
     EXPECT_EQ(run.sections[2].fileNameMode, kModeCreateImage);
     EXPECT_EQ(run.sections[3].fileName, "out.img");
@@ -195,8 +212,9 @@ TEST_F(ControlFile, LongLinesAreJoinedAndNeverTakenInPieces) {
     EXPECT_EQ(run.sections[0].fileName, path);
     EXPECT_EQ(run.sections[0].title, "CUSTOMISED DB");
     EXPECT_EQ(run.count, 0);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Keyword Title=",
-                                                    "Unknown Control File Keyword GO="}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Keyword Title= (c.ctl line 2)",
+                                                    "Unknown Control File Keyword GO= (c.ctl line 3)",
+                                                    "Control File c.ctl refused: nothing was run"}));
 }
 
 TEST_F(ControlFile, NamesOfTheFile) {
