@@ -99,7 +99,6 @@ namespace {
 template <class T>
 using Table = std::vector<T, platform::BulkAllocator<T>>;
 
-constexpr const char* kEmptyDatabaseText = "Your ISAM database (on your PC) is empty, do you want to continue ?";
 constexpr const char* kRunwayExtrasFile = "rwyextras.txt";
 constexpr int kDefaultPicsLen = 14;
 constexpr uint32_t kMaxCountries = 512;
@@ -109,10 +108,6 @@ constexpr int kSectionApproachIds = 11;
 constexpr uint32_t kLongestLetterBits = 9;   // the escape and five bits
 // The point type of a kind as airway points and approaches number them (1 INT, 2 NDB, 3 VOR).
 constexpr PointType696 kPointTypes[4] = {kApt696, kInt696, kNdb696, kVor696};
-
-bool AskYesNo(const std::string& text) {
-    return platform::ShowMessage(text, {platform::Buttons::YesNo, platform::Icon::Question}) == platform::kIdYes;
-}
 
 std::string Framed(const std::string& text) { return "*** " + text + " ***"; }
 
@@ -444,9 +439,7 @@ void OpenRunwayExtras(const OperationContext& c, Run696& r) {
 StepStatus StepInitialise(OperationContext& c, Run696& r) {
     if (c.calls == 0) {
         for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
-        NameRecord name{};
-        dbif_index<NameRecord>("nsno");
-        if (!dbif_first(name) && !AskYesNo(kEmptyDatabaseText)) return Abort(c, "");
+        if (!ContinueWithDatabase()) return Abort(c, "");
         if (!r.image.ZeroDirectory()) return WriteFailed(c);
         InitBatchSerials(c.nextSerial);
         OfferNewAirspaceFile(c, "NewSUA+.dat", kSuaFinalFile696);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/App.h"
 #include "platform/Dialog.h"
@@ -191,12 +192,14 @@ bool HeadlessUi::WaitForEvents(App& app, const Clock::time_point* deadline, bool
     DriveStep step;
     if (!deadline && !holds && answers_.TakeStep(step)) {
         RunStep(app, step);
+        acted_ = true;
         return true;
     }
     if (!deadline && !holds) {
         // The program waits for the user: the driver's next statement acts as one.
         if (driver_ && driver_->HasWork()) {
             driver_->RunNext(app);
+            acted_ = true;
             return true;
         }
         return false;  // nobody is left to post
@@ -219,6 +222,8 @@ void HeadlessUi::RunStep(App& app, const DriveStep& step) {
         view->OnLButtonUp(0, {step.args[0], step.args[1]});
     }
 }
+
+bool HeadlessUi::PumpEvents() { return std::exchange(acted_, false); }
 
 void HeadlessUi::WakeUp() {}  // App's own condition variable wakes the wait
 

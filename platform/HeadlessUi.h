@@ -99,6 +99,8 @@ public:
 
     bool IsHeadless() const override { return true; }
     bool WaitForEvents(App& app, const Clock::time_point* deadline, bool holds) override;
+    // True once after an answer-file or driver step ran: the loop idles again, as after an event.
+    bool PumpEvents() override;
     void WakeUp() override;
     void PaintInvalid() override;
 
@@ -156,6 +158,7 @@ private:
     std::FILE* lines_;
     std::FILE* messages_;
     std::string programName_;
+    bool acted_ = false;        // a scripted step ran since the last PumpEvents
     bool linesTerminal_ = false;
     bool lineOpen_ = false;     // terminal: the last line was written without its line end
     bool holding_ = false;      // file or pipe: held_ is not written yet

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "common/CLocale.h"
 #include "common/IdentDigits.h"
 #include "common/LineReader.h"
 #include "dblib/DbDir.h"
 #include "dblib/Transaction.h"
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
+#include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/GenModel.h"
 #include "gen/shell/GenSettings.h"
@@ -50,6 +52,7 @@ void ListResult(OperationContext& context, const BatchLine& line, int code, bool
     const bool add = line.count >= 1 && line.Field(1) == "ADD";
     const std::string result = FormatBatchResultLine(code, line.text, resultTexts);
     const bool shown = IsBatchError(code, resultTexts) || (code == kBatchAbs && add);
+    ++(shown ? context.batchRejected : context.batchDone);
     if (detailed) {
         context.ReplaceLastLine(result, true);
         return;
@@ -81,7 +84,10 @@ void FinishBatch(OperationContext& context, LineReader::Result last) {
     }
     context.AddLine("");
     context.AddLine("Database Update Complete");
+    context.AddLine(StringFormatC("%u line%s done, %u rejected", context.batchDone, context.batchDone == 1 ? "" : "s",
+                                  context.batchRejected));
     context.AddLine("");
+    if (context.batchRejected != 0 && context.app) context.app->NoteBatchLinesRejected();
 }
 
 }  // namespace
@@ -114,6 +120,8 @@ bool RunBatchUpdate(OperationContext& context, BatchSession& session, const Batc
     if (context.calls == 0) {
         InitBatchSerials(context.nextSerial);
         session.Begin();
+        context.batchDone = 0;
+        context.batchRejected = 0;
     }
     const uint32_t counter = ++context.calls;
 

@@ -62,6 +62,29 @@ StepStatus AbortCreateImage(OperationContext& context, const std::string& messag
     return StepStatus::Stop;
 }
 
+namespace {
+
+template <class Record>
+bool HoldsRecord(const char* index) {
+    Record record{};
+    dbif_index<Record>(index);
+    return dbif_first(record) != 0;
+}
+
+}  // namespace
+
+bool ContinueWithDatabase() {
+    if (HoldsRecord<NameRecord>("nsno") || HoldsRecord<AptRecord>("asno") || HoldsRecord<IntRecord>("isno") ||
+        HoldsRecord<NdbRecord>("bsno") || HoldsRecord<VorRecord>("vsno")) {
+        return true;
+    }
+    platform::App* app = platform::App::Current();
+    const bool unattended = app && app->GetUi().IsHeadless();
+    const platform::MessageStyle style{platform::Buttons::YesNo, platform::Icon::Question, unattended ? 1 : 0};
+    return platform::ShowMessage("Your ISAM database (on your PC) is empty, do you want to continue ?", style) ==
+           platform::kIdYes;
+}
+
 void OfferNewAirspaceFile(const OperationContext& context, const char* fresh, const char* current) {
     const std::string folder = (context.app ? context.app->GetDbFolder() : std::string(".")) + "/";
     const int fd = platform::OpenFile(folder + fresh, O_RDWR, platform::Share::DenyNone);

@@ -138,6 +138,11 @@ struct CreateImageBuild {
 // Ends the operation for a reason the user can act on: the message in a message box, then
 // "Operation Aborted" (the unfinished image is deleted).
 StepStatus AbortCreateImage(OperationContext& context, const std::string& message);
+// True when Create Image goes on: the database (its record files open) holds a name, airport,
+// intersection, NDB or VOR, or the user answers Yes to "Your ISAM database (on your PC) is
+// empty, do you want to continue ?". Run unattended, the question's default is No: an empty
+// image is made only when an answer says Yes.
+bool ContinueWithDatabase();
 // A freshly compiled airspace file (`fresh`, in the database folder, readable and writable)
 // replaces `current` in one step when the user answers Yes to "File ... is present in db50, do
 // you want me to rename it ?".

@@ -20,8 +20,6 @@
 
 namespace {
 
-inline constexpr const char* kEmptyDatabaseText =
-    "Your ISAM database (on your PC) is empty, do you want to continue ?";
 inline constexpr const char* kTooManyCountriesText =
     "There are %d countries, and the image format does not allow more than 256, do you want to try "
     "\"Optimise\" mode ?";
@@ -98,9 +96,7 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
     const uint32_t blocks = b.image.PrefillBlockCount();
     if (c.calls == 0) {
         for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
-        NameRecord name{};
-        dbif_index<NameRecord>("nsno");
-        if (!dbif_first(name) && !AskYesNo(kEmptyDatabaseText)) return AbortCreateImage(c, "");
+        if (!ContinueWithDatabase()) return AbortCreateImage(c, "");
         OfferNewAirspaceFile(c, "NewSUA.dat", "SUA.DAT");
         OfferNewAirspaceFile(c, "NewTCC.dat", "TCC.DAT");
         OpenAirspace(c, b, b.tcc, "TCC.DAT");

@@ -163,12 +163,13 @@ int CGenApp::ExitInstance() {
     if (CGenDBOpen::Active() == dbOpen_.get()) CGenDBOpen::SetActive(nullptr);
     dbOpen_.reset();
     if (ExitCode() != kExitOk) return ExitCode();
+    if (saveFailed_) return kExitFatal;
     switch (outcome_) {
     case Outcome::Failed: return kExitFatal;
     case Outcome::NotDone: return kExitNotDone;
     case Outcome::Done: break;
     }
-    return kExitOk;
+    return linesRejected_ ? kExitLinesRejected : kExitOk;
 }
 
 // ---- Database ------------------------------------------------------------------------------

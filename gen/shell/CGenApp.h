@@ -117,6 +117,10 @@ public:
         if (outcome_ != Outcome::Failed) outcome_ = Outcome::NotDone;
     }
     void NoteOperationFailed() { outcome_ = Outcome::Failed; }
+    // A batch update of the run rejected lines: a run that otherwise succeeded says so.
+    void NoteBatchLinesRejected() { linesRejected_ = true; }
+    // The Save As of a control-file section failed: the run ends with the status of a failure.
+    void NoteSaveFailed() { saveFailed_ = true; }
     bool OperationNotDone() const { return outcome_ != Outcome::Done; }
     bool OperationFailed() const { return outcome_ == Outcome::Failed; }
     // True while the open image file is the target this operation created.
@@ -141,6 +145,8 @@ private:
     std::unique_ptr<CGenDBOpen> dbOpen_;
     enum class Outcome { Done, NotDone, Failed };
     Outcome outcome_ = Outcome::Done;
+    bool linesRejected_ = false;
+    bool saveFailed_ = false;
     bool createdTarget_ = false;  // the open image was created by this operation
     platform::AtomicFile target_;  // the image created, for a model that writes it by descriptor
 };

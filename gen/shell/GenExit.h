@@ -11,6 +11,7 @@ enum GenExitStatus : int {
     kExitUsage = 2,       // the layer's own options were wrong (--answers without a file ...)
     kExitNotDone = 3,     // the last operation asked for was refused, stopped or aborted, or a
                           // control-file run ended before its last section
+    kExitLinesRejected = 4,  // every operation ran to its end, and a batch update rejected lines
 };
 
 // Ends the program at once with the status (std::exit unless a handler was set).

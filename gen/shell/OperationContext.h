@@ -95,6 +95,10 @@ public:
     // The operation ended with an error: the run counts as not done.
     bool failed = false;
 
+    // Lines of a Batch Update applied (or found already so) and rejected with an error.
+    uint32_t batchDone = 0;
+    uint32_t batchRejected = 0;
+
     // Next serial numbers of the record files, by file number (Create ISAM, batch update).
     int32_t nextSerial[15] = {};
 

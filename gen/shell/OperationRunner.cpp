@@ -88,6 +88,11 @@ void CGenApp::ListingStep(CGenDoc& document) {
     if (index.empty()) index.push_back(kListingNoItems);
     platform::EndWaitCursor();
     document.ShowRequestedKind();
+    // Without a window the listing's lines go to standard output, as the view would show them.
+    if (GetUi().IsHeadless()) {
+        const int count = document.GetLineCount();
+        for (int i = 0; i < count; ++i) document.EchoLine(document.GetLine(i));
+    }
     EndOfOperation(document, false);
     document.LinesChanged();
 }
@@ -101,7 +106,9 @@ void CGenApp::EndOfOperation(CGenDoc& document, bool fromStep) {
     if (control_.goState == kGoNone) return;
     if (control_.goState == kGoSaveAs && model_.saveAs) {
         const ControlSection& section = control_.Current();
-        model_.saveAs(context_, section.saveAs, section.append != 0);
+        // A listing the section asked for and that was not written (message shown) fails the
+        // run; the sections after it still run.
+        if (!model_.saveAs(context_, section.saveAs, section.append != 0)) NoteSaveFailed();
     }
     ++control_.index;
     if (control_.index < control_.count) {

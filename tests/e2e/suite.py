@@ -63,6 +63,13 @@ def without_program_name(name, err_text):
     return [line[len(prefix):] if line.startswith(prefix) else line for line in err_text.splitlines()]
 
 
+def listed_before_save(stdout, saved_name):
+    """The non-empty lines a headless run wrote to standard output (UTF-8) before it said
+    'Saved As "saved_name"'."""
+    lines = [line for line in stdout.decode("utf-8").splitlines() if line]
+    return lines[:lines.index('Saved As "%s"' % saved_name)]
+
+
 class TempFolderRun(unittest.TestCase):
     """A temporary working folder; the programs run in it headless."""
 

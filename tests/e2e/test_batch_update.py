@@ -311,7 +311,9 @@ class BatchUpdate(suite.TempFolderRun):
             "DEL|APT|KBFI|US|SPOKANE",
         ])
         code, out, err = self.control("del.txt")
-        self.assertEqual(code, 0, err)
+        # The DEL of a city that does not match is rejected: the run says so.
+        self.assertEqual(code, 4, err)
+        self.assertIn("8 lines done, 1 rejected", out)
         self.assertIn("     (ABS) DEL|USR|SPACE-N", out)
         self.assertIn("  *ERR-NU* DEL|APT|KBFI|US|SPOKANE", out)
         self.assertEqual(sum(1 for l in out if l.startswith("    (DONE) DEL|")), 7)
@@ -332,7 +334,7 @@ class BatchUpdate(suite.TempFolderRun):
                              "// a comment counts as a line", "ADD|USR|TWO|N 47~00.000|W122~00.000|SECOND"])
         self.write("c.ctl", ["Mode=BatchUpdate", "Filename=b.txt", "GO=1"])
         code, out, err = self.brondel("-F", "c.ctl")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 4, err)
         end = out.index("Database Update Complete")
         self.assertIn("  *ERR-FC* ADD|APT|KXYZ|US|ONLY EIGHT|FIELDS|N 1~0.0|E 1~0.0", out)
         self.assertEqual(out[end - 2], "Processing line 4")
@@ -347,10 +349,40 @@ class BatchUpdate(suite.TempFolderRun):
                       b"ADD|USR|CRONE|N470000|W1220000|ONE\rADD|USR|CRTWO|N470100|W1220000|TWO\r"
                       b"ADD|USR|NULL|N470200|W1220000|NUL\0IN COMMENT\r\0ADD|USR|GONE|N470300|W1220000|X\r")
         code, out, err = self.brondel("-F", "c.ctl")
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 4, err)
+        self.assertIn("2 lines done, 2 rejected", out)
         self.assertEqual([line.split()[0] for line in out if "ERR-FC" in line], ["*ERR-FC*", "*ERR-FC*"], out)
         self.assertIn("Database Update Complete", out)
         self.assertEqual(sorted(u["uident"] for u in self.records("usr")), ["CRONE", "CRTWO"])
+
+    def test_rejected_lines_are_counted_and_end_with_their_own_status(self):
+        good = ["ADD|USR|ONE|N 47~00.000|W122~00.000|FIRST", "ADD|USR|TWO|N 47~01.000|W122~00.000|SECOND",
+                "ADD|USR|THREE|N 47~02.000|W122~00.000|THIRD"]
+        bad = ["ADD|APT|KXYZ|US|ONLY EIGHT|FIELDS|N 1~0.0|E 1~0.0", "ADD|RTE|R1|X"]
+        self.write("b.txt", [good[0], bad[0], good[1], "// a comment is neither", bad[1], good[2]])
+        for listing in ("0", "1"):
+            with self.subTest(listing=listing):
+                shutil.rmtree(self.db, ignore_errors=True)
+                self.write("c.ctl", ["Mode=BatchUpdate", "Filename=b.txt", "Listing=" + listing, "GO=1"])
+                code, out, err = self.brondel("-F", "c.ctl")
+                self.assertEqual(code, 4, err)
+                self.assertEqual(err, "")
+                end = out.index("Database Update Complete")
+                self.assertEqual(out[end:end + 2], ["Database Update Complete", "3 lines done, 2 rejected"])
+                self.assertEqual(out[-3:], ["", suite.COMPLETED, ""])
+                self.assertEqual(sorted(u["uident"] for u in self.records("usr")), ["ONE", "THREE", "TWO"])
+        # The same lines without the bad ones: status 0.
+        self.write("b.txt", good)
+        shutil.rmtree(self.db)
+        code, out, err = self.brondel("-F", "c.ctl")
+        self.assertEqual(code, 0, err)
+        self.assertIn("3 lines done, 0 rejected", out)
+        # A run whose last section succeeds still says that an earlier batch rejected lines.
+        self.write("bad.txt", bad)
+        self.write("c.ctl", ["Mode=BatchUpdate", "Filename=bad.txt", "GO=1", "Filename=b.txt", "GO=1"])
+        code, out, err = self.brondel("-F", "c.ctl")
+        self.assertEqual(code, 4, err)
+        self.assertIn("0 lines done, 2 rejected", out)
 
 
 if __name__ == "__main__":

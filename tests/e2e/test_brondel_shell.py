@@ -163,9 +163,10 @@ class Confirmation(BrondelRun):
             ([setup(1, "in.img")],
              ["You have chosen to create a new ISAM Database", "from the binary image file 'in.img'"],
              "Damaged image", 3),
+            # The batch file's one line lacks its fields: rejected.
             ([setup(2, "batch.txt", Listing="1")],
              ["You have chosen to update the ISAM Database", "from the batch update file 'batch.txt'"],
-             None, 0),
+             None, 4),
             ([setup(3, "in.awp", Section="NDBs")],
              ["The 'NDBs' section of file 'in.img' will be listed"], None, 0),
             ([setup(4, "sua.txt"), answer("Optional Filters for SUA Compilation", "OK", Maximum_Base="5000",
@@ -207,9 +208,46 @@ class Confirmation(BrondelRun):
         self.assertFalse(os.path.exists(self.path("new.img")))
 
 
+class AnswerFileSteps(BrondelRun):
+    """A command of an answer file is followed by the idle turns a real event gets: the operation
+    it confirms runs."""
+
+    def load_airport(self):
+        self.write("apt.txt", "ADD|APT|KSEA|US-UNITED STATES|SEATTLE|SEATTLE-TACOMA INTL|N 47~26.940|W122~18.540|433\r\n")
+        self.write("load.ctl", "Mode=BatchUpdate\r\nFilename=apt.txt\r\nGO=1\r\n")
+        self.assertEqual(self.run_brondel(args=["-F", "load.ctl"]), 0, self.err_text)
+
+    def test_a_command_after_a_cancelled_setup_runs_its_operation(self):
+        self.load_airport()
+        code = self.run_brondel([
+            "match Select Required Operation\npress Cancel\n",
+            "command 32771\n",
+            setup(0, "x.img"),
+            answer("Optional Filters", "OK"),
+            answer("Confirm Operation Details", "GO"),
+        ])
+        self.assertEqual(code, 0, self.err_text)
+        self.assertEqual(self.err, [])
+        self.assertEqual(os.path.getsize(self.path("x.img")), 0x40000)
+        self.assertIn("Image Complete", self.out)
+
+    def test_save_as_after_view_filters_saves_the_filtered_listing(self):
+        self.load_airport()
+        self.write("c.ctl", "Mode=CreateImage\r\nFilename=x.img\r\nGO=1\r\n")
+        self.assertEqual(self.run_brondel(args=["-F", "c.ctl"]), 0, self.err_text)
+        listing = [setup(3, "x.img", Section="APTs"), answer("Confirm Operation Details", "GO")]
+        code = self.run_brondel(listing + [
+            "command 32777\n", answer("Listing Filters", "OK", ICAO_Filter="KBFI"),
+            "command 57604\n", answer("Save As", "Save", File_name="apt.txt"),
+        ])
+        self.assertEqual(code, 0, self.err_text)
+        with open(self.path("apt.txt"), "rb") as f:
+            self.assertEqual(f.read().decode("cp1252").splitlines(), ["No Matching Items"])
+
+
 class Database(BrondelRun):
     def start_batch_update(self):
-        self.write("batch.txt", "ADD|USR|X\r\n")
+        self.write("batch.txt", "ADD|USR|X|N 47~00.000|W122~00.000|X\r\n")
         return self.run_brondel([setup(2, "batch.txt"), answer("Confirm Operation Details", "GO")])
 
     def test_record_file_held_by_another_program(self):

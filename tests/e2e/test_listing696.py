@@ -95,6 +95,14 @@ class Listing696(suite.TempFolderRun):
             with open(name, "rb") as f:
                 self.assertEqual(lines, f.read().decode("cp1252").splitlines(), section)
 
+    def test_a_headless_list_prints_the_lines_save_as_writes(self):
+        for section in SECTIONS:
+            with self.subTest(section=section):
+                saved = self.listing(section, before=["-d"] if section == "TIT" else [])
+                self.assertTrue(saved)
+                listed = suite.listed_before_save(self.stdout, "out.txt")
+                self.assertEqual(listed[len(listed) - len(saved):], saved)
+
     def test_airways_equal_their_golden_listing(self):
         self.write("awy.img", with_airways(self.image))
         cases = [("listing696_awy.txt", []), ("listing696_awy_extra.txt", ["-x", "-r"])]

@@ -25,7 +25,7 @@ sys.path.insert(0, HERE)
 
 import imgcheck_selftest  # noqa: E402
 
-from suite import COMPLETED, EXAMPLE_BATCH, TOOLS_DIR, TempFolderRun  # noqa: E402
+from suite import COMPLETED, EXAMPLE_BATCH, TOOLS_DIR, TempFolderRun, listed_before_save  # noqa: E402
 
 GOLDEN_DIR = os.path.join(HERE, "golden")
 UPDATE_GOLDEN = os.environ.get("SAVEAS_GOLDEN_UPDATE") == "1"
@@ -144,7 +144,8 @@ class ControlFileSave(SaveAsRun):
             # A SaveAs= name is not carried into the next section.
             section(Mode="List", Section="VOR"),
         ]
-        self.assertEqual(self.run_program("brondel", sections), 0, self.err)
+        # The run goes on after a save that failed, and ends with the status of a failure.
+        self.assertEqual(self.run_program("brondel", sections), 1, self.err)
         self.require_listings()
         self.assertIn(COMPLETED, self.out)
         update = self.lines_of("update.txt")
@@ -207,6 +208,20 @@ class ListingGoldenFiles(SaveAsRun):
                 with open(os.path.join(GOLDEN_DIR, golden), "rb") as f:
                     expected = [line for line in f.read().decode("cp1252").splitlines() if line]
                 self.assertEqual(self.lines_of(name), expected, (switches, name))
+
+
+class HeadlessList(SaveAsRun):
+    def test_a_headless_list_prints_the_lines_save_as_writes(self):
+        ListingGoldenFiles.example_image(self)
+        for kind in ("APT", "INT", "NDB", "VOR", "SUA", "FSS", "TCC", "APR"):
+            with self.subTest(section=kind):
+                name = kind.lower() + ".txt"
+                sections = [section(Mode="List", Section=kind, Filename="example.img", SaveAs=name)]
+                self.assertEqual(self.run_program("brondel", sections), 0, self.err)
+                self.require_listings()
+                saved = self.lines_of(name)
+                listed = listed_before_save(self.stdout, name)
+                self.assertEqual(listed[len(listed) - len(saved):], saved)
 
 
 class ExampleGoldenFiles(SaveAsRun):

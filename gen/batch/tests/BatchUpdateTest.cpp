@@ -60,6 +60,7 @@ TEST_F(BatchUpdateRun, DetailedListing) {
         "     (ABS) ADD|RWY|LFXX|LF|1000|09|hard|no lts|0",
         "",
         "Database Update Complete",
+        "3 lines done, 3 rejected",
         "",
     };
     EXPECT_EQ(Lines(), expected);
@@ -79,6 +80,7 @@ TEST_F(BatchUpdateRun, NormalListingShowsProgressAndErrors) {
         "",
         "",
         "Database Update Complete",
+        "3 lines done, 3 rejected",
         "",
     };
     EXPECT_EQ(Lines(), expected);
@@ -107,12 +109,13 @@ TEST_F(BatchUpdateRun, ALineLongerThanTheBufferIsOneBadLine) {
             "ADD|USR|LAST|N 3~0.0|E 3~0.0|L",
         true);
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0].substr(0, 11), "    (DONE) ");
     EXPECT_EQ(lines[1], "  *ERR-FC* " + longLine.substr(0, 159 - 11));
     EXPECT_EQ(lines[2].substr(0, 14), "  *ERR-FC* // ");
     EXPECT_EQ(lines[3], lines[2]);
     EXPECT_EQ(lines[4], "    (DONE) ADD|USR|LAST|N 3~0.0|E 3~0.0|L");
+    EXPECT_EQ(lines[7], "2 lines done, 3 rejected");
     std::vector<std::string> idents;
     for (const UsrRecord& u : All<UsrRecord>()) idents.emplace_back(u.uident, strnlen(u.uident, sizeof u.uident));
     EXPECT_EQ(idents, (std::vector<std::string>{"FULL", "LAST"}));
@@ -126,9 +129,11 @@ TEST_F(BatchUpdateRun, BinaryFilesAreReadLineByLine) {
     const auto before = Snapshot();
     Run(noise, true);
     auto lines = Lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 2], "Database Update Complete");
-    for (size_t i = 0; i + 3 < lines.size(); ++i) {
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 3], "Database Update Complete");
+    EXPECT_EQ(lines[lines.size() - 2], "0 lines done, " + std::to_string(context_.batchRejected) + " rejected");
+    EXPECT_GT(context_.batchRejected, 0u);
+    for (size_t i = 0; i + 4 < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         EXPECT_LE(lines[i].size(), 159u);
         EXPECT_TRUE(lines[i].find("*ERR-") != std::string::npos);

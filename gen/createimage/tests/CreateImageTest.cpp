@@ -199,7 +199,8 @@ TEST_F(CreateImageTest, ABatchFileThatCannotBeReadFailsTheUpdate) {
 
 TEST_F(CreateImageTest, EmptyDatabaseAsksAndMakesAnEmptyImage) {
     Start();
-    // The headless default of the Yes/No question is Yes.
+    // Only an answer of Yes makes an empty image.
+    AddAnswer("is empty", {}, "Yes");
     const std::vector<std::string> lines = Create();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Your ISAM database (on your PC) is empty, do you want to continue ?"});
     const ImageBack back = ReadImageBack(ImageParams496, "test.img");
@@ -221,7 +222,7 @@ TEST_F(CreateImageTest, EmptyDatabaseAsksAndMakesAnEmptyImage) {
 
 TEST_F(CreateImageTest, EmptyDatabaseRefusedAbortsAndDeletesTheImage) {
     Start();
-    AddAnswer("is empty", {}, "No");
+    // Unattended, the question's default is No: an empty database gives no image.
     const std::vector<std::string> lines = Create();
     EXPECT_EQ(lines, (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
     EXPECT_FALSE(std::filesystem::exists("test.img"));
@@ -458,9 +459,8 @@ TEST_F(CreateImageTest, MoreThan256CountriesRefusedWithoutOptimise) {
     Batch(ManyCountries());
     AddAnswer("There are 300 countries", {}, "No");
     const std::vector<std::string> lines = Create();
-    // No names: the empty-database question comes first (its default is Yes).
+    // Intersections without names: the database is not empty, nothing asks so.
     EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Your ISAM database (on your PC) is empty, do you want to continue ?",
                               "There are 300 countries, and the image format does not allow more than 256, do you want "
                               "to try \"Optimise\" mode ?",
                               "The image format does not allow more than 256 countries"}));
