@@ -1,5 +1,8 @@
 #include "viewer/CAmbreloApp.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 #include "dblib/RecordFile.h"
 #include "platform/Dialog.h"
 #include "platform/DocTemplate.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "viewer/ApproachIdentDiagnostic.h"
 #include "viewer/CAmbreloView.h"
@@ -102,6 +106,12 @@ bool CAmbreloApp::InitInstance() {
 
     SetRegistryKey("Local AppWizard-Generated Applications");
     SetDbDir(".");  // the record files of the current folder
+    // A folder without any record file is no database to show.
+    if (const std::string none = NoDatabaseText(); !none.empty()) {
+        ShowMessage(none);
+        SetExitCode(kAmbreloExitFailed);
+        return false;
+    }
 
     for (int kind = 0; kind < kRecordFileCount; ++kind) {
         AddDocTemplate(std::make_unique<DocTemplate>(
@@ -156,8 +166,20 @@ bool CAmbreloApp::InitInstance() {
     }
 
     for (CAmbreloDoc* doc : Documents()) doc->EchoRecord();
-    for (const std::string& path : options.diagnostics) DiagnoseApproachIdents(path);
+    for (const std::string& path : options.diagnostics) {
+        if (!::DiagnoseApproachIdents(*m_db, path)) SetExitCode(kAmbreloExitFailed);
+    }
     return true;
+}
+
+std::string CAmbreloApp::NoDatabaseText() {
+    for (int kind = 0; kind < kRecordFileCount; ++kind) {
+        if (platform::FileExists(DbFilePath(kRecordFileNames[kind], "dta"))) return {};
+    }
+    char cwd[PATH_MAX];
+    const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    return StringFormatC("No database in %s: none of its record files (%s.dta ... %s.dta) is there", folder.c_str(),
+                         kRecordFileNames[0], kRecordFileNames[kRecordFileCount - 1]);
 }
 
 std::vector<CAmbreloDoc*> CAmbreloApp::Documents() const {

@@ -18,7 +18,7 @@ inline constexpr const char* kAmbreloVersion = "1.0.3";
 
 // Exit statuses.
 constexpr int kAmbreloExitOk = 0;
-constexpr int kAmbreloExitFailed = 1;   // the database is in use or cannot be opened
+constexpr int kAmbreloExitFailed = 1;   // no database, the database in use, or a -D file unreadable
 constexpr int kAmbreloExitUsage = 2;    // wrong command line
 
 // The program's own command line.
@@ -52,6 +52,9 @@ public:
     static void ListRecords(CAmbreloDoc& doc, std::FILE* out);
 
 private:
+    // "No database in FOLDER: ..." when the current folder holds no record file; else empty.
+    static std::string NoDatabaseText();
+
     std::unique_ptr<CAmbreloDBOpen> m_db;
     std::unique_ptr<viewer::CMainFrame> m_mainFrame;
 };

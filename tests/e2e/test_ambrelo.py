@@ -94,15 +94,24 @@ class Ambrelo(TempFolderRun):
             self.assertEqual(line, line.rstrip(), "trailing blanks are cut")
         self.assertIn("°", "".join(self.out))
 
-    def test_empty_folder_shows_minus_one_everywhere_and_starts_again(self):
+    def test_a_folder_without_a_database_is_refused_and_left_as_it_was(self):
         os.mkdir(self.path("empty"))
-        for _ in range(2):
-            self.assertEqual(self.ambrelo(cwd=self.path("empty")), 0, self.err_text)
-            shown = blocks(self.out)
-            self.assertEqual([t for t, _ in shown], TITLES)
-            for _, fields in shown:
-                self.assertEqual(next(iter(fields.values())), "-1")
-        self.assertEqual(os.listdir(self.path("empty")), [], "the viewer writes nothing")
+        for args in ((), ("--list", "all")):
+            with self.subTest(args=args):
+                self.assertEqual(self.ambrelo(*args, cwd=self.path("empty")), 1)
+                self.assertEqual(self.err, ["No database in %s: none of its record files (apts.dta ... rte.dta) "
+                                            "is there" % os.path.realpath(self.path("empty"))])
+                self.assertEqual(self.out, [])
+                self.assertEqual(os.listdir(self.path("empty")), [], "the viewer writes nothing")
+        # A database short of a record file shows the others; the missing one's window is empty.
+        shutil.copytree(self.db, self.path("short"))
+        os.remove(self.path("short", "usr.dta"))
+        os.remove(self.path("short", "usr.dtx"))
+        self.assertEqual(self.ambrelo(cwd=self.path("short")), 0, self.err_text)
+        shown = dict(blocks(self.out))
+        self.assertEqual(shown["usr.dta"]["usno"], "-1")
+        self.assertNotEqual(shown["apts.dta"]["asno"], "-1")
+        self.assertFalse(os.path.exists(self.path("short", "usr.dta")))
 
     def test_answer_file_selects_the_height_line_and_searches(self):
         heights = [h for _, _, _, h in batch_airports()]
@@ -132,7 +141,8 @@ class Ambrelo(TempFolderRun):
                  "   6 V SEA", "  7 PAE"]
         with open(os.path.join(self.db, "sub", "dir", "apidgen.txt"), "wb") as f:
             f.write("".join(l + "\r\n" for l in lines).encode())
-        self.assertEqual(self.ambrelo("-Dsub\\dir\\apidgen.txt", "-Dmissing.txt"), 0, self.err_text)
+        # A listing that cannot be read is an input that cannot be read: status 1.
+        self.assertEqual(self.ambrelo("-Dsub\\dir\\apidgen.txt", "-Dmissing.txt"), 1, self.err_text)
         with open(os.path.join(self.db, "sub", "dir", "apiddiag.txt"), "rb") as f:
             self.assertEqual(f.read().decode().split("\r\n"),
                              ["   0 I SEA05", "   1 V SEA", "   2 N HQ", "   3   NOWHERE", "   4   ALKIXABCD",
@@ -148,11 +158,11 @@ class Ambrelo(TempFolderRun):
         self.assertEqual(self.ambrelo("--list", "runways"), 2)
         self.assertEqual(self.ambrelo("--version"), 0)
         self.assertEqual(self.out, ["Ambrelo 1.0.3"])
-        shutil.copy(os.path.join(self.db, "vors.dta"), self.path("vors.dta"))
-        with open(self.path("vors.dta"), "r+b") as f:
+        shutil.copytree(self.db, self.path("old"))
+        with open(self.path("old", "vors.dta"), "r+b") as f:
             f.seek(1020)
             f.write(b"1")
-        self.assertEqual(self.ambrelo(cwd=self.dir), 1)
+        self.assertEqual(self.ambrelo(cwd=self.path("old")), 1)
         self.assertIn("Sorry, Database in Use", self.err_text)
 
 

@@ -48,7 +48,22 @@ protected:
     platform::HeadlessUi* ui = nullptr;
 };
 
-TEST_F(AmbreloApp, EmptyFolderOpensFifteenWindowsShowingMinusOne) {
+TEST_F(AmbreloApp, AFolderWithoutTheRecordFilesIsNoDatabaseAndStaysEmpty) {
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(app->ExitCode(), kAmbreloExitFailed);
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No database in " + std::string(cwd) +
+                                                   ": none of its record files (apts.dta ... rte.dta) is there"});
+    for (const std::string& entry : platform::ListDirectory(".")) EXPECT_EQ(entry, ".config");
+}
+
+TEST_F(AmbreloApp, EmptyDatabaseOpensFifteenWindowsShowingMinusOne) {
+    // One record file is there: the others show no record.
+    AsWriter([] {
+        EXPECT_NE(MakeRecordFileObject(0, IsamMgr::kModeClose), nullptr);
+        EXPECT_EQ(StampDbVersion(kRecordFileNames[0]), 1);
+    });
     ASSERT_TRUE(Start());
     auto docs = app->Documents();
     ASSERT_EQ(docs.size(), 15u);
@@ -61,9 +76,9 @@ TEST_F(AmbreloApp, EmptyFolderOpensFifteenWindowsShowingMinusOne) {
         std::string text;
         docs[i]->FormatLine(0, text);
         EXPECT_EQ(text.substr(text.size() - 2), "-1") << titles[i];
-        // The viewer writes nothing, in an empty folder too.
-        EXPECT_FALSE(platform::FileExists(titles[i]));
-        EXPECT_FALSE(platform::FileExists(std::string(titles[i], std::strlen(titles[i]) - 1) + "x"));
+        // The viewer writes nothing.
+        EXPECT_EQ(platform::FileExists(titles[i]), i == 0);
+        EXPECT_EQ(platform::FileExists(std::string(titles[i], std::strlen(titles[i]) - 1) + "x"), i == 0);
     }
     ASSERT_EQ(app->MainFrame()->Children().size(), 15u);
     EXPECT_EQ(app->ActiveView()->GetDocument(), docs[0]) << "apts is made last and is active";
