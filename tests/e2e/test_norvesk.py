@@ -107,6 +107,25 @@ class Reads(NorveskRun):
         self.assertEqual(self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 3)
         self.assertIn(" *** BEWARE *** Packets Exp=5, Rec=2", self.out)
 
+    def test_a_read_that_does_not_complete_leaves_the_old_file(self):
+        old = b"the waypoints of yesterday"
+        self.write(".config/Norvesk/norvesk.ini", FAST_DELAYS.replace("IntraReadDelay=3000", "IntraReadDelay=300"))
+        self.write("H_usr.gar", gar_file(145, waypoints(2), count=5))
+        cases = [
+            ("no unit", lambda: self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"], timeout=60), 1),
+            ("short read", lambda: self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 3),
+        ]
+        for name, run, status in cases:
+            with self.subTest(name):
+                self.write("out.gar", old)
+                self.assertEqual(run(), status, self.out + self.err)
+                self.assertEqual(self.read("out.gar"), old)
+                self.assertEqual(sorted(f for f in os.listdir(self.dir) if f.endswith(".tmp")), [])
+        # A complete read replaces it.
+        self.write("H_usr.gar", gar_file(145, waypoints(2)))
+        self.assertEqual(self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 0, self.out + self.err)
+        self.assertEqual(self.read("out.gar"), self.read("H_usr.gar"))
+
     def test_region_read_fills_what_the_unit_left_erased_with_0xff(self):
         region = bytes(range(128)) + b"\xff" * 512 + bytes([1] * 100)
         self.write("region_27.bin", region)

@@ -60,6 +60,7 @@ bool GarListing::ReadDataRecord() {
 
 bool GarListing::ListGarFile(const std::string& path) {
     Close();
+    truncated_ = false;
     if (path.empty()) return false;
     if (!file_.OpenRead(path)) return false;
     productId_ = 0;
@@ -102,6 +103,7 @@ bool GarListing::ListGarFile(const std::string& path) {
         file_.Seek(file_.Position() + static_cast<int64_t>(at));
         if (!ended && at == 0) {
             // The file stops inside a record, or before its end record.
+            truncated_ = true;
             if (message_) message_(kUnexpectedEnd);
             break;
         }

@@ -28,6 +28,8 @@ public:
     bool ListGarFile(const std::string& path);
     void Close();
     bool IsListing() const { return listing_; }
+    // True when the file listed last ended inside a record or before its end record.
+    bool Truncated() const { return truncated_; }
 
     // Title line plus the lines of every record.
     int GetLineCount() const { return listing_ ? records_ * linesPerRecord_ + 1 : 0; }
@@ -78,6 +80,7 @@ private:
 
     MessageSink message_;
     TransferFile file_;
+    bool truncated_ = false;
     std::string path_;
     GarRecord record_;
     bool listing_ = false;

@@ -33,8 +33,25 @@ bool TransferFile::OpenWrite(const std::string& path, bool truncate) {
     return true;
 }
 
+bool TransferFile::OpenReplace(const std::string& path) {
+    Close();
+    auto file = std::make_unique<platform::AtomicFile>();
+    ++openSerial_;
+    if (!file->Open(platform::NormalizePath(path), platform::AtomicFile::Start::Empty, platform::Share::DenyWrite)) {
+        return false;
+    }
+    fd_ = file->Descriptor();
+    replacing_ = std::move(file);
+    return true;
+}
+
 void TransferFile::Close() {
-    if (fd_ >= 0) platform::CloseFile(fd_);
+    if (replacing_) {
+        replacing_->Abandon();
+        replacing_.reset();
+    } else if (fd_ >= 0) {
+        platform::CloseFile(fd_);
+    }
     fd_ = -1;
     position_ = 0;
     bufferLength_ = 0;
@@ -42,6 +59,16 @@ void TransferFile::Close() {
 
 bool TransferFile::SyncAndClose() {
     if (fd_ < 0) return false;
+    if (replacing_) {
+        const bool committed = replacing_->Commit();
+        const int error = errno;
+        replacing_.reset();
+        fd_ = -1;
+        position_ = 0;
+        bufferLength_ = 0;
+        if (!committed) errno = error;
+        return committed;
+    }
     const bool synced = ::fsync(fd_) == 0;
     const int error = errno;
     const bool closed = platform::CloseFile(fd_) == 0;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/AtomicFile.h"
+
 class TransferFile {
 public:
     TransferFile() = default;
@@ -20,8 +22,14 @@ public:
     // Opens for writing, created when missing; truncate empties it, otherwise writing
     // begins at its end.
     [[nodiscard]] bool OpenWrite(const std::string& path, bool truncate);
+    // Opens a new file that replaces the path whole at SyncAndClose: until then the bytes go to
+    // a temporary file beside it, and a Close (or the end of the program) leaves an existing
+    // file of the name as it was. False (errno set) when the file cannot be made.
+    [[nodiscard]] bool OpenReplace(const std::string& path);
+    // Closes; a file opened by OpenReplace is dropped.
     void Close();
-    // Flushes what was written to the medium and closes; false (errno set) when either fails.
+    // Flushes what was written to the medium and closes (a file opened by OpenReplace then
+    // takes its name); false (errno set) when either fails.
     [[nodiscard]] bool SyncAndClose();
     bool IsOpen() const { return fd_ >= 0; }
     // Changes with every open: what was learnt of the file's content holds while it stays.
@@ -62,6 +70,7 @@ private:
     // Reads go through a buffer of the file's bytes from bufferStart_; writes drop it.
     static constexpr size_t kBufferSize = 64 * 1024;
     int fd_ = -1;
+    std::unique_ptr<platform::AtomicFile> replacing_;  // the file of OpenReplace, until closed
     int64_t position_ = 0;
     uint64_t openSerial_ = 0;
     std::unique_ptr<char[]> buffer_;

@@ -191,6 +191,14 @@ void CComView::OnStartTransfer(bool child) {
         // The listing is read as it is shown: nothing runs, and it stays until the next Setup.
         ClearSelection();
         doc->ListGarFile(checks.fileName);
+        // A file that lists nothing (a folder, no GAR file) could not be read; one that ends
+        // early is listed as far as it goes, and the listing is not complete.
+        linkFailed_ = !doc->IsListing();
+        transferFailed_ = doc->IsListing() && doc->Listing().Truncated();
+        if (linkFailed_) {
+            platform::ShowMessage(StringFormatC("Unable to Open '%s' for reading", checks.fileName.c_str()));
+            Stop("Transfer Aborted (Unreadable File)");
+        }
         return;
     }
     OpenPort(port);

@@ -94,7 +94,7 @@ void CComView::OpenPort(int portIndex) {
     }
     if (!link_) return;
     linkFailed_ = false;
-    if (mode == kModeRead && !checks.receiveFile.OpenWrite(checks.fileName, true)) {
+    if (mode == kModeRead && !checks.receiveFile.OpenReplace(checks.fileName)) {
         Message(StringFormatC("Unable to Open '%s' for writing", checks.fileName.c_str()));
         RestorePort();
         linkFailed_ = true;

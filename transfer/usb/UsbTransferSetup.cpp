@@ -335,7 +335,7 @@ void CUsbView::StartUsbSession() {
     if (mode == kUsbRead && !drive.empty()) {
         // A drive unit's GPX file is written whole at the end of the read.
     } else if (mode == kUsbRead) {
-        if (!output_.OpenWrite(fileName, true)) {
+        if (!output_.OpenReplace(fileName)) {
             Message(StringFormatC("Unable to Open '%s' for writing", fileName.c_str()));
             EndTransfer("Cannot proceed");
             return;
