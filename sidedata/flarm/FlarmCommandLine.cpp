@@ -65,7 +65,16 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
             return false;
         }
     }
+    if (o.showVersion && (o.convert || o.list || o.saveType != 0 || o.force)) {
+        // A forgotten value would print the program's version and convert nothing.
+        error = "--version needs HEX6 (six hex digits) with --convert; alone it prints the program's version";
+        return false;
+    }
     if (o.help || o.showVersion) return true;
+    if (o.output == "-") {
+        error = "--to KIND - : standard output carries the listing; name an output file";
+        return false;
+    }
     if (o.convert && o.saveType == 0) {
         error = "--convert needs --to KIND OUT";
         return false;

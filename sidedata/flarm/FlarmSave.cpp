@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
 #include "platform/FileSystem.h"
 #include "sidedata/flarm/ButterflyFile.h"
 #include "sidedata/flarm/DbTextFile.h"
@@ -36,9 +37,9 @@ int FlarmSaveTypeByOption(const std::string& option) {
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-    platform::AtomicFile out;
-    return out.Open(path, platform::AtomicFile::Start::Empty) && out.Write(bytes.data(), bytes.size()) &&
-           out.Commit();
+    if (platform::IsNonRegularFile(path)) return false;
+    platform::AtomicFile file;
+    return file.Open(path, platform::AtomicFile::Start::Empty) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& chosen, int typeIndex,
@@ -55,6 +56,11 @@ FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& chosen, 
     std::string extension = type.extension;
     if (path.size() < 4 || path.compare(path.size() - 4, 4, extension) != 0) path += extension;
 
+    if (platform::IsNonRegularFile(path)) {
+        memory.ListF("%s is not a regular file: it is not overwritten", path.c_str());
+        result.outcome = FlarmSaveOutcome::OpenFailed;
+        return result;
+    }
     std::string existing;
     if (platform::FileExists(path, &existing)) {
         char question[1100];

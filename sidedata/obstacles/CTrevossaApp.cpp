@@ -67,6 +67,11 @@ bool CTrevossaApp::InitInstance() {
         RefuseCommandLine(why);
         return false;
     }
+    if (!options_.inputPath.empty() && options_.outputPath.empty() && !options_.help && !options_.version) {
+        // An input alone would be read by nothing: the run asked for is a conversion.
+        RefuseCommandLine("switch -S needs -D OUTPUT (-D - writes to standard output)");
+        return false;
+    }
     if (options_.help || options_.version) {
         options_.help ? PrintHelp() : PrintVersion();
         return false;

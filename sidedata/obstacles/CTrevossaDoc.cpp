@@ -3,13 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/CLocale.h"
-#include "platform/Command.h"
 #include "platform/AtomicFile.h"
+#include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/FileKind.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
@@ -227,22 +229,25 @@ std::string CTrevossaDoc::ConvertToText() {
 }
 
 void CTrevossaDoc::FlushOutput() {
-    if (!outputFailed_ && !fileOutput_.empty()) {
-        long written = platform::WriteAt(outputFd_, fileOutput_.data(), fileOutput_.size(), outputOffset_);
-        if (written != static_cast<long>(fileOutput_.size())) outputFailed_ = true;
-        outputOffset_ += static_cast<int64_t>(fileOutput_.size());
+    for (size_t done = 0; !outputFailed_ && done < fileOutput_.size();) {
+        const ssize_t n = ::write(outputFd_, fileOutput_.data() + done, fileOutput_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) outputFailed_ = true;
+        else done += static_cast<size_t>(n);
     }
     fileOutput_.clear();
 }
 
 bool CTrevossaDoc::WriteListingFile(const std::string& path) {
-    // Written under a temporary name in the same folder, synced and renamed over the target at
-    // the end: an existing file is replaced only by a finished one.
-    platform::AtomicFile out;
-    if (!out.Open(path, platform::AtomicFile::Start::Empty)) return false;
-    outputFd_ = out.Descriptor();
+    // A file is written under a temporary name beside the target, synced, and takes its name
+    // only when finished; "-" is standard output.
+    const bool toStandardOutput = path == kStandardOutputPath;
+    platform::AtomicFile file;
+    if (!toStandardOutput && !file.Open(path, platform::AtomicFile::Start::Empty, platform::Share::DenyWrite)) {
+        return false;
+    }
+    outputFd_ = toStandardOutput ? STDOUT_FILENO : file.Descriptor();
     outputFailed_ = false;
-    outputOffset_ = 0;
     fileOutput_.clear();
     fileOutput_.reserve(kOutputChunk + 4096);
     outputToFile_ = true;
@@ -251,16 +256,25 @@ bool CTrevossaDoc::WriteListingFile(const std::string& path) {
     FlushOutput();
     outputFd_ = -1;
     fileOutput_ = std::string();
-    return !outputFailed_ && out.Commit();
+    return !outputFailed_ && (toStandardOutput || file.Commit());
+}
+
+bool CTrevossaDoc::RefusesTarget(const std::string& path) {
+    if (path == kStandardOutputPath || !platform::IsNonRegularFile(path)) return false;
+    Report(StringFormatC("%s is not a regular file: it is not overwritten", path.c_str()).c_str());
+    return true;
 }
 
 int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string& outputPath) {
-    if (!CanCreate(outputPath)) {
+    const bool toStandardOutput = outputPath == kStandardOutputPath;
+    if (RefusesTarget(outputPath)) return kExitFailed;
+    if (!toStandardOutput && !CanCreate(outputPath)) {
         Report(kCannotWriteText);
         return kExitFailed;
     }
     CloseDataFile();
-    AddLine(kAutoStartText);
+    // Standard output carries the converted lines alone.
+    if (!toStandardOutput) AddLine(kAutoStartText);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(inputPath, bytes)) {
         Report(CannotReadText(inputPath).c_str());
@@ -275,7 +289,7 @@ int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string&
         Report(kCannotWriteText);
         return kExitFailed;
     }
-    AddLine(kAutoCompleteText);
+    if (!toStandardOutput) AddLine(kAutoCompleteText);
     return kExitDone;
 }
 
@@ -301,6 +315,7 @@ bool CTrevossaDoc::SaveListingAs(const std::string& chosen) {
         Report(kCannotSaveText);
         return false;
     }
+    if (RefusesTarget(path)) return false;
     if (!CanCreate(path)) {
         Report(kFileNotOpenedText);
         return false;

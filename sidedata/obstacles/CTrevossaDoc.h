@@ -34,6 +34,8 @@ inline constexpr const char* kCannotSaveText = "This data cannot be saved";
 inline constexpr std::string_view kScreenLimitLine = "(Screen listing limited to 2000 lines)\n";
 inline constexpr std::string_view kScreenLimitText = kScreenLimitLine.substr(0, kScreenLimitLine.size() - 1);
 inline constexpr const char* kAutoStartText = "Starting Auto run";
+// The output path that means standard output.
+inline constexpr const char* kStandardOutputPath = "-";
 inline constexpr const char* kAutoCompleteText = "Auto run complete";
 
 // Lines of the screen listing after which a listing stops.
@@ -162,9 +164,10 @@ private:
     std::string fileOutput_;
     static constexpr size_t kOutputChunk = 1 << 20;  // written out in pieces of this size
     int outputFd_ = -1;
-    int64_t outputOffset_ = 0;
     bool outputFailed_ = false;
     void FlushOutput();
+    // True (message shown) when the path names a device, pipe, folder or other non-file.
+    bool RefusesTarget(const std::string& path);
     std::vector<uint8_t> file_;
     bool open_ = false;
     DataSection section_;

@@ -4,6 +4,7 @@ reader in flarmcheck.py, the real peers (srec_cat/srec_info on the Butterfly fil
 the unshifted Naviter file), and the command line's exit statuses."""
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import unittest
@@ -180,6 +181,24 @@ class GindralRun(TempFolderRun):
         self.assertIn("Please use 6 hex digits", self.err_text)
         self.assertEqual(flarmcheck.read_butterfly(self.read("v.bfn"))[0], "00ab12")
 
+    def test_targets_that_are_no_file(self):
+        os.mkfifo(self.path("pipe.txt"))
+        self.assertEqual(self.convert([DATA_FLN], "dbtext", "pipe.txt", "--force"), 1)
+        self.assertIn("pipe.txt is not a regular file: it is not overwritten", self.out)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("pipe.txt")).st_mode))
+        # A link stays a link: the file it names is replaced.
+        self.assertEqual(self.convert([DATA_FLN], "dbtext", "ref.txt"), 0, self.err_text)
+        self.write("target.txt", db_text(generated(1)))
+        os.symlink("target.txt", self.path("link.txt"))
+        self.assertEqual(self.convert([DATA_FLN], "dbtext", "link.txt", "--force"), 0, self.err_text)
+        self.assertTrue(os.path.islink(self.path("link.txt")))
+        self.assertEqual(self.read("target.txt"), self.read("ref.txt"))
+        # Standard output carries the listing: "-" is refused, and no "-.txt" is made.
+        before = sorted(os.listdir(self.dir))
+        self.assertEqual(self.convert([DATA_FLN], "dbtext", "-"), 2)
+        self.assertIn("standard output carries the listing", self.err_text)
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
+
     def test_debug_level_tells_inexact_model_names(self):
         self.assertEqual(self.gindral("-d", "--convert", DATA_FLN, "--to", "bfn", "out.bfn"), 0, self.err_text)
         self.assertIn("debug = 1", self.out)
@@ -199,6 +218,11 @@ class GindralRun(TempFolderRun):
         self.assertIn("--convert", "\n".join(self.out))
         self.assertEqual(self.gindral("--version"), 0)
         self.assertTrue(self.out[0].startswith("Gindral "))
+        # The value of --version forgotten after a conversion: nothing is taken as done.
+        self.assertEqual(self.convert([DATA_FLN], "bfn", "out.bfn", "--version"), 2)
+        self.assertIn("--version needs HEX6", self.err_text)
+        self.assertEqual(self.out, [])
+        self.assertEqual(os.listdir(self.dir), [])
         self.assertEqual(self.gindral("--list", "missing.fln"), 1)
         self.assertIn("Failed to open file missing.fln: No such file or directory", self.out)
         self.assertIn("gindral: Failed to open file missing.fln: No such file or directory", self.err_text)

@@ -7,6 +7,7 @@ created."""
 import os
 import re
 import shutil
+import stat
 import struct
 import sys
 import unittest
@@ -139,11 +140,33 @@ class Trevossa(suite.TempFolderRun):
         self.assertEqual(sorted(os.listdir(self.dir)), [".config", "out.txt"] if os.path.exists(
             self.path(".config")) else ["out.txt"])
 
+    def test_targets_that_are_no_file_and_standard_output(self):
+        source = os.path.join(DATA, "vrp51.awp")
+        self.assertEqual(self.trevossa("-S", source, "-D", "ref.txt"), 0, self.err_text)
+        converted = self.read("ref.txt")
+        # A pipe (as a device would be) is refused, and stays what it is.
+        os.mkfifo(self.path("pipe"))
+        self.assertEqual(self.trevossa("-S", source, "-D", "pipe"), 1)
+        self.assertEqual(self.err_text.splitlines(), ["trevossa: pipe is not a regular file: it is not overwritten"])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("pipe")).st_mode))
+        # A link stays a link: the file it names takes the new lines.
+        self.write("target.txt", "old")
+        os.symlink("target.txt", self.path("link.txt"))
+        self.assertEqual(self.trevossa("-S", source, "-D", "link.txt"), 0, self.err_text)
+        self.assertTrue(os.path.islink(self.path("link.txt")))
+        self.assertEqual(self.read("target.txt"), converted)
+        # "-" is standard output: the converted lines alone, and no file named "-".
+        before = sorted(os.listdir(self.dir))
+        self.assertEqual(self.trevossa("-S", source, "-D", "-"), 0, self.err_text)
+        self.assertEqual(self.stdout, converted)
+        self.assert_nothing_made(before)
+
     def test_command_line_cases(self):
         cases = [
             (["--frobnicate"], 2, "", "trevossa: unknown switch '--frobnicate'"),
             (["-Z"], 2, "", "trevossa: unknown switch '-Z'"),
             (["-S"], 2, "", "trevossa: switch '-S' needs PATH"),
+            (["-S", "x.awp"], 2, "", "trevossa: switch -S needs -D OUTPUT (-D - writes to standard output)"),
             (["--help"], 0, "Lists the obstacle, VRP", ""),
             (["--version"], 0, "Trevossa ", ""),
         ]
