@@ -155,7 +155,9 @@ class Trevossa(suite.TempFolderRun):
         self.assertEqual(self.trevossa("-S", source, "-D", "link.txt"), 0, self.err_text)
         self.assertTrue(os.path.islink(self.path("link.txt")))
         self.assertEqual(self.read("target.txt"), converted)
-        # "-" is standard output: the converted lines alone, and no file named "-".
+        # "-" is standard output: the converted lines alone, the bytes of the file, and no file
+        # named "-".
+        self.output_encoding = "cp1252"
         before = sorted(os.listdir(self.dir))
         self.assertEqual(self.trevossa("-S", source, "-D", "-"), 0, self.err_text)
         self.assertEqual(self.stdout, converted)

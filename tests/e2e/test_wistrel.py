@@ -185,22 +185,25 @@ class ListMode(WistrelRun):
         self.assertEqual(lines[16], "  16:  SECOND")
         self.assertEqual(lines[17][34:], " " * 12 + "0xfffffffe", "no altitude, a negative time in hexadecimal")
 
-    def test_damaged_files_give_messages_only(self):
+    def test_damaged_files_give_messages_and_their_status(self):
         files = fixtures()
         data = files["newer_waypoints.gar"]
-        for name, damaged in (("cut.gar", data[:len(data) // 2]), ("nocount.gar", data[:6] + data[10:]),
-                              ("empty.gar", b""), ("garbage.gar", bytes(range(256)) * 4)):
+        os.mkdir(self.path("folder.gar"))
+        # A file listed as far as it goes is not listed whole (3); one that lists nothing could
+        # not be read (1).
+        for name, damaged, status, message in (
+                ("cut.gar", data[:len(data) // 2], 3, "Unexpected end of file"),
+                ("nocount.gar", data[:6] + data[10:], 1, "Cannot list nocount.gar: not a GAR file"),
+                ("empty.gar", b"", 1, "Cannot list empty.gar: not a GAR file"),
+                ("garbage.gar", bytes(range(256)) * 4, 1, "Cannot list garbage.gar: not a GAR file"),
+                ("folder.gar", None, 1, "Cannot list folder.gar: Is a directory")):
             with self.subTest(file=name):
-                self.write(name, damaged)
+                if damaged is not None:
+                    self.write(name, damaged)
                 code = self.run_headless("wistrel", self.write_answers(list_answers(name)))
-                self.assertEqual(code, 0, self.err_text)
-                self.assertNotIn("Sanitizer", self.err_text)
-        self.assertIn("Unexpected end of file", self.err_text_of("cut.gar"))
-
-    def err_text_of(self, name):
-        self.run_headless("wistrel", self.write_answers(list_answers(name)))
-        return self.err_text
-
+                self.assertEqual(code, status, self.err_text)
+                self.assertEqual(self.err, [message])
+                self.assertNotIn("Transfer Aborted (Operator)", self.out)
 
 class SetupChecks(WistrelRun):
     def setUp(self):

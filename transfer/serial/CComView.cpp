@@ -196,7 +196,10 @@ void CComView::OnStartTransfer(bool child) {
         linkFailed_ = !doc->IsListing();
         transferFailed_ = doc->IsListing() && doc->Listing().Truncated();
         if (linkFailed_) {
-            platform::ShowMessage(StringFormatC("Unable to Open '%s' for reading", checks.fileName.c_str()));
+            const char* name = checks.fileName.c_str();
+            platform::ShowMessage(platform::IsDirectory(checks.fileName)
+                                      ? StringFormatC("Cannot list %s: Is a directory", name)
+                                      : StringFormatC("Cannot list %s: not a GAR file", name));
             Stop("Transfer Aborted (Unreadable File)");
         }
         return;
