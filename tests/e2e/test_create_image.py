@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import imgcheck  # noqa: E402
 import suite  # noqa: E402
-from suite import EXAMPLE_BATCH  # noqa: E402
+from suite import EXAMPLE_BATCH, answer  # noqa: E402
 
 FAMILIES = ("brondel", "quenmar", "pelmora")
 # The user waypoint and route files, which Create ISAM keeps.
@@ -307,7 +307,15 @@ class EmptyDatabase(GeneratorRun):
             with self.subTest(family=family):
                 if os.path.exists(self.path("empty.img")):
                     os.remove(self.path("empty.img"))
+                # Unattended, the question's default is No: no image, and the run says so.
                 code = self.create_image(family, "empty.img", load=False)
+                self.assertEqual(code, 3)
+                self.assertEqual(self.err, ["Your ISAM database (on your PC) is empty, do you want to continue ?"])
+                self.assertFalse(os.path.exists(self.path("empty.img")))
+                # A Yes in the answer file makes the empty image.
+                code = self.run_program(family, [{"Mode": "CreateImage", "Filename": "empty.img",
+                                                  "Title": "PUGET SOUND"}],
+                                        answers=[answer("Your ISAM database", "Yes")])
                 self.assertEqual(code, 0)
                 self.assertEqual(self.err, ["Your ISAM database (on your PC) is empty, do you want to continue ?"])
                 self.assertIn("BEWARE: your new image is also empty", self.out)

@@ -41,8 +41,9 @@ class FulmaroRun(GeneratorRun):
             if os.path.exists(self.path(name)):
                 os.remove(self.path(name))
 
-    def load(self, batch=EXAMPLE_BATCH, geo=0):
-        self.assertEqual(self.fulmaro([{"Mode": "BatchUpdate", "Filename": batch}]), 0, self.err)
+    def load(self, batch=EXAMPLE_BATCH, geo=0, rejects=True):
+        # The family takes APT, VOR and USR lines only: the example's others are rejected.
+        self.assertEqual(self.fulmaro([{"Mode": "BatchUpdate", "Filename": batch}]), 4 if rejects else 0, self.err)
         if geo is not None:
             self.write(os.path.join("db50", "GEO.DAT"), geo_file(geo) if isinstance(geo, int) else geo)
 
@@ -99,7 +100,7 @@ class Coding(FulmaroRun):
             "ADD|APT|KMID|US|MID CITY|MID FIELD|N 47#30.000|W122#15.000|15|JA",
             "ADD|APT|KTOP|US|TOP CITY|TOP FIELD|N 48#00.000|W121#00.000|14|JA",
         ])
-        self.load(batch=self.path("coding.txt"))
+        self.load(batch=self.path("coding.txt"), rejects=False)
         self.image("a.img")
         codes = {r["ident"]: r["elevation_code"] for r in self.checked("a.img")["sections"]["APT"]}
         self.assertEqual(codes, {"KLOW": 500, "KMID": 502, "KTOP": 501})

@@ -17,7 +17,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import img92check  # noqa: E402
-from suite import EXAMPLE_BATCH, EXAMPLES_DIR  # noqa: E402
+from suite import EXAMPLE_BATCH, EXAMPLES_DIR, answer  # noqa: E402
 from test_create_image import GeneratorRun  # noqa: E402
 
 KEPT = {"APT": 4, "INT": 5, "NDB": 3, "VOR": 3}
@@ -45,7 +45,9 @@ class SovrickRun(GeneratorRun):
         if airspace:
             sections += [{"Mode": "CompileSUA", "Filename": self.sua_text_without_adiz()},
                          {"Mode": "CompileTCC", "Filename": os.path.join(EXAMPLES_DIR, "puget_tcc.txt")}]
-        self.assertEqual(self.sovrick(sections), 0, self.err)
+        # The example's user waypoints of 7 characters and 13-field runways are rejected here.
+        self.assertEqual(self.sovrick(sections), 4, self.err)
+        self.assertIn("215 lines done, 7 rejected", self.out)
         self.assertEqual(self.err, [])
 
     def image(self, name):
@@ -105,7 +107,10 @@ class RoundTrip(SovrickRun):
 
 class EmptyDatabase(SovrickRun):
     def test_the_empty_database_gives_an_empty_image_of_one_block(self):
-        code = self.sovrick([{"Mode": "CreateImage", "Filename": "e.img", "Title": "Empty"}])
+        self.assertEqual(self.sovrick([{"Mode": "CreateImage", "Filename": "e.img", "Title": "Empty"}]), 3)
+        self.assertFalse(os.path.exists(self.path("e.img")))
+        code = self.sovrick([{"Mode": "CreateImage", "Filename": "e.img", "Title": "Empty"}],
+                            answers=[answer("Your ISAM database", "Yes")])
         self.assertEqual(code, 0)
         self.assertEqual(self.err, ["Your ISAM database (on your PC) is empty, do you want to continue ?"])
         self.assertIn("Image Complete", self.out)
