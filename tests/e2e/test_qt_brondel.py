@@ -209,7 +209,8 @@ class QtBrondel(XvfbRun):
              "command File/Print Font...",
              "command File/Print...",
              "close"])
-        self.assertEqual(code, 0, self.err)
+        # The batch's BAD LINE is rejected: the run says so with its status.
+        self.assertEqual(code, 4, self.err)
 
         # The setup dialog as the user saw it, filled in.
         width, height, rows = read_png(self.shot("01-select-required-operation.png"))
