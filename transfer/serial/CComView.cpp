@@ -200,7 +200,6 @@ void CComView::OnStartTransfer(bool child) {
             platform::ShowMessage(platform::IsDirectory(checks.fileName)
                                       ? StringFormatC("Cannot list %s: Is a directory", name)
                                       : StringFormatC("Cannot list %s: not a GAR file", name));
-            Stop("Transfer Aborted (Unreadable File)");
         }
         return;
     }
