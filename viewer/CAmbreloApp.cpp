@@ -68,7 +68,8 @@ CAmbreloApp::CAmbreloApp() {
                    "read-only.";
     decl.statuses = {
         {kAmbreloExitOk, "done"},
-        {kAmbreloExitFailed, "the database is in use by another program or of another version"},
+        {kAmbreloExitFailed, "no database in the current folder, the database in use by another program or of "
+                             "another version, or a -D listing that could not be read"},
         {kAmbreloExitUsage, "the command line is wrong (unknown switch or --list name, switch without its value), "
                             "or the answer file"},
     };

@@ -87,10 +87,13 @@ platform::CommandLineDecl GeneratorCommandLine(const GenModel& model) {
     decl.summary = model.summary;
     decl.statuses = {
         {kExitOk, "every operation asked for ran to its end, or nothing was asked (setup cancelled)"},
-        {kExitFatal, "a fatal error, or an input that cannot be read (control file, image, batch or text file)"},
-        {kExitUsage, "the command line is wrong (unknown switch, switch without its value), or the answer file"},
+        {kExitFatal, "a fatal error, an input that cannot be read (control file, image, batch or text file), or "
+                     "a SaveAs= file that could not be written"},
+        {kExitUsage, "the command line is wrong (unknown switch, switch without its value), the answer file, or a "
+                     "control file refused (unknown keyword, mode or section, or no GO=)"},
         {kExitNotDone, "the last operation was refused, cancelled or stopped, a control-file run ended before "
                        "its last section, or a compile ended with a fatal error"},
+        {kExitLinesRejected, "every operation ran to its end, and a batch update rejected lines"},
     };
     decl.switches = GeneratorSwitches();
     for (platform::SwitchDecl& sw : decl.switches) {

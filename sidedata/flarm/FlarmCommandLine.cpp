@@ -106,7 +106,8 @@ platform::CommandLineDecl FlarmCommandLine() {
     decl.statuses = {
         {0, "done"},
         {1, "an input could not be read or is of no known format, no record was read, or nothing was written"},
-        {2, "the command line is wrong (the reason and the usage on standard error), or the answer file"},
+        {2, "the command line is wrong (the reason and the usage on standard error; --version without HEX6 "
+            "after --convert, OUT -), or the answer file"},
     };
     return decl;
 }

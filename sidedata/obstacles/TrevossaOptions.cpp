@@ -18,8 +18,10 @@ platform::CommandLineDecl TrevossaCommandLine(const char* program, const char* t
                    "(*.awp, *.taw) and converts it to batch text.";
     decl.statuses = {
         {0, "the input was read and its lines written (unattended), or the window was closed"},
-        {1, "the output cannot be created, or the input cannot be read or holds nothing this program lists"},
-        {2, "the command line is wrong (unknown switch, path switch without its path), or the answer file"},
+        {1, "the output cannot be created or is not a regular file, or the input cannot be read or holds nothing "
+            "this program lists"},
+        {2, "the command line is wrong (unknown switch, path switch without its path, -S without -D), or the "
+            "answer file"},
     };
     return decl;
 }

@@ -40,10 +40,11 @@ platform::CommandLineDecl ComCommandLine(const char* version) {
                    "(Host mode) and lists GAR files; a switch counts when a word begins like it.";
     decl.statuses = {
         {0, "a listing was shown, the last transfer completed, Host mode was stopped, or the setup was cancelled"},
-        {1, "the document or window could not be made, or the port or the transfer file could not be opened"},
+        {1, "the document or window could not be made, the port or the transfer file could not be opened, or a "
+            "file to list holds no GAR listing"},
         {2, "the command line is wrong (unknown switch), or the answer file"},
-        {3, "the last setup choice was refused, an overwrite was declined, or the last transfer ended before "
-            "its end"},
+        {3, "the last setup choice was refused, an overwrite was declined, the last transfer ended before its "
+            "end, or a listed file ended early"},
     };
     return decl;
 }

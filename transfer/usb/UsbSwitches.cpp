@@ -20,7 +20,7 @@ platform::CommandLineDecl UsbCommandLine(const char* version) {
                    "unattended.";
     decl.statuses = {
         {0, "Transfer Complete, Details Complete, a listing, or nothing asked (setup cancelled)"},
-        {1, "the unit cannot be reached or the link failed, or the file cannot be opened or created"},
+        {1, "the unit cannot be reached or the link failed, or the file cannot be opened, created or written"},
         {2, "the command line is wrong: an unknown switch, -M, -D or -F missing or out of range; or the answer file"},
         {3, "the set-up was refused, a No to a question, an aborted transfer, or a read whose count never arrived"},
     };
