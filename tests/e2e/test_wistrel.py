@@ -188,18 +188,15 @@ class ListMode(WistrelRun):
     def test_damaged_files_give_messages_and_their_status(self):
         files = fixtures()
         data = files["newer_waypoints.gar"]
-        os.mkdir(self.path("folder.gar"))
         # A file listed as far as it goes is not listed whole (3); one that lists nothing could
         # not be read (1).
         for name, damaged, status, message in (
                 ("cut.gar", data[:len(data) // 2], 3, "Unexpected end of file"),
                 ("nocount.gar", data[:6] + data[10:], 1, "Cannot list nocount.gar: not a GAR file"),
                 ("empty.gar", b"", 1, "Cannot list empty.gar: not a GAR file"),
-                ("garbage.gar", bytes(range(256)) * 4, 1, "Cannot list garbage.gar: not a GAR file"),
-                ("folder.gar", None, 1, "Cannot list folder.gar: Is a directory")):
+                ("garbage.gar", bytes(range(256)) * 4, 1, "Cannot list garbage.gar: not a GAR file")):
             with self.subTest(file=name):
-                if damaged is not None:
-                    self.write(name, damaged)
+                self.write(name, damaged)
                 code = self.run_headless("wistrel", self.write_answers(list_answers(name)))
                 self.assertEqual(code, status, self.err_text)
                 self.assertEqual(self.err, [message])

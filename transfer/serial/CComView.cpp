@@ -191,16 +191,11 @@ void CComView::OnStartTransfer(bool child) {
         // The listing is read as it is shown: nothing runs, and it stays until the next Setup.
         ClearSelection();
         doc->ListGarFile(checks.fileName);
-        // A file that lists nothing (a folder, no GAR file) could not be read; one that ends
-        // early is listed as far as it goes, and the listing is not complete.
+        // A file that lists nothing (no GAR file) could not be read; one that ends early is
+        // listed as far as it goes, and the listing is not complete.
         linkFailed_ = !doc->IsListing();
         transferFailed_ = doc->IsListing() && doc->Listing().Truncated();
-        if (linkFailed_) {
-            const char* name = checks.fileName.c_str();
-            platform::ShowMessage(platform::IsDirectory(checks.fileName)
-                                      ? StringFormatC("Cannot list %s: Is a directory", name)
-                                      : StringFormatC("Cannot list %s: not a GAR file", name));
-        }
+        if (linkFailed_) platform::ShowMessage(StringFormatC("Cannot list %s: not a GAR file", checks.fileName.c_str()));
         return;
     }
     OpenPort(port);
