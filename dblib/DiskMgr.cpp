@@ -16,7 +16,8 @@
 
 namespace {
 
-char g_message[128];
+// Room for a message that names a file by its full path.
+char g_message[4096 + 256];
 IsamHook g_statusHook;
 IsamHook g_errorHook;
 IsamExitHandler g_exitHandler;

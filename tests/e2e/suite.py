@@ -30,6 +30,14 @@ def program(name):
     return os.path.join(BIN_DIR, name)
 
 
+def headless_env(folder):
+    """An environment whose home and settings lie in folder, with no display to reach."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"), HOME=folder)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
 def validate_gpx(path, cwd=None):
     """xmllint's check of a GPX file against the suite's GPX 1.1 schema, offline."""
     return subprocess.run(["xmllint", "--noout", "--nonet", "--schema", GPX_SCHEMA, path], cwd=cwd,

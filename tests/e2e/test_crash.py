@@ -106,10 +106,7 @@ class DatabaseSurvives(suite.TempFolderRun):
 
     @classmethod
     def env_for(cls, folder):
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"), HOME=folder)
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
+        return suite.headless_env(folder)
 
     @classmethod
     def command(cls, control):

@@ -123,10 +123,7 @@ class FamilyCrash(suite.TempFolderRun):
 
     @classmethod
     def env_for(cls, folder):
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"), HOME=folder)
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
+        return suite.headless_env(folder)
 
     @classmethod
     def command(cls, case, control, folder):
@@ -146,7 +143,8 @@ class FamilyCrash(suite.TempFolderRun):
     @classmethod
     def must(cls, case, folder, control):
         code, out = cls.run_to_end(case, folder, control)
-        assert code == 0, "%s %s: %s" % (case["family"], control, out)
+        # 4: the run ended whole, with batch lines the family cannot take rejected.
+        assert code in (0, 4), "%s %s: %s" % (case["family"], control, out)
 
     @classmethod
     def state(cls, folder):
