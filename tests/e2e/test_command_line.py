@@ -213,7 +213,8 @@ PROGRAMS = {
                        "Cannot open {DIR}/db50/apts.dta for writing" + IS_FOLDER)}),
     "ambrelo": ("Ambrelo", {
         "statuses": "## Ambrelo", "switches": ["-DPATH", "--list FILE"],
-        "no value": (["--list"], "switch '--list' needs FILE")}),
+        "no value": (["--list"], "switch '--list' needs FILE"),
+        "missing": ({}, [], 1, "No database in {DIR}: none of its record files (apts.dta ... rte.dta) is there")}),
     "wistrel": ("Wistrel", {
         "statuses": "## Wistrel", "no value": None,
         "switches": ["-COM", "-d", "-L", "-NEWPCL", "-SERVER", "-AVD", "-90", "-89", "-3P", "-195", "-92", "-295",
