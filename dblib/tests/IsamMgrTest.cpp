@@ -405,10 +405,13 @@ TEST_F(IsamMgrTest, UnknownIndexNameAndChangedLayoutAreFatal) {
     EXPECT_EQ(fatal.error, kIsamOutOfSync);
 }
 
-TEST_F(IsamMgrTest, MessagesAreCutTo127Characters) {
+TEST_F(IsamMgrTest, MessagesHoldAFullPathAndAreCutBeyondIt) {
     IsamStatus("%s", std::string(300, 'x').c_str());
-    ASSERT_EQ(fatal.status.size(), 1u);
-    EXPECT_EQ(fatal.status[0], std::string(127, 'x'));
+    IsamStatus("%s", std::string(20000, 'x').c_str());
+    ASSERT_EQ(fatal.status.size(), 2u);
+    EXPECT_EQ(fatal.status[0], std::string(300, 'x'));
+    EXPECT_GE(fatal.status[1].size(), 4096u);
+    EXPECT_LT(fatal.status[1].size(), 20000u);
     EXPECT_THROW(IsamFatal("bad %d", 7), Fatal);
     EXPECT_EQ(fatal.error, "bad 7");
     EXPECT_TRUE(IsamFatalPending());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -261,10 +262,17 @@ TEST(QtLoop, TimersAndPostsAreDeliveredWhileAModalWindowIsUp) {
     r.SetTimer(3, 5);
     app.Post(&r, kUserMessage + 9);
     std::size_t seenDuringBox = 0;
-    QTimer::singleShot(300, [&] {
+    // The box closes once three events came, or after ten seconds on a starved machine.
+    QTimer poll;
+    QElapsedTimer shown;
+    shown.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (r.got.size() < 3 && shown.elapsed() < 10000) return;
+        poll.stop();
         seenDuringBox = r.got.size();
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
     });
+    poll.start(20);
     ShowMessage("Waiting", {Buttons::OkCancel, Icon::None, 0});
     EXPECT_GE(seenDuringBox, 3u);
     EXPECT_EQ(r.got.front(), kUserMessage + 9);
