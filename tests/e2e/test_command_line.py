@@ -261,7 +261,7 @@ class EveryProgram(SeparateHome):
     prefix = "command-line-all-"
 
     def test_help(self):
-        for prog, (title, spec) in PROGRAMS.items():
+        for prog, (title, row) in PROGRAMS.items():
             with self.subTest(program=prog):
                 self.assertEqual(self.run_headless(prog, ["--help"]), 0, self.err_text)
                 self.assertEqual(self.err_text, "")
@@ -270,22 +270,22 @@ class EveryProgram(SeparateHome):
                 self.assertRegex(out[0], r"^[A-Z][^\n]*\.$")
                 self.assertEqual(out[1], "")
                 self.assertTrue(out[2].startswith("usage: %s [--headless] [--answers FILE]" % prog), out[2])
-                for name in spec["switches"]:
+                for name in row["switches"]:
                     self.assertTrue(any(line.startswith("  " + name) for line in out), (name, out))
                 self.expect_lines(out, ["Options of every program:", "  --headless", "  --answers FILE", "  --help",
                                         "  --version", "", "Exit statuses:"], "help")
                 # The statuses end the help, as many as the README lists for the program.
                 statuses = out[out.index("Exit statuses:") + 1:]
                 self.assertTrue(all(re.match(r"  \d  \S", line) for line in statuses), statuses)
-                self.assertEqual([int(line.split()[0]) for line in statuses], readme_statuses(spec["statuses"]))
+                self.assertEqual([int(line.split()[0]) for line in statuses], readme_statuses(row["statuses"]))
 
     def test_version_unknown_switch_and_missing_value(self):
-        for prog, (title, spec) in PROGRAMS.items():
+        for prog, (title, row) in PROGRAMS.items():
             usage = "usage: %s [--headless] [--answers FILE] " % prog
             cases = [(["--version"], 0, [], ["%s " % title])]
             cases.append((["-Zq"], 2, ["unknown switch '-Zq'", usage], []))
-            if spec["no value"]:
-                args, text = spec["no value"]
+            if row["no value"]:
+                args, text = row["no value"]
                 cases.append((args, 2, [text, usage], []))
             for args, status, err, out in cases:
                 with self.subTest(program=prog, args=args):
@@ -299,11 +299,11 @@ class EveryProgram(SeparateHome):
                     self.assertEqual(os.listdir(self.dir), [])
 
     def test_inputs_that_cannot_be_read(self):
-        for prog, (title, spec) in PROGRAMS.items():
+        for prog, (title, row) in PROGRAMS.items():
             for kind in ["missing", "unreadable"]:
-                if kind not in spec:
+                if kind not in row:
                     continue
-                files, args, status, message = spec[kind]
+                files, args, status, message = row[kind]
                 with self.subTest(program=prog, input=kind):
                     self.clear()
                     self.fill(files)
