@@ -323,6 +323,11 @@ class EveryProgram(SeparateHome):
             if not shutil.which("setpriv"):
                 self.skipTest("root, and no setpriv to run as another user")
             argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+            path = os.path.realpath(self.dir)
+            while path != "/":
+                path = os.path.dirname(path)
+                if not os.stat(path).st_mode & 0o001:
+                    self.skipTest("another user cannot reach the scratch folder through " + path)
             for folder in (self.dir, self.outside.name, self.env["HOME"]):
                 os.chmod(folder, 0o777)
         os.mkdir(self.path("db50"))

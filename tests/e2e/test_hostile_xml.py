@@ -18,7 +18,8 @@ from test_norvesk_drive import GO, SETUP, DriveRun  # noqa: E402
 import garcheck as g  # noqa: E402
 
 MB = 1 << 20
-MAX_SECONDS = 1.0
+# Processor seconds; about 0.05 s on an idle machine, with room for a loaded one.
+MAX_SECONDS = 2.0
 MAX_BYTES = 50 * MB
 SHIFT = bytes((i + 1) & 0xFF for i in range(256))  # the Naviter file's bytes, each one up
 
