@@ -55,14 +55,21 @@ struct Page {
     PageBytes bytes;
     PageBytes old;   // the file's bytes before the transaction changed the page
     bool dirty = false;
+    bool used = false;   // touched since the last sweep of the cache (it stays one more sweep)
 };
 
 // What is known of one file: its length and the pages read or changed.
 struct File {
     int64_t size = 0;      // as reads see it
+    int64_t disk = 0;      // the file's length on disk
     int64_t oldSize = 0;   // on disk when the transaction first changed the file
     std::unordered_map<int64_t, Page> pages;
-    std::vector<int64_t> dirty;   // pages changed in the transaction, in the order first changed
+    std::vector<int64_t> dirty;   // pages changed and not yet written, in the order first changed
+    bool changed = false;         // changed in the open transaction
+    // Of a file changed in the transaction: its old length is in the journal, and the pages
+    // whose old bytes are (written early to the file, changing them again journals nothing).
+    bool sizeJournaled = false;
+    std::vector<bool> journaled;
     int opens = 0;                // open descriptors
     int64_t lastMiss = -2;        // the last page read from the file
     bool keepAtClose = false;     // the last close keeps the unchanged pages (KeepPagesAtClose)
@@ -103,6 +110,46 @@ private:
     size_t inUse_ = 0;
 };
 
+// The checksum of "DBJOURN2" journals taken piece by piece: 64-bit words, then the bytes of a
+// last part word one by one.
+class Checksum2 {
+public:
+    void Add(const void* data, size_t length) {
+        const auto* in = static_cast<const uint8_t*>(data);
+        while (length > 0) {
+            if (held_ == 0 && length >= 8) {
+                for (; length >= 8; in += 8, length -= 8) Word(in);
+                continue;
+            }
+            const size_t take = std::min(length, 8 - held_);
+            std::memcpy(part_ + held_, in, take);
+            held_ += take;
+            in += take;
+            length -= take;
+            if (held_ == 8) {
+                Word(part_);
+                held_ = 0;
+            }
+        }
+    }
+    uint64_t Value() const {
+        uint64_t h = h_;
+        for (size_t i = 0; i < held_; ++i) h = (h ^ part_[i]) * 1099511628211ull;
+        return h;
+    }
+
+private:
+    void Word(const uint8_t* in) {
+        uint64_t w;
+        std::memcpy(&w, in, 8);
+        h_ = (h_ ^ w) * 1099511628211ull;
+        h_ ^= h_ >> 29;
+    }
+    uint64_t h_ = 14695981039346656037ull;
+    uint8_t part_[8] = {};
+    size_t held_ = 0;
+};
+
 struct State {
     PageMemory memory;   // before the files: their pages come back here when they go
     std::unique_ptr<uint8_t[]> readAhead{new uint8_t[kReadAhead * kPage]};
@@ -122,6 +169,13 @@ struct State {
     int64_t lastPage = -1;
     Page* last = nullptr;
     std::string journalHeads;   // kept from commit to commit, its memory already in use
+    // Once changed pages were written before the commit (to keep the cache within its limit):
+    // the journal stays open, parts are added to it, and the folder is held until the end.
+    int journalFd = -1;
+    int64_t journalEnd = 0;
+    Checksum2 journalSum;
+    int folderFd = -1;
+    bool spilled = false;
     IoCounts counts;
 };
 
@@ -215,12 +269,38 @@ void DropCleanPages(File& f) {
     }
 }
 
-// Frees every unchanged page when the cache is full (and enough of it is unchanged to make
-// the sweep worth its time).
+// Frees unchanged pages until the pages held and the old bytes kept come to `target`: first
+// those not touched since the last sweep (the others are marked for the next one), then any.
+void Sweep(size_t target) {
+    State& s = S();
+    ForgetLast();
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& [path, f] : s.files)
+            for (auto it = f.pages.begin(); it != f.pages.end();) {
+                if (s.pages + s.oldPages <= target) return;
+                Page& p = it->second;
+                if (p.dirty || (pass == 0 && p.used)) {
+                    p.used = false;
+                    ++it;
+                } else {
+                    it = f.pages.erase(it);
+                    --s.pages;
+                }
+            }
+}
+
+void Spill();
+
+// Keeps the pages held and the old bytes kept of changed ones within the limit: when it is
+// reached, unchanged pages go down to three quarters of it; when changed pages hold so much that
+// less than an eighth of the limit would go, they are first written early (Spill) so that they
+// can go too.
 void MakeRoom() {
     State& s = S();
-    if (s.pages + s.oldPages < s.limit || s.pages - s.dirtyPages < std::max<size_t>(1, s.limit / 8)) return;
-    for (auto& [path, f] : s.files) DropCleanPages(f);
+    if (s.pages + s.oldPages < s.limit) return;
+    const size_t target = s.limit - s.limit / 4;
+    if (s.active && s.dirtyPages + s.oldPages + s.limit / 8 > target) Spill();
+    Sweep(target);
 }
 
 // The page, read from the file when not held; null when it cannot be read. (A page about to be
@@ -231,7 +311,7 @@ Page* PageOf(int fd, File& f, int64_t page) {
     auto it = f.pages.find(page);
     if (it == f.pages.end()) {
         MakeRoom();
-        const int64_t end = s.active && !f.dirty.empty() ? f.oldSize : f.size;
+        const int64_t end = f.disk;
         // A miss right after a miss on the page before reads the following pages not held too;
         // any other miss reads the pages not held around it in its group of kReadAhead, so that
         // a walk in another order than the file's reads each group once.
@@ -272,6 +352,7 @@ Page* PageOf(int fd, File& f, int64_t page) {
     s.lastFile = &f;
     s.lastPage = page;
     s.last = &it->second;
+    s.last->used = true;
     return s.last;
 }
 
@@ -326,46 +407,6 @@ uint32_t Checksum1(const std::string& bytes, size_t length) {
     return h;
 }
 
-// The checksum of "DBJOURN2" journals taken piece by piece: 64-bit words, then the bytes of a
-// last part word one by one.
-class Checksum2 {
-public:
-    void Add(const void* data, size_t length) {
-        const auto* in = static_cast<const uint8_t*>(data);
-        while (length > 0) {
-            if (held_ == 0 && length >= 8) {
-                for (; length >= 8; in += 8, length -= 8) Word(in);
-                continue;
-            }
-            const size_t take = std::min(length, 8 - held_);
-            std::memcpy(part_ + held_, in, take);
-            held_ += take;
-            in += take;
-            length -= take;
-            if (held_ == 8) {
-                Word(part_);
-                held_ = 0;
-            }
-        }
-    }
-    uint64_t Value() const {
-        uint64_t h = h_;
-        for (size_t i = 0; i < held_; ++i) h = (h ^ part_[i]) * 1099511628211ull;
-        return h;
-    }
-
-private:
-    void Word(const uint8_t* in) {
-        uint64_t w;
-        std::memcpy(&w, in, 8);
-        h_ = (h_ ^ w) * 1099511628211ull;
-        h_ ^= h_ >> 29;
-    }
-    uint64_t h_ = 14695981039346656037ull;
-    uint8_t part_[8] = {};
-    size_t held_ = 0;
-};
-
 template <class T>
 void Append(std::string& out, T value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -385,27 +426,50 @@ bool Take(const std::string& in, size_t& at, T& value) {
     return true;
 }
 
-// Checks magic, end mark and checksum; the length of the entries part, or 0 when not whole.
+// The length of the entries part of the journal's whole parts (checked by end mark and
+// checksum), or 0 when none is whole. A "DBJOURN2" journal is one part or several: each ends
+// with the end mark and the checksum of all the journal holds before it; the parts after the
+// first are added by a transaction that writes changed pages before its commit, each synced
+// before the pages it saves are written, so a part cut short saved nothing yet.
 size_t WholeLength(const std::string& j) {
     if (j.size() < kMagicSize) return 0;
     const bool v1 = std::memcmp(j.data(), kMagic1, kMagicSize) == 0;
     if (!v1 && std::memcmp(j.data(), kMagic2, kMagicSize) != 0) return 0;
-    const size_t sumSize = v1 ? 4 : 8;
-    const size_t tail = sizeof kEndMark + sumSize;
-    if (j.size() < kMagicSize + tail) return 0;
-    const size_t end = j.size() - tail;
-    if (std::memcmp(j.data() + end, kEndMark, sizeof kEndMark) != 0) return 0;
-    const size_t summed = end + sizeof kEndMark;
     if (v1) {
+        const size_t tail = sizeof kEndMark + 4;
+        if (j.size() < kMagicSize + tail) return 0;
+        const size_t end = j.size() - tail;
+        if (std::memcmp(j.data() + end, kEndMark, sizeof kEndMark) != 0) return 0;
         uint32_t sum;
-        std::memcpy(&sum, j.data() + summed, 4);
-        return sum == Checksum1(j, summed) ? end : 0;
+        std::memcpy(&sum, j.data() + end + sizeof kEndMark, 4);
+        return sum == Checksum1(j, end + sizeof kEndMark) ? end : 0;
     }
-    uint64_t sum;
-    std::memcpy(&sum, j.data() + summed, 8);
     Checksum2 check;
-    check.Add(j.data(), summed);
-    return sum == check.Value() ? end : 0;
+    size_t summed = 0, whole = 0, at = kMagicSize;
+    while (at < j.size()) {
+        const char type = j[at];
+        if (type == kEndMark[0]) {
+            uint64_t sum;
+            if (at + sizeof kEndMark + sizeof sum > j.size() || std::memcmp(j.data() + at, kEndMark, sizeof kEndMark) != 0)
+                break;
+            check.Add(j.data() + summed, at + sizeof kEndMark - summed);
+            summed = at + sizeof kEndMark;
+            std::memcpy(&sum, j.data() + summed, sizeof sum);
+            if (sum != check.Value()) break;
+            whole = at;
+            at = summed + sizeof sum;
+            continue;
+        }
+        size_t next = at + 1;
+        uint16_t n;
+        int64_t value;
+        uint32_t length = 0;
+        if ((type != 'S' && type != 'P') || !Take(j, next, n) || (next += n) > j.size() || !Take(j, next, value) ||
+            (type == 'P' && (!Take(j, next, length) || (next += length) > j.size())))
+            break;
+        at = next;
+    }
+    return whole;
 }
 
 // The name a journal gives a file: its name in the journal's folder, where every file of a
@@ -416,7 +480,7 @@ std::string NameInFolder(const std::string& path) { return platform::BaseName(pa
 // Whether the file at `path` lies in `folder`.
 bool InFolder(const std::string& path, const std::string& folder) {
     std::string dir = platform::DirName(path);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');
     if (dir == folder) return true;
     struct stat a, b;
     return ::stat(dir.c_str(), &a) == 0 && ::stat(folder.empty() ? "." : folder.c_str(), &b) == 0 &&
@@ -446,6 +510,10 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
     size_t at = kMagicSize;
     while (ok && at < end) {
         char type = j[at++];
+        if (type == kEndMark[0]) {   // the end of a part before the last
+            at += sizeof kEndMark - 1 + sizeof(uint64_t);
+            continue;
+        }
         uint16_t n;
         int64_t value;
         if (!Take(j, at, n) || at + n > end) break;
@@ -487,10 +555,8 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
     return ok;
 }
 
-// The database folder locked against other processes' commits and recoveries for the life of
-// the object (a blocking wait).
-// A descriptor of the folder holding `operation` (LOCK_EX, LOCK_SH) once it is had; -1 when
-// the folder cannot be opened.
+// A descriptor of the folder holding `operation` (LOCK_EX, LOCK_SH) once it is had (a blocking
+// wait); -1 when the folder cannot be opened.
 int HoldFolder(const std::string& folder, int operation) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
@@ -499,6 +565,17 @@ int HoldFolder(const std::string& folder, int operation) {
     return fd;
 }
 
+// Makes the entries of the held folder durable (a journal's creation or removal): false with
+// errno set when the folder cannot be synced.
+bool SyncFolder(int fd) {
+    if (!S().synced) return true;
+    if (fd < 0) return false;
+    ++S().counts.syncs;
+    return ::fsync(fd) == 0;
+}
+
+// The database folder locked against other processes' commits and recoveries for the life of
+// the object.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_EX)) {}
@@ -507,19 +584,24 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-
-    // Makes the folder's entries durable (the journal's creation or removal): false with errno
-    // set when the folder cannot be synced.
-    bool Sync() const {
-        if (!S().synced) return true;
-        if (m_fd < 0) return false;
-        ++S().counts.syncs;
-        return ::fsync(m_fd) == 0;
-    }
+    bool Sync() const { return SyncFolder(m_fd); }
 
 private:
     int m_fd;
 };
+
+// The transaction holds the folder from its first write to a file (a commit, or changed pages
+// written early) to its end: readers and other writers then wait, as they see no half-done one.
+void HoldFolderForWrites() {
+    State& s = S();
+    if (s.folderFd < 0) s.folderFd = HoldFolder(s.folder, LOCK_EX);
+}
+
+void ReleaseFolder() {
+    State& s = S();
+    if (s.folderFd >= 0) ::close(s.folderFd);
+    s.folderFd = -1;
+}
 
 [[noreturn]] void Fail(const std::string& path, int err) {
     IsamFatal("Cannot write %s: %s", path.c_str(), std::strerror(err != 0 ? err : EIO));
@@ -537,6 +619,185 @@ bool ReadWhole(const std::string& path, std::string& out) {
     return n == 0;
 }
 
+// Plays the journal of the open transaction back (its whole parts: what reached the files) and
+// removes it; true when there was none. The journal stays when it cannot be played back, for the
+// next writer's recovery.
+bool RollBack() {
+    State& s = S();
+    if (s.journalFd < 0) return true;
+    ::close(s.journalFd);
+    s.journalFd = -1;
+    std::string j;
+    const bool ok = ReadWhole(s.journal, j) && PlayBack(j, WholeLength(j), s.folder, false) &&
+                    ::unlink(s.journal.c_str()) == 0;
+    const int err = errno;
+    if (ok) static_cast<void>(SyncFolder(s.folderFd));
+    errno = err;
+    return ok;
+}
+
+[[noreturn]] void FailTransaction(const std::string& path, int err) {
+    Abandon();
+    Fail(path, err);
+}
+
+using Changed = std::vector<std::pair<std::string, File*>>;
+
+// Adds a part to the transaction's journal: the old length of each file not yet in it and the
+// old bytes of its changed pages not yet in it, the end mark and the checksum of all the journal
+// holds before it, written from the pages' old copies (which then go) with the entries' heads
+// gathered in one buffer; then syncs the journal, and at its creation the folder. Nothing when
+// there is nothing to add; a failure ends the transaction (its journal played back).
+void AddToJournal(const Changed& changed) {
+    State& s = S();
+    struct Entry {
+        size_t head, headLength;
+        Page* page;
+        uint32_t length;
+    };
+    std::vector<Entry> entries;
+    std::string& heads = s.journalHeads;
+    heads.clear();
+    if (s.journalFd < 0) heads.append(kMagic2, kMagicSize);
+    bool any = false;
+    for (const auto& [path, f] : changed) {
+        const std::string name = NameInFolder(path);
+        if (!f->sizeJournaled) {
+            if (!InFolder(path, s.folder)) FailTransaction(path, EXDEV);
+            AppendPath(heads, 'S', name);
+            Append(heads, f->oldSize);
+            any = true;
+        }
+        for (int64_t page : f->dirty) {
+            const int64_t start = page * kPage;
+            if (start >= f->oldSize) break;
+            if (f->journaled[size_t(page)]) continue;
+            const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->oldSize - start));
+            const size_t head = heads.size();
+            AppendPath(heads, 'P', name);
+            Append(heads, start);
+            Append(heads, length);
+            entries.push_back({head, heads.size() - head, &f->pages[page], length});
+        }
+    }
+    if (!any && entries.empty()) return;
+    heads.append(kEndMark, sizeof kEndMark);
+    std::vector<iovec> pieces;
+    pieces.reserve(2 * entries.size() + 2);
+    size_t at = 0;
+    for (const Entry& e : entries) {
+        pieces.push_back({heads.data() + at, e.head + e.headLength - at});
+        pieces.push_back({e.page->old.get(), e.length});
+        at = e.head + e.headLength;
+    }
+    pieces.push_back({heads.data() + at, heads.size() - at});
+    size_t total = 0;
+    for (const iovec& v : pieces) {
+        s.journalSum.Add(v.iov_base, v.iov_len);
+        total += v.iov_len;
+    }
+    const uint64_t checksum = s.journalSum.Value();
+    s.journalSum.Add(&checksum, sizeof checksum);
+    pieces.push_back({const_cast<uint64_t*>(&checksum), sizeof checksum});
+    total += sizeof checksum;
+
+    errno = 0;
+    const bool created = s.journalFd < 0;
+    if (created) {
+        s.journalFd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+        if (s.journalFd < 0) FailTransaction(s.journal, errno);
+        s.journalEnd = 0;
+    }
+    // The journal's name in the folder reaches the disk before any file is changed.
+    if (!RawWriteV(s.journalFd, pieces, s.journalEnd) || !RawSync(s.journalFd) || (created && !SyncFolder(s.folderFd)))
+        FailTransaction(s.journal, errno);
+    s.journalEnd += int64_t(total);
+    for (const Entry& e : entries) {
+        e.page->old.reset();
+        --s.oldPages;
+    }
+    for (const auto& [path, f] : changed) {
+        f->sizeJournaled = true;
+        for (int64_t page : f->dirty) {
+            if (page * kPage >= f->oldSize) break;
+            f->journaled[size_t(page)] = true;
+        }
+    }
+}
+
+// Writes the file's changed pages, sorted, through `fd`: runs of consecutive pages in one call
+// each (a short gap of pages held unchanged is written over with the bytes the file already
+// has); false (errno set) on a failure.
+bool WriteChanged(File& f, int fd) {
+    std::vector<iovec> run;
+    for (size_t k = 0; k < f.dirty.size();) {
+        const int64_t first = f.dirty[k];
+        int64_t last = first;
+        run.clear();
+        run.push_back({f.pages[first].bytes.get(), size_t(kPage)});
+        for (++k; k < f.dirty.size(); ++k) {
+            const int64_t next = f.dirty[k];
+            if (next - last - 1 > kJoinGap) break;
+            bool held = true;
+            for (int64_t g = last + 1; held && g < next; ++g) held = f.pages.count(g) > 0;
+            if (!held) break;
+            for (int64_t g = last + 1; g <= next; ++g) run.push_back({f.pages[g].bytes.get(), size_t(kPage)});
+            last = next;
+        }
+        // The last page of the file may be a part of one.
+        const int64_t end = std::min<int64_t>((last + 1) * kPage, f.size);
+        run.back().iov_len = size_t(end - last * kPage);
+        if (!RawWriteV(fd, run, first * kPage)) return false;
+        f.disk = std::max(f.disk, end);
+    }
+    return true;
+}
+
+// The written pages are unchanged ones from here on.
+void MarkWritten(File& f) {
+    State& s = S();
+    for (int64_t page : f.dirty) f.pages[page].dirty = false;
+    s.dirtyPages -= f.dirty.size();
+    f.dirty.clear();
+}
+
+// The files of `changed` with pages to write, those sorted.
+Changed SortedWrites(const Changed& changed) {
+    Changed out;
+    for (const auto& c : changed)
+        if (!c.second->dirty.empty()) {
+            std::sort(c.second->dirty.begin(), c.second->dirty.end());
+            out.push_back(c);
+        }
+    return out;
+}
+
+// Writes the transaction's changed pages to the files before its commit, so that the cache can
+// let them go: their old bytes go to the journal first (synced), as for a commit; the files are
+// synced at the commit. A rollback plays the journal back.
+void Spill() {
+    State& s = S();
+    Changed changed;
+    for (auto& [path, f] : s.files)
+        if (!f.dirty.empty()) changed.emplace_back(path, &f);
+    changed = SortedWrites(changed);
+    if (changed.empty()) return;
+    ForgetLast();
+    HoldFolderForWrites();
+    AddToJournal(changed);
+    for (const auto& [path, f] : changed) {
+        errno = 0;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) FailTransaction(path, errno);
+        const bool written = WriteChanged(*f, fd);
+        const int err = errno;
+        ::close(fd);
+        if (!written) FailTransaction(path, err);
+        MarkWritten(*f);
+    }
+    s.spilled = true;
+}
+
 }  // namespace
 
 void Begin(const std::string& folder) {
@@ -545,6 +806,7 @@ void Begin(const std::string& folder) {
     s.active = true;
     s.folder = folder;
     s.journal = folder + "/" + kJournalName;
+    s.journalSum = Checksum2();
 }
 
 bool Active() { return S().active; }
@@ -553,18 +815,44 @@ void Abandon() {
     State& s = S();
     s.active = false;
     ForgetLast();
-    for (auto& [path, f] : s.files) {
-        if (f.dirty.empty()) continue;
-        for (int64_t page : f.dirty) {
-            auto it = f.pages.find(page);
-            if (it->second.old) --s.oldPages;
-            f.pages.erase(it);
+    // Pages written early are undone in the files: every page held of them is stale then.
+    const bool spilled = s.spilled;
+    const bool restored = RollBack();
+    const int err = errno;
+    ReleaseFolder();
+    s.spilled = false;
+    for (auto it = s.files.begin(); it != s.files.end();) {
+        File& f = it->second;
+        if (!f.changed) {
+            ++it;
+            continue;
         }
-        s.pages -= f.dirty.size();
+        for (int64_t page : f.dirty)
+            if (spilled) f.pages[page].dirty = false;
+            else {
+                auto p = f.pages.find(page);
+                if (p->second.old) --s.oldPages;
+                f.pages.erase(p);
+                --s.pages;
+            }
+        if (spilled) {
+            for (auto& [n, p] : f.pages)
+                if (p.old) --s.oldPages;
+            DropPages(f);
+        }
         s.dirtyPages -= f.dirty.size();
         f.dirty.clear();
-        f.size = f.oldSize;
+        f.size = f.disk = f.oldSize;
+        f.changed = f.sizeJournaled = false;
+        f.journaled.clear();
+        if (f.opens == 0) {
+            DropPages(f);
+            it = s.files.erase(it);
+        } else {
+            ++it;
+        }
     }
+    if (!restored && !IsamFatalPending()) Fail(s.journal, err);
 }
 
 ImplicitTransaction::ImplicitTransaction(const std::string& folder) : m_began(!Active()) {
@@ -596,13 +884,13 @@ bool Full() {
 void Opened(int fd, const std::string& path) {
     State& s = S();
     File& f = s.files[path];
-    if (f.dirty.empty()) {
+    if (!f.changed) {
         // Another opener may have changed the file since: nothing held is trusted, unless the
         // pages were kept at the last close and the file is still the one they were read from.
         struct stat st;
         const bool known = ::fstat(fd, &st) == 0;
         if (!(f.kept && known && SameFile(f.closed, st))) DropPages(f);
-        f.size = known ? int64_t(st.st_size) : platform::FileSize(fd);
+        f.size = f.disk = known ? int64_t(st.st_size) : platform::FileSize(fd);
     }
     f.kept = false;
     ++f.opens;
@@ -626,7 +914,7 @@ void Closing(int fd) {
     auto path = s.paths.find(fd);
     const bool keep = f->keepAtClose;
     f->keepAtClose = false;
-    if (--f->opens == 0 && f->dirty.empty()) {
+    if (--f->opens == 0 && !f->changed) {
         if (keep && Settled(fd, f->closed)) {
             f->kept = true;
         } else {
@@ -683,10 +971,15 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
                 at += int64_t(piece);
             }
             f->size = std::max(f->size, offset + n);
+            f->disk = std::max(f->disk, offset + n);
         }
         return n;
     }
-    if (f->dirty.empty()) f->oldSize = f->size;
+    if (!f->changed) {
+        f->changed = true;
+        f->oldSize = f->size;
+        f->journaled.assign(size_t((f->oldSize + kPage - 1) / kPage), false);
+    }
     size_t done = 0;
     while (done < length) {
         const int64_t at = offset + int64_t(done);
@@ -700,7 +993,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
             f->dirty.push_back(page);
             ++s.dirtyPages;
             const int64_t start = page * kPage;
-            if (start < f->oldSize) {
+            if (start < f->oldSize && !f->journaled[size_t(page)]) {
                 p->old = NewPageBytes();
                 ++s.oldPages;
                 std::memcpy(p->old.get(), p->bytes.get(), size_t(kPage));
@@ -708,8 +1001,9 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
         }
         std::memcpy(p->bytes.get() + inPage, in + done, piece);
         done += piece;
+        // Before the next page: reaching it may write the changed ones early.
+        f->size = std::max(f->size, at + int64_t(piece));
     }
-    f->size = std::max(f->size, offset + int64_t(length));
     return long(length);
 }
 
@@ -720,120 +1014,33 @@ void Commit() {
     if (BlockCache* cache = BlockCache::Instance())
         for (int i = 0; i < BlockCache::kEntries; ++i)
             if (cache->At(i).state == BlockCache::kDirty) cache->FlushBlock(i);
-    std::vector<std::pair<std::string, File*>> changed;
+    Changed changed;
     for (auto& [path, f] : s.files)
-        if (!f.dirty.empty()) changed.emplace_back(path, &f);
+        if (f.changed) changed.emplace_back(path, &f);
     if (changed.empty() || IsamFatalPending()) {
         Abandon();
         return;
     }
     s.active = false;
-    FolderLock lock(s.folder);
+    HoldFolderForWrites();
 
+    // Every file changed in the transaction is synced, also one whose pages were all written
+    // early.
     std::vector<int> fds;
-    std::string& heads = s.journalHeads;
-    // Undoes what the commit changed from the journal on disk, when it was made whole.
-    auto fail = [&](const std::string& path, int err, bool playBack) {
-        for (int fd : fds) ::close(fd);
-        std::string j;
-        if (playBack && ReadWhole(s.journal, j) && PlayBack(j, WholeLength(j), s.folder, false) &&
-            ::unlink(s.journal.c_str()) == 0)
-            static_cast<void>(lock.Sync());
-        Abandon();
-        Fail(path, err);
+    auto fail = [&](const std::string& path, int err) {
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+        FailTransaction(path, err);
     };
-
-    // The journal: every file's old length and the old bytes of its changed pages. It is
-    // written from the pages' old copies, with the entries' heads gathered in one buffer.
-    struct Entry {
-        size_t head, headLength;
-        const uint8_t* old;
-        uint32_t length;
-    };
-    std::vector<Entry> entries;
-    heads.clear();
-    heads.append(kMagic2, kMagicSize);
-    for (auto& [path, f] : changed) {
-        std::sort(f->dirty.begin(), f->dirty.end());
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) fail(path, errno, false);
+    for (const auto& [path, f] : changed) {
+        errno = 0;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fail(path, errno);
         fds.push_back(fd);
-        const std::string name = NameInFolder(path);
-        if (!InFolder(path, s.folder)) fail(path, EXDEV, false);
-        AppendPath(heads, 'S', name);
-        Append(heads, f->oldSize);
-        for (int64_t page : f->dirty) {
-            const int64_t start = page * kPage;
-            if (start >= f->oldSize) break;
-            const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->oldSize - start));
-            const size_t head = heads.size();
-            AppendPath(heads, 'P', name);
-            Append(heads, start);
-            Append(heads, length);
-            entries.push_back({head, heads.size() - head, f->pages[page].old.get(), length});
-        }
     }
-    heads.append(kEndMark, sizeof kEndMark);
-    std::vector<iovec> pieces;
-    pieces.reserve(2 * entries.size() + 2);
-    size_t at = 0;
-    for (const Entry& e : entries) {
-        pieces.push_back({heads.data() + at, e.head + e.headLength - at});
-        pieces.push_back({const_cast<uint8_t*>(e.old), e.length});
-        at = e.head + e.headLength;
-    }
-    pieces.push_back({heads.data() + at, heads.size() - at});
-    Checksum2 sum;
-    for (const iovec& v : pieces) sum.Add(v.iov_base, v.iov_len);
-    const uint64_t checksum = sum.Value();
-    pieces.push_back({const_cast<uint64_t*>(&checksum), sizeof checksum});
-
-    errno = 0;
-    int jfd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-    bool ok = jfd >= 0 && RawWriteV(jfd, pieces, 0) && RawSync(jfd);
-    int err = errno;
-    if (jfd >= 0 && ::close(jfd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    // The journal's name in the folder reaches the disk before any file is changed.
-    if (ok && !lock.Sync()) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(s.journal.c_str());
-        fail(s.journal, err, false);
-    }
-
-    // The new bytes: runs of consecutive changed pages in one call each (a short gap of pages
-    // held unchanged is written over with the bytes the file already has), then a sync per
-    // file.
-    std::vector<iovec> run;
-    for (size_t i = 0; i < changed.size(); ++i) {
-        File& f = *changed[i].second;
-        bool written = true;
-        for (size_t k = 0; written && k < f.dirty.size();) {
-            const int64_t first = f.dirty[k];
-            int64_t last = first;
-            run.clear();
-            run.push_back({f.pages[first].bytes.get(), size_t(kPage)});
-            for (++k; k < f.dirty.size(); ++k) {
-                const int64_t next = f.dirty[k];
-                if (next - last - 1 > kJoinGap) break;
-                bool held = true;
-                for (int64_t g = last + 1; held && g < next; ++g) held = f.pages.count(g) > 0;
-                if (!held) break;
-                for (int64_t g = last + 1; g <= next; ++g) run.push_back({f.pages[g].bytes.get(), size_t(kPage)});
-                last = next;
-            }
-            const int64_t start = first * kPage;
-            // The last page of the file may be a part of one.
-            run.back().iov_len = size_t(std::min<int64_t>(kPage, f.size - last * kPage));
-            written = RawWriteV(fds[i], run, start);
-        }
-        if (!written) fail(changed[i].first, errno, true);
-    }
+    AddToJournal(SortedWrites(changed));
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (!WriteChanged(*changed[i].second, fds[i])) fail(changed[i].first, errno);
     // The files are synced side by side: the device sees their flushes together.
     std::vector<int> syncErrors(changed.size(), 0);
     {
@@ -845,26 +1052,26 @@ void Commit() {
         for (std::thread& t : helpers) t.join();
     }
     for (size_t i = 0; i < changed.size(); ++i)
-        if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i], true);
+        if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i]);
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;
-        if (::close(fd) != 0) fail(changed[i].first, errno, true);
+        if (::close(fd) != 0) fail(changed[i].first, errno);
     }
-    fds.clear();
-    if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno, false);
+    // The journal was synced before the files were written: closing it reports nothing new.
+    ::close(s.journalFd);
+    s.journalFd = -1;
+    if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno);
     // Until the removal is durable, a crash of the machine plays the commit back.
-    const int removal = lock.Sync() ? 0 : errno;
+    const int removal = SyncFolder(s.folderFd) ? 0 : errno;
+    ReleaseFolder();
+    s.spilled = false;
     ForgetLast();
     for (auto& [path, f] : changed) {
-        for (int64_t page : f->dirty) {
-            Page& p = f->pages[page];
-            p.dirty = false;
-            if (p.old) --s.oldPages;
-            p.old.reset();
-        }
-        s.dirtyPages -= f->dirty.size();
-        f->dirty.clear();
+        MarkWritten(*f);
+        f->changed = f->sizeJournaled = false;
+        f->journaled.clear();
+        f->disk = f->size;
         if (f->opens == 0) {
             s.pages -= f->pages.size();
             s.files.erase(path);

@@ -30,7 +30,8 @@ protected:
 
 // Writes of every size and place (inside pages, across them, past the end, leaving gaps),
 // reads (random, and of the whole file in order) checked against the model at each step, the
-// file checked at each commit and abandon.
+// file checked at each commit and abandon. With a small cache, changed pages are written to the
+// file before the commit: meanwhile a copy of the folder (a crash) recovers to the last commit.
 TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
     CatchFatal fatal;
     if (GetParam() > 0) dbtx::SetCacheLimit(GetParam());
@@ -46,6 +47,8 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
     dbtx::Opened(fd, path);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     std::vector<uint8_t> buffer;
+    TempDir crash{"transaction-crash"};
+    int spilledChecks = 0;
     for (int step = 0; step < 4000; ++step) {
         const int what = pick(100);
         if (what < 45) {
@@ -95,18 +98,31 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
             ASSERT_EQ(dbtx::FileSize(fd), int64_t(model.size()));
         }
         if (dbtx::Active() && step % 50 == 0) {
-            ASSERT_EQ(ReadAll(path), committed) << "changed before the commit";
+            const std::string journal = dir.File(dbtx::kJournalName);
+            if (!std::filesystem::exists(journal)) {
+                ASSERT_EQ(ReadAll(path), committed) << "changed before the commit, step " << step;
+                continue;
+            }
+            ++spilledChecks;
+            for (const char* name : {"data.dtx", dbtx::kJournalName})
+                std::filesystem::copy_file(dir.File(name), crash.File(name),
+                                           std::filesystem::copy_options::overwrite_existing);
+            ASSERT_TRUE(dbtx::Recover(crash.path));
+            ASSERT_EQ(ReadAll(crash.File("data.dtx")), committed) << "recovered at step " << step;
         }
     }
+    if (GetParam() > 0) EXPECT_GT(spilledChecks, 0) << "pages written early";
+    if (GetParam() == 0) EXPECT_EQ(spilledChecks, 0);
     dbtx::Commit();
     dbtx::Closing(fd);
     ::close(fd);
     EXPECT_EQ(ReadAll(path), model);
 }
 
-// 0 keeps the default (every page held), 16 KB (the least) makes unchanged pages go and come
-// back.
-INSTANTIATE_TEST_SUITE_P(CacheLimits, TransactionModel, ::testing::Values(size_t(0), size_t(16) << 10));
+// 0 keeps the default (every page held); 16 KB (the least) and 64 KB make unchanged pages go and
+// come back, and changed ones go to the file before the commit.
+INSTANTIATE_TEST_SUITE_P(CacheLimits, TransactionModel,
+                         ::testing::Values(size_t(0), size_t(16) << 10, size_t(64) << 10));
 
 // Pages of a closed file are taken again for the next file's pages: what the next file reads,
 // and the gap a write past its end leaves, are its own bytes and zeros, never the earlier file's.
