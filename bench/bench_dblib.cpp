@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -333,8 +334,12 @@ void Compare(bool randomKeys, int cacheMb) {
 
 }  // namespace
 
-int main() {
-    for (int cacheMb : {64, 2})
+// Arguments: the cache sizes to compare at, in MiB (64 and 2 without any).
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty()) sizes = {64, 2};
+    for (int cacheMb : sizes)
         for (bool randomKeys : {false, true}) Compare(randomKeys, cacheMb);
     return 0;
 }

@@ -27,7 +27,8 @@ namespace dbtx {
 namespace {
 
 constexpr int64_t kPage = 1024;   // one index node
-// Journal: the magic, then entries, then the end mark and a checksum of everything before it.
+// Journal: the magic, then parts, each entries, then the end mark and a checksum of everything
+// before it (a commit writes one part; pages written before the commit add one each time).
 // Entry 'S': path, the file's old length. Entry 'P': path, offset, length, the old bytes.
 // "DBJOURN2" sums 64-bit words (an 8-byte checksum); journals of "DBJOURN1" (a byte-wise
 // 4-byte checksum) are still played back.
@@ -157,7 +158,7 @@ struct State {
     std::string folder;
     std::string journal;
     std::map<std::string, File> files;              // by path
-    std::unordered_map<int, File*> byFd;            // open descriptors
+    std::vector<File*> byFd;                        // open descriptors, by number
     std::unordered_map<int, std::string> paths;
     bool synced = true;
     size_t pages = 0;                               // pages held
@@ -245,8 +246,8 @@ bool RawSync(int fd) {
 }
 
 File* FileOf(int fd) {
-    auto it = S().byFd.find(fd);
-    return it == S().byFd.end() ? nullptr : it->second;
+    const std::vector<File*>& byFd = S().byFd;
+    return fd >= 0 && size_t(fd) < byFd.size() ? byFd[size_t(fd)] : nullptr;
 }
 
 void DropPages(File& f) {
@@ -894,7 +895,8 @@ void Opened(int fd, const std::string& path) {
     }
     f.kept = false;
     ++f.opens;
-    s.byFd[fd] = &f;
+    if (s.byFd.size() <= size_t(fd)) s.byFd.resize(size_t(fd) + 1, nullptr);
+    s.byFd[size_t(fd)] = &f;
     s.paths[fd] = path;
 }
 
@@ -910,7 +912,7 @@ void Closing(int fd) {
     State& s = S();
     File* f = FileOf(fd);
     if (!f) return;
-    s.byFd.erase(fd);
+    s.byFd[size_t(fd)] = nullptr;
     auto path = s.paths.find(fd);
     const bool keep = f->keepAtClose;
     f->keepAtClose = false;

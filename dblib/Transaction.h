@@ -1,12 +1,16 @@
-// Atomic changes to the database files: a transaction keeps every changed block of the record
+// Atomic changes to the database files: a transaction keeps the changed blocks of the record
 // and index files in memory; Commit saves the blocks' old bytes and the files' old lengths to
 // a rollback journal in the database folder, syncs it and the folder, writes the new blocks,
-// syncs the files, removes the journal and syncs the folder again. A journal left behind by an
-// interrupted commit is played back by Recover, so the files are exactly as at the last commit.
+// syncs the files, removes the journal and syncs the folder again. When the changed blocks
+// outgrow the cache limit they are written before the commit the same way (their old bytes added
+// to the journal and synced first, the files synced at the commit), and the folder is held from
+// then to the transaction's end. A journal left behind by an interrupted transaction is played
+// back by Recover, so the files are exactly as at the last commit.
 //
 // Outside a transaction every access goes straight to the file. Inside one, reads see the
-// transaction's own writes; the files themselves change only at Commit, and the bytes they
-// hold after it are those the same writes made directly would have left.
+// transaction's own writes; the files hold the last commit's bytes until Commit (or, for blocks
+// written early, the journal does), and the bytes they hold after it are those the same writes
+// made directly would have left.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,8 @@ void Begin(const std::string& folder);
 // reported through the library's fatal path naming the file and the system's reason.
 void Commit();
 bool Active();
-// Ends the transaction dropping its changes (the files stay as at the last commit).
+// Ends the transaction dropping its changes (the files stay as at the last commit; blocks written
+// early are restored from the journal).
 void Abandon();
 
 // A transaction of its own for work done outside one; inside an open transaction it adds
@@ -72,7 +77,8 @@ int64_t FileSize(int fd);
 // a crash of the machine may then lose or tear the last commits.
 void SetSynced(bool on);
 bool Synced();
-// Pages of the files held in memory at most (unchanged ones are dropped to stay below).
+// Pages of the files held in memory at most, with the old bytes kept of changed ones: unchanged
+// pages not used lately are dropped to stay below, changed ones written early to be dropped too.
 void SetCacheLimit(size_t bytes);
 // Whether the open transaction holds half the cache limit in changed pages and their old
 // bytes: a long run of changes that may commit anywhere commits here, so that each commit

@@ -443,34 +443,52 @@ TEST(TransactionJournal, NoJournalIsNothingToDo) {
 
 // A commit whose file write fails after its journal went out undoes itself from that journal:
 // the journal a commit writes is whole and restores every file.
+// A commit that cannot grow the file is undone from its journal: alone, and after changed pages
+// were written to the file early (a small cache), when the file already holds some of them.
 TEST(TransactionJournal, FailedCommitPlaysItsJournalBack) {
-    TempDir dir("journal");
-    const std::string path = dir.File("x.dtx");
-    std::vector<uint8_t> before(4096);
-    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 13);
-    WriteAll(path, before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        dbtx::SetSynced(false);
-        const int fd = ::open(path.c_str(), O_RDWR);
-        dbtx::Opened(fd, path);
-        dbtx::Begin(dir.path);
-        std::vector<uint8_t> bytes(3000, 0x5A);
-        // Pages 0-3 rewritten, the file grown past the size limit below.
-        if (dbtx::WriteAt(fd, bytes.data(), bytes.size(), 500) != 3000) _exit(2);
-        if (dbtx::WriteAt(fd, bytes.data(), bytes.size(), 6000) != 3000) _exit(2);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{6500, 6500};   // room for the journal, not for the grown file
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        dbtx::Commit();
-        _exit(0);
+    struct Case {
+        const char* name;
+        size_t cache;      // bytes; 0 keeps the default
+        int64_t grownTo;   // the second write's end
+        rlim_t limit;      // file size limit set before the commit
+    };
+    const Case cases[] = {
+        {"everything at the commit", 0, 9000, 6500},
+        {"pages written early first", 16 << 10, 21000, 13000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("journal");
+        const std::string path = dir.File("x.dtx");
+        std::vector<uint8_t> before(4096);
+        for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 13);
+        WriteAll(path, before);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            dbtx::SetSynced(false);
+            if (c.cache > 0) dbtx::SetCacheLimit(c.cache);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            dbtx::Opened(fd, path);
+            dbtx::Begin(dir.path);
+            std::vector<uint8_t> bytes(size_t(c.grownTo - 6000), 0x5A);
+            // Pages 0-3 rewritten, the file grown past the size limit below.
+            if (dbtx::WriteAt(fd, bytes.data(), 3000, 500) != 3000) _exit(2);
+            if (dbtx::WriteAt(fd, bytes.data(), bytes.size(), 6000) != long(bytes.size())) _exit(2);
+            const bool early = std::filesystem::exists(dir.File(dbtx::kJournalName));
+            if (early != (c.cache > 0)) _exit(3);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};   // room for the journal, not for the grown file
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            dbtx::Commit();
+            _exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the commit must fail";
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the commit must fail";
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
 }
 
 }  // namespace
