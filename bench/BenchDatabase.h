@@ -263,13 +263,13 @@ constexpr int kMaxSteps = 40;
 // Plain data, so that a child process can hand it back through a pipe.
 struct RunResult {
     double seconds = 0;
-    long calls = 0;
+    long calls = 0;  // through the idle loop: idle turns; the driver in a loop: step calls
     long peakKb = 0;
     long imageBytes = 0;
     double stepSeconds[kMaxSteps] = {};  // the driver in a loop: time per step of the table
 };
 
-// One operation as GO starts it; with `idleLoop` one step per idle turn, else the mode's
+// One operation as GO starts it; with `idleLoop` through the program's idle turns, else the mode's
 // driver called in a loop. `lastLine` is the line the operation must end with.
 inline RunResult RunOperation(CGenApp& app, int mode, const std::string& file, bool idleLoop, const char* lastLine) {
     CGenView& view = *app.GenView();

@@ -7,9 +7,9 @@
 // input/output floor (a process reading once every database file the program opened, and
 // writing the image's bytes once with a sync), in turns over five rounds. Then, to show where
 // the time goes, Create Image once more in a child of this process, twice:
-//   through the idle loop     the program's way: one step call per idle turn of the message loop;
+//   through the idle loop     the program's way: step calls for a slice of time per idle turn;
 //   the driver in a loop      the same steps without the message loop, timed step by step;
-// the difference, divided by the number of calls, is what the step machine costs an idle turn.
+// the difference, divided by the number of idle turns, is what the step machine costs a turn.
 // BENCH_BIN_DIR times the programs of another build (to compare two builds on the same work).
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -118,7 +118,7 @@ void Run(const Case& k) {
     std::printf("\n%-44s %9s %10s\n", "in this process, once", "seconds", "peak KB");
     std::printf("%-44s %9.3f %10ld\n", "Create Image through the idle loop", idle.seconds, idle.peakKb);
     std::printf("%-44s %9.3f %10ld\n", "Create Image, driver in a loop", direct.seconds, direct.peakKb);
-    std::printf("\nstep calls %ld, image file %ld bytes\n", idle.calls, idle.imageBytes);
+    std::printf("\nidle turns %ld, step calls %ld, image file %ld bytes\n", idle.calls, direct.calls, idle.imageBytes);
     std::printf("step machine per idle turn: %.0f ns (a step call takes %.0f ns on average)\n",
                 (idle.seconds - direct.seconds) / static_cast<double>(idle.calls) * 1e9,
                 direct.seconds / static_cast<double>(direct.calls) * 1e9);

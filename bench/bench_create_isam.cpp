@@ -9,7 +9,7 @@
 // Create ISAM runs in two ways, each in turn with the floor over five rounds (the ratios
 // printed are the median of the rounds' with their range):
 //   the driver in a loop      the steps without the message loop;
-//   through the idle loop     the program's way: one step call per idle turn.
+//   through the idle loop     the program's way: step calls for a slice of time per idle turn.
 // Goal: at most twice the floor.
 #include <fcntl.h>
 

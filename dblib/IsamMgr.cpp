@@ -32,6 +32,15 @@ void IsamMgr::SortKeyNumber(uint8_t* out, int32_t value) {
 void IsamMgr::DeclareField(int offset, void* field, int width) {
     if (offset < 0 || width <= 0 || offset + width > RecordLength())
         IsamFatal("%s", kIsamOutOfSync);
+    // A field that follows the last one both in the record and in the object extends it: most
+    // records are then copied with one memcpy.
+    if (!m_fields.empty()) {
+        Field& last = m_fields.back();
+        if (last.offset + last.width == offset && static_cast<uint8_t*>(last.member) + last.width == field) {
+            last.width += width;
+            return;
+        }
+    }
     m_fields.push_back({offset, field, width});
 }
 

@@ -2,7 +2,7 @@
 // database, step by step, and the program entry shared by the image generators.
 //
 // The Create Image operation ("Create Image File from ISAM Database"): its step table and the
-// driver that the operation runner calls once per idle turn. Each call runs one small unit of
+// driver that the operation runner calls step call by step call. Each call runs one small unit of
 // work of the current step (one record, one 128-byte block, one index entry, one chunk) and
 // shows the step's progress line on its calls 1, 54, 107, ... and when the step ends.
 #pragma once
@@ -70,7 +70,7 @@ extern const char* const kEmptyImageWarning[5];
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params);
 
 // Runs Create Image from the model's step table (createImageSteps) and finishing step
-// (finishImage), one call per idle turn: the step's progress line on its calls 1, 54, 107, ...
+// (finishImage), one call at a time: the step's progress line on its calls 1, 54, 107, ...
 // and when it ends (a new line the first time, then a replacement of the last line). A row
 // that answers Skip on its first call is passed over without a line.
 class CreateImageDriver {

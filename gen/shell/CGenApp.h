@@ -4,7 +4,7 @@
 //
 // The application object of every image generator: start-up, the database folder, the
 // command line and control file, the process-wide settings, the shared operation context and
-// the idle-time step machine that runs one operation step per idle turn.
+// the idle-time step machine that runs operation steps for a slice of time per idle turn.
 #pragma once
 
 #include <cstdint>

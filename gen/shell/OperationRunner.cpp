@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,24 @@ inline constexpr const char* kDuffSuasFile = "duff_suas.txt";
 
 bool ImageIsOpen(const OperationContext& c) { return c.image ? c.image->IsOpen() : c.imageFd >= 0; }
 
+// An idle turn runs steps for up to this long, so that a window still answers its user within
+// a few milliseconds while the loop's own work (events, messages, painting) is paid once for
+// many steps rather than once a step.
+constexpr auto kStepSlice = std::chrono::milliseconds(8);
+// Steps between looks at the clock.
+constexpr int kStepsPerClockLook = 32;
+
+// An idle turn's steps of the operation or listing (`state`), for a slice of time.
+void StepsForOneTurn(CGenApp& app, CGenDoc& document, uint32_t state) {
+    const auto end = std::chrono::steady_clock::now() + kStepSlice;
+    for (int n = 1;; ++n) {
+        if (state == kStateStep) app.OperationStep(document);
+        else app.ListingStep(document);
+        if (app.State() != state || app.Document() != &document) return;
+        if (n % kStepsPerClockLook == 0 && std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
 }  // namespace
 
 // ---- The step machine ----------------------------------------------------------------------
@@ -35,7 +54,7 @@ bool CGenApp::OnIdle(long count) {
     }
     const uint32_t state = state_;
     if (state == kStateStep && !more) {
-        if (document_) OperationStep(*document_);
+        if (document_) StepsForOneTurn(*this, *document_, state);
         return true;
     }
     if (state == kStateIdle) return more;
@@ -43,10 +62,8 @@ bool CGenApp::OnIdle(long count) {
     if (more) return true;
     switch (state) {
     case kStateListing:
-        if (document_) ListingStep(*document_);
-        break;
     case kStateStep:
-        if (document_) OperationStep(*document_);
+        if (document_) StepsForOneTurn(*this, *document_, state);
         break;
     case kStateStartPending:
         state_ = kStateIdle;

@@ -586,6 +586,6 @@ std::unique_ptr<Ui> MakeQtUi(const std::string& answersFile, std::string& error)
 
 }  // namespace
 
-void RegisterQtBackend() { SetWindowUiFactory(&MakeQtUi); }
+UiFactory QtUiFactory() { return &MakeQtUi; }
 
 }  // namespace platform::qt

@@ -127,7 +127,7 @@ private:
     Clock::time_point lastStates_{};
 };
 
-// Registers the backend's factory (done once at start-up by the backend's own object file).
-void RegisterQtBackend();
+// The backend's factory (what the backend's module gives the program that loads it).
+UiFactory QtUiFactory();
 
 }  // namespace platform::qt
