@@ -25,6 +25,7 @@ namespace bench {
 struct ProcessRun {
     int status = -1;   // the exit status, -1 when the process did not end normally
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the process
     long peakKb = 0;
 };
 
@@ -60,6 +61,8 @@ ProcessRun InProcess(Child child) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return run;
 }
 
@@ -165,6 +168,7 @@ inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, 
 // traced run learns what it reads of the files under `under` and the size of its `output`.
 struct ProcessAgainstFloor {
     Paired paired;
+    Paired cpu;  // the same rounds' processor time (user and system), less moved by a loaded machine
     long peakKb = 0, floorPeakKb = 0;
     std::vector<FileRead> files;
     long inputBytes = 0, outputBytes = 0;
@@ -186,12 +190,14 @@ inline ProcessAgainstFloor TimeAgainstIoFloor(const std::vector<std::string>& ar
             const ProcessRun r = RunProcess(argv, folder);
             ok = ok && r.status == 0;
             out.peakKb = std::max(out.peakKb, r.peakKb);
+            out.cpu.work.push_back(r.cpuSeconds);
             return r.seconds;
         },
         [&] {
             const ProcessRun r = IoFloor(out.files, out.outputBytes, folder);
             ok = ok && r.status == 0;
             out.floorPeakKb = std::max(out.floorPeakKb, r.peakKb);
+            out.cpu.floor.push_back(r.cpuSeconds);
             return r.seconds;
         });
     out.ok = ok;
@@ -210,6 +216,8 @@ inline void PrintAgainstFloor(const char* title, const ProcessAgainstFloor& r) {
     std::printf("  %-22s %s s   peak KB %ld\n", "process", Text(r.paired.Work(), 3).c_str(), r.peakKb);
     std::printf("  %-22s %s s   peak KB %ld\n", "floor", Text(r.paired.Floor(), 3).c_str(), r.floorPeakKb);
     std::printf("  %-22s %s\n", "process x floor", Text(r.paired.Ratio()).c_str());
+    std::printf("  %-22s %s s against %s s: %s\n", "processor time", Text(r.cpu.Work(), 3).c_str(),
+                Text(r.cpu.Floor(), 3).c_str(), Text(r.cpu.Ratio()).c_str());
 }
 
 }  // namespace bench

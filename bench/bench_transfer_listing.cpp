@@ -3,8 +3,10 @@
 //   listing   every display line of a 50,000-point track GAR and of a 5,000-waypoint GAR
 //             written with CR LF into 64 KiB chunks as Save As writes them;
 //   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image.
-// Each against one sequential read of its file in 1 MiB pieces, the two in turns over five
-// rounds; the ratio is the median of the rounds' (range printed) and must stay within 3 and 1.5.
+// Each against one sequential read of its file in the pieces the programs' file reader reads (a
+// larger piece would overflow the processor's cache and make the floor the slower), the two in
+// turns over five rounds; the ratio is the median of the rounds' (range printed) and must stay
+// within 3 and 1.5.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -134,7 +136,7 @@ int main() {
         const std::string path = dir + "/listing.gar";
         WriteFile(path, f.bytes);
         size_t sink = 0;
-        std::vector<char> buffer(1 << 20);
+        std::vector<char> buffer(TransferFile::kBufferSize);
         const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(path, buffer); }); };
         const auto work = [&] { return bench::Timed([&] {
             GarListing listing;
@@ -155,7 +157,7 @@ int main() {
     PackSixBitText(&image[33], 9, "006-D0677-00");
     const std::string imagePath = dir + "/image.img";
     WriteFile(imagePath, image);
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(TransferFile::kBufferSize);
     size_t sink = 0;
     const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(imagePath, buffer); }); };
     Quiet quiet;

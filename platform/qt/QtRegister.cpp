@@ -27,11 +27,13 @@ std::unique_ptr<platform::Ui> MakeQtUiFromModule(const std::string& answersFile,
     if (!factory) {
         const std::string path = ModulePath();
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        const auto entry =
-            module ? reinterpret_cast<platform::UiFactory (*)()>(::dlsym(module, kQtModuleEntry)) : nullptr;
+        if (!module) {
+            error = std::string("Cannot load the window backend: ") + ::dlerror();  // names the file
+            return nullptr;
+        }
+        const auto entry = reinterpret_cast<platform::UiFactory (*)()>(::dlsym(module, kQtModuleEntry));
         if (!entry) {
-            const char* why = ::dlerror();
-            error = "Cannot load the window backend " + path + ": " + (why ? why : "no entry point");
+            error = "Cannot load the window backend " + path + ": " + ::dlerror();
             return nullptr;
         }
         factory = entry();

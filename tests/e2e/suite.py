@@ -30,6 +30,20 @@ def program(name):
     return os.path.join(BIN_DIR, name)
 
 
+QT_MODULE = "libsuite_qt.so"
+
+
+def qt_backend_built(binary):
+    """True when the program can open windows: it names the Qt backend's module, and the module
+    is where the program looks for it (its folder's ../lib)."""
+    try:
+        with open(binary, "rb") as f:
+            names = QT_MODULE.encode() in f.read()
+    except OSError:
+        return False
+    return names and os.path.isfile(os.path.join(os.path.dirname(binary), "..", "lib", QT_MODULE))
+
+
 def headless_env(folder):
     """An environment whose home and settings lie in folder, with no display to reach."""
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"), HOME=folder)

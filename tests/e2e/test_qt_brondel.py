@@ -112,11 +112,7 @@ def lines_per_page(listing, printed):
 # ---------------------------------------------------------------- running
 
 def qt_backend_built(binary=BIN):
-    try:
-        with open(binary, "rb") as f:
-            return b"libQt6Widgets" in f.read()
-    except OSError:
-        return False
+    return suite.qt_backend_built(binary)
 
 
 class XServer:

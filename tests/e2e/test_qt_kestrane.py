@@ -15,8 +15,7 @@ from suite import SOURCE_DIR, TempFolderRun, answer  # noqa: E402
 
 BIN = suite.program("kestrane")
 
-with open(BIN, "rb") as _f:
-    QT_BUILT = b"libQt6Widgets" in _f.read()
+QT_BUILT = suite.qt_backend_built(BIN)
 
 
 def drawn(path):

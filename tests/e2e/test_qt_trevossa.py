@@ -23,8 +23,7 @@ def window_env(run):
                 LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
 
 
-with open(BIN, "rb") as _f:
-    QT_BUILT = b"libQt6Widgets" in _f.read()
+QT_BUILT = suite.qt_backend_built(BIN)
 
 
 @unittest.skipUnless(QT_BUILT, "trevossa was built without the Qt backend")

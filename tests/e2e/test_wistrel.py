@@ -306,11 +306,7 @@ class SetupChecks(WistrelRun):
 
 
 def qt_backend_built():
-    try:
-        with open(suite.program("wistrel"), "rb") as f:
-            return b"libQt6Widgets" in f.read()
-    except OSError:
-        return False
+    return suite.qt_backend_built(suite.program("wistrel"))
 
 
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")

@@ -63,12 +63,13 @@ public:
     int64_t Position() const { return position_; }
     int64_t Size() const;
 
+    // Reads go through a buffer of this many of the file's bytes from bufferStart_; writes drop it.
+    static constexpr size_t kBufferSize = 64 * 1024;
+
 private:
     size_t ReadThrough(void* buf, size_t len);
     size_t Refill(const uint8_t*& data);
 
-    // Reads go through a buffer of the file's bytes from bufferStart_; writes drop it.
-    static constexpr size_t kBufferSize = 64 * 1024;
     int fd_ = -1;
     std::unique_ptr<platform::AtomicFile> replacing_;  // the file of OpenReplace, until closed
     int64_t position_ = 0;
