@@ -324,7 +324,9 @@ Result DatabaseFloor(long imageBytes) {
 
 }  // namespace
 
-int main() {
+// The argument "process" runs only the program's whole-process figure (to compare two builds).
+int main(int argc, char** argv) {
+    const bool processOnly = argc > 1 && std::string(argv[1]) == "process";
     bench::Workspace workspace("benchcreateimage696");
     workspace.Enter();
     ::mkdir("db50", 0755);
@@ -363,6 +365,7 @@ int main() {
         bench::PrintAgainstFloor("tessily Create Image", p);
         std::printf("\n");
     }
+    if (processOnly) return 0;
     long imagePeak = 0, imageFloorPeak = 0, isamPeak = 0;
     // A first run gives the image's size; then the best of three runs each, the two taking turns.
     Result image = bench::InChild<Result>([] { return RunOperation(kModeCreateImage, "db.img", "Image Complete"); });
