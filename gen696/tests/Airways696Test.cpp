@@ -141,7 +141,8 @@ TEST_F(Airways696, StopWhileWorkIsUnderWayEndsTheRunAndTheNextCompletes) {
         View().mode = kModeCreateImage;
         View().fileName = "new.img";
         App().SetState(kStateStartPending);
-        for (long i = 1; i < 100000 && last().rfind(stopAt, 0) != 0; ++i) App().OnIdle(i);
+        App().OnIdle(1);  // starts the run; then step calls one at a time up to the step
+        for (long i = 2; i < 100000 && last().rfind(stopAt, 0) != 0; ++i) App().OperationStep(Doc());
         ASSERT_EQ(last().rfind(stopAt, 0), 0u) << ::testing::PrintToString(Doc().Lines());
         ASSERT_TRUE(App().RouteCommand(kCmdStopReset));
         EXPECT_EQ(App().State(), kStateIdle);

@@ -101,9 +101,10 @@ TEST_F(Setup696, StopInsideACopyEndsTheRunAndLeavesNoImage) {
     App().OnIdle(1);
     ASSERT_EQ(App().State(), kStateStep);
     auto last = [this] { return Doc().Lines().empty() ? std::string() : Doc().Lines().back(); };
-    for (long i = 2; i < 100 && last().rfind("Copying static data", 0) != 0; ++i) App().OnIdle(i);
+    // Step calls one at a time (an idle turn runs many) up to the copy, and one call into it.
+    for (long i = 2; i < 100 && last().rfind("Copying static data", 0) != 0; ++i) App().OperationStep(Doc());
     ASSERT_EQ(last().rfind("Copying static data", 0), 0u) << ::testing::PrintToString(Doc().Lines());
-    App().OnIdle(100);
+    App().OperationStep(Doc());
     ASSERT_TRUE(App().RouteCommand(kCmdStopReset));
     EXPECT_EQ(App().State(), kStateIdle);
     EXPECT_TRUE(Has(Doc().Lines(), "Operation Aborted"));

@@ -505,7 +505,8 @@ TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     View().fileName = "test.img";
     View().title = "TEST";
     App().SetState(kStateStartPending);
-    for (long n = 1; n <= 5000; ++n) App().OnIdle(n);
+    App().OnIdle(1);  // starts the operation; then step calls one at a time, stopped half-way
+    for (int n = 1; n <= 5000; ++n) App().OperationStep(Doc());
     ASSERT_EQ(App().State(), kStateStep);
     EXPECT_FALSE(std::filesystem::exists("test.img")) << "written under a temporary name until complete";
     ASSERT_TRUE(App().RouteCommand(kCmdStopReset));
@@ -518,7 +519,8 @@ TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     // Stopped again over the finished image: that image stays as it was, and no temporary file.
     const std::vector<uint8_t> finished = imgtest::ReadAll("test.img");
     App().SetState(kStateStartPending);
-    for (long n = 1; n <= 5000; ++n) App().OnIdle(n);
+    App().OnIdle(1);  // starts the operation; then step calls one at a time, stopped half-way
+    for (int n = 1; n <= 5000; ++n) App().OperationStep(Doc());
     ASSERT_EQ(App().State(), kStateStep);
     ASSERT_TRUE(App().RouteCommand(kCmdStopReset));
     EXPECT_EQ(Doc().Lines().back(), "Operation Aborted");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -77,6 +78,35 @@ TEST_F(ShellRunner, ListingFillsTheIndexAndEndsWithItsMarkers) {
     }
 }
 
+// An idle turn runs step calls for a slice of time: many calls, yet the turn ends while an
+// operation goes on; an operation that ends in a turn gets no call after its last.
+TEST_F(ShellRunner, AnIdleTurnRunsStepCallsForASliceOfTime) {
+    GenModel model = TestModel();
+    int calls = 0;
+    int last = 0;  // the call that finishes, 0 for never
+    model.drivers[kModeCreateImage] = [&](OperationContext& ctx) {
+        ++calls;
+        ctx.ReplaceLastLine("Writing image " + std::to_string(calls));
+        return calls == last;
+    };
+    MakeApp(model);
+    Go(kModeCreateImage, "new.img");
+    ASSERT_EQ(App().State(), kStateStep);
+    const auto start = std::chrono::steady_clock::now();
+    App().OnIdle(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(App().State(), kStateStep);
+    EXPECT_EQ(Doc().Lines().back(), "Writing image " + std::to_string(calls));
+
+    last = calls + 3;
+    App().OnIdle(2);
+    EXPECT_EQ(calls, last);
+    EXPECT_EQ(App().State(), kStateIdle);
+    App().OnIdle(3);
+    EXPECT_EQ(calls, last);
+}
+
 TEST_F(ShellRunner, AnOperationWithoutADriverEndsAtOnce) {
     MakeApp();
     WriteFile("batch.txt", "ADD|USR|X\r\n");
@@ -104,7 +134,7 @@ TEST_F(ShellRunner, StopResetEndsARunningOperationAndDeletesTheUnfinishedImage) 
     // The image is written under a temporary name until it is complete.
     ASSERT_GE(App().Context().imageFd, 0);
     EXPECT_FALSE(std::filesystem::exists("new.img"));
-    for (long i = 1; i <= 20; ++i) App().OnIdle(i);
+    for (int i = 1; i <= 20; ++i) App().OperationStep(Doc());
     EXPECT_EQ(calls, 20);
     EXPECT_EQ(Doc().Lines().back(), "Writing image 20");
     platform::CommandState state;
