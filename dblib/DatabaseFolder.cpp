@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -132,21 +133,39 @@ int RemoveAbandonedDatabaseFolders(const std::string& parent) {
     return removed;
 }
 
+// Makes and stamps every record file in `temp`; false with errno set. A failure the library
+// reports through its fatal path removes `temp` before the process ends.
+bool MakeRecordFilesIn(const std::string& temp) {
+    IsamExitHandler previous;
+    previous = IsamSetExitHandler([&temp, &previous](int code) {
+        RemoveFolder(temp);
+        if (previous) previous(code);
+        std::exit(code);
+    });
+    bool made = true;
+    int err = 0;
+    {
+        UnsyncedCommits unsynced;
+        for (int i = 0; made && i < kRecordFileCount; ++i) {
+            const std::string base = temp + "/" + kRecordFileNames[i];
+            errno = 0;
+            made = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) &&
+                   StampDbVersionAt(base + ".dta") == 1;
+            if (!made) err = errno != 0 ? errno : EIO;
+        }
+    }
+    IsamSetExitHandler(std::move(previous));
+    errno = err;
+    return made;
+}
+
 bool MakeDatabaseFolder(const std::string& folder) {
     const std::string parent = platform::DirName(folder);
     std::string temp = (parent.empty() ? std::string(".") : parent) + "/" + kTempPrefix + "XXXXXX";
     // Held until the folder has its name: the temporary one is not abandoned meanwhile.
     FolderLock making(parent.empty() ? std::string(".") : parent, LOCK_SH);
     if (!::mkdtemp(temp.data())) return false;
-    bool made = true;
-    {
-        UnsyncedCommits unsynced;
-        for (int i = 0; made && i < kRecordFileCount; ++i) {
-            const std::string base = temp + "/" + kRecordFileNames[i];
-            made = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) &&
-                   StampDbVersionAt(base + ".dta") == 1;
-        }
-    }
+    bool made = MakeRecordFilesIn(temp);
     for (int i = 0; made && i < kRecordFileCount; ++i) {
         const std::string base = temp + "/" + kRecordFileNames[i];
         made = SyncPath(base + ".dta", O_RDONLY) && SyncPath(base + ".dtx", O_RDONLY);

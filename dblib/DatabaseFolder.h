@@ -6,9 +6,10 @@
 
 // Makes `folder` with every record file, empty and stamped with the version mark. A folder of
 // that name made meanwhile by another program is taken as it is (the temporary one is
-// removed). False, errno set, when the folder cannot be made.
-// While it is made, the parent folder holds a shared lock; a program killed meanwhile leaves the
-// temporary folder behind.
+// removed). False, errno set, when the folder cannot be made; a failure the database library
+// reports through its fatal path (to its error hook) ends the process as ever, and the
+// temporary folder goes first. While it is made, the parent folder holds a shared lock; a
+// program killed meanwhile leaves the temporary folder behind.
 [[nodiscard]] bool MakeDatabaseFolder(const std::string& folder);
 
 // Removes the temporary folders ("db50.new-XXXXXX") in `parent` left by programs killed before

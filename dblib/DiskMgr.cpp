@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -33,8 +34,10 @@ void Format(const char* format, va_list args) {
 }  // namespace
 
 void IsamSetStatusHook(IsamHook hook) { g_statusHook = std::move(hook); }
-void IsamSetErrorHook(IsamHook hook) { g_errorHook = std::move(hook); }
-void IsamSetExitHandler(IsamExitHandler handler) { g_exitHandler = std::move(handler); }
+IsamHook IsamSetErrorHook(IsamHook hook) { return std::exchange(g_errorHook, std::move(hook)); }
+IsamExitHandler IsamSetExitHandler(IsamExitHandler handler) {
+    return std::exchange(g_exitHandler, std::move(handler));
+}
 
 void IsamStatus(const char* format, ...) {
     va_list args;

@@ -14,11 +14,12 @@ using IsamExitHandler = std::function<void(int code)>;
 
 // Receives progress texts (index rebuilds). None by default: texts are dropped.
 void IsamSetStatusHook(IsamHook hook);
-// Receives fatal texts before the process ends. None by default.
-void IsamSetErrorHook(IsamHook hook);
+// Receives fatal texts before the process ends. None by default. Returns the hook it replaces.
+IsamHook IsamSetErrorHook(IsamHook hook);
 // Replaces the final step of the fatal path (std::exit of the code by default). A handler may
-// throw to leave the failing call (tests); if it returns, the process ends with _Exit.
-void IsamSetExitHandler(IsamExitHandler handler);
+// throw to leave the failing call; if it returns, the process ends with _Exit. Returns the
+// handler it replaces.
+IsamExitHandler IsamSetExitHandler(IsamExitHandler handler);
 
 // Formats a status text and passes it to the status hook.
 void IsamStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));

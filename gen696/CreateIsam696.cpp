@@ -1,6 +1,7 @@
 #include "gen696/CreateIsam696.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -85,7 +86,17 @@ struct Isam696 {
     InfoLayout696 layout;
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
+    int readError = 0;           // of the last read of the image that failed (0: it ended early)
 };
+
+// Reads `bytes` bytes of the image at `at`; false when fewer came (s.readError says why).
+bool ReadImageBytes(Isam696& s, void* out, size_t bytes, int64_t at) {
+    errno = 0;
+    const long n = platform::ReadAt(s.source->Fd(), out, bytes, at);
+    if (n == static_cast<long>(bytes)) return true;
+    s.readError = n < 0 ? (errno != 0 ? errno : EIO) : 0;
+    return false;
+}
 
 constexpr uint32_t kNameBitsMax = 384;
 constexpr size_t kNameTextMax = 31;
@@ -178,14 +189,24 @@ StepStatus Abort(OperationContext& c, Isam696& s, const std::string& message) {
     return AbortCreateIsam(c, *s.framework, message);
 }
 
+// The image could not be read: a failure, with the file and the system's reason.
+StepStatus ReadFailed(OperationContext& c, Isam696& s) {
+    if (c.app) c.app->NoteOperationFailed();
+    return Abort(c, s, StringFormatC("Cannot read %s: %s", c.imageName.c_str(),
+                                     s.readError != 0 ? std::strerror(s.readError) : "the file ended early"));
+}
+
 StepStatus StepErase(OperationContext& c, Isam696& s) {
     // The image is read and checked whole before anything is erased.
     s.source = std::make_unique<SourceImage696>();
     std::string error;
-    if (!s.source->Load(c.imageFd, c.imageName, &error)) return Abort(c, s, error);
+    if (!s.source->Load(c.imageFd, c.imageName, &error)) {
+        if (s.source->ReadError() != 0 && c.app) c.app->NoteOperationFailed();
+        return Abort(c, s, error);
+    }
     // Every airport's information block is read before anything is erased.
     if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s) || !ReadApproachIds(s)) {
-        return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+        return ReadFailed(c, s);
     }
     const InfoLayout696 layout = InfoLayoutOf696(*s.source);
     for (uint32_t n = 0; n < s.recCount; ++n) {
@@ -207,7 +228,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     uint32_t points = 0;
     if (!ReadSection(s, 45, kAirwayRecordBytes696, &s.recs, &airways) ||
         !ReadSection(s, 46, kAirwayPointBytes696, &s.info, &points)) {
-        return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+        return ReadFailed(c, s);
     }
     std::vector<AirwayPoint696> chain;
     for (uint32_t k = 0; k < airways; ++k) {
@@ -270,8 +291,8 @@ StepStatus StepCountries(OperationContext& c, Isam696& s) {
         return StepStatus::Next;
     }
     uint8_t packed[9];
-    if (platform::ReadAt(s.source->Fd(), packed, sizeof packed, start + 9 * i) != 9) {
-        return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+    if (!ReadImageBytes(s, packed, sizeof packed, start + 9 * i)) {
+        return ReadFailed(c, s);
     }
     std::string id;
     std::string name;
@@ -301,8 +322,8 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         s.blankFirstName = false;
         s.nameBit = 0;
         s.nextName = 0;
-        if (bytes > 0 && platform::ReadAt(s.source->Fd(), s.names.data(), bytes, start) != static_cast<long>(bytes)) {
-            return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+        if (bytes > 0 && !ReadImageBytes(s, s.names.data(), bytes, start)) {
+            return ReadFailed(c, s);
         }
         dbif_open(kFileNames);
         dbif_index<NameRecord>("nname");
@@ -329,7 +350,7 @@ bool ReadSection(Isam696& s, int section, uint32_t size, std::vector<uint8_t>* o
     *count = std::min<uint32_t>(d[section].count, bytes / size);
     out->resize(static_cast<size_t>(*count) * size);
     return out->empty() ||
-           platform::ReadAt(s.source->Fd(), out->data(), out->size(), d[section].start) == static_cast<long>(out->size());
+           ReadImageBytes(s, out->data(), out->size(), d[section].start);
 }
 
 // The name number of a record's name pointer: 0 and all ones are no name.
@@ -381,7 +402,7 @@ template <class Rec>
 StepStatus StepPoints(OperationContext& c, Isam696& s) {
     constexpr int file = Rec::File::kFileNumber;
     if (c.calls == 0) {
-        if (!LoadPoints<Rec>(s)) return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+        if (!LoadPoints<Rec>(s)) return ReadFailed(c, s);
         dbif_open(file);
     }
     Rec rec{};
@@ -402,7 +423,7 @@ bool ReadInfoSection(Isam696& s) {
     if (d.size() <= 10 || d[10].start == 0) return true;
     s.info.resize(SectionEnd696(d, 10) - d[10].start);
     return s.info.empty() ||
-           platform::ReadAt(s.source->Fd(), s.info.data(), s.info.size(), d[10].start) == static_cast<long>(s.info.size());
+           ReadImageBytes(s, s.info.data(), s.info.size(), d[10].start);
 }
 
 
@@ -431,7 +452,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         s.extrasText = StringFormatC("PICSLEN=%02d\nRWDEFLEN=%02d\n", static_cast<int>(s.source->StaticValue(3)),
                                      static_cast<int>(s.source->StaticValue(1)));
         if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s)) {
-            return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+            return ReadFailed(c, s);
         }
         s.layout = InfoLayoutOf696(*s.source);
         for (int f : kAirportFiles) dbif_open(f);
@@ -524,7 +545,7 @@ StepStatus StepAirways(OperationContext& c, Isam696& s) {
         uint32_t points = 0;
         if (!ReadSection(s, 45, kAirwayRecordBytes696, &s.recs, &s.recCount) ||
             !ReadSection(s, 46, kAirwayPointBytes696, &s.info, &points)) {
-            return Abort(c, s, StringFormatC("Cannot read %s", c.imageName.c_str()));
+            return ReadFailed(c, s);
         }
         dbif_open(kFileAwys);
         dbif_open(kFileAwps);

@@ -1,6 +1,8 @@
 #include "gen696/SourceImage696.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "common/CLocale.h"
 #include "gen696/PointSections696.h"
@@ -15,9 +17,12 @@ constexpr int kSectionStatic = 1;
 constexpr int kSectionSuaShapes = 41;
 constexpr uint32_t kStaticValues = 32;
 
-bool ReadAll(int fd, uint8_t* buf, size_t size, uint64_t offset) {
+// Reads `size` bytes at `offset`; false when the file ends first or a read fails (then *error
+// holds the system's reason, when it held none yet).
+bool ReadAll(int fd, uint8_t* buf, size_t size, uint64_t offset, int* error) {
     while (size > 0) {
         const long n = platform::ReadAt(fd, buf, size, static_cast<int64_t>(offset));
+        if (n < 0 && *error == 0) *error = errno != 0 ? errno : EIO;
         if (n <= 0) return false;
         buf += n;
         size -= static_cast<size_t>(n);
@@ -28,8 +33,14 @@ bool ReadAll(int fd, uint8_t* buf, size_t size, uint64_t offset) {
 
 }  // namespace
 
+std::string SourceImage696::CannotRead(const std::string& name) const {
+    return StringFormatC("Cannot read %s: %s", name.c_str(),
+                         readError_ != 0 ? std::strerror(readError_) : "the file ended early");
+}
+
 bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
     fd_ = fd;
+    readError_ = 0;
     const int64_t size = fd >= 0 ? platform::FileSize(fd) : -1;
     if (size < 0) {
         *error = StringFormatC("Cannot open %s", name.c_str());
@@ -46,8 +57,8 @@ bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
         return false;
     }
     header_.assign(std::min<uint64_t>(kLoadSize, fileSize_), 0);
-    if (!ReadAll(fd, header_.data(), header_.size(), 0)) {
-        *error = StringFormatC("Cannot read %s", name.c_str());
+    if (!ReadAll(fd, header_.data(), header_.size(), 0, &readError_)) {
+        *error = CannotRead(name);
         return false;
     }
     const ImageDirectoryEntry first = UnpackDirectoryEntry(&header_[kDirectoryStart696], kDirectoryStart696);
@@ -58,8 +69,8 @@ bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
     }
     directory_.clear();
     std::vector<uint8_t> entries(first.count * kEntrySize696);
-    if (!ReadAll(fd, entries.data(), entries.size(), kDirectoryStart696)) {
-        *error = refused + "its directory is cut short";
+    if (!ReadAll(fd, entries.data(), entries.size(), kDirectoryStart696, &readError_)) {
+        *error = readError_ != 0 ? CannotRead(name) : refused + "its directory is cut short";
         return false;
     }
     for (uint32_t n = 0; n < first.count; ++n) {
@@ -92,8 +103,8 @@ bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
     uint32_t reg = kImageCrcStart696;
     for (uint64_t at = 0; at < fileSize_;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), fileSize_ - at));
-        if (!ReadAll(fd, chunk.data(), want, at)) {
-            *error = StringFormatC("Cannot read %s", name.c_str());
+        if (!ReadAll(fd, chunk.data(), want, at, &readError_)) {
+            *error = CannotRead(name);
             return false;
         }
         reg = ImageCrc696(reg, chunk.data(), want);
@@ -111,7 +122,12 @@ bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
         const ImageDirectoryEntry& e = directory_[kSectionStatic];
         const uint32_t bytes = std::min<uint32_t>(e.count * e.size, kStaticValues * 2);
         std::vector<uint8_t> data(bytes);
-        if (e.start != 0 && bytes > 0 && ReadAll(fd, data.data(), bytes, e.start)) {
+        if (e.start != 0 && bytes > 0) {
+            // The seal held over these bytes: a read that fails now is the file's reading, not its content.
+            if (!ReadAll(fd, data.data(), bytes, e.start, &readError_)) {
+                *error = CannotRead(name);
+                return false;
+            }
             for (uint32_t i = 0; i + 1 < bytes; i += 2) staticValues_.push_back(data[i] | (data[i + 1] << 8));
         }
     }

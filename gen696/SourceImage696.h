@@ -11,8 +11,11 @@
 class SourceImage696 {
 public:
     // Loads and checks the image of the open descriptor: entry 0, every section within the
-    // file, the length word and the seal. False with a message naming the fault.
+    // file, the length word and the seal. False with a message naming the fault; a read that
+    // failed gives "Cannot read NAME: reason" (and ReadError()).
     bool Load(int fd, const std::string& name, std::string* error);
+    // The system's reason (an errno value) why a read of Load failed, 0 when none did.
+    int ReadError() const { return readError_; }
 
     int Fd() const { return fd_; }
     uint64_t FileSize() const { return fileSize_; }
@@ -28,7 +31,10 @@ public:
     std::vector<std::string> SectionMapLines() const;
 
 private:
+    std::string CannotRead(const std::string& name) const;
+
     int fd_ = -1;
+    int readError_ = 0;
     uint64_t fileSize_ = 0;
     uint32_t end_ = 0;
     std::vector<uint8_t> header_;

@@ -180,12 +180,13 @@ void InstallTessily(GenModel& model) {
         ApplySwitch696(use.decl->name, use.value);
     };
     model.checkImageType = [](CGenView&, const std::string&, int) { return true; };
-    model.isFamilyImage = [](const std::string& path) {
+    model.isFamilyImage = [](const std::string& path, int* readError) {
         const int fd = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
         if (fd < 0) return false;
         SourceImage696 image;
         std::string why;
         const bool sound = image.Load(fd, path, &why);
+        *readError = image.ReadError();
         platform::CloseFile(fd);
         return sound;
     };

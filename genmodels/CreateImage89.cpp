@@ -13,6 +13,7 @@
 #include "genmodels/CreateImage90.h"
 #include "genmodels/CreateImage92.h"
 #include "genmodels/ImageFile89.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -28,8 +29,16 @@ std::string GeoPath(const OperationContext& c) {
     return (c.app ? c.app->GetDbFolder() : std::string(".")) + "/GEO.DAT";
 }
 
-// The GEO data that goes into the image: false without usable GEO.DAT.
-bool ImageGeo(const OperationContext& c, GeoData89* geo) { return ReadGeoFile89(GeoPath(c), geo) == GeoFileState::Usable; }
+// The GEO data that goes into the image (*usable false without usable GEO.DAT); a GEO.DAT
+// that cannot be read is a failure of the operation, shown with the file and the reason.
+bool ImageGeo(OperationContext& c, GeoData89* geo, bool* usable) {
+    const GeoFileState state = ReadGeoFile89(GeoPath(c), geo);
+    *usable = state == GeoFileState::Usable;
+    if (state != GeoFileState::Unreadable) return true;
+    platform::ShowMessage(platform::WithReason("Cannot read " + GeoPath(c), geo->readError));
+    c.FailOperation();
+    return false;
+}
 
 ImageResult EncodeApt89(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     const AptRecord& a = b.apts[i];
@@ -63,6 +72,8 @@ StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& b) {
     if (c.calls == 0) {
         GeoData89 geo;
         const GeoFileState state = ReadGeoFile89(GeoPath(c), &geo);
+        bool usable = false;
+        if (state == GeoFileState::Unreadable && !ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
         if (state == GeoFileState::Absent) {
             // A missing input ends this operation; the program and its listing stay.
             platform::ShowMessage(kGeoAbsentText);
@@ -96,7 +107,9 @@ StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& b) {
     Header89Input input;
     input.title = OperationTitle(c);
     input.date = TodayLocal();
-    input.geo = ImageGeo(c, &geo) ? &geo : nullptr;
+    bool usable = false;
+    if (!ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
+    input.geo = usable ? &geo : nullptr;
     uint32_t start = 0;
     if (ImageResult r = WriteImageHeader89(b.image, input, &start); !r) return Failed(c, r);
     c.calls = kImage89HeaderSize - 1;
@@ -105,7 +118,9 @@ StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& b) {
 
 StepStatus WriteGeoSection89(OperationContext& c, CreateImageBuild& b) {
     GeoData89 geo;
-    if (ImageGeo(c, &geo) && !geo.records.empty()) {
+    bool usable = false;
+    if (!ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
+    if (usable && !geo.records.empty()) {
         const ImageLayout& layout = b.image.Layout();
         const uint32_t start = layout.ImageEnd() - layout.appendedLength;
         if (ImageResult r = b.image.Write(start, geo.records.data(), geo.records.size()); !r) return Failed(c, r);

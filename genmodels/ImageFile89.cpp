@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -126,8 +127,14 @@ GeoFileState ReadGeoFile89(const std::string& path, GeoData89* geo) {
     if (fd < 0) return GeoFileState::Absent;
     const int64_t size = platform::FileSize(fd);
     std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-    const long got = bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    errno = 0;
+    const long got = size < 0 ? -1 : bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    const int err = errno != 0 ? errno : EIO;
     platform::CloseFile(fd);
+    if (got < 0) {
+        geo->readError = err;
+        return GeoFileState::Unreadable;
+    }
     if (got != static_cast<long>(bytes.size())) return GeoFileState::Corrupt;
     const size_t head = std::min(bytes.size(), kGeoHeaderRead);
     const size_t mark = bytes.find('<');

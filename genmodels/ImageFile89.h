@@ -39,10 +39,11 @@ int32_t AptElevation89(const uint8_t* record);
 struct GeoData89 {
     uint32_t count = 0;
     std::vector<uint8_t> records;
+    int readError = 0;  // Unreadable: the system's reason
 };
-enum class GeoFileState { Absent, Corrupt, Usable };
+enum class GeoFileState { Absent, Unreadable, Corrupt, Usable };
 // Reads GEO.DAT: "%x<" then count x 18 bytes. A file without "<" in its first 64 bytes, without
-// a count, or shorter than its records is corrupt.
+// a count, or shorter than its records is corrupt; one whose read failed is unreadable.
 GeoFileState ReadGeoFile89(const std::string& path, GeoData89* geo);
 // The file's bytes of GEO data.
 std::vector<uint8_t> GeoFileBytes89(uint32_t count, const uint8_t* records);

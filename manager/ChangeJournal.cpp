@@ -1,5 +1,8 @@
 #include "manager/ChangeJournal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -8,6 +11,7 @@
 #include "common/Frequency.h"
 #include "common/IdentDigits.h"
 #include "common/LatLonText.h"
+#include "dblib/DiskMgr.h"
 #include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
 #include "manager/HeldFiles.h"
@@ -362,6 +366,17 @@ HeldLines& Held() {
     return held;
 }
 
+// Writes the text to the stream; lines of the change journal go on to the disk with the change
+// they tell. A journal that cannot take them ends the run (the change itself stands).
+void PutText(FILE* stream, const std::string& text) {
+    errno = 0;
+    bool written = std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+    if (written && stream == KestraneDb().journal) written = ::fsync(::fileno(stream)) == 0;
+    if (!written && stream == KestraneDb().journal) {
+        IsamFatal("Cannot write %s: %s", kJournalFile, std::strerror(errno != 0 ? errno : EIO));
+    }
+}
+
 }  // namespace
 
 void WriteJournalText(const std::string& line) {
@@ -381,8 +396,7 @@ void WriteJournalText(const std::string& line) {
         held.text += text;
         return;
     }
-    std::fputs(text.c_str(), stream);
-    std::fflush(stream);
+    PutText(stream, text);
 }
 
 void HoldJournalLines() {
@@ -396,10 +410,7 @@ void HoldJournalLines() {
 void WriteHeldJournalLines() {
     HeldLines& held = Held();
     if (held.depth == 0 || --held.depth > 0) return;
-    if (held.stream != nullptr && !held.text.empty()) {
-        std::fputs(held.text.c_str(), held.stream);
-        std::fflush(held.stream);
-    }
+    if (held.stream != nullptr && !held.text.empty()) PutText(held.stream, held.text);
     held.text.clear();
     held.stream = nullptr;
 }

@@ -108,19 +108,6 @@ bool CopyAll(int from, int to) {
     }
 }
 
-// Syncs the target's folder, so that the rename lasts; false (errno set) when the sync failed.
-// A file system that cannot sync a folder (EINVAL) keeps the rename as it is.
-bool SyncFolder(const std::string& target) {
-    const std::string dir = DirName(target);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return synced;
-}
-
 }  // namespace
 
 AtomicFile::~AtomicFile() { Abandon(); }
@@ -218,7 +205,7 @@ bool AtomicFile::Commit() {
     ForgetTemp(temp_);
     temp_.clear();
     // The new file is in place; a folder that did not reach the disk is still a failure.
-    return SyncFolder(target_) || Fail(errno);
+    return SyncParentFolder(target_) || Fail(errno);
 }
 
 void AtomicFile::Abandon() {
@@ -246,7 +233,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
         return false;
     }
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
-    return SyncFolder(target);
+    return SyncParentFolder(target);
 }
 
 }  // namespace platform

@@ -342,7 +342,19 @@ bool RenameFile(const std::string& from, const std::string& to) {
         errno = EACCES;
         return false;
     }
-    return ::rename(src.c_str(), dst.c_str()) == 0;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    return SyncParentFolder(dst) && (DirName(src) == DirName(dst) || SyncParentFolder(src));
+}
+
+bool SyncParentFolder(const std::string& path) {
+    const std::string dir = DirName(path);
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
 }
 
 std::string WithReason(const std::string& text, int err) { return text + ": " + std::strerror(err); }

@@ -48,9 +48,15 @@ int64_t FileSize(int fd);
 // such call.
 void StartWriteBack(int fd, int64_t offset, int64_t len);
 
-// Delete and rename fail (errno EACCES) while another open holds the file.
+// Delete and rename fail (errno EACCES) while another open holds the file. A rename syncs the
+// folders it changed, so that it lasts; false (errno set) when that failed (the file then has
+// its new name).
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+
+// Syncs the folder holding `path`, so that a rename or removal in it lasts; false (errno set)
+// when the sync failed. A file system that cannot sync a folder (EINVAL) keeps it as it is.
+bool SyncParentFolder(const std::string& path);
 
 // True when the file exists (case-insensitive match included); the resolved path in *actual.
 bool FileExists(const std::string& path, std::string* actual = nullptr);

@@ -33,6 +33,11 @@ bool CheckFamilyImageType(CGenView& view, const std::string& fileName, int model
         platform::ShowMessage(StringFormatC("Cannot open %s", fileName.c_str()));
         return false;
     }
+    if (info.readError != 0) {
+        platform::ShowMessage(platform::WithReason("Cannot read " + fileName, info.readError));
+        view.App().NoteOperationFailed();
+        return false;
+    }
     if (info.row && info.row->kind != modelCode) {
         platform::ShowMessage(StringFormatC("This file is for a \"%s\" please use program \"%s\"", info.row->unit,
                                             info.row->program));

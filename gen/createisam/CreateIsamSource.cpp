@@ -85,7 +85,7 @@ uint32_t IsamImageSource::ImageEnd() const {
     return static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
 }
 
-ImageResult IsamImageSource::Load(const Image& image) {
+ImageResult IsamImageSource::LoadFrom(const Image& image) {
     const uint64_t fileLength = image.FileLength();
     if (fileLength > kMaxImageFile) {
         return DamagedImage(StringFormatC("%s holds %llu bytes, more than any image", image.Path().c_str(),
@@ -103,8 +103,9 @@ ImageResult IsamImageSource::Load(const Image& image) {
         sua = header.Pointer(kPtrSuaBlock);
     }
     bytes_.assign(static_cast<size_t>(fileLength), 0);
-    if (image.Read(0, bytes_.data(), bytes_.size()) != static_cast<long>(bytes_.size())) {
-        return ImageResult::Data(StringFormatC("Cannot read %s", image.Path().c_str()));
+    const long got = image.Read(0, bytes_.data(), bytes_.size());
+    if (got != static_cast<long>(bytes_.size())) {
+        return image.CannotRead(StringFormatC("read %ld of its %zu bytes", got < 0 ? 0L : got, bytes_.size()));
     }
     if (ImageResult r = LoadNames(); !r) return r;
     if (ImageResult r = LoadApproachIds(); !r) return r;
@@ -117,6 +118,13 @@ ImageResult IsamImageSource::Load(const Image& image) {
         if (ImageResult r = LoadSua(sua); !r) return r;
     }
     return ImageResult::Ok();
+}
+
+ImageResult IsamImageSource::Load(const Image& image) {
+    const ImageResult r = LoadFrom(image);
+    // A read that failed on the way: what looks damaged may be the zeros read in its place.
+    if (image.ReadError() != 0) return image.CannotRead();
+    return r;
 }
 
 ImageResult IsamImageSource::LoadNames() {

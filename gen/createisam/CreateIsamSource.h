@@ -40,7 +40,7 @@ public:
     explicit IsamImageSource(const ImageParams& params);
 
     // Reads the open image and checks its directory and tables; a damaged image gives a
-    // message that names what is wrong.
+    // message that names what is wrong, a read that failed "Cannot read FILE: reason".
     ImageResult Load(const Image& image);
 
     const ImageParams& Params() const { return *params_; }
@@ -88,6 +88,7 @@ public:
     const IsamSuaSection& Sua() const { return sua_; }
 
 private:
+    ImageResult LoadFrom(const Image& image);
     ImageResult LoadNames();
     ImageResult LoadApproachIds();
     ImageResult LoadBuckets();

@@ -224,7 +224,11 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
     ImageResult loaded = s.source->Load(*c.image);
     if (loaded) loaded = s.source->CheckSeal();
     if (loaded) loaded = check(*s.source);
-    if (!loaded) return AbortCreateIsam(c, s, loaded.text);
+    if (!loaded) {
+        // A file that cannot be read is a failure; damage a refusal.
+        if (c.image->ReadError() != 0 && c.app) c.app->NoteOperationFailed();
+        return AbortCreateIsam(c, s, loaded.text);
+    }
     s.names = std::make_unique<IsamNameResolver>(*s.source, [&c](const std::string& line) { c.AddLine(line); });
 
     // Countries are stored under their table position; a repeated id under its first one, stored

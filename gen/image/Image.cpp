@@ -34,6 +34,7 @@ ImageResult Image::Create(const std::string& path) {
     }
     fd_ = out_.Descriptor();
     path_ = path;
+    readError_ = 0;
     building_ = true;
     length_ = 0;
     written_ = 0;
@@ -71,7 +72,13 @@ ImageResult Image::Open(const std::string& path) {
     fd_ = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
     if (fd_ < 0) return ImageResult::Data(StringFormatC("Cannot open %s", path.c_str()));
     path_ = path;
+    readError_ = 0;
     return ImageResult::Ok();
+}
+
+ImageResult Image::CannotRead(const std::string& shortRead) const {
+    return ImageResult::Data(StringFormatC("Cannot read %s: %s", path_.c_str(),
+                                           readError_ != 0 ? std::strerror(readError_) : shortRead.c_str()));
 }
 
 void Image::Close() {
@@ -151,6 +158,7 @@ Image::CachedPage* Image::PageAt(uint64_t offset, uint64_t* failedAt) const {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(written_ - from, kFlushPage));
         while (have < want) {
             const long n = platform::ReadAt(fd_, choice->bytes.data() + have, want - have, static_cast<int64_t>(from + have));
+            if (n < 0 && readError_ == 0) readError_ = errno != 0 ? errno : EIO;
             if (n <= 0) break;
             have += static_cast<size_t>(n);
         }
@@ -241,7 +249,10 @@ long Image::Read(uint64_t offset, void* data, size_t length) const {
     }
     while (done < length) {
         const long n = platform::ReadAt(fd_, out + done, length - done, static_cast<int64_t>(offset + done));
-        if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+        if (n < 0) {
+            if (readError_ == 0) readError_ = errno != 0 ? errno : EIO;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }

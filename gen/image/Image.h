@@ -65,6 +65,12 @@ public:
     ImageResult Write(uint64_t offset, const void* data, size_t length);
     // Reads at an offset; returns the bytes read (fewer at the end of the file), -1 on failure.
     long Read(uint64_t offset, void* data, size_t length) const;
+    // The system's reason (an errno value) of the first read of the file that failed since it
+    // was opened, 0 when none did: what was read after it may hold zeros in place of the file's
+    // bytes, so a check that fails then reports CannotRead, not damage.
+    int ReadError() const { return readError_; }
+    // "Cannot read FILE: reason", the reason of the failed read (or `shortRead` when none failed).
+    ImageResult CannotRead(const std::string& shortRead = "the file ended early") const;
     // The file's length, with the bytes not yet flushed.
     uint64_t FileLength() const;
     // Sets the file's length; bytes added read as 0.
@@ -123,6 +129,7 @@ private:
     mutable uint64_t touches_ = 0;
     mutable CachedPage pages_[kCachedPages];
     mutable CachedPage* last_ = nullptr;  // the page touched last: most writes stay inside it
+    mutable int readError_ = 0;
 };
 
 // Little-endian helpers for byte buffers.

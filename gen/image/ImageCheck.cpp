@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -61,14 +62,18 @@ ImageFileInfo IdentifyImageFile(const std::string& userPath) {
     if (fd < 0) return info;
     info.opened = true;
     const long n = platform::ReadAt(fd, info.header, sizeof info.header, 0);
+    if (n < 0) info.readError = errno != 0 ? errno : EIO;
     const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
     if (IsContainerExtension(FileExtension(path))) {
         const int64_t offset = FindContainerImage(fd, info.header, got);
         if (offset > 0) {
             uint8_t image[kImageHeaderBuffer] = {};
-            if (platform::ReadAt(fd, image, sizeof image, offset) > 0) {
+            const long m = platform::ReadAt(fd, image, sizeof image, offset);
+            if (m > 0) {
                 std::memcpy(info.header, image, sizeof image);
                 info.offset = offset;
+            } else if (m < 0) {
+                info.readError = errno != 0 ? errno : EIO;
             }
         }
     }
@@ -84,6 +89,10 @@ int64_t CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui
     if (out) *out = info;
     if (!info.opened) {
         ui.Message(StringFormatC("Cannot open %s", path.c_str()));
+        return -1;
+    }
+    if (info.readError != 0) {
+        ui.Failed(StringFormatC("Cannot read %s: %s", path.c_str(), std::strerror(info.readError)));
         return -1;
     }
     if (!info.row) {

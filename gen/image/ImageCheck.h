@@ -17,6 +17,7 @@ struct ImageFileInfo {
     uint8_t header[kImageHeaderBuffer];  // the first 256 bytes of the image data
     const UnitProgramRow* row = nullptr; // the unit family, null when none matched
     int partNumber = -1;
+    int readError = 0;                   // the system's reason why a read failed, 0 when none did
 };
 
 // Reads the file's first 256 bytes and, for a container extension (".rg...", ".awp", ".taw"),

@@ -9,6 +9,8 @@ public:
     virtual ~ImageFileUi() = default;
     // A message box with the text.
     virtual void Message(const std::string& text) = 0;
+    // The message of a failure (a file that cannot be read): the operation fails.
+    virtual void Failed(const std::string& text) { Message(text); }
     // A Yes/No message box; true on Yes.
     virtual bool Question(const std::string& text) = 0;
     // A line added to the listing.

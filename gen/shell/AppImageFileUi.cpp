@@ -6,6 +6,11 @@
 
 void AppImageFileUi::Message(const std::string& text) { platform::ShowMessage(text); }
 
+void AppImageFileUi::Failed(const std::string& text) {
+    platform::ShowMessage(text);
+    app_.NoteOperationFailed();
+}
+
 bool AppImageFileUi::Question(const std::string& text) {
     return platform::ShowMessage(text, {platform::Buttons::YesNo, platform::Icon::Question}) == platform::kIdYes;
 }

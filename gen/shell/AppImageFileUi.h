@@ -10,6 +10,7 @@ class AppImageFileUi : public ImageFileUi {
 public:
     explicit AppImageFileUi(CGenApp& app) : app_(app) {}
     void Message(const std::string& text) override;
+    void Failed(const std::string& text) override;
     bool Question(const std::string& text) override;
     void AddLine(const std::string& text) override;
     bool ControlFileRun() const override;

@@ -118,6 +118,9 @@ bool CGenApp::MakeDbFolder() {
     std::string folder = FindDbDirUnder(work);
     if (folder.empty()) {
         folder = work + "/" + kDbDirName;
+        // A file of the new folder that cannot be written ends the program with the library's
+        // message (the document that shows them later is not made yet).
+        ShowIsamFatalMessages();
         if (!platform::IsDirectory(folder) && !MakeDatabaseFolder(folder)) {
             char text[PATH_MAX + 128];
             std::snprintf(text, sizeof text, "Cannot make ISAM database folder: %s: %s", folder.c_str(),

@@ -139,8 +139,9 @@ struct GenModel {
     std::function<void(CGenApp&)> onStartUp;
     ImageTypeCheck checkImageType;   // empty: the part-number check of the header
     // Whether an existing file is an image of the family, which an unattended Create Image may
-    // replace (empty: the image-file identification of the framework's families).
-    std::function<bool(const std::string& path)> isFamilyImage;
+    // replace (empty: the image-file identification of the framework's families); a read that
+    // failed sets *readError to the system's reason.
+    std::function<bool(const std::string& path, int* readError)> isFamilyImage;
     ConfirmationHook confirmation;   // empty: the framework's lines
     // The filters asked before a mode's operation is confirmed (empty: the framework's compile
     // dialog); false cancels the operation.

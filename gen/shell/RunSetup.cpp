@@ -45,8 +45,9 @@ void CannotOpen(CGenApp& app, const std::string& fileName, int err) {
 
 // Why an unattended Create Image must not write its image over the file (empty: it may). The
 // file name a section carries over from one that read the file is an input, whatever it holds;
-// an existing file that is not an image of the family is not the program's to replace.
-std::string OverwriteRefusal(const CGenApp& app, const std::string& fileName, bool exists) {
+// an existing file that is not an image of the family is not the program's to replace. A file
+// that could not be read to tell sets *readError to the system's reason.
+std::string OverwriteRefusal(const CGenApp& app, const std::string& fileName, bool exists, int* readError) {
     const ControlRun& run = app.Control();
     if (!run.Unattended()) return "";
     const int namedBy = run.Current().fileNameMode;
@@ -56,11 +57,13 @@ std::string OverwriteRefusal(const CGenApp& app, const std::string& fileName, bo
     if (!exists) return "";
     const GenModel& model = app.Model();
     if (model.isFamilyImage) {
-        if (model.isFamilyImage(fileName)) return "";
+        if (model.isFamilyImage(fileName, readError)) return "";
     } else {
         const ImageFileInfo info = IdentifyImageFile(fileName);
-        if (info.row && info.row->kind == model.modelCode) return "";
+        *readError = info.readError;
+        if (info.readError == 0 && info.row && info.row->kind == model.modelCode) return "";
     }
+    if (*readError != 0) return platform::WithReason("Cannot read " + fileName, *readError);
     return fileName + " exists and is not an image of this unit family: it is not overwritten";
 }
 
@@ -86,7 +89,12 @@ bool DefaultImageTypeCheck(CGenView& view, const std::string&, int) {
     uint8_t header[256] = {};
     size_t offset = params->partNumberOffset;
     long got = platform::ReadAt(view.probeFd, header, sizeof header, 0);
-    if (got < 0 || offset + 9 > static_cast<size_t>(got)) {
+    if (got < 0) {
+        platform::ShowMessage(platform::WithReason("Cannot read " + view.fileName, errno != 0 ? errno : EIO));
+        view.App().NoteOperationFailed();
+        return false;
+    }
+    if (offset + 9 > static_cast<size_t>(got)) {
         platform::ShowMessage(Format("%s is not an Orvanta Image file", view.fileName));
         return false;
     }
@@ -154,14 +162,16 @@ void CGenView::RunSetup() {
         if (!app_.Model().OffersMode(mode)) {
             Refuse(app_, "This function not yet available");
         } else {
+            int readError = 0;
             switch (mode) {
             case kModeCreateImage:
                 if (fileName.empty()) {
                     Refuse(app_, "You must choose a name for the image file");
                 } else if (EndsWith(fileName, ".awp")) {
                     Refuse(app_, "Sorry, you cannot create a .awp file with Orvanta");
-                } else if (const std::string why = OverwriteRefusal(app_, fileName, exists); !why.empty()) {
+                } else if (const std::string why = OverwriteRefusal(app_, fileName, exists, &readError); !why.empty()) {
                     Refuse(app_, why);
+                    if (readError != 0) app_.NoteOperationFailed();
                 } else if (exists && !run.Unattended() && !ConfirmAreYouSure("overwrite " + fileName)) {
                     app_.NoteOperationNotDone();
                 } else if (AskCompileFilters(app_, mode)) {

@@ -1,7 +1,8 @@
-/* Preloaded into a program under test: the FAULT_NTH-th write (FAULT_OP=write) or positioned read
- * (FAULT_OP=read) of a file whose path contains FAULT_PATH fails once with FAULT_ERRNO (EIO or
- * ENOSPC); "fault injected" goes to standard error when it does. With FAULT_KILL=1 the process
- * is killed (SIGKILL) at that write instead. */
+/* Preloaded into a program under test: the FAULT_NTH-th write (FAULT_OP=write), positioned read
+ * (FAULT_OP=read), sync (FAULT_OP=sync: fsync, fdatasync) or rename (FAULT_OP=rename, either name)
+ * of a file or folder whose path contains FAULT_PATH fails once with FAULT_ERRNO (EIO or ENOSPC);
+ * "fault injected" goes to standard error when it does. With FAULT_KILL=1 the process is killed
+ * (SIGKILL) at that call instead. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -15,17 +16,13 @@
 
 static long counter;
 
-static int hit(int fd, const char* op) {
+/* Whether the call of kind `op` on `path` (and `other`, when not null) is the one to fail. */
+static int hit_path(const char* path, const char* other, const char* op) {
     const char* want = getenv("FAULT_OP");
     const char* nth = getenv("FAULT_NTH");
     const char* part = getenv("FAULT_PATH");
     if (!want || !nth || strcmp(want, op) != 0) return 0;
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0) return 0;
-    path[n] = 0;
-    if (part && !strstr(path, part)) return 0;
+    if (part && !strstr(path, part) && !(other && strstr(other, part))) return 0;
     if (++counter != atol(nth)) return 0;
     const char* kill_it = getenv("FAULT_KILL");
     if (kill_it && strcmp(kill_it, "1") == 0) raise(SIGKILL);
@@ -36,6 +33,17 @@ static int hit(int fd, const char* op) {
     ssize_t ignored = write(2, text, (size_t)len);
     (void)ignored;
     return 1;
+}
+
+static int hit(int fd, const char* op) {
+    const char* want = getenv("FAULT_OP");
+    if (!want || strcmp(want, op) != 0) return 0;
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0) return 0;
+    path[n] = 0;
+    return hit_path(path, NULL, op);
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
@@ -73,4 +81,24 @@ ssize_t pread(int fd, void* buf, size_t len, off_t off) {
 ssize_t pread64(int fd, void* buf, size_t len, off_t off) {
     if (hit(fd, "read")) return -1;
     return NEXT(pread64)(fd, buf, len, off);
+}
+
+int fsync(int fd) {
+    if (hit(fd, "sync")) return -1;
+    return NEXT(fsync)(fd);
+}
+
+int fdatasync(int fd) {
+    if (hit(fd, "sync")) return -1;
+    return NEXT(fdatasync)(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (hit_path(from, to, "rename")) return -1;
+    return NEXT(rename)(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    if (hit_path(from, to, "rename")) return -1;
+    return NEXT(renameat)(fromDir, from, toDir, to);
 }

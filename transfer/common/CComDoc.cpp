@@ -1,7 +1,6 @@
 #include "transfer/common/CComDoc.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <vector>
 
 #include "platform/FileDialog.h"
@@ -80,13 +79,14 @@ bool CComDoc::SaveAs(const std::string& path, bool bitmap) {
         platform::ShowMessage(GarListing::kUnexpectedEnd);
         return false;
     }
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    // The file replaces one of its name only whole, once its bytes are on the medium.
     TransferFile file;
-    if (!file.OpenWrite(temporary, true)) {
-        platform::ShowMessage(kCannotOpenText);
+    if (!file.OpenReplace(path)) {
+        platform::ShowMessage(platform::WithReason(std::string(kCannotOpenText) + ": " + path, errno));
         return false;
     }
     bool written = true;
+    errno = 0;
     if (bitmap) {
         written = file.Write(bitmapBytes.data(), bitmapBytes.size());
     } else {
@@ -99,11 +99,10 @@ bool CComDoc::SaveAs(const std::string& path, bool bitmap) {
         }
         written = text.Finish();
     }
-    // The file reaches the disk before it takes the name.
-    const bool synced = file.SyncAndClose();
-    if (!written || !synced || !platform::RenameFile(temporary, path)) {
-        platform::DeleteFile(temporary);
-        platform::ShowMessage(kCannotOpenText);
+    const int writeError = errno != 0 ? errno : EIO;
+    if (!written) file.Close();
+    if (!written || !file.SyncAndClose()) {
+        platform::ShowMessage(platform::WithReason("Cannot write " + path, written ? errno : writeError));
         return false;
     }
     return true;

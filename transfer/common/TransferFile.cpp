@@ -18,6 +18,7 @@ bool TransferFile::OpenRead(const std::string& path) {
     // A folder opens, but holds nothing to read.
     fd_ = platform::IsDirectory(normal) ? -1 : platform::OpenFile(normal, O_RDONLY, platform::Share::DenyNone);
     position_ = 0;
+    readError_ = 0;
     ++openSerial_;
     return fd_ >= 0;
 }
@@ -87,6 +88,7 @@ size_t TransferFile::ReadThrough(void* buf, size_t len) {
         if (len - done >= kBufferSize) {
             // Large reads go straight to the caller.
             const long n = platform::ReadAt(fd_, out + done, len - done, position_);
+            if (n < 0) readError_ = errno != 0 ? errno : EIO;
             if (n <= 0) break;
             done += static_cast<size_t>(n);
             position_ += n;
@@ -95,6 +97,7 @@ size_t TransferFile::ReadThrough(void* buf, size_t len) {
         if (position_ < bufferStart_ || position_ >= bufferStart_ + static_cast<int64_t>(bufferLength_)) {
             if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
             const long n = platform::ReadAt(fd_, buffer_.get(), kBufferSize, position_);
+            if (n < 0) readError_ = errno != 0 ? errno : EIO;
             bufferStart_ = position_;
             bufferLength_ = n > 0 ? static_cast<size_t>(n) : 0;
             if (n <= 0) break;
@@ -114,6 +117,7 @@ size_t TransferFile::Refill(const uint8_t*& data) {
     if (fd_ < 0) return 0;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
     const long n = platform::ReadAt(fd_, buffer_.get(), kBufferSize, position_);
+    if (n < 0) readError_ = errno != 0 ? errno : EIO;
     bufferStart_ = position_;
     bufferLength_ = n > 0 ? static_cast<size_t>(n) : 0;
     data = reinterpret_cast<const uint8_t*>(buffer_.get());

@@ -35,8 +35,11 @@ public:
     // Changes with every open: what was learnt of the file's content holds while it stays.
     uint64_t OpenSerial() const { return openSerial_; }
 
+    // The system's reason (an errno value) why the last read from the file failed, 0 when
+    // none failed since it was opened.
+    int ReadError() const { return readError_; }
     // Reads up to len bytes at the current position; returns the count read (0 at the end,
-    // and on an error).
+    // and on an error: ReadError says which).
     size_t Read(void* buf, size_t len) {
         // Most reads are small and lie in the buffer.
         const uint64_t at = static_cast<uint64_t>(position_ - bufferStart_);
@@ -77,4 +80,5 @@ private:
     std::unique_ptr<char[]> buffer_;
     int64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
+    int readError_ = 0;
 };

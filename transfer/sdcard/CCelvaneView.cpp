@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -166,12 +167,13 @@ int CCelvaneView::CopyDriverStep() {
 int CCelvaneView::CopySectionToCard(const std::string& folder, const std::string& file, uint32_t offset, uint32_t length) {
     std::string failed;
     if (!MakeDriveFolders(card_.root, folder, failed)) {
-        EndCopy(StringFormatC("Failed to create folder \"%s\"", failed.c_str()));
+        EndCopy(StringFormatC("Failed to create folder \"%s\": %s", failed.c_str(), std::strerror(errno)));
         return 1;
     }
     const std::string target = card_.Path(folder) + "/" + file;
     if (!copy_.Start(data_, target, offset, length)) {
-        EndCopy(StringFormatC("Copy \"%s\" failed to start", file.c_str()));
+        EndCopy(StringFormatC("Copy \"%s\" failed to start: %s: %s", file.c_str(), target.c_str(),
+                              std::strerror(copy_.error)));
         return 1;
     }
     app_.idleJob = kCelvaneIdleCopy;
@@ -183,8 +185,9 @@ int CCelvaneView::CopyChunk() {
     const ChunkResult result = copy_.Chunk();
     switch (result) {
         case ChunkResult::ReadFailed:
-            EndCopy(StringFormatC("Read failed - %d bytes out of %d", static_cast<int>(copy_.lastRead),
-                                  static_cast<int>(copy_.lastAsked)));
+            EndCopy(StringFormatC("Read failed - %d bytes out of %d: %s: %s", static_cast<int>(copy_.lastRead),
+                                  static_cast<int>(copy_.lastAsked), fileName_.c_str(),
+                                  data_.ReadError() != 0 ? std::strerror(data_.ReadError()) : "the file ended early"));
             return 0;
         case ChunkResult::WriteFailed:
             EndCopy(StringFormatC("Write failed (err=%d) %s: %s - operation aborted", copy_.error,

@@ -216,12 +216,19 @@ void CUsbView::EndTransfer(const std::string& text) {
     loader_.Close();
     CUsbDoc* doc = GetDoc();
     const bool wasRunning = usb_->running;
+    // The file read takes its name only when the transfer is complete: else an older file of
+    // that name stays as it was. Completion is said only once it has.
+    std::string end = text;
+    if (output_.IsOpen() && (text == "Transfer Complete" || text == "Details Complete") && !output_.SyncAndClose()) {
+        end = StringFormatC("Write failed (%s: %s)", fileName.c_str(), std::strerror(errno));
+    }
+    output_.Close();
     if (doc && doc->IsListing()) {
         doc->ListGarFile("");
         ClearSelection();
         Log("Listing Complete");
     } else if (wasRunning) {
-        Log(text);
+        Log(end);
         if (DebugLevel() & kDebugQueues) {
             Log(StringFormatC("WQip=%d, WQop=%d, RQip=%d, RQop=%d", static_cast<int>(usb_->WriteIn()),
                               static_cast<int>(usb_->WriteOut()), static_cast<int>(usb_->ReadIn()),
@@ -229,14 +236,6 @@ void CUsbView::EndTransfer(const std::string& text) {
         }
     }
     if (doc) doc->SetEcho(nullptr);
-    // The file read takes its name only when the transfer is complete: else an older file of
-    // that name stays as it was.
-    std::string end = text;
-    if (output_.IsOpen() && (text == "Transfer Complete" || text == "Details Complete") && !output_.SyncAndClose()) {
-        end = StringFormatC("Write failed (%s: %s)", fileName.c_str(), std::strerror(errno));
-        Log(end);
-    }
-    output_.Close();
     usb_->running = false;
     usb_->portClosing = false;
     SetBusy(false);

@@ -1,5 +1,6 @@
 // The USB protocol engine of CUsbView: the sequencer, the packets each state sends and the
 // handling of what the unit sends.
+#include <cerrno>
 #include <cstring>
 
 #include "common/CLocale.h"
@@ -375,7 +376,8 @@ void CUsbView::WriteRecord(int id, const uint8_t* data, size_t size) {
 }
 
 void CUsbView::CannotWriteOutput() {
-    Message(StringFormatC("Unable to write '%s'", fileName.c_str()));
+    const int error = errno != 0 ? errno : EIO;
+    Message(StringFormatC("Unable to write '%s': %s", fileName.c_str(), std::strerror(error)));
     EndTransfer("Cannot proceed");
 }
 

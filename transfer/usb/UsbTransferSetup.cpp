@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -336,7 +337,7 @@ void CUsbView::StartUsbSession() {
         // A drive unit's GPX file is written whole at the end of the read.
     } else if (mode == kUsbRead) {
         if (!output_.OpenReplace(fileName)) {
-            Message(StringFormatC("Unable to Open '%s' for writing", fileName.c_str()));
+            Message(StringFormatC("Unable to Open '%s' for writing: %s", fileName.c_str(), std::strerror(errno)));
             EndTransfer("Cannot proceed");
             return;
         }
@@ -442,8 +443,10 @@ bool CUsbView::PrepareTaw() {
     }
     workFolder_ = pattern;
     workFile_ = workFolder_ + "/taw.bin";
+    errno = 0;
     if (!container.OpenRead(fileName) || !CopyRow(container, row, workFile_) || !checks.sendFile.OpenRead(workFile_)) {
-        Message(StringFormatC("Unable to Open '%s' for writing", workFile_.c_str()));
+        Message(StringFormatC("Unable to Open '%s' for writing: %s", workFile_.c_str(),
+                              std::strerror(errno != 0 ? errno : EIO)));
         EndTransfer("Cannot proceed");
         return false;
     }
@@ -481,9 +484,10 @@ bool CUsbView::PrepareImage() {
 
 bool CUsbView::PrepareSoftwareUpdate() {
     TransferFile container;
+    errno = 0;
     if (!container.OpenRead(fileName) || !CopyRow(container, container_.rows[0], "swldr.bin") ||
         !CopyRow(container, container_.rows[1], "sw.bin")) {
-        Message("Unable to Open 'sw.bin' for writing");
+        Message(StringFormatC("Unable to Open 'sw.bin' for writing: %s", std::strerror(errno != 0 ? errno : EIO)));
         EndTransfer("Cannot proceed");
         return false;
     }

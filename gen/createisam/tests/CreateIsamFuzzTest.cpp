@@ -5,6 +5,8 @@
 #include "dblib/Transaction.h"
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <numeric>
 #include <random>
 
@@ -179,6 +181,17 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
         if (HasFailure()) return;
     }
     EXPECT_GT(refusedBySeal, 20);
+}
+
+// A read that fails is no damage of the image: the message names the file and the reason. A
+// folder opened as the image fails every read (EISDIR).
+TEST_P(CreateIsamFuzz, AFailedReadIsSaidAsSuchNotAsDamage) {
+    const ImageParams& params = *GetParam();
+    Start(params);
+    ASSERT_EQ(::mkdir("folder.img", 0755), 0);
+    std::string message;
+    EXPECT_FALSE(ReadAsCreateIsam(params, "folder.img", &message));
+    EXPECT_EQ(message, "Cannot read folder.img: Is a directory");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "transfer/common/tests/TransferTestSupport.h"
 
 using namespace transfertest;
@@ -44,6 +46,21 @@ TEST_F(CComDocTest, TheListingStandsInForTheLogWhileOpen) {
     doc.ListGarFile("");
     EXPECT_FALSE(doc.IsListing());
     EXPECT_EQ(doc.GetLine(doc.GetLineCount() - 1), "collected meanwhile");
+}
+
+TEST_F(CComDocTest, SaveAsReplacesAnOlderFileWholeAndNamesWhatFailed) {
+    CComDoc doc;
+    doc.AddLine("new line");
+    Write("log.txt", Bytes{'o', 'l', 'd'});
+    ASSERT_TRUE(doc.SaveAs(Path("log.txt"), false)) << "an answered overwrite replaces the file";
+    const Bytes saved = Read("log.txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "new line\r\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(dir_)->path().filename(), "log.txt") << "no temporary file left";
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(doc.SaveAs(Path("nofolder/a.txt"), false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("nofolder/a.txt: No such file or directory"), std::string::npos) << said;
 }
 
 }  // namespace
