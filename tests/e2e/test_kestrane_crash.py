@@ -279,6 +279,26 @@ class KestraneSurvives(KestraneRun):
             return code, out, "INJECTED" in f.read()
 
     @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_a_journal_line_that_cannot_reach_the_disk_is_said(self):
+        """The change stands; the change journal that could not take its line ends the run with
+        status 1 and the file and the reason."""
+        for call, error in (("fsync", "EIO"), ("write", "ENOSPC")):
+            folder = self.trial_folder("journal-" + call)
+            journal = os.path.join(folder, "upd_bat.txt")
+            if not os.path.exists(journal):
+                open(journal, "wb").close()
+            window, answers = OPERATIONS["add USR"]
+            log = os.path.join(folder, "strace.log")
+            code, out = self.kestrane(folder, window, answers,
+                                      [STRACE, "-f", "-qq", "-o", log, "-e", "trace=" + call, "-P", journal,
+                                       "-e", "inject=%s:error=%s:when=1" % (call, error), "--"])
+            self.assertEqual(code, 1, out)
+            self.assertIn("kestrane: Cannot write upd_bat.txt: %s" % REASONS[error], out)
+            faults, records = dbcheck.check_folder(os.path.join(folder, "db50"))
+            self.assertEqual(faults, [])
+            self.assertEqual(comparable(records), self.new["add USR"], call)
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
     def test_failed_rename_of_an_export_keeps_the_old_file(self):
         for error in sorted(REASONS):
             folder = self.trial_folder(error)

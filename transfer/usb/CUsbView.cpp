@@ -216,24 +216,31 @@ void CUsbView::EndTransfer(const std::string& text) {
     loader_.Close();
     CUsbDoc* doc = GetDoc();
     const bool wasRunning = usb_->running;
-    // The file read takes its name only when the transfer is complete: else an older file of
-    // that name stays as it was. Completion is said only once it has.
-    std::string end = text;
-    if (output_.IsOpen() && (text == "Transfer Complete" || text == "Details Complete") && !output_.SyncAndClose()) {
-        end = StringFormatC("Write failed (%s: %s)", fileName.c_str(), std::strerror(errno));
-    }
-    output_.Close();
-    if (doc && doc->IsListing()) {
-        doc->ListGarFile("");
-        ClearSelection();
-        Log("Listing Complete");
-    } else if (wasRunning) {
-        Log(end);
+    // The file read takes its name only when the transfer is complete (else an older file of
+    // that name stays as it was), and completion is said only once it has. The details are
+    // echoed into their file: their last line goes in first.
+    const bool listing = doc && doc->IsListing();
+    const bool details = text == "Details Complete";
+    const auto sayEnd = [this](const std::string& line) {
+        Log(line);
         if (DebugLevel() & kDebugQueues) {
             Log(StringFormatC("WQip=%d, WQop=%d, RQip=%d, RQop=%d", static_cast<int>(usb_->WriteIn()),
                               static_cast<int>(usb_->WriteOut()), static_cast<int>(usb_->ReadIn()),
                               static_cast<int>(usb_->ReadOut())));
         }
+    };
+    if (details && wasRunning && !listing) sayEnd(text);
+    std::string end = text;
+    if (output_.IsOpen() && (text == "Transfer Complete" || details) && !output_.SyncAndClose()) {
+        end = StringFormatC("Write failed (%s: %s)", fileName.c_str(), std::strerror(errno));
+    }
+    output_.Close();
+    if (listing) {
+        doc->ListGarFile("");
+        ClearSelection();
+        Log("Listing Complete");
+    } else if (wasRunning && (!details || end != text)) {
+        sayEnd(end);
     }
     if (doc) doc->SetEcho(nullptr);
     usb_->running = false;
