@@ -1,6 +1,6 @@
 """Failed writes, syncs and renames of the transfer programs' files, of the batch update and of
-the making of the database folder: the Nth write, sync or rename of a chosen file fails with
-EIO or ENOSPC (tests/e2e/faultshim.c, preloaded). A run that met the fault ends with a non-zero
+the making of the database folder, and failed reads of an image: the Nth write, sync, rename or
+read of a chosen file fails with EIO or ENOSPC (tests/e2e/faultshim.c, preloaded). A run that met the fault ends with a non-zero
 status and a message that names the file and the system's reason, never with its success text;
 nothing is lost: the old file stays or a whole new one is in place, no temporary file or folder
 is left behind, and the database opens valid (tests/e2e/dbcheck.py) and takes the batch again.
