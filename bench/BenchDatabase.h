@@ -25,7 +25,7 @@
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenView.h"
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/program/ImageGenerator.h"
 #include "gen/image/ImageParams.h"
 #include "platform/HeadlessUi.h"
 

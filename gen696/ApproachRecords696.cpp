@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/CLocale.h"
-#include "gen/image/ApproachId.h"
-#include "gen/shell/CGenDBOpen.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Database.h"
+#include "gen/api/Model.h"
+#include "gen/api/RecordCoding.h"
 #include "gen696/LocalWaypoint696.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // table with Tessily's result texts.
 #pragma once
 
-#include "gen/batch/BatchUpdate.h"
+#include "gen/api/Batch.h"
 
 // An ADD line of any record type (the type already in the line), by its handler below; another
 // type gives kBatchErrF2.

@@ -6,8 +6,8 @@
 //        last field "R:..." the restriction text
 #include <strings.h>
 
-#include "gen/batch/BatchDatabase.h"
-#include "gen/batch/BatchFields.h"
+#include "gen/api/Batch.h"
+#include "gen/api/Database.h"
 #include "gen696/AirportBlock696.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/Batch696.h"

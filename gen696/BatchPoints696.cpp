@@ -7,8 +7,8 @@
 //   USR: 4 latitude, 5 longitude, 6 comment
 #include <strings.h>
 
-#include "gen/batch/BatchDatabase.h"
-#include "gen/batch/BatchFields.h"
+#include "gen/api/Batch.h"
+#include "gen/api/Database.h"
 #include "gen696/Batch696.h"
 #include "gen696/Tessily696.h"
 #include "gen696/Words696.h"

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "common/IdentDigits.h"
-#include "gen/batch/BatchDatabase.h"
-#include "gen/compile/CompileSession.h"
-#include "gen/shell/GenModel.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Compile.h"
+#include "gen/api/Database.h"
+#include "gen/api/Model.h"
 #include "gen696/CompileText696.h"
 #include "gen696/EraseRecordFile696.h"
 #include "gen696/Tessily696.h"

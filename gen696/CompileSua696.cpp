@@ -14,10 +14,8 @@
 
 #include "common/CLocale.h"
 #include "common/LineReader.h"
-#include "gen/compile/CompileSession.h"
-#include "gen/shell/GenModel.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Compile.h"
+#include "gen/api/Model.h"
 #include "gen696/CompileText696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/SuaKinds696.h"

@@ -1,8 +1,8 @@
 #include "gen696/CompileText696.h"
 
 #include "common/CLocale.h"
-#include "gen/compile/CompileSession.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Compile.h"
+#include "gen/api/Model.h"
 
 bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
                       const std::function<void(const std::string& line)>& dispatch) {

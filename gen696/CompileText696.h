@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 class CompileSession;
 class OperationContext;

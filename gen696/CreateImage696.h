@@ -4,7 +4,7 @@
 // word and seal the image with its CRC.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 // The step table and finishing step into the model, the driver as mode 0, and the release of
 // the run when the operation is stopped.

@@ -4,7 +4,7 @@
 // seven section files.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 // The step table and its driver into the model (mode 1).
 void InstallCreateIsam696(GenModel& model);

@@ -1,7 +1,7 @@
 #include "gen696/EraseRecordFile696.h"
 
 #include "dblib/DbDir.h"
-#include "gen/shell/CGenDBOpen.h"
+#include "gen/api/Database.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

@@ -5,7 +5,7 @@
 #include "common/IdentDigits.h"
 #include "common/CLocale.h"
 #include "common/NameCode.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/api/RecordCoding.h"
 #include "gen696/SectionFile696.h"
 #include "platform/FileSystem.h"
 

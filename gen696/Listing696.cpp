@@ -7,10 +7,8 @@
 #include "common/SixBitCode.h"
 #include "common/SixBitText.h"
 #include <cstring>
-#include "gen/listing/ListingSession.h"
-#include "gen/listing/ListingWalk.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Listing.h"
+#include "gen/api/Model.h"
 #include "gen696/Settings696.h"
 
 namespace {

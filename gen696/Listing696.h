@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gen/listing/ListingFormat.h"
-#include "gen/listing/ListingWalk.h"
-#include "gen/shell/GenModel.h"
+#include "gen/api/Listing.h"
+#include "gen/api/Model.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/AirwayPoints696.h"
 #include "gen696/ListedImage696.h"

@@ -8,7 +8,7 @@
 
 #include "common/NameCode.h"
 #include "common/SixBitCode.h"
-#include "gen/listing/ListingFormatText.h"
+#include "gen/api/Listing.h"
 #include "gen696/Listing696.h"
 #include "gen696/Words696.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gen/shell/GenSettings.h"
+#include "gen/api/Model.h"
 
 // A country filter whose country the image lacks: no record has it.
 inline constexpr int kCountryNotInImage696 = -2;

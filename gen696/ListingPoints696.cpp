@@ -3,8 +3,7 @@
 
 #include "common/CoordinateFormat.h"
 #include "common/Frequency.h"
-#include "gen/listing/ListingFormatText.h"
-#include "gen/listing/ListingRecords.h"
+#include "gen/api/Listing.h"
 #include "gen696/Listing696.h"
 #include "gen696/Words696.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/CLocale.h"
 #include "common/ListingLine.h"
-#include "gen/listing/ListingFormat.h"
+#include "gen/api/Listing.h"
 #include "gen696/Listing696.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/CLocale.h"
 #include "common/SixBitCode.h"
-#include "gen/createisam/CreateIsamSource.h"
+#include "gen/api/CreateIsam.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/CLocale.h"
-#include "gen/image/IdentCoder.h"
+#include "gen/api/RecordCoding.h"
 
 const PointLayout696 kPointLayouts696[4] = {
     {"APT", 29, 12, 16, 9, 4},

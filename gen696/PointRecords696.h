@@ -10,8 +10,7 @@
 #include "dblib/dfINTS.h"
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/ImageFile.h"
 
 enum PointType696 { kApt696 = 0, kInt696 = 1, kNdb696 = 2, kVor696 = 3 };
 

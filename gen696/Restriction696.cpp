@@ -1,7 +1,7 @@
 #include "gen696/Restriction696.h"
 
-#include "gen/batch/BatchDatabase.h"
-#include "gen/image/RestrictionCoder.h"
+#include "gen/api/Database.h"
+#include "gen/api/RecordCoding.h"
 
 namespace {
 

@@ -6,14 +6,10 @@
 #include <cstdlib>
 
 #include "common/CLocale.h"
-#include "gen/batch/BatchUpdate.h"
-#include "gen/listing/SaveAs.h"
-#include "gen/shell/CGenApp.h"
-#include "gen/shell/CGenView.h"
-#include "gen/shell/CGenDoc.h"
-#include "gen/shell/ControlSection.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/RunSetup.h"
+#include "gen/api/App.h"
+#include "gen/api/Batch.h"
+#include "gen/api/Listing.h"
+#include "gen/api/Model.h"
 #include "gen696/Batch696.h"
 #include "gen696/Comp696Dialog.h"
 #include "gen696/CompileAirway696.h"

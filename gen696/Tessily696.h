@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 inline constexpr const char* kTessilyVersion = "5.4.10";
 // Mode 5 compiles airway text here.

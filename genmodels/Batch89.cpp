@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gen/batch/BatchDatabase.h"
+#include "gen/api/Database.h"
 
 namespace {
 

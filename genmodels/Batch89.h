@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "gen/batch/BatchUpdate.h"
+#include "gen/api/Batch.h"
 
 // "%c %d~%lf" of a latitude ('N'/'S') or longitude ('E'/'W'); '#' and the degree sign stand for
 // '~'. The angle in circle units: trunc((degrees + minutes / 60) x 2^23 / 45) x 64, rounded to a

@@ -2,7 +2,7 @@
 // user-waypoint idents of at most 6 characters, and frequency restrictions without "UNK20 ".
 #pragma once
 
-#include "gen/batch/BatchUpdate.h"
+#include "gen/api/Batch.h"
 
 constexpr size_t kUserIdentLimit92 = 6;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gen/createimage/CreateImage.h"
+#include "gen/api/CreateImage.h"
 
 class OperationContext;
 struct CreateImageBuild;

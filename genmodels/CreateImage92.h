@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "gen/createimage/CreateImage.h"
-#include "gen/image/AirportDetail.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/CreateImage.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 class OperationContext;
 struct CreateImageBuild;

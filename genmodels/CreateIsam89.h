@@ -2,7 +2,7 @@
 // from a model-89 image.
 #pragma once
 
-#include "gen/createisam/CreateIsamSteps.h"
+#include "gen/api/CreateIsam.h"
 
 // Countries and the GEO section inside the file.
 ImageResult CheckImageRecords89(const IsamImageSource& source);

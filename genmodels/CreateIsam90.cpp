@@ -1,9 +1,9 @@
 #include "genmodels/CreateIsam90.h"
 
 #include "common/CLocale.h"
-#include "gen/createisam/CreateIsam.h"
-#include "gen/image/Image.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Model.h"
 #include "genmodels/CreateIsam92.h"
 #include "genmodels/ImageFile90.h"
 #include "genmodels/PointRecords92.h"

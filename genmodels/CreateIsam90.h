@@ -2,7 +2,7 @@
 // image, the 92/190 family's steps with the model-90 airport and VOR readings.
 #pragma once
 
-#include "gen/createisam/CreateIsamSteps.h"
+#include "gen/api/CreateIsam.h"
 
 // Countries, name pointers and every airport's rwy/com entry readable.
 ImageResult CheckImageRecords90(const IsamImageSource& source);

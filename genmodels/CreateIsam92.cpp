@@ -1,10 +1,10 @@
 #include "genmodels/CreateIsam92.h"
 
 #include "common/CLocale.h"
-#include "gen/createisam/CreateIsam.h"
-#include "gen/image/Image.h"
-#include "gen/shell/CGenDBOpen.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/Database.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Model.h"
 #include "genmodels/PointRecords92.h"
 #include "genmodels/VlrTable92.h"
 

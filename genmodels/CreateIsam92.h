@@ -2,7 +2,7 @@
 // image, the family's own steps among the framework's.
 #pragma once
 
-#include "gen/createisam/CreateIsamSteps.h"
+#include "gen/api/CreateIsam.h"
 
 // The files the erase step removes (a name without '.' is its .dta and .dtx).
 extern const char* const kEraseList92[];

@@ -2,12 +2,11 @@
 
 #include <memory>
 
-#include "gen/batch/BatchUpdate.h"
-#include "gen/compile/CompileSession.h"
-#include "gen/createimage/CreateImageProgram.h"
-#include "gen/image/Image.h"
-#include "gen/shell/CGenApp.h"
-#include "gen/shell/CGenDoc.h"
+#include "gen/api/App.h"
+#include "gen/api/Batch.h"
+#include "gen/api/Compile.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Program.h"
 #include "genmodels/CreateImage90.h"
 #include "genmodels/CreateIsam90.h"
 #include "genmodels/ImageFile90.h"

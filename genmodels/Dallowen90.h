@@ -2,7 +2,7 @@
 // image file, Create Image, Create ISAM, XL mode and command line.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 inline constexpr const char* kDallowenVersion = "5.4.10";
 

@@ -1,7 +1,7 @@
 #include "genmodels/Fulmaro89.h"
 
 #include "genmodels/Batch89.h"
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/api/Program.h"
 #include "genmodels/CreateImage89.h"
 #include "genmodels/CreateIsam89.h"
 #include "genmodels/ImageFile89.h"

@@ -2,7 +2,7 @@
 // Create Image, Create ISAM and GEO.DAT.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 inline constexpr const char* kFulmaroVersion = "5.4.10";
 

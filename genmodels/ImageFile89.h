@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/ImageHeader.h"
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 class Image;
 class ImageLayout;

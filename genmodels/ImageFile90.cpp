@@ -6,10 +6,8 @@
 
 #include "common/CLocale.h"
 #include "common/PartNumber.h"
-#include "gen/createisam/CreateIsamSource.h"
-#include "gen/image/Image.h"
-#include "gen/image/ImageLayout.h"
-#include "gen/image/Sumcheck.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
 #include "genmodels/ImageFile92.h"
 #include "genmodels/PointRecords92.h"
 

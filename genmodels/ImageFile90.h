@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/ImageHeader.h"
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/ImageFile.h"
 
 class Image;
 class ImageLayout;

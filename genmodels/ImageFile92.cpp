@@ -5,11 +5,7 @@
 
 #include "common/CLocale.h"
 #include "common/PartNumber.h"
-#include "gen/image/Image.h"
-#include "gen/image/ImageCut.h"
-#include "gen/image/ImageLayout.h"
-#include "gen/image/PacketCount.h"
-#include "gen/image/Sumcheck.h"
+#include "gen/api/ImageFile.h"
 #include "genmodels/PointRecords92.h"
 
 namespace {

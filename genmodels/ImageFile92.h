@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gen/image/ImageHeader.h"
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/ImageFile.h"
 
 class Image;
 

@@ -1,10 +1,9 @@
 #include "genmodels/Listing89.h"
 
 #include "common/CLocale.h"
-#include "gen/createisam/CreateIsamSource.h"
-#include "gen/image/Image.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Model.h"
 #include "genmodels/CreateIsam89.h"
 #include "genmodels/ImageFile89.h"
 #include "genmodels/OlderImageListing.h"

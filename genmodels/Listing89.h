@@ -2,7 +2,7 @@
 // a model-89 image, with its section map at a debug level.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 // The listing hooks of the model.
 void InstallListing89(GenModel& model);

@@ -2,7 +2,7 @@
 // runway and frequency entries, section map and image size against the XL mode's limit.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 // The listing hooks of the model.
 void InstallListing90(GenModel& model);

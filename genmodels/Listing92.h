@@ -2,7 +2,7 @@
 // VLR entries, section map and image size.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 // The listing hooks of the model.
 void InstallListing92(GenModel& model);

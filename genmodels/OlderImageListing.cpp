@@ -8,16 +8,13 @@
 #include "common/Frequency.h"
 #include "common/ListingLine.h"
 #include "common/PartNumber.h"
-#include "gen/createimage/CreateImageAirspace.h"
-#include "gen/createisam/CreateIsamSource.h"
-#include "gen/image/ImageReader.h"
-#include "gen/image/Image.h"
-#include "gen/image/NameCoder.h"
-#include "gen/listing/ListingFormat.h"
-#include "gen/listing/SectionListing.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
-#include "gen/shell/RunSetup.h"
+#include "gen/api/App.h"
+#include "gen/api/CreateImage.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Listing.h"
+#include "gen/api/Model.h"
+#include "gen/api/RecordCoding.h"
 #include "genmodels/CreateIsam92.h"
 #include "genmodels/ImageFile92.h"
 #include "genmodels/OlderModelCoding.h"
@@ -34,9 +31,6 @@ constexpr int kFirstPointKind = 4;
 constexpr int kLastPointKind = 7;
 constexpr int kAirspaceKinds = 8;
 constexpr uint32_t kNameEndCodeBits = 4;
-constexpr int kIdentColumn = 5;
-constexpr int kPositionColumn = 11;
-constexpr int kValueColumn = 35;
 constexpr const char* kKindNames[kSectionCount] = {"APT", "INT", "NDB", "VOR"};
 // The byte whose bit 5 marks a name whose last two characters stand apart.
 constexpr uint32_t kNameFlagByte[kSectionCount] = {5, 0, 14, 12};

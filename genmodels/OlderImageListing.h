@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/ImageResult.h"
-#include "gen/shell/GenModel.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/Model.h"
 
 class IsamImageSource;
 class OperationContext;

@@ -5,10 +5,7 @@
 
 #include "common/CLocale.h"
 #include "common/LatLonText.h"
-#include "gen/image/CountryRecord.h"
-#include "gen/image/IdentCoder.h"
-#include "gen/image/PositionField.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/api/RecordCoding.h"
 
 namespace {
 

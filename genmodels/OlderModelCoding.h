@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
-#include "gen/image/NamePointer.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 // Bytes 0-4 and bit 0 of byte 5 of a record from a position in circle units.
 void PackPosition(uint8_t* record, int32_t lat, int32_t lon);

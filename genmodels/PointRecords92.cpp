@@ -4,8 +4,8 @@
 
 #include "common/Bits.h"
 #include "common/CLocale.h"
-#include "gen/image/IdentCoder.h"
-#include "gen/image/Image.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 #include "genmodels/OlderModelCoding.h"
 
 namespace {

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 // Table flags of byte 5 of an APT record.
 constexpr uint8_t kAptHasVlr92 = 0x80;

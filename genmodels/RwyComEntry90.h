@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gen/image/AirportDetail.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 // One frequency item: type code (bit 2 the ftype's bit 7) and hundredths of MHz above 108.00.
 struct FrequencyItem90 {

@@ -1,7 +1,7 @@
 #include "genmodels/Sovrick92.h"
 
-#include "gen/compile/CompileSession.h"
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/api/Compile.h"
+#include "gen/api/Program.h"
 #include "genmodels/Batch92.h"
 #include "genmodels/CreateImage92.h"
 #include "genmodels/CreateIsam92.h"

@@ -2,7 +2,7 @@
 // file, Create Image, Create ISAM, airspace files, listings, command line and batch rules.
 #pragma once
 
-#include "gen/shell/GenModel.h"
+#include "gen/api/Model.h"
 
 inline constexpr const char* kSovrickVersion = "5.4.10";
 

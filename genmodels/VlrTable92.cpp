@@ -1,8 +1,8 @@
 #include "genmodels/VlrTable92.h"
 
 #include "common/CLocale.h"
-#include "gen/image/Image.h"
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gen/image/AirportDetail.h"
-#include "gen/image/ImageResult.h"
+#include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 constexpr uint32_t kMaxVlrEntry92 = 1024;
 

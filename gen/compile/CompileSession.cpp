@@ -16,7 +16,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/compile/CompileGrid.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/image/AirspaceRelocation.h"
 #include "gen/image/ImageParams.h"
 #include "gen/shell/CGenApp.h"
@@ -240,19 +240,30 @@ void CompileSession::SizeError(const std::string& what, long long value, long lo
     detail = StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit);
 }
 
+namespace {
+
+// The running compilation's session, null when there is none.
+CompileSession* Running(const OperationContext& c) { return dynamic_cast<CompileSession*>(c.state.get()); }
+
+}  // namespace
+
 CompileSession& Session(OperationContext& c) {
-    if (!c.compile) c.compile = std::make_unique<CompileSession>();
-    return *c.compile;
+    if (CompileSession* s = Running(c)) return *s;
+    auto made = std::make_unique<CompileSession>();
+    CompileSession& s = *made;
+    c.state = std::move(made);
+    return s;
 }
 
 bool OpenCompileSource(OperationContext& c, const std::string& fileName) {
-    c.compile = std::make_unique<CompileSession>();
-    CompileSession& s = *c.compile;
+    auto made = std::make_unique<CompileSession>();
+    CompileSession& s = *made;
+    c.state = std::move(made);
     if (c.app && c.app->Model().compileErrorFrame) s.errorFrame = c.app->Model().compileErrorFrame;
     s.sourceFd = platform::OpenFile(fileName, O_RDONLY, platform::Share::DenyNone);
     if (s.sourceFd < 0) {
         const int err = errno;
-        c.compile.reset();
+        c.state.reset();
         if (c.app) c.app->NoteOperationNotDone();
         platform::ShowMessage(platform::WithReason("Cannot open " + fileName, err));
         return false;
@@ -296,8 +307,9 @@ bool OpenCompileTempFiles(OperationContext& c) {
 }
 
 void CloseCompileTempFiles(OperationContext& c) {
-    if (!c.compile) return;
-    CompileSession& s = *c.compile;
+    CompileSession* running = Running(c);
+    if (!running) return;
+    CompileSession& s = *running;
     const bool keep = c.settings && (c.settings->debugLevel & kDebugKeepWorkFiles) != 0;
     for (WorkFile& f : s.files) f.Close(keep);
     s.filesOpen = false;
@@ -307,10 +319,10 @@ void CloseCompileTempFiles(OperationContext& c) {
 }
 
 void EndCompileSession(OperationContext& c) {
-    if (!c.compile) return;
+    if (!Running(c)) return;
     CloseCompileTempFiles(c);
     BatchCloseFiles();
-    c.compile.reset();
+    c.state.reset();
 }
 
 // ---- Lines ---------------------------------------------------------------------------------

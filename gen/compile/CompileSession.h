@@ -13,9 +13,9 @@
 
 #include "common/CoordinateParse.h"
 #include "common/TextHelpers.h"
+#include "gen/shell/OperationContext.h"
 
 class LineReader;
-class OperationContext;
 struct AirspaceRecordLayout;
 
 // Error codes of the compilers.
@@ -121,10 +121,10 @@ struct CompilerPart {
 constexpr const char* kFatalErrorFrame = "********** Fatal Error: %s ***********";
 constexpr const char* kErrorFrame = "********** Error: %s ***********";
 
-class CompileSession {
+class CompileSession : public OperationState {
 public:
     CompileSession();
-    ~CompileSession();
+    ~CompileSession() override;
 
     // The source text.
     int sourceFd = -1;

@@ -11,7 +11,7 @@
 #include "common/TextHelpers.h"
 #include "gen/compile/CompileGrid.h"
 #include "gen/compile/CompileSession.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/createisam/CreateIsamAirspace.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageParams.h"

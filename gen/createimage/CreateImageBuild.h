@@ -13,7 +13,7 @@
 #include "gen/createimage/DbWalk.h"
 #include "gen/image/ApproachId.h"
 #include "gen/shell/CGenDBOpen.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/shell/GenModel.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageResult.h"

@@ -10,7 +10,7 @@
 #include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSource.h"
 #include "gen/image/Image.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 

@@ -10,7 +10,8 @@
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageSeal.h"
 #include "gen/image/NameCoder.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
+#include "gen/image/ApproachId.h"
 
 namespace {
 
@@ -45,17 +46,6 @@ std::string ReadReversedSixBitText(const uint8_t* area, uint32_t size, uint32_t 
             if (bit < 8 * size) value = (area[size - 1 - bit / 8] >> (7 - bit % 8)) & 1;
             code = code << 1 | value;
         }
-        text += code == 0 ? ' ' : code < 32 ? static_cast<char>(code + 0x40) : static_cast<char>(code + 16);
-    }
-    return text;
-}
-
-std::string UnpackApproachId(const uint8_t packed[4]) {
-    uint8_t bits[4];
-    for (int i = 0; i < 4; ++i) bits[i] = packed[3 - i];
-    std::string text;
-    for (uint32_t i = 0; i < 5; ++i) {
-        const uint32_t code = GetBits(6 * i, 6, bits);
         text += code == 0 ? ' ' : code < 32 ? static_cast<char>(code + 0x40) : static_cast<char>(code + 16);
     }
     return text;

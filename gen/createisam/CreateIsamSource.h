@@ -119,6 +119,3 @@ ImageResult DamagedImage(const std::string& what);
 // significant bit of the area's last byte towards lower addresses; code 0 reads as a blank,
 // 1-31 as code + 0x40, 32-63 as code + 16.
 std::string ReadReversedSixBitText(const uint8_t* area, uint32_t size, uint32_t n);
-
-// The five characters of a 4-byte packed approach ID.
-std::string UnpackApproachId(const uint8_t packed[4]);

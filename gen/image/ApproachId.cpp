@@ -30,6 +30,17 @@ void PackApproachId(uint8_t out[4], const std::string& id) {
     for (int i = 0; i < 4; ++i) out[i] = bits[3 - i];
 }
 
+std::string UnpackApproachId(const uint8_t packed[4]) {
+    uint8_t bits[4];
+    for (int i = 0; i < 4; ++i) bits[i] = packed[3 - i];
+    std::string text;
+    for (uint32_t i = 0; i < 5; ++i) {
+        const uint32_t code = GetBits(6 * i, 6, bits);
+        text += code == 0 ? ' ' : code < 32 ? static_cast<char>(code + 0x40) : static_cast<char>(code + 16);
+    }
+    return text;
+}
+
 void StoreApproachId(char (&field)[8], const std::string& id) {
     std::string text = Text(id).substr(0, kApproachIdLength);
     text.resize(kApproachIdLength, ' ');

@@ -14,6 +14,9 @@ constexpr size_t kApproachIdLength = 5;
 // The text ends at its NUL.
 void PackApproachId(uint8_t out[4], const std::string& id);
 
+// The five characters of a 4-byte packed approach ID.
+std::string UnpackApproachId(const uint8_t packed[4]);
+
 // An approach record's ID field: the first five characters of the text, padded with blanks, as
 // the approach compilers store it; the rest of the field NUL.
 void StoreApproachId(char (&field)[8], const std::string& id);

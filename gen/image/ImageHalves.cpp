@@ -3,7 +3,7 @@
 #include <fcntl.h>
 
 #include "common/CLocale.h"
-#include "gen/shell/FileCopy.h"
+#include "gen/image/FileCopy.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageCheck.h"
 #include "gen/image/ImageFileNames.h"

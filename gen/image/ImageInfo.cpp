@@ -6,11 +6,11 @@
 
 #include "common/CLocale.h"
 #include "common/LineWriter.h"
-#include "gen/createisam/CreateIsamSource.h"
-#include "gen/shell/GenSettings.h"
+#include "gen/image/ApproachId.h"
+#include "gen/image/CountryRecord.h"
+#include "gen/image/DebugBits.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageReader.h"
-#include "gen/listing/ListingFormat.h"
 #include "gen/image/NameCoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -128,6 +128,18 @@ ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* in
     in.lastPointer = 0xFFFFFFFF;
     in.lastIndex = kNameIndexUnset;
     return ImageResult::Ok();
+}
+
+std::string FormatCountry(const ImageInfo& info, uint32_t index) {
+    if (info.countryTexts.size() == info.countries.size() && index < info.countryTexts.size()) {
+        return info.countryTexts[index];
+    }
+    if (index >= info.countries.size()) return StringFormatC("?%02x?", index);
+    std::string id;
+    std::string name;
+    UnpackCountryRecord(info.countries[index].data(), &id, &name);
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    return name + "-" + id;
 }
 
 int32_t NameIndexFromPointer(const ImageInfo& info, const NamePosition& name, const InfoLineSink& lines) {

@@ -60,6 +60,9 @@ using InfoLineSink = std::function<void(const std::string&)>;
 // folder. A header or layout that does not fit the file is an error (nothing usable is loaded).
 ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines);
 
+// "NAME-ID" of a country index (name and id without trailing blanks); "?%02x?" outside the table.
+std::string FormatCountry(const ImageInfo& info, uint32_t index);
+
 // Index of a name in the list of name starts: kNameIndexUnset for an unset pointer, or
 // kNameIndexCorrupt (reported to `lines` as a corrupt pointer) when it is not a name start.
 int32_t NameIndexFromPointer(const ImageInfo& info, const NamePosition& name, const InfoLineSink& lines);

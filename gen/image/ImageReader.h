@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/image/ImageInfo.h"
 
 class Image;

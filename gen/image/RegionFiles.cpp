@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/CLocale.h"
-#include "gen/shell/FileCopy.h"
+#include "gen/image/FileCopy.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageCheck.h"
 #include "gen/image/ImageFileNames.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageLayout.h"

@@ -65,18 +65,6 @@ std::string FormatName(const ImageInfo& info, const NamePosition& name, size_t l
     return text;
 }
 
-std::string FormatCountry(const ImageInfo& info, uint32_t index) {
-    if (info.countryTexts.size() == info.countries.size() && index < info.countryTexts.size()) {
-        return info.countryTexts[index];
-    }
-    if (index >= info.countries.size()) return StringFormatC("?%02x?", index);
-    std::string id;
-    std::string name;
-    UnpackCountryRecord(info.countries[index].data(), &id, &name);
-    while (!id.empty() && id.back() == ' ') id.pop_back();
-    return name + "-" + id;
-}
-
 const char* CountryText(const ImageInfo& info, uint32_t index, char scratch[16]) {
     if (info.countryTexts.size() == info.countries.size() && index < info.countryTexts.size()) {
         return info.countryTexts[index].c_str();

@@ -30,9 +30,7 @@ std::string FormatName(const ImageInfo& info, const NamePosition& name, size_t l
 // returns the text's length.
 size_t FormatNameTo(const ImageInfo& info, const NamePosition& name, char* text, size_t limit = kListingNameLimit);
 
-// "NAME-ID" of a country index (name and id without trailing blanks); "?%02x?" outside the table.
-std::string FormatCountry(const ImageInfo& info, uint32_t index);
-// The same as a pointer to the text kept in the image information, or written into `scratch`
+// FormatCountry as a pointer to the text kept in the image information, or written into `scratch`
 // (16 bytes) when it keeps none.
 const char* CountryText(const ImageInfo& info, uint32_t index, char scratch[16]);
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gen/image/DebugBits.h"
+
 // A geographical rectangle as two corners; a corner whose two values are both 0 is not set.
 // Positions are 32-bit angles in which 2^31 is 180 degrees.
 struct GeoRect {
@@ -25,12 +27,6 @@ constexpr size_t kNameFilterLength = 31;
 constexpr size_t kIcaoFilterLength = 31;
 constexpr size_t kDefaultTitleLength = 124;
 constexpr size_t kOperationTitleMin = 20;
-
-// Debug bits (the bit of value n is "debug bit n").
-constexpr uint32_t kDebugKeepWorkFiles = 4;   // compilers keep their work files; raw corner texts
-constexpr uint32_t kDebugIsamEveryStep = 8;   // Create ISAM progress on every step; allocations
-constexpr uint32_t kDebugRawCoordinates = 16; // coordinates as "[%08x] "
-constexpr uint32_t kDebugApidgen = 32;        // write "apidgen.txt"
 
 inline constexpr const char* kDefaultImageTitle = "Created by Orvanta and ........";
 

@@ -1,7 +1,6 @@
 #include "gen/shell/OperationContext.h"
 
 #include "common/LineReader.h"
-#include "gen/compile/CompileSession.h"
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenView.h"

@@ -10,7 +10,6 @@
 
 class CGenApp;
 class CGenDoc;
-class CompileSession;
 class Image;
 class LineReader;
 struct GenSettings;
@@ -47,6 +46,13 @@ enum ListingKind : int {
 // Entries of the listing index that are not record handles.
 constexpr int32_t kListingNoItems = -1;     // "No Matching Items"
 constexpr int32_t kListingMaxLines = -2;    // "Maximum listable lines - use filters to see later entries"
+
+// What one operation keeps beside the context for its length (a text compilation's session):
+// the operation that runs makes it and ends it; the context owns it meanwhile.
+class OperationState {
+public:
+    virtual ~OperationState() = default;
+};
 
 class OperationContext {
 public:
@@ -90,8 +96,8 @@ public:
     // The country filter resolved to a country number (-1 none).
     int countryNumber = -1;
 
-    // The running text compilation (compile modes; null otherwise).
-    std::unique_ptr<CompileSession> compile;
+    // The running operation's own state (a text compilation's session; null otherwise).
+    std::unique_ptr<OperationState> state;
     // The operation ended with an error: the run counts as not done.
     bool failed = false;
 

@@ -12,7 +12,7 @@
 #include "gen/testsupport/ShellTestSupport.h"
 #include "common/Bits.h"
 #include "gen/shell/CGenDBOpen.h"
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/program/ImageGenerator.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageLayout.h"

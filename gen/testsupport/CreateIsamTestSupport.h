@@ -13,7 +13,7 @@
 #include "common/CLocale.h"
 #include "common/IdentDigits.h"
 #include "dblib/DbDir.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/createisam/CreateIsamRecords.h"
 
 namespace cisamtest {

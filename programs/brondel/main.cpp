@@ -1,5 +1,5 @@
 // Brondel: the image generator of the 495/496 family.
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/program/ImageGenerator.h"
 #include "gen/image/ImageParams.h"
 
 int main(int argc, char** argv) {

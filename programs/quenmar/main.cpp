@@ -1,5 +1,5 @@
 // Quenmar: the image generator of the GPS III Pilot.
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/program/ImageGenerator.h"
 #include "gen/image/ImageParams.h"
 
 int main(int argc, char** argv) {

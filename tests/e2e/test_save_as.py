@@ -8,7 +8,7 @@ saves its listing when it ends), headless in a temporary folder.
   between overwriting and appending, a name reserved for another listing refused, a file that
   cannot be opened reported, the name not carried into the next section; the run goes on.
 - Text saves of every section kind that a control file lists, and the FSS/TCC and approach
-  dumps, of the listing tests' example image (written by gen_tests) are the listing golden files
+  dumps, of the listing tests' example image (written by make_example_image) are the listing golden files
   (tests/e2e/golden/listing_*).
 - The batch, text and SBS dumps and the SBS files of the example's image compared with golden
   files (tests/e2e/golden/saveas_*; SAVEAS_GOLDEN_UPDATE=1 rewrites them).
@@ -166,7 +166,7 @@ class ControlFileSave(SaveAsRun):
 
 
 class ListingGoldenFiles(SaveAsRun):
-    """Saves of the listing tests' example image (written by gen_tests) are the listing golden
+    """Saves of the listing tests' example image (written by make_example_image) are the listing golden
     files: text saves of every section kind a control file can list, and the dump forms of the
     FSS/TCC and approach listings."""
 

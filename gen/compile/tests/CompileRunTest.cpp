@@ -125,7 +125,7 @@ TEST_F(CompileRun, MutatedTextsEndCleanly) {
         for (int i = 0; i < 60; ++i) {
             const std::string text = Mutate(lines, rng);
             ASSERT_TRUE(Compile(text, k.driver)) << k.example << " case " << i;
-            EXPECT_FALSE(c_.compile) << "the session was not ended";
+            EXPECT_FALSE(c_.state) << "the session was not ended";
         }
     }
 }
@@ -148,7 +148,7 @@ TEST_F(CompileRun, WorkFilesGoOnStopAndStayAtDebugBit4) {
     EXPECT_TRUE(HasWorkFiles());
     model_.onStop(c_, kModeCompileSua);
     EXPECT_FALSE(HasWorkFiles());
-    EXPECT_FALSE(c_.compile);
+    EXPECT_FALSE(c_.state);
 
     settings_.debugLevel = kDebugKeepWorkFiles;
     ASSERT_TRUE(model_.openers[kModeCompileSua](c_, "in.txt"));

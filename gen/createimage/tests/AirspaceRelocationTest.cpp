@@ -3,7 +3,7 @@
 
 #include "common/Bits.h"
 #include "gen/image/AirspaceRelocation.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 #include "gen/image/Image.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/SerialMap.h"

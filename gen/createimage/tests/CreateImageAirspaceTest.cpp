@@ -7,7 +7,7 @@
 
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 
 namespace cimgtest {
 namespace {

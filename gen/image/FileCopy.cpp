@@ -1,4 +1,4 @@
-#include "gen/shell/FileCopy.h"
+#include "gen/image/FileCopy.h"
 
 #include <algorithm>
 #include <vector>

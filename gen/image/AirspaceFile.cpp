@@ -1,4 +1,4 @@
-#include "gen/createimage/CreateImageAirspace.h"
+#include "gen/image/AirspaceFile.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "gen/createimage/CreateImageProgram.h"
+#include "gen/program/ImageGenerator.h"
 
 #include "common/CLocale.h"
 #include "common/SixBitCode.h"
