@@ -1,0 +1,306 @@
+#include "gen696/CreateImageAirportInfo696.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/CLocale.h"
+#include "gen/api/RecordCoding.h"
+#include "gen696/AirportInfo696.h"
+#include "gen696/CreateImagePoints696.h"
+#include "gen696/ImageFile696.h"
+#include "gen696/Remarks696.h"
+#include "platform/FileSystem.h"
+
+namespace ci696 {
+
+namespace {
+
+constexpr const char* kRunwayExtrasFile = "rwyextras.txt";
+
+// The digits of `base` at `p`, at most `most` of them, into `value`; the end of them, null when
+// there is none or more follow.
+const char* Digits(const char* p, unsigned base, int most, unsigned* value) {
+    auto digit = [base](char ch) -> int {
+        const int d = ch >= '0' && ch <= '9' ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : 99;
+        return d < int(base) ? d : -1;
+    };
+    unsigned v = 0;
+    int n = 0;
+    for (; n < most && digit(p[n]) >= 0; ++n) v = v * base + unsigned(digit(p[n]));
+    if (n == 0 || digit(p[n]) >= 0) return nullptr;
+    *value = v;
+    return p + n;
+}
+
+// A runway line's head "RW=%x|%d,%d|" read as sscanf reads it: by hand when it is written as
+// the database writes it (one line per runway makes sscanf a fifth of the run), else by sscanf.
+bool RunwayExtrasHead(const char* line, unsigned* serial, int* first, int* second) {
+    unsigned s = 0, f = 0, n = 0;
+    const char* p = std::strncmp(line, "RW=", 3) == 0 ? Digits(line + 3, 16, 8, &s) : nullptr;
+    p = p && *p == '|' ? Digits(p + 1, 10, 9, &f) : nullptr;
+    p = p && *p == ',' ? Digits(p + 1, 10, 9, &n) : nullptr;
+    if (p && *p == '|') {
+        *serial = s;
+        *first = int(f);
+        *second = int(n);
+        return true;
+    }
+    return std::sscanf(line, "RW=%x|%d,%d|", serial, first, second) == 3;
+}
+
+// One extra byte "%2x" at `text`: by hand when it is two hex digits, else by sscanf.
+bool RunwayExtrasByte(const char* text, unsigned* value) {
+    unsigned v = 0;
+    const char* end = Digits(text, 16, 2, &v);
+    if (end == text + 2) {
+        *value = v;
+        return true;
+    }
+    return std::sscanf(text, "%2x", value) == 1;
+}
+
+// Value n (u16) of section 1 as copied into the image.
+uint32_t StaticValueOfImage(const OperationContext& c, ImageFile696& image, uint32_t n) {
+    const ImageDirectoryEntry& e = image.Entry(1);
+    if (e.start == 0 || (n + 1) * 2 > e.count * e.size || !image.Flush()) return 0;
+    uint8_t v[2] = {};
+    if (platform::ReadAt(c.imageFd, v, 2, e.start + 2 * n) != 2) return 0;
+    return v[0] | v[1] << 8;
+}
+
+// Sets value n (u16) of section 1 in the image; false when the section does not hold it.
+bool SetStaticValueOfImage(ImageFile696& image, uint32_t n, uint32_t value) {
+    const ImageDirectoryEntry& e = image.Entry(1);
+    if (e.start == 0 || (n + 1) * 2 > e.count * e.size) return false;
+    const uint8_t v[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return image.WriteAt(e.start + 2 * n, v, sizeof v);
+}
+
+}  // namespace
+
+void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
+    picsLen_ = kDefaultPicsLen;
+    std::string path;
+    if (!platform::FileExists(folder + "/" + kRunwayExtrasFile, &path)) return;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    char line[160];
+    if (std::fgets(line, sizeof line, file)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
+    // The second line, the runway definitions' length, is taken from the static data instead.
+    if (!std::fgets(line, sizeof line, file)) line[0] = 0;
+    // The runway lines, read once: "RW=%x|%d,%d|" and the bytes one every 3 characters. Each
+    // runway finds its extras by its serial number, whatever the lines' order: a line of a
+    // runway that is gone costs only its own runway, not every later one ("out of sync").
+    while (std::fgets(line, sizeof line, file)) {
+        unsigned serial = 0;
+        int first = 0;
+        int second = 0;
+        if (!RunwayExtrasHead(line, &serial, &first, &second) || first < 0 || second < 0 ||
+            first + second > static_cast<int>(kRunwayExtraBytes696)) {
+            continue;
+        }
+        Extras e;
+        e.more = second != 0;
+        const size_t length = std::strlen(line);
+        for (int k = 0; k < first + second; ++k) {
+            const size_t at = 14 + 3 * static_cast<size_t>(k);
+            unsigned value = 0;
+            if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
+            e.bytes.push_back(static_cast<uint8_t>(value));
+        }
+        extras_[static_cast<int32_t>(serial)] = std::move(e);
+    }
+    std::fclose(file);
+}
+
+// The remarks form of a restriction chain: at most 128 bytes, the first (the count of the
+// others) capped at 127.
+bool AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form, std::string* error) const {
+    form->clear();
+    size_t need = 1;
+    for (int32_t rcsno = first; rcsno > 0 && form->size() < need;) {
+        const auto [rec, end] = restrictionsOf_.Of(rcsno);
+        if (rec == end) {
+            *error = StringFormatC("Failed to read restrictions record %d", rcsno);
+            return false;
+        }
+        form->insert(form->end(), rec->rcres, rec->rcres + sizeof rec->rcres);
+        need = std::min<size_t>(static_cast<size_t>((*form)[0]) + 1, 128);
+        rcsno = rec->rcnxt;
+    }
+    if (form->size() > need) form->resize(need);
+    if (!form->empty() && (*form)[0] > 127) (*form)[0] = 127;
+    return true;
+}
+
+// The airport's frequencies, runways and approaches, as the block builder takes them.
+bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in,
+                                     std::string* error) {
+    const int32_t asno = apt.asno;
+    const auto [firstFreq, lastFreq] = frequenciesOf_.Of(asno);
+    // The slots of the airport before are filled again: their remarks keep their room.
+    size_t frequencies = 0;
+    for (const FreqRecord* fp = firstFreq; fp != lastFreq && frequencies < kMaxFrequencies696; ++fp) {
+        const FreqRecord& f = *fp;
+        if (frequencies == in->frequencies.size()) in->frequencies.emplace_back();
+        FrequencySlot696& slot = in->frequencies[frequencies];
+        slot.blob.clear();
+        slot.type = FrequencyTypeCode696(f.ftype, f.f431);
+        if (f.freq < kFrequencyBase696 || f.freq - kFrequencyBase696 > 0xFFF) {
+            *error = StringFormatC("APT %x: frequency %d.%02d outside 108.00-148.95", asno, f.freq / 100, f.freq % 100);
+            return false;
+        }
+        slot.value = static_cast<uint32_t>(f.freq - kFrequencyBase696);
+        slot.flags = f.f431;
+        if (f.frsno > 0) {
+            std::vector<uint8_t>& form = restrictionForm_;
+            if (!RestrictionForm(f.frsno, &form, error) || !RemarksBlobOfForm696(form, &slot.blob, error)) {
+                *error = StringFormatC("APT %x: ", asno) + *error;
+                return false;
+            }
+        }
+        ++frequencies;
+    }
+    in->frequencies.resize(frequencies);
+    const auto [firstRunway, lastRunway] = runwaysOf_.Of(asno);
+    for (const RwyRecord* wp = firstRunway; wp != lastRunway && in->runways.size() < kMaxRunways696; ++wp) {
+        const RwyRecord& w = *wp;
+        RunwaySlot696 slot;
+        slot.length = static_cast<uint32_t>(w.rlen);
+        slot.width = static_cast<uint32_t>(w.rwidth);
+        slot.surface = static_cast<uint8_t>(((w.rsl & 7) + 1) | (w.rsl & 0x30));
+        const uint32_t rw = static_cast<uint32_t>(w.rw);
+        slot.designator = (rw & 0xFF7F) | ((rw >> 16) & 1) << 7;
+        slot.flags = w.rflags;
+        slot.picture[0] = static_cast<uint32_t>(w.rnpic);
+        slot.picture[1] = static_cast<uint32_t>(w.rnpic2);
+        uint32_t sides = static_cast<uint32_t>(w.rpicfl) & 3;
+        if (w.rpicfl < 0) {
+            int32_t ends[2];
+            UnpackRunwayPicture({static_cast<uint16_t>(w.rpicst), static_cast<uint32_t>(w.rpic)}, &sides, &ends[0],
+                                &ends[1]);
+        }
+        slot.pictureFlags = static_cast<uint8_t>(sides | ((rw & 0x80) ? 4 : 0));
+        slot.serial = w.rsno;
+        std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
+        if (const auto e = extras_.empty() ? extras_.end() : extras_.find(w.rsno); e != extras_.end()) {
+            std::copy(e->second.bytes.begin(), e->second.bytes.end(), slot.extra);
+            if (e->second.more) slot.pictureFlags |= 16;
+        }
+        in->runways.push_back(slot);
+    }
+    if (in->runways.empty()) {
+        RunwaySlot696 slot;
+        slot.surface = 6;
+        std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
+        in->runways.push_back(slot);
+    }
+    return GatherApproaches(points, apt, in->runways, &in->approaches, error);
+}
+
+// The fixed runway length as the image holds it; the approaches' fixed part, which readers
+// take from value 19: the heads are padded to it, and a value below the 7 bytes a head takes
+// is made 7 in the image, so that the image reads back.
+void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
+    prepared_ = true;
+    rwDefLenImage_ = StaticValueOfImage(c, image, 1);
+    approachHeadImage_ = StaticValueOfImage(c, image, kApproachHeadValue);
+    if (approachHeadImage_ < kApproachHeadMin && !approachRecs_.empty() &&
+        SetStaticValueOfImage(image, kApproachHeadValue, kApproachHeadMin)) {
+        approachHeadImage_ = kApproachHeadMin;
+    }
+    freqRecs_ = AllRecords<FreqRecord>(c, "faptno");
+    restrRecs_ = AllRecords<RestrRecord>(c, "rcsno");
+    dbif_close<FreqRecord>();
+    dbif_close<RestrRecord>();
+    frequenciesOf_ = {freqRecs_.data(), freqRecs_.size(), &FreqRecord::faptno};
+    restrictionsOf_ = {restrRecs_.data(), restrRecs_.size(), &RestrRecord::rcsno};
+    approachesOf_ = {approachRecs_.data(), approachRecs_.size(), &ApprRecord::paptno};
+    localWaypoints_.clear();
+    LwptRecord l{};
+    dbif_index<LwptRecord>("lsno");
+    for (bool found = dbif_first(l); found; found = dbif_next(l)) localWaypoints_.emplace(l.lsno, l);
+    dbif_close<LwptRecord>();
+}
+
+// Section 10 worked out whole, in record order: each airport's information value, and the
+// blocks one behind the other. A fault stops the work at its airport.
+void AirportInfoPhase::WorkOut(const PointsPhase& points) {
+    const uint32_t count = points.Map(kApt696).Count();
+    const Table<AptRecord>& apts = points.Records<AptRecord>();
+    aptInfo_.assign(count, 0);
+    aptHasBlock_.assign(count, 0);
+    AirportBlockInput696& in = airportIn_;   // its tables kept from airport to airport
+    std::vector<uint8_t>& block = airportBlock_;
+    uint32_t offset = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        const AptRecord& apt = apts[n];
+        const int32_t asno = apt.asno;
+        in.runways.clear();
+        in.approaches.clear();
+        in.runwayFixedLength = rwDefLenImage_;
+        in.approachFixedLength = approachHeadImage_;
+        in.pictureLength = static_cast<uint32_t>(picsLen_);
+        std::string error;
+        const auto fail = [&](std::string text) {
+            out_.failAt = n;
+            out_.failText = Framed(text);
+        };
+        if (!GatherAirport(points, apt, &in, &error)) return fail(error);
+        uint32_t value = 0;
+        if (AirportShortForm696(in, &value)) {
+            aptInfo_[n] = value;
+            continue;
+        }
+        if (!BuildAirportBlock696(in, &block, &error)) return fail(StringFormatC("APT %x: ", asno) + error);
+        if (offset > 0x7FFFFF) return fail(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits", asno, offset));
+        aptInfo_[n] = offset;
+        aptHasBlock_[n] = 1;
+        out_.blocks.insert(out_.blocks.end(), block.begin(), block.end());
+        offset += static_cast<uint32_t>(block.size());
+    }
+}
+
+void AirportInfoPhase::Start(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
+    if (begun_) return;
+    Prepare(c, image);
+    begun_ = true;
+    work_.Start([this, &points] { WorkOut(points); });
+}
+
+StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
+    const uint32_t airports = points.Map(kApt696).Count();
+    if (c.calls == 0) {
+        if (!begun_) {   // begun when the static data was in
+            if (!prepared_) Prepare(c, image);
+            WorkOut(points);
+        }
+        work_.Join();
+        begun_ = false;
+        infoStart_ = image.End();
+        if (!image.Append(out_.blocks.data(), out_.blocks.size())) return WriteFailed(c);
+        Table<uint8_t>().swap(out_.blocks);
+    }
+    const uint32_t n = c.calls;
+    if (n == out_.failAt) return Abort(c, out_.failText);
+    if (n < airports) return StepStatus::Again;
+    // The bulk of the image is written: its sync begins while the rest is.
+    if (!image.SetDirectoryEntry(10, infoStart_, airports, 2) || !image.StartEarlySync()) return WriteFailed(c);
+    for (int f : {kFileRwy3, kFileFreq3, kFileRestr, kFileLwpt}) dbif_close(f);
+    approachesOf_ = {};
+    runwaysOf_ = {};
+    frequenciesOf_ = {};
+    restrictionsOf_ = {};
+    localWaypoints_.clear();
+    Table<RwyRecord>().swap(runwayRecs_);
+    Table<FreqRecord>().swap(freqRecs_);
+    Table<RestrRecord>().swap(restrRecs_);
+    Table<ApprRecord>().swap(approachRecs_);
+    return StepStatus::Next;
+}
+
+}  // namespace ci696

@@ -1,0 +1,115 @@
+// The airport information phase of the 696 Create Image: the runway extras, the approaches
+// (read in airport order, flagged when the image carries them, their IDs in section 11) and
+// section 10, worked out whole on a worker thread of its own from the static data's step to its
+// own. Hands over each airport's information value, and the picture length of the runways.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dblib/dfAPPR.h"
+#include "dblib/dfFREQ3.h"
+#include "dblib/dfLWPT.h"
+#include "dblib/dfRESTR.h"
+#include "dblib/dfRWY3.h"
+#include "gen/api/RecordCoding.h"
+#include "gen696/AirportBlock696.h"
+#include "gen696/CreateImageStep696.h"
+#include "gen696/RecordRanges696.h"
+#include "platform/WorkerThread.h"
+
+class ImageFile696;
+
+namespace ci696 {
+
+class PointsPhase;
+
+class AirportInfoPhase {
+public:
+    // The runway extras file of the database folder, when there is one: the picture length and
+    // each runway's extra bytes by its serial number.
+    void ReadRunwayExtras(const std::string& folder);
+    int PicsLen() const { return picsLen_; }
+
+    // Step "Counting APIDs": the approach records kept in airport order, one a call.
+    StepStatus CountApproaches(OperationContext& c);
+    // The approaches the image carries marked used, their IDs making the approach ID table.
+    StepStatus FlagApproaches(OperationContext& c, const PointsPhase& points);
+    // Section 11: the packed approach IDs.
+    StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
+
+    // Once the static data is in the image: the records section 10 takes besides those read
+    // before, then section 10 worked out on the worker from them and the points (which stay as
+    // they are meanwhile).
+    void Start(OperationContext& c, ImageFile696& image, const PointsPhase& points);
+    // Section 10, one airport a call, in record order: the blocks go into the image at the first.
+    StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points);
+
+    // An airport's information value and whether it is a block offset (after Write's first call).
+    uint32_t Value(uint32_t n) const { return aptInfo_[n]; }
+    bool HasBlock(uint32_t n) const { return aptHasBlock_[n] != 0; }
+
+private:
+    static constexpr int kDefaultPicsLen = 14;
+    struct Extras {
+        bool more = false;   // picture-flag bit 4
+        std::vector<uint8_t> bytes;
+    };
+    // Section 10 as the worker leaves it: the blocks, and the airport whose fault stops the
+    // work with its text.
+    struct Blocks {
+        Table<uint8_t> blocks;
+        uint32_t failAt = UINT32_MAX;
+        std::string failText;
+    };
+    void Prepare(OperationContext& c, ImageFile696& image);
+    void WorkOut(const PointsPhase& points);
+    bool RestrictionForm(int32_t first, std::vector<uint8_t>* form, std::string* error) const;
+    bool GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in, std::string* error);
+    bool GatherApproaches(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
+                          std::vector<ApproachEntry696>* out, std::string* error);
+    bool PackReference(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
+                       uint32_t typeCode, int32_t serial, uint32_t* reference, uint8_t* data, std::string* error) const;
+
+    int picsLen_ = kDefaultPicsLen;
+    std::unordered_map<int32_t, Extras> extras_;   // by runway serial number
+    // Per airport (record number): the information value and whether it is a block offset.
+    std::vector<uint32_t> aptInfo_;
+    std::vector<uint8_t> aptHasBlock_;
+    uint32_t rwDefLenImage_ = 0;       // section 1, value 1, as copied into the image
+    uint32_t approachHeadImage_ = 0;   // section 1, value 19: the approaches' fixed part
+    // The approach records in airport order, the runway records (the flagging looks for
+    // approaches' runways in them), and the frequency and restriction records, each file read
+    // once in the order of its airport or serial index; each airport's records in them.
+    Table<ApprRecord> approachRecs_;
+    Table<RwyRecord> runwayRecs_;
+    Table<FreqRecord> freqRecs_;
+    Table<RestrRecord> restrRecs_;
+    RecordRanges696<ApprRecord> approachesOf_;
+    RecordRanges696<RwyRecord> runwaysOf_;
+    RecordRanges696<FreqRecord> frequenciesOf_;
+    RecordRanges696<RestrRecord> restrictionsOf_;
+    // The local waypoints by serial number (the first of a number in its index).
+    std::unordered_map<int32_t, LwptRecord> localWaypoints_;
+    // Approaches: the distinct IDs, and per approach serial number whether the image takes it.
+    ApproachIdTable approachIds_;
+    std::unordered_map<uint64_t, uint32_t> approachIdIndex_;   // by the ID as one number
+    std::vector<uint8_t> apocc_;
+    // The worker's: the airport in hand and its block, and work tables kept from airport to
+    // airport.
+    AirportBlockInput696 airportIn_;
+    std::vector<uint8_t> airportBlock_;
+    std::vector<uint8_t> restrictionForm_;
+    std::vector<const ApprRecord*> usedApproaches_;
+    std::vector<std::pair<int32_t, ApproachEntry696>> approachSlots_;   // by sequence number
+    Blocks out_;
+    uint32_t infoStart_ = 0;
+    bool prepared_ = false;
+    bool begun_ = false;
+    platform::WorkerThread work_;   // last: joined before the tables it works on go
+};
+
+}  // namespace ci696

@@ -1,0 +1,81 @@
+// The airways and grid phase of the 696 Create Image: the airway points read once and made
+// ready before the INT, NDB and VOR records are written (each takes its airway field at once),
+// sections 46, 45 and 47, and the grid (sections 74 and 73) worked out on a worker thread of
+// its own from the INT records' step to the grid's. Hands over each point's first entry in the
+// waypoint index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gen696/CreateImageStep696.h"
+#include "platform/WorkerThread.h"
+
+class ImageFile696;
+
+namespace ci696 {
+
+class PointsPhase;
+
+class AirwaysPhase {
+public:
+    // Once, before the first INT, NDB or VOR record is written: the positions of those records
+    // kept, the airway points read, their INT, NDB and VOR references made record numbers, and
+    // the waypoint index sorted; then the grid begins on its worker, unless the airways step is
+    // to stop the run.
+    void Prepare(const PointsPhase& points);
+    // The records of `type` are written next, in record order.
+    void BeginType(PointType696 type);
+    // The first entry of record `recno` of the type in the waypoint index, when it has one.
+    bool UseOf(PointType696 type, uint32_t recno, uint32_t* entry);
+
+    // Sections 46 (airway points, one a call) and 45 (airways).
+    StepStatus WriteAirways(OperationContext& c, ImageFile696& image);
+    // Section 47.
+    StepStatus WriteIndex(OperationContext& c, ImageFile696& image);
+    // Sections 74 and 73.
+    StepStatus WriteGrid(OperationContext& c, ImageFile696& image);
+
+    // The waypoint index: per entry the type (1 INT, 2 NDB, 3 VOR), record number and position
+    // in section 46.
+    struct WaypointUse {
+        uint32_t type;
+        uint32_t recno;
+        uint32_t position;
+    };
+    const Table<WaypointUse>& Uses() const { return waypointUses_; }
+    // The text of the first point that names a point the image lacks; empty when there is none.
+    const std::string& MissingText() const { return missingText_; }
+
+private:
+    // Sections 74 and 73 from the airways' segments.
+    struct GridSections {
+        bool ok = true;   // false: a point past the records of its type
+        std::vector<uint8_t> lists;
+        std::vector<uint8_t> runs;
+        uint32_t entries = 0;
+        uint32_t count = 0;
+    };
+    template <class Rec>
+    void StorePositions(const PointsPhase& points);
+    void WorkOutGrid();
+
+    bool ready_ = false;
+    Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
+    uint32_t missingPoint_ = UINT32_MAX;    // the first point naming a point the image lacks
+    std::string missingText_;
+    uint32_t airwayStart_ = 0;
+    uint32_t airwayCount_ = 0;
+    Table<WaypointUse> waypointUses_;
+    bool useBeyondRecords_ = false;   // an entry names a record number past its section
+    size_t nextUse_ = 0;              // the entry of the record being written, or one past it
+    // The positions of INT, NDB and VOR records as they are written.
+    Table<std::pair<int32_t, int32_t>> positions_[4];
+    GridSections grid_;
+    bool gridBegun_ = false;
+    platform::WorkerThread gridWork_;
+};
+
+}  // namespace ci696

@@ -1,0 +1,99 @@
+// The names phase of the 696 Create Image: the NAME records read, the names that records of
+// the image name flagged, and section 3 coded on a worker thread of its own from the flagging's
+// end to the names step. Hands over where each name begins (the points' and section files'
+// name pointers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dblib/dfNAMES.h"
+#include "gen696/CreateImageStep696.h"
+#include "gen696/PointRecords696.h"
+#include "platform/WorkerThread.h"
+
+class ImageFile696;
+struct SectionFileDecl696;
+
+namespace ci696 {
+
+class NamesPhase {
+public:
+    // Step "Scanning city and facility names": one NAME record a call, in serial order.
+    StepStatus Scan(OperationContext& c);
+    // A name's record, kept; and the end of them, which sizes the flags.
+    void Take(const NameRecord& rec);
+    void EndScan();
+
+    // A name that a carried-over record names; a number beyond the names file stops the
+    // program. A field without a name keeps the blank name: its pointer is the blank name's.
+    void Flag(uint32_t number, const char* kind);
+    // A point record's name: a missing one (negative) keeps the blank name.
+    void FlagPoint(int32_t number, const char* kind);
+    // The names of a section file's FSS, TCC and airspace records.
+    StepStatus FlagSectionFile(OperationContext& c, const SectionFileDecl696& decl);
+    // A name of its own: not missing and not the blank name.
+    bool HasName(int32_t number) const { return number >= 0 && number != blankName_; }
+
+    // The flagging is done: section 3 is coded (all names, or only the flagged ones) on a
+    // worker thread meanwhile.
+    void Start(bool removeUnused);
+    // Step "Writing names table": joins the coding and writes the table, one kept name a call
+    // as the progress counts them.
+    StepStatus Write(OperationContext& c, ImageFile696& image);
+
+    // The pointer of a name (a missing one is the table's first bit, the blank name).
+    bool PointerOf(int32_t number, NamePointer696* out, std::string* error) const;
+    // Where a name begins, once the names step has taken the table: false before then, and for
+    // a name that is not in it.
+    bool Begins(uint32_t number, uint32_t* offset, int* bit) const;
+
+    // The coded table and its count of names (for tests, after Join).
+    void Join() { work_.Join(); }
+    const Table<uint8_t>& Coded() const { return names_; }
+    uint32_t CodedCount() const { return namesCoded_; }
+
+    // A kept name: the text's first 16 bytes as two numbers (the sort's first keys), the coded
+    // text and the serial number (-1: the blank that stands for "no name").
+    struct KeptName {
+        uint64_t key;
+        uint64_t key2;
+        const char* text;
+        int32_t serial;
+    };
+    static KeptName KeptNameOf(const char* text, int32_t serial);
+    // Kept names in the order of their text.
+    static void Sort(Table<KeptName>* names);
+
+private:
+    void KeepBlank();
+    void Code(bool removeUnused);
+
+    // Every name's text and serial number, as read.
+    struct NameText {
+        char text[sizeof NameRecord::nname];
+        int32_t nsno;
+    };
+    Table<NameText> nameTexts_;
+    uint32_t nameCount_ = 0;
+    int32_t highestName_ = -1;
+    std::vector<uint8_t> nsocc_;   // one byte per name serial number
+    int32_t blankName_ = -1;       // the serial number of the blank name, -1 when there is none
+    bool needBlank_ = false;       // a record without a name, and no blank name in the names file
+    // The coder's work: the kept names in the order they are coded, the table, and where each
+    // name begins in it (bit position) by serial number.
+    Table<KeptName> kept_;
+    Table<uint8_t> names_;
+    Table<uint32_t> namePos_;
+    uint32_t namesBit_ = 0;
+    uint32_t namesCoded_ = 0;
+    // The names step.
+    bool ready_ = false;   // the names step has taken the table: where each name begins is known
+    uint32_t written_ = 0;
+    uint32_t start_ = 0;
+    bool begun_ = false;
+    platform::WorkerThread work_;   // last: joined before the tables it works on go
+};
+
+}  // namespace ci696

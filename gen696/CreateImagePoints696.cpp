@@ -1,0 +1,204 @@
+#include "gen696/CreateImagePoints696.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/CLocale.h"
+#include "gen/api/RecordCoding.h"
+#include "gen696/CreateImageAirportInfo696.h"
+#include "gen696/CreateImageAirways696.h"
+#include "gen696/CreateImageNames696.h"
+#include "gen696/ImageFile696.h"
+#include "gen696/PointSections696.h"
+
+namespace ci696 {
+
+namespace {
+
+constexpr uint32_t kMaxCountries = 512;
+constexpr int kSectionCountries = 2;
+
+ImageResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
+    return PackApt696(a, h, info.Value(n), info.HasBlock(n), rec);
+}
+ImageResult PackPoint(const AirportInfoPhase&, const IntRecord& i, const PointHead696& h, uint32_t, uint8_t* rec) {
+    return PackInt696(i, h, rec);
+}
+ImageResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead696& h, uint32_t, uint8_t* rec) {
+    return PackNdb696(b, h, rec);
+}
+ImageResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
+    return PackVor696(v, h, rec);
+}
+
+}  // namespace
+
+StepStatus PointsPhase::CountCountries(OperationContext& c) {
+    CountryRecord rec{};
+    if (c.calls == 0) {
+        dbif_index<CountryRecord>("csno");
+        if (!dbif_first(rec)) return StepStatus::Next;
+    } else if (!dbif_next(rec)) {
+        return StepStatus::Next;
+    }
+    if (++countryCount_ > kMaxCountries) return Abort(c, "The image format does not allow more than 512 countries");
+    return StepStatus::Again;
+}
+
+StepStatus PointsPhase::WriteCountries(OperationContext& c, ImageFile696& image) {
+    CountryRecord rec{};
+    if (c.calls == 0) {
+        if (!image.SetDirectoryEntry(kSectionCountries, image.End(), countryCount_, 9)) return WriteFailed(c);
+        dbif_index<CountryRecord>("cname");
+        if (!dbif_first(rec)) return StepStatus::Next;
+    } else if (!dbif_next(rec)) {
+        return StepStatus::Next;
+    }
+    if (cmap_.size() >= countryCount_) return StepStatus::Next;
+    uint8_t packed[9];
+    PackCountryRecord(packed, rec.cid, sizeof rec.cid, rec.cname, sizeof rec.cname);
+    if (!image.Append(packed, sizeof packed)) return WriteFailed(c);
+    cmap_.push_back(rec.csno);
+    return StepStatus::Again;
+}
+
+template <class Rec>
+StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names) {
+    using T = PointTraits696<Rec>;
+    Points& p = points_[T::kType];
+    Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    if (c.calls == 0) {
+        p.map = SerialMap{};
+        p.withSecond = 0;
+        stored.clear();
+        // The highest serial number bounds the count (and the place the end finds empty).
+        const size_t room = RecordRoom(c, Rec::File::kFileNumber);
+        p.map.Reserve(room);
+        stored.reserve(room + 1);
+        dbif_index<Rec>(T::kIdentIndex);
+    }
+    // The record read straight into its place.
+    Rec& rec = stored.emplace_back();
+    if (!(c.calls == 0 ? dbif_first(rec) : dbif_next(rec))) {
+        stored.pop_back();
+        dbif_close<Rec>();
+        return StepStatus::Next;
+    }
+    if (p.map.Count() >= kNoAirway696) {
+        return Abort(c, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
+                                             kPointLayouts696[T::kType].name, kNoAirway696)));
+    }
+    p.map.Add(T::Serial(rec));
+    names.FlagPoint(T::First(rec), T::kFirstKind);
+    names.FlagPoint(T::Second(rec), T::kSecondKind);
+    if (names.HasName(T::Second(rec))) ++p.withSecond;
+    return StepStatus::Again;
+}
+
+template <class Rec>
+StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
+                              const AirportInfoPhase& info) {
+    using T = PointTraits696<Rec>;
+    Points& p = points_[T::kType];
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const PointSections696& sections = kPointSections696[T::kType];
+    Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    if (c.calls == 0) {
+        p.recsStart = image.End();
+        p.indexed.clear();
+        p.indexed.reserve(stored.size());
+        if (T::kType != kApt696) {
+            airways.Prepare(*this);
+            airways.BeginType(T::kType);
+        }
+        std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
+        if (countryIndex_.Count() == 0) {
+            for (int32_t csno : cmap_) countryIndex_.Add(csno);
+        }
+    }
+    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
+    if (n >= stored.size()) {
+        if (!image.SetDirectoryEntry(sections.recs, p.recsStart, n, static_cast<uint8_t>(layout.recordSize))) {
+            return WriteFailed(c);
+        }
+        Table<Rec>().swap(stored);
+        return StepStatus::Next;
+    }
+    const Rec& rec = stored[n];
+    PointHead696 h;
+    if (ImageResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
+        return Abort(c, Framed(res.text));
+    }
+    std::string error;
+    if (!names.PointerOf(T::First(rec), &h.first, &error) || !names.PointerOf(T::Second(rec), &h.second, &error)) {
+        return Abort(c, Framed(error));
+    }
+    h.ident = ImageIdent(T::Ident(rec));
+    uint8_t bytes[32] = {};
+    if (ImageResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
+    // Its airway field: its first entry in the waypoint index.
+    if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, &entry)) {
+        SetAirwayReference696(T::kType, bytes, entry);
+    }
+    uint32_t bucket = 0;
+    if (ImageResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return Abort(c, Framed(res.text));
+    if (p.x1[bucket] == kNoRecord696) p.x1[bucket] = n;
+    if (!image.Append(bytes, layout.recordSize)) return WriteFailed(c);
+    IndexedPoint696 ip;
+    UnpackPosition696(bytes, &ip.lat, &ip.lon);
+    ip.firstOffset = h.first.offset;
+    ip.secondOffset = h.second.offset;
+    ip.hasSecond = names.HasName(T::Second(rec));
+    p.indexed.push_back(ip);
+    return StepStatus::Again;
+}
+
+template <PointType696 Type>
+StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
+    Points& p = points_[Type];
+    const PointSections696& sections = kPointSections696[Type];
+    if (c.calls == 0) {
+        std::string error;
+        if (!BuildPointIndexes696(p.indexed, p.x1, &built_, &error)) return Abort(c, Framed(error));
+    }
+    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
+    struct Part {
+        int section;
+        const IndexBytes696* bytes;
+        uint32_t count;
+        uint8_t size;
+    };
+    const Part parts[5] = {{sections.x1, &built_.x1, kX1Entries696, 3},
+                           {sections.x2, &built_.x2, n, 3},
+                           {sections.x3, &built_.x3, built_.x3Count, 3},
+                           {sections.x4, &built_.x4, n, 3},
+                           {sections.x5, &built_.x5, built_.x5Count, static_cast<uint8_t>(kBoxRunBytes696)}};
+    const Part& part = parts[c.calls];
+    if (c.calls < 4 || n > 0) {
+        if (!image.SetDirectoryEntry(part.section, image.End(), part.count, part.size) ||
+            !image.Append(part.bytes->data(), part.bytes->size())) {
+            return WriteFailed(c);
+        }
+    }
+    if (c.calls < 4) return StepStatus::Again;
+    built_ = PointIndexes696{};
+    p.indexed.clear();
+    p.indexed.shrink_to_fit();
+    return StepStatus::Next;
+}
+
+#define CI696_POINT_STEPS(Rec)                                                                                   \
+    template StepStatus PointsPhase::Count<Rec>(OperationContext&, NamesPhase&);                               \
+    template StepStatus PointsPhase::Write<Rec>(OperationContext&, ImageFile696&, const NamesPhase&, AirwaysPhase&, \
+                                                const AirportInfoPhase&);
+CI696_POINT_STEPS(AptRecord)
+CI696_POINT_STEPS(IntRecord)
+CI696_POINT_STEPS(NdbRecord)
+CI696_POINT_STEPS(VorRecord)
+#undef CI696_POINT_STEPS
+template StepStatus PointsPhase::WriteIndexes<kApt696>(OperationContext&, ImageFile696&);
+template StepStatus PointsPhase::WriteIndexes<kInt696>(OperationContext&, ImageFile696&);
+template StepStatus PointsPhase::WriteIndexes<kNdb696>(OperationContext&, ImageFile696&);
+template StepStatus PointsPhase::WriteIndexes<kVor696>(OperationContext&, ImageFile696&);
+
+}  // namespace ci696

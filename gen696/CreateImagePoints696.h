@@ -1,0 +1,69 @@
+// The points phase of the 696 Create Image: the countries (section 2), and per point type (APT,
+// INT, NDB, VOR) the records counted in ident order, their names flagged, then written with
+// their indexes. Hands over each type's record numbers by serial number and its records.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "dblib/dfCOUNTRY.h"
+#include "gen/api/RecordCoding.h"
+#include "gen696/CreateImageStep696.h"
+#include "gen696/PointIndexes696.h"
+#include "gen696/PointTraits696.h"
+
+class ImageFile696;
+
+namespace ci696 {
+
+class AirportInfoPhase;
+class AirwaysPhase;
+class NamesPhase;
+
+class PointsPhase {
+public:
+    // Step "Counting countries", one record a call; and section 2, one packed record per
+    // country in the order of the country names.
+    StepStatus CountCountries(OperationContext& c);
+    StepStatus WriteCountries(OperationContext& c, ImageFile696& image);
+    uint32_t CountryCount() const { return countryCount_; }
+
+    // The records of a type in ident order, one a call, their names flagged.
+    template <class Rec>
+    StepStatus Count(OperationContext& c, NamesPhase& names);
+    // The records of a type, one a call in ident order: their names' pointers, the airports'
+    // information values and the others' airway fields.
+    template <class Rec>
+    StepStatus Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
+                     const AirportInfoPhase& info);
+    // X1, X2, X3, X4 and X5 of the type written last, one section a call.
+    template <PointType696 Type>
+    StepStatus WriteIndexes(OperationContext& c, ImageFile696& image);
+
+    // The record number of each serial number of a type, in ident order.
+    const SerialMap& Map(PointType696 type) const { return points_[type].map; }
+    // The records of a type in ident order, from counting until they are written.
+    template <class Rec>
+    const Table<Rec>& Records() const {
+        return std::get<Table<Rec>>(stored_);
+    }
+
+private:
+    uint32_t countryCount_ = 0;
+    std::vector<int32_t> cmap_;   // the country serial number of each table position
+    SerialMap countryIndex_;      // country serial -> table position
+    // Per point type: the serial numbers in ident order (= record numbers), the count with a
+    // second name, and what the indexes are built from.
+    struct Points {
+        SerialMap map;
+        uint32_t withSecond = 0;
+        uint32_t recsStart = 0;
+        uint32_t x1[kX1Entries696];
+        Table<IndexedPoint696> indexed;
+    } points_[4];
+    PointIndexes696 built_;   // the indexes of the type being written
+    std::tuple<Table<AptRecord>, Table<IntRecord>, Table<NdbRecord>, Table<VorRecord>> stored_;
+};
+
+}  // namespace ci696

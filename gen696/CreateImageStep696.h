@@ -1,0 +1,56 @@
+// What the phases of the 696 Create Image share: the large tables' type, the messages of a
+// failed step, the record room of a file and the reading of a whole file. Each phase (names,
+// points, airport information, airways and grid, sections and seal) owns its state; a step
+// takes the context, its phase and what the phases before it hand over.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gen/api/Database.h"
+#include "gen/api/Model.h"
+#include "gen696/PointTraits696.h"
+#include "platform/BulkMemory.h"
+
+namespace ci696 {
+
+// The run's large tables: filled a record at a time, they take their memory in huge pages.
+template <class T>
+using Table = std::vector<T, platform::BulkAllocator<T>>;
+
+// The point type of a kind as airway points and approaches number them (1 INT, 2 NDB, 3 VOR).
+inline constexpr PointType696 kPointTypes[4] = {kApt696, kInt696, kNdb696, kVor696};
+
+// A message framed as the program's messages are.
+std::string Framed(const std::string& text);
+
+// The database folder of the run.
+std::string DbFolder(const OperationContext& c);
+
+// Ends the run with `message` shown (none when empty).
+StepStatus Abort(OperationContext& c, const std::string& message);
+
+// Ends the run after a failed write, which left its reason in errno.
+StepStatus WriteFailed(OperationContext& c);
+
+// Room to make for the records of a file: as many as its next serial number says, within
+// reason (a damaged file's serial numbers may run far beyond its records).
+inline size_t RecordRoom(const OperationContext& c, int file) {
+    return static_cast<size_t>(std::clamp(c.nextSerial[file], 0, 1 << 22));
+}
+
+// Every record of a file, in the order of one of its indexes.
+template <class Rec>
+Table<Rec> AllRecords(const OperationContext& c, const char* index) {
+    Table<Rec> out;
+    out.reserve(RecordRoom(c, Rec::File::kFileNumber) + 1);   // and the place the end finds empty
+    dbif_index<Rec>(index);
+    // Each record read straight into its place.
+    for (bool found = dbif_first(out.emplace_back()); found; found = dbif_next(out.emplace_back())) {
+    }
+    out.pop_back();
+    return out;
+}
+
+}  // namespace ci696
