@@ -4,6 +4,7 @@
 #include "dblib/CacheSetting.h"
 #include "dblib/DiskMgr.h"
 #include "platform/FileSystem.h"
+#include "platform/WorkerThread.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,7 +19,6 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <thread>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -1046,12 +1046,12 @@ void Commit() {
     // The files are synced side by side: the device sees their flushes together.
     std::vector<int> syncErrors(changed.size(), 0);
     {
-        std::vector<std::thread> helpers;
+        std::vector<platform::WorkerThread> helpers(changed.size() > 1 ? changed.size() - 1 : 0);
         if (s.synced) s.counts.syncs += changed.size() - 1;
         for (size_t i = 1; i < changed.size(); ++i)
-            helpers.emplace_back([&, i] { syncErrors[i] = DiskSync(fds[i]) ? 0 : (errno ? errno : EIO); });
+            helpers[i - 1].Start([&, i] { syncErrors[i] = DiskSync(fds[i]) ? 0 : (errno ? errno : EIO); });
         syncErrors[0] = RawSync(fds[0]) ? 0 : (errno ? errno : EIO);
-        for (std::thread& t : helpers) t.join();
+        for (platform::WorkerThread& t : helpers) t.Join();
     }
     for (size_t i = 0; i < changed.size(); ++i)
         if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i]);

@@ -18,6 +18,7 @@
 #include "gen696/Settings696.h"
 #include "gen696/Tessily696.h"
 #include "gen696/tests/ImageRun696.h"
+#include "platform/WorkerThread.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {
@@ -110,6 +111,21 @@ TEST_F(Airways696, AirwaysGoIntoTheImageAndComeBack) {
     std::filesystem::rename("a.img", "keep.img");
     Run(kModeCreateIsam, "keep.img");
     Run(kModeCreateImage, "b.img");
+    EXPECT_EQ(suitetest::ReadAll("b.img"), a) << ::testing::PrintToString(Doc().Lines());
+}
+
+// The grid and the names table worked out inline, where no worker thread starts, make the same
+// image.
+TEST_F(Airways696, WithoutWorkerThreadsTheImageIsTheSame) {
+    AddPoints();
+    Start();
+    Run(kModeCreateImage, "a.img");
+    const std::vector<uint8_t> a = suitetest::ReadAll("a.img");
+    ASSERT_GT(Entry(a, 73).second, 1u) << ::testing::PrintToString(Doc().Lines());
+    {
+        platform::RefuseWorkerThreads refusal;
+        Run(kModeCreateImage, "b.img");
+    }
     EXPECT_EQ(suitetest::ReadAll("b.img"), a) << ::testing::PrintToString(Doc().Lines());
 }
 
