@@ -27,8 +27,7 @@ namespace {
 
 using namespace ci696;
 
-// The state of one Create Image run: the image, and each phase's own. A phase's worker reads
-// the phases declared before it, which go after it.
+// The state of one Create Image run: the image, and each phase's own.
 struct Run696 {
     explicit Run696(int fd) : image(fd) {}
     // Declared first, so gone last: the large tables' memory, kept from table to table during
@@ -49,21 +48,14 @@ struct Row696 {
     Step696 fn;
 };
 
-// The static data goes in before the names table is made; once it is in, the airport
-// information is worked out on its worker.
-StepStatus CopyStatic(OperationContext& c, Run696& r) {
-    const StepStatus status = r.sections.Copy(c, r.image, kStaFile696, r.info.PicsLen());
-    if (status == StepStatus::Next) r.info.Start(c, r.image, r.points);
-    return status;
-}
-
 // A row that copies one section file.
 template <const SectionFileDecl696& Decl>
 StepStatus Copy(OperationContext& c, Run696& r) {
     return r.sections.Copy(c, r.image, Decl, r.info.PicsLen());
 }
 
-// The map of each point type is filled while counting.
+// The work of the row was done by the row before (the map of each point type is filled while
+// counting).
 StepStatus Scanned(OperationContext&, Run696&) { return StepStatus::Next; }
 
 template <class Rec>
@@ -103,13 +95,9 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    {"Flagging unused name records",
-     [](OperationContext& c, Run696& r) {
-         r.names.Start(!c.settings || c.settings->optimise);
-         return StepStatus::Next;
-     }},
+    {"Flagging unused name records", Scanned},   // flagged as the records were counted
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
-    {"Copying static data", CopyStatic},
+    {"Copying static data", Copy<kStaFile696>},
     {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},
     {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image); }},
     {"Writing second names table to image file", Copy<kNam2File696>},

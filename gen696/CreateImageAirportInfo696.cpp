@@ -206,7 +206,6 @@ bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord&
 // take from value 19: the heads are padded to it, and a value below the 7 bytes a head takes
 // is made 7 in the image, so that the image reads back.
 void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
-    prepared_ = true;
     rwDefLenImage_ = StaticValueOfImage(c, image, 1);
     approachHeadImage_ = StaticValueOfImage(c, image, kApproachHeadValue);
     if (approachHeadImage_ < kApproachHeadMin && !approachRecs_.empty() &&
@@ -265,22 +264,11 @@ void AirportInfoPhase::WorkOut(const PointsPhase& points) {
     }
 }
 
-void AirportInfoPhase::Start(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
-    if (begun_) return;
-    Prepare(c, image);
-    begun_ = true;
-    work_.Start([this, &points] { WorkOut(points); });
-}
-
 StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
     const uint32_t airports = points.Map(kApt696).Count();
     if (c.calls == 0) {
-        if (!begun_) {   // begun when the static data was in
-            if (!prepared_) Prepare(c, image);
-            WorkOut(points);
-        }
-        work_.Join();
-        begun_ = false;
+        Prepare(c, image);
+        WorkOut(points);
         infoStart_ = image.End();
         if (!image.Append(out_.blocks.data(), out_.blocks.size())) return WriteFailed(c);
         Table<uint8_t>().swap(out_.blocks);

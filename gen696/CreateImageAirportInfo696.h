@@ -1,7 +1,7 @@
 // The airport information phase of the 696 Create Image: the runway extras, the approaches
 // (read in airport order, flagged when the image carries them, their IDs in section 11) and
-// section 10, worked out whole on a worker thread of its own from the static data's step to its
-// own. Hands over each airport's information value, and the picture length of the runways.
+// section 10, worked out whole. Hands over each airport's information value, and the picture
+// length of the runways.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@
 #include "gen696/AirportBlock696.h"
 #include "gen696/CreateImageStep696.h"
 #include "gen696/RecordRanges696.h"
-#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -41,11 +40,8 @@ public:
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
-    // Once the static data is in the image: the records section 10 takes besides those read
-    // before, then section 10 worked out on the worker from them and the points (which stay as
-    // they are meanwhile).
-    void Start(OperationContext& c, ImageFile696& image, const PointsPhase& points);
-    // Section 10, one airport a call, in record order: the blocks go into the image at the first.
+    // Section 10, one airport a call, in record order: worked out whole from the records it
+    // takes and the points at the first call, and its blocks written.
     StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points);
 
     // An airport's information value and whether it is a block offset (after Write's first call).
@@ -58,8 +54,8 @@ private:
         bool more = false;   // picture-flag bit 4
         std::vector<uint8_t> bytes;
     };
-    // Section 10 as the worker leaves it: the blocks, and the airport whose fault stops the
-    // work with its text.
+    // Section 10 worked out: the blocks, and the airport whose fault stops the work with its
+    // text.
     struct Blocks {
         Table<uint8_t> blocks;
         uint32_t failAt = UINT32_MAX;
@@ -98,8 +94,7 @@ private:
     ApproachIdTable approachIds_;
     std::unordered_map<uint64_t, uint32_t> approachIdIndex_;   // by the ID as one number
     std::vector<uint8_t> apocc_;
-    // The worker's: the airport in hand and its block, and work tables kept from airport to
-    // airport.
+    // The airport in hand and its block, and work tables kept from airport to airport.
     AirportBlockInput696 airportIn_;
     std::vector<uint8_t> airportBlock_;
     std::vector<uint8_t> restrictionForm_;
@@ -107,9 +102,6 @@ private:
     std::vector<std::pair<int32_t, ApproachEntry696>> approachSlots_;   // by sequence number
     Blocks out_;
     uint32_t infoStart_ = 0;
-    bool prepared_ = false;
-    bool begun_ = false;
-    platform::WorkerThread work_;   // last: joined before the tables it works on go
 };
 
 }  // namespace ci696

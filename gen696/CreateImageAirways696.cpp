@@ -94,9 +94,6 @@ void AirwaysPhase::Prepare(const PointsPhase& points) {
     for (const WaypointUse& u : waypointUses_) {
         if (u.recno >= points.Map(kPointTypes[u.type]).Count()) useBeyondRecords_ = true;
     }
-    // The airway points and the positions stay as they are until the grid's step.
-    gridBegun_ = true;
-    gridWork_.Start([this] { WorkOutGrid(); });
 }
 
 void AirwaysPhase::BeginType(PointType696 type) {
@@ -170,8 +167,8 @@ StepStatus AirwaysPhase::WriteIndex(OperationContext& c, ImageFile696& image) {
     return StepStatus::Next;
 }
 
-void AirwaysPhase::WorkOutGrid() {
-    GridSections& out = grid_;
+void AirwaysPhase::WorkOutGrid(GridSections* grids) const {
+    GridSections& out = *grids;
     AirwayGrid696 grid;
     bool previous = false;
     int32_t prevLat = 0;
@@ -200,16 +197,13 @@ void AirwaysPhase::WorkOutGrid() {
 }
 
 StepStatus AirwaysPhase::WriteGrid(OperationContext& c, ImageFile696& image) {
-    if (!gridBegun_) WorkOutGrid();
-    gridWork_.Join();
-    gridBegun_ = false;
-    const GridSections& g = grid_;
+    GridSections g;
+    WorkOutGrid(&g);
     if (!g.ok) return WriteFailed(c);
     if (!image.SetDirectoryEntry(74, image.End(), g.entries, 3) || !image.Append(g.lists.data(), g.lists.size()) ||
         !image.SetDirectoryEntry(73, image.End(), g.count, 26) || !image.Append(g.runs.data(), g.runs.size())) {
         return WriteFailed(c);
     }
-    grid_ = GridSections{};
     Table<uint8_t>().swap(airwayPoints_);
     Table<WaypointUse>().swap(waypointUses_);
     for (auto& positions : positions_) Table<std::pair<int32_t, int32_t>>().swap(positions);

@@ -1,8 +1,7 @@
 // The airways and grid phase of the 696 Create Image: the airway points read once and made
 // ready before the INT, NDB and VOR records are written (each takes its airway field at once),
-// sections 46, 45 and 47, and the grid (sections 74 and 73) worked out on a worker thread of
-// its own from the INT records' step to the grid's. Hands over each point's first entry in the
-// waypoint index.
+// sections 46, 45 and 47, and the grid (sections 74 and 73). Hands over each point's first
+// entry in the waypoint index.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "gen696/CreateImageStep696.h"
-#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -23,8 +21,7 @@ class AirwaysPhase {
 public:
     // Once, before the first INT, NDB or VOR record is written: the positions of those records
     // kept, the airway points read, their INT, NDB and VOR references made record numbers, and
-    // the waypoint index sorted; then the grid begins on its worker, unless the airways step is
-    // to stop the run.
+    // the waypoint index sorted.
     void Prepare(const PointsPhase& points);
     // The records of `type` are written next, in record order.
     void BeginType(PointType696 type);
@@ -60,7 +57,7 @@ private:
     };
     template <class Rec>
     void StorePositions(const PointsPhase& points);
-    void WorkOutGrid();
+    void WorkOutGrid(GridSections* out) const;
 
     bool ready_ = false;
     Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
@@ -73,9 +70,6 @@ private:
     size_t nextUse_ = 0;              // the entry of the record being written, or one past it
     // The positions of INT, NDB and VOR records as they are written.
     Table<std::pair<int32_t, int32_t>> positions_[4];
-    GridSections grid_;
-    bool gridBegun_ = false;
-    platform::WorkerThread gridWork_;
 };
 
 }  // namespace ci696

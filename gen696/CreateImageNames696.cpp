@@ -194,16 +194,9 @@ void NamesPhase::Code(bool removeUnused) {
     names_.resize((namesBit_ + 7) / 8);
 }
 
-void NamesPhase::Start(bool removeUnused) {
-    if (begun_) return;
-    begun_ = true;
-    work_.Start([this, removeUnused] { Code(removeUnused); });
-}
-
 StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image) {
     if (c.calls == 0) {
-        Start(RemoveUnusedNames(c));   // begun when the names were flagged
-        work_.Join();
+        Code(RemoveUnusedNames(c));
         ready_ = true;
         written_ = 0;
         start_ = image.End();

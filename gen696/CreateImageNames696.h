@@ -1,7 +1,6 @@
 // The names phase of the 696 Create Image: the NAME records read, the names that records of
-// the image name flagged, and section 3 coded on a worker thread of its own from the flagging's
-// end to the names step. Hands over where each name begins (the points' and section files'
-// name pointers).
+// the image name flagged, and section 3 coded. Hands over where each name begins (the points'
+// and section files' name pointers).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include "dblib/dfNAMES.h"
 #include "gen696/CreateImageStep696.h"
 #include "gen696/PointRecords696.h"
-#include "platform/WorkerThread.h"
 
 class ImageFile696;
 struct SectionFileDecl696;
@@ -36,11 +34,10 @@ public:
     // A name of its own: not missing and not the blank name.
     bool HasName(int32_t number) const { return number >= 0 && number != blankName_; }
 
-    // The flagging is done: section 3 is coded (all names, or only the flagged ones) on a
-    // worker thread meanwhile.
-    void Start(bool removeUnused);
-    // Step "Writing names table": joins the coding and writes the table, one kept name a call
-    // as the progress counts them.
+    // Section 3 coded: all names, or only the flagged ones.
+    void Code(bool removeUnused);
+    // Step "Writing names table": codes the table and writes it, one kept name a call as the
+    // progress counts them.
     StepStatus Write(OperationContext& c, ImageFile696& image);
 
     // The pointer of a name (a missing one is the table's first bit, the blank name).
@@ -49,8 +46,7 @@ public:
     // a name that is not in it.
     bool Begins(uint32_t number, uint32_t* offset, int* bit) const;
 
-    // The coded table and its count of names (for tests, after Join).
-    void Join() { work_.Join(); }
+    // The coded table and its count of names.
     const Table<uint8_t>& Coded() const { return names_; }
     uint32_t CodedCount() const { return namesCoded_; }
 
@@ -68,7 +64,6 @@ public:
 
 private:
     void KeepBlank();
-    void Code(bool removeUnused);
 
     // Every name's text and serial number, as read.
     struct NameText {
@@ -92,8 +87,6 @@ private:
     bool ready_ = false;   // the names step has taken the table: where each name begins is known
     uint32_t written_ = 0;
     uint32_t start_ = 0;
-    bool begun_ = false;
-    platform::WorkerThread work_;   // last: joined before the tables it works on go
 };
 
 }  // namespace ci696

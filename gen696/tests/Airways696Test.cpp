@@ -18,7 +18,6 @@
 #include "gen696/Settings696.h"
 #include "gen696/Tessily696.h"
 #include "gen696/tests/ImageRun696.h"
-#include "platform/WorkerThread.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {
@@ -114,21 +113,6 @@ TEST_F(Airways696, AirwaysGoIntoTheImageAndComeBack) {
     EXPECT_EQ(suitetest::ReadAll("b.img"), a) << ::testing::PrintToString(Doc().Lines());
 }
 
-// The grid and the names table worked out inline, where no worker thread starts, make the same
-// image.
-TEST_F(Airways696, WithoutWorkerThreadsTheImageIsTheSame) {
-    AddPoints();
-    Start();
-    Run(kModeCreateImage, "a.img");
-    const std::vector<uint8_t> a = suitetest::ReadAll("a.img");
-    ASSERT_GT(Entry(a, 73).second, 1u) << ::testing::PrintToString(Doc().Lines());
-    {
-        platform::RefuseWorkerThreads refusal;
-        Run(kModeCreateImage, "b.img");
-    }
-    EXPECT_EQ(suitetest::ReadAll("b.img"), a) << ::testing::PrintToString(Doc().Lines());
-}
-
 // An image made where one is replaces it whole, an image made by the run before as well.
 TEST_F(Airways696, AnImageMadeOverAnotherReplacesIt) {
     AddPoints();
@@ -143,9 +127,8 @@ TEST_F(Airways696, AnImageMadeOverAnotherReplacesIt) {
     EXPECT_EQ(suitetest::ReadAll("a.img"), b) << ::testing::PrintToString(Messages());
 }
 
-// Work begun on threads of their own (the names table from the flagging of names on, the
-// airport information from the static data on, the grid from the INT records on) ends with a
-// run stopped before its step takes it.
+// A run stopped part way (in the static data, the INT records, the airway points) leaves no
+// image, and the next run makes the whole one.
 TEST_F(Airways696, StopWhileWorkIsUnderWayEndsTheRunAndTheNextCompletes) {
     AddPoints();
     Start();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "gen/image/RunwayPicture.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/tests/ImageRun696.h"
-#include "platform/WorkerThread.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {
@@ -301,33 +299,12 @@ TEST_F(Approaches696, ApproachesThatCannotBePlacedEndTheRun) {
             for (int k = 0; k < c.approaches; ++k) dbif_add(c.make(k));
         }
         Start();
-        // The airport information worked out on its worker, and inline when no worker starts.
-        for (bool refused : {false, true}) {
-            SCOPED_TRACE(refused ? "workers refused" : "workers");
-            std::optional<platform::RefuseWorkerThreads> refusal;
-            if (refused) refusal.emplace();
-            Run(kModeCreateImage, "a.img");
-            const std::vector<std::string> messages = Messages();
-            EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end())
-                << ::testing::PrintToString(messages);
-            EXPECT_FALSE(std::filesystem::exists("a.img"));
-        }
+        Run(kModeCreateImage, "a.img");
+        const std::vector<std::string> messages = Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end())
+            << ::testing::PrintToString(messages);
+        EXPECT_FALSE(std::filesystem::exists("a.img"));
     }
-}
-
-// The phases' work done inline, where no worker thread starts, makes the same image.
-TEST_F(Approaches696, WithoutWorkerThreadsTheImageIsTheSame) {
-    AddAirportWithApproaches(false);
-    Start();
-    Run(kModeCreateImage, "a.img");
-    const std::vector<uint8_t> a = suitetest::ReadAll("a.img");
-    ASSERT_GT(a.size(), 1344u) << ::testing::PrintToString(Doc().Lines());
-    ASSERT_GT(Entry(a, 10).second, 0u);
-    {
-        platform::RefuseWorkerThreads refusal;
-        Run(kModeCreateImage, "b.img");
-    }
-    EXPECT_EQ(suitetest::ReadAll("b.img"), a) << ::testing::PrintToString(Doc().Lines());
 }
 
 }  // namespace

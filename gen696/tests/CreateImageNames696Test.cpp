@@ -1,11 +1,10 @@
 // The names phase of Create Image on its own: the word sort of the kept names, and the coding
-// of the flagged names with each serial number's pointer, on the worker and inline.
+// of the flagged names with each serial number's pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "gen696/CreateImageNames696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/tests/ImageRun696.h"
-#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -59,8 +57,7 @@ TEST(CreateImageNames696, KeptNamesSortInTheOrderOfTheirText) {
 using CreateImageNamesRun696 = ImageRun696;
 
 // Flagged names only, coded once per text (a leading blank left off), the blank one kept for
-// "no name"; each flagged serial number points at its text, the others at none; the worker
-// and the inline coding make the same table.
+// "no name"; each flagged serial number points at its text, the others at none.
 TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
     // The texts of letters and blanks, not blank only: the blank name is the last.
     std::vector<std::string> texts;
@@ -72,11 +69,7 @@ TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
     texts.push_back("ZED");
     texts.push_back(" ");   // the blank name
     TestDatabase db;   // the serial numbers are checked against the names file
-    std::optional<std::vector<uint8_t>> first;
-    for (bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "workers refused" : "workers");
-        std::optional<platform::RefuseWorkerThreads> refusal;
-        if (refused) refusal.emplace();
+    {
         NamesPhase names;
         for (size_t k = 0; k < texts.size(); ++k) {
             NameRecord rec{};
@@ -93,8 +86,7 @@ TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
         }
         names.Flag(kNoNameNumber696, "test name");   // keeps the blank name
         flagged[int32_t(texts.size() - 1)] = " ";
-        names.Start(true);
-        names.Join();
+        names.Code(true);
 
         std::set<std::string> unique;
         for (const auto& [serial, text] : flagged) unique.insert(text);
@@ -127,12 +119,6 @@ TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
         uint32_t offset = 0;
         int b = 0;
         EXPECT_FALSE(names.Begins(0, &offset, &b));
-        const std::vector<uint8_t> bytes(coded.begin(), coded.end());
-        if (first) {
-            EXPECT_EQ(bytes, *first);
-        } else {
-            first = bytes;
-        }
     }
 }
 
