@@ -18,7 +18,7 @@
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"
 #include "sidedata/obstacles/CTrevossaDoc.h"
-#include "sidedata/tests/UnitFileWriter.h"
+#include "sidedata/testsupport/UnitFileWriter.h"
 
 namespace {
 

@@ -8,4 +8,4 @@ cmake -B build -G Ninja >/dev/null
 cmake --build build --target brondel
 rm -rf run && mkdir run && cd run
 ../build/bin/brondel --headless -F ../examples/create_image.ctl
-python3 ../tests/e2e/imgcheck.py puget.img
+python3 ../tests/e2e/checkers/imgcheck.py puget.img

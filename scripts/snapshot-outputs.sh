@@ -62,7 +62,7 @@ tools=$(cd "$bin/../tools" 2>/dev/null && pwd || true)
 for v in plain approaches approaches7; do
   w=$out/tessily-$v && mkdir -p "$w" && cd "$w"
   statics=None && [ $v = approaches7 ] && statics='{19: 7, 27: 0}'
-  python3 -c "import sys; sys.path.insert(0, '$e2e'); import sections696; sections696.write_section_files('db50', statics=$statics)"
+  python3 -c "import sys; sys.path.insert(0, '$e2e/lib'); import sections696; sections696.write_section_files('db50', statics=$statics)"
   sec Mode=BatchUpdate Filename="$examples/puget696_bat.txt" > load.ctl
   run "$bin/tessily" --headless -F load.ctl > load.out 2>&1 || echo "exit $?" >> load.out
   [ $v != plain ] && [ -n "$tools" ] && "$tools/add_approaches696" db50 > tool.out 2>&1

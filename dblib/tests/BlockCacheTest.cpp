@@ -1,5 +1,5 @@
 // DiskMgr and the process-wide BlockCache: hits, partial-overlap drops, eviction, write-back.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include "dblib/BlockCache.h"
 #include "dblib/DiskMgr.h"

@@ -7,7 +7,7 @@
 #include "dblib/DbDir.h"
 #include "dblib/RecordFiles.h"
 #include "dblib/Transaction.h"
-#include "dblib/tests/RecordTestSupport.h"
+#include "dblib/testsupport/RecordTestSupport.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // FileMgr: header of a new file, free list, slot scans and the checks of a damaged header.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include "dblib/FileMgr.h"
 

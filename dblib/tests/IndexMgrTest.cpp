@@ -1,6 +1,6 @@
 // IndexMgr: node capacities, splits, deletion with separator updates and freed nodes, and the
 // position after DeleteKey.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include "dblib/IndexMgr.h"
 

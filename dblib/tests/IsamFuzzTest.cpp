@@ -1,6 +1,6 @@
 // Random damage to the bytes of a record file's .dta and .dtx, then open and use it: each
 // case ends in success or in a fatal report, never a crash, an endless walk or a leaked file.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include <dirent.h>
 #include <random>

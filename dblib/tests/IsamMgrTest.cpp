@@ -1,6 +1,6 @@
 // IsamMgr: key encoding, keyed access, undo of duplicate keys, rebuilds, hooks and the
 // exclusive open between processes.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Long random sequences of Insert, Amend, Erase, Find, Next and Prev on a record class with
 // unique and non-unique, number and text indexes, checked against an in-memory model.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include <map>
 #include <random>

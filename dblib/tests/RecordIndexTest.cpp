@@ -2,7 +2,7 @@
 // unsigned byte order up to their terminator, equal values of a non-unique index by record
 // number, and unique indexes refuse a second record with the same value.
 #include "dblib/RecordFiles.h"
-#include "dblib/tests/RecordTestSupport.h"
+#include "dblib/testsupport/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "dblib/dfRWY3.h"
 #include "dblib/dfUSR.h"
 #include "dblib/dfVORS.h"
-#include "dblib/tests/RecordTestSupport.h"
+#include "dblib/testsupport/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transaction layer: random writes and reads through it against a plain model of the file
 // (commits, abandons, a small cache), and the playback of journals left behind.
-#include "EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 
 #include "dblib/Transaction.h"
 

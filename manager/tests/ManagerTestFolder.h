@@ -11,7 +11,7 @@
 #include "dblib/CKestraneDBOpen.h"
 #include "dblib/DbDir.h"
 #include "dblib/KestraneDatabase.h"
-#include "dblib/tests/RecordTestSupport.h"
+#include "dblib/testsupport/RecordTestSupport.h"
 #include "manager/ChangeJournal.h"
 #include "platform/FileSystem.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "dblib/dfAPTS.h"
-#include "dblib/tests/EngineTestSupport.h"
+#include "dblib/testsupport/EngineTestSupport.h"
 #include "viewer/CAmbreloSnoDlg.h"
 #include "viewer/RecordDocs.h"
 #include "viewer/tests/ViewerTestSupport.h"

@@ -13,7 +13,7 @@
 #include "dblib/DiskMgr.h"
 #include "dblib/RecordFiles.h"
 #include "dblib/RecordFile.h"
-#include "dblib/tests/RecordTestSupport.h"
+#include "dblib/testsupport/RecordTestSupport.h"
 
 namespace viewertest {
 

@@ -8,7 +8,7 @@
 #include "sidedata/obstacles/IdentList.h"
 #include "sidedata/obstacles/Position.h"
 #include "sidedata/obstacles/TrevossaOptions.h"
-#include "sidedata/tests/UnitFileWriter.h"
+#include "sidedata/testsupport/UnitFileWriter.h"
 
 namespace obstacles {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"
 #include "sidedata/obstacles/CTrevossaDoc.h"
-#include "sidedata/tests/UnitFileWriter.h"
+#include "sidedata/testsupport/UnitFileWriter.h"
 
 namespace obstacles::test {
 

@@ -67,7 +67,7 @@ TEST(FindDataSection, ContainersBareFilesAndClassification) {
 }
 
 TEST(Fixtures, CheckedInFilesAreWhatTheWriterMakes) {
-    const std::string folder = suitetest::SourceDir() + "/sidedata/tests/data/";
+    const std::string folder = suitetest::SourceDir() + "/sidedata/testsupport/data/";
     bool rewrite = std::getenv("SUITE_WRITE_FIXTURES") != nullptr;
     for (const auto& [name, bytes] : unitfile::Fixtures()) {
         SCOPED_TRACE(name);

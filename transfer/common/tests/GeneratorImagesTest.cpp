@@ -51,7 +51,7 @@ TEST_F(GeneratorImages, TypesSumchecksAndPacketsOfTheExampleImages) {
         EXPECT_EQ(checks.imageType, f.type);
         checks.CountPackets();
         const std::string blocks = Output("python3 -c \"import sys; sys.path.insert(0, '" + suitetest::SourceDir() +
-                                       "/tests/e2e'); import imgcheck; print(imgcheck.check_file('" + image +
+                                       "/tests/e2e/checkers'); import imgcheck; print(imgcheck.check_file('" + image +
                                        "').summary['packets']['blocks'])\"");
         EXPECT_EQ(std::to_string(checks.countedPackets) + "\n", blocks);
         rec.log.clear();

@@ -1,0 +1,193 @@
+"""What the end-to-end scenarios share: where the programs and the sources are, answer-file
+lines, and a test case that runs the programs headless in a temporary working folder of its own
+(settings kept in that folder, no display)."""
+import os
+import pty
+import select
+import subprocess
+import tempfile
+import time
+import tty
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# tests/e2e: the scenarios by folder, with lib/, checkers/, data/ and golden/ beside them.
+E2E_DIR = os.path.dirname(HERE)
+BIN_DIR = os.path.abspath(os.environ.get("SUITE_BIN_DIR", "build/bin"))
+TOOLS_DIR = os.path.abspath(os.environ.get("SUITE_TOOLS_DIR", os.path.join(os.path.dirname(BIN_DIR), "tools")))
+SOURCE_DIR = os.path.abspath(os.environ.get("SUITE_SOURCE_DIR", os.path.join(E2E_DIR, "..", "..")))
+EXAMPLES_DIR = os.path.join(SOURCE_DIR, "examples")
+EXAMPLE_BATCH = os.path.join(EXAMPLES_DIR, "puget_bat.txt")
+# The same places in the 696 generator's batch fields.
+EXAMPLE_BATCH_696 = os.path.join(EXAMPLES_DIR, "puget696_bat.txt")
+COMPLETED = "**** Control File Completed ****"
+# The GPX 1.1 schema that the suite's GPX files validate against (xmllint --schema).
+GPX_SCHEMA = os.path.join(E2E_DIR, "data", "gpx11.xsd")
+# The golden files that listings and transfers are compared with.
+GOLDEN_DIR = os.path.join(E2E_DIR, "golden")
+# What a program writes to a terminal to rewrite its last line in place.
+REWRITE_LINE = "\r\x1b[K"
+
+
+def program(name):
+    """The path of a built program."""
+    return os.path.join(BIN_DIR, name)
+
+
+QT_MODULE = "libsuite_qt.so"
+
+
+def qt_backend_built(binary):
+    """True when the program can open windows: it names the Qt backend's module, and the module
+    is where the program looks for it (its folder's ../lib)."""
+    try:
+        with open(binary, "rb") as f:
+            names = QT_MODULE.encode() in f.read()
+    except OSError:
+        return False
+    return names and os.path.isfile(os.path.join(os.path.dirname(binary), "..", "lib", QT_MODULE))
+
+
+def headless_env(folder):
+    """An environment whose home and settings lie in folder, with no display to reach."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, ".config"), HOME=folder)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def validate_gpx(path, cwd=None):
+    """xmllint's check of a GPX file against the suite's GPX 1.1 schema, offline."""
+    return subprocess.run(["xmllint", "--noout", "--nonet", "--schema", GPX_SCHEMA, path], cwd=cwd,
+                          capture_output=True)
+
+
+def unit_link_format():
+    """The name of gpsbabel's format for the units' serial/USB link, taken from gpsbabel's own
+    list of formats (tab-separated: kind, modes, name, extension, description)."""
+    listed = subprocess.run(["gpsbabel", "-^2"], capture_output=True, text=True, check=True).stdout
+    for line in listed.splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 5 and fields[0] == "serial" and fields[4].endswith(" serial/USB protocol"):
+            return fields[2]
+    raise RuntimeError("gpsbabel lists no serial/USB protocol format")
+
+
+def answer(match, press, **values):
+    """One answer of an answer file: the window it matches, the controls it sets (an underscore
+    in a keyword stands for a blank) and the button it presses."""
+    lines = ["match " + match]
+    lines += ["set %s = %s" % (k.replace("_", " "), v) for k, v in values.items()]
+    lines.append("press " + press)
+    return "\n".join(lines) + "\n"
+
+
+def without_program_name(name, err_text):
+    """The lines of a program's standard error, each without the "name: " that starts the
+    program's messages there."""
+    prefix = name + ": "
+    return [line[len(prefix):] if line.startswith(prefix) else line for line in err_text.splitlines()]
+
+
+def listed_before_save(stdout, saved_name):
+    """The non-empty lines a headless run wrote to standard output (UTF-8) before it said
+    'Saved As "saved_name"'."""
+    lines = [line for line in stdout.decode("utf-8").splitlines() if line]
+    return lines[:lines.index('Saved As "%s"' % saved_name)]
+
+
+class TempFolderRun(unittest.TestCase):
+    """A temporary working folder; the programs run in it headless."""
+
+    prefix = "e2e-"
+    # How the programs' standard output and error are decoded.
+    output_encoding = "utf-8"
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix=self.prefix)
+        self.dir = self.tmp.name
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, ".config"), HOME=self.dir)
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def write(self, name, data):
+        """A file below the folder (its folders made as needed): bytes as they are, a text as
+        Windows-1252, a list of lines each ended by CR LF."""
+        if isinstance(data, (list, tuple)):
+            data = "".join(line + "\r\n" for line in data)
+        if isinstance(data, str):
+            data = data.encode("cp1252")
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def read(self, *names):
+        with open(self.path(*names), "rb") as f:
+            return f.read()
+
+    def write_answers(self, answers, name="answers.txt"):
+        """Writes the answers (UTF-8) and gives the switches that name the file."""
+        with open(self.path(name), "w", encoding="utf-8") as f:
+            f.write("".join(answers))
+        return ["--answers", name]
+
+    def run_headless(self, name, args=(), cwd=None, timeout=120, terminal=False):
+        """Runs the program headless in the folder (or in cwd); its output lines are kept in
+        self.out, its messages in self.err (each without the "name: " that starts it on
+        standard error), all of its standard error as it came in self.err_text, the time it took
+        in self.elapsed. Returns its exit code. With terminal, standard output is a terminal and
+        self.out holds every text written, a line rewritten in place included; self.stdout
+        keeps the bytes as they came."""
+        start = time.monotonic()
+        argv = [program(name), "--headless", *args]
+        if terminal:
+            code, stdout, stderr = self._run_on_terminal(argv, cwd or self.dir, timeout)
+        else:
+            done = subprocess.run(argv, cwd=cwd or self.dir, env=self.env, capture_output=True, timeout=timeout)
+            code, stdout, stderr = done.returncode, done.stdout, done.stderr
+        self.elapsed = time.monotonic() - start
+        self.stdout = stdout
+        text = stdout.decode(self.output_encoding)
+        if terminal:
+            text = text.replace(REWRITE_LINE, "\n")
+        self.out = text.splitlines()
+        self.err_text = stderr.decode(self.output_encoding)
+        self.err = without_program_name(name, self.err_text)
+        return code
+
+    def _run_on_terminal(self, argv, cwd, timeout):
+        """Runs argv with standard output on a pseudo-terminal (no line-end translation) and
+        standard error in a file; gives the exit code, the output and the error bytes."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        with tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(argv, cwd=cwd, env=self.env, stdin=subprocess.DEVNULL, stdout=slave, stderr=err)
+            os.close(slave)
+            chunks = []
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    break
+                try:
+                    data = os.read(master, 65536)
+                except OSError:  # the program closed its end
+                    break
+                if not data:
+                    break
+                chunks.append(data)
+            os.close(master)
+            try:
+                code = proc.wait(timeout=max(1.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                raise
+            err.seek(0)
+            return code, b"".join(chunks), err.read()

@@ -1,0 +1,341 @@
+"""The command lines as a script meets them. One table of cases, each run by the three
+generators headless, with its exit status, what goes to standard output and standard error, and
+what the run may create or change (nothing, unless the case says so); and one table of all
+fourteen programs: --help, --version, an unknown switch, a switch without its value, a missing
+and an unreadable input, each creating nothing in the folder."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import suite
+
+GENERATORS = {"brondel": "Brondel", "quenmar": "Quenmar", "pelmora": "Pelmora"}
+USAGE = "usage: {p} [--headless] [--answers FILE] [-F FILE] "
+BATCH = ["ADD|USR|WPA|N 47~00.000|W122~00.000|FIRST", "ADD|USR|WPB|N 47~01.000|W122~00.000|SECOND",
+         "ADD|USR|WPC|N 47~02.000|W122~00.000|THIRD"]
+
+
+def control(*sections):
+    """Control-file lines of the sections (each a list of keyword lines), each closed by GO=1."""
+    lines = []
+    for section in sections:
+        lines += list(section) + ["GO=1"]
+    return lines
+
+
+# name, arguments after --headless, files the folder holds first ({name: lines or bytes, or None
+# for a folder}), exit status, standard output (None: empty; else texts that start lines of it,
+# in order), standard error (texts that start its lines, in order, after "<program>: "; each
+# line starts with the program's name), what may change in the folder (a path prefix; "":
+# nothing; None: nothing, in the settings and home folders either), whether standard output is
+# a terminal. To a pipe, a progress line is written once.
+CASES = [
+    ("unknown long switch", ["--frobnicate"], {}, 2, None,
+     ["unknown switch '--frobnicate'", USAGE], None, False),
+    ("unknown switch", ["-Z"], {}, 2, None, ["unknown switch '-Z'", USAGE], None, False),
+    ("switch with text after it", ["-R5"], {}, 2, None, ["unknown switch '-R5'", USAGE], None, False),
+    ("misspelt layer option", ["--headles"], {}, 2, None, ["unknown switch '--headles'", USAGE], None, False),
+    ("layer option without its value", ["--answers"], {}, 2, None,
+     ["--answers needs a file name", USAGE], None, False),
+    ("switch without its value", ["-F"], {}, 2, None, ["switch '-F' needs FILE", USAGE], None, False),
+    ("help", ["--help"], {}, 0,
+     ["Builds database images of ", "", USAGE, "", "Switches:", "  -F FILE", "  -S[N]", "  -E[N]", "  -T:TITLE", "  -c CC", "  -n NAME", "  -i ICAO",
+      "  -d[N]", "  -x[N]", "  -r ", "  -R ", "  -P ", "  -p ", "  -a ", "  -f ", "  -NOTRAINING", "",
+      "Options of every program:", "  --headless", "  --answers FILE", "  --help", "  --version", "",
+      "Exit statuses:", "  0  ", "  1  ", "  2  ", "  3  "], [], None, False),
+    ("version", ["-d", "--version"], {}, 0, ["{P} 5.4.10"], [], None, False),
+    ("control file that cannot be opened", ["-F", "missing.ctl"], {}, 1, None,
+     ["Cannot open Control File missing.ctl: No such file or directory"], None, False),
+    ("control file that is a folder", ["-F", "ctl"], {"ctl": None}, 1, None,
+     ["Cannot open Control File ctl: Is a directory"], None, False),
+    ("Create Image over a file that is no image", ["-F", "c.ctl"],
+     {"db50": None, "notes.img": b"my notes\r\n",
+      "c.ctl": control(["Mode=CreateImage", "Filename=notes.img"])}, 3, [],
+     ["notes.img exists and is not an image of this unit family: it is not overwritten"], "", False),
+    ("misspelt Filename= after an input", ["-F", "c.ctl"],
+     {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"],
+                                        ["Mode=CreateImage", "Filenme=out.img"])}, 2, None,
+     ["Unknown Control File Keyword Filenme= (c.ctl line 5)", "Control File c.ctl refused: nothing was run"],
+     None, False),
+    ("missing Filename= after an input", ["-F", "c.ctl"],
+     {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"], ["Mode=CreateImage"])}, 3, [],
+     ["No Filename= for the image: in.txt, the input of an earlier section, is not overwritten"], "db50/", False),
+    ("input that is a folder", ["-F", "c.ctl"],
+     {"db50": None, "in": None, "c.ctl": control(["Mode=BatchUpdate", "Filename=in"])}, 1, [],
+     ["Cannot open in: Is a directory"], "", False),
+    ("65 sections", ["-F", "c.ctl"],
+     {"c.ctl": control(*[["Mode=BatchUpdate", "Filename=in.txt"]] * 64) + [""]}, 1, None,
+     ["Too many Control File Sections"], None, False),
+    ("progress to a pipe: the last text once", ["-F", "c.ctl"],
+     {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])}, 0,
+     ["", "{BANNER}", "", "You have chosen to update", "from the batch update file", "", "Processing line 3", "",
+      "Database Update Complete"], [], "db50/", False),
+    # A few redraws a second at most: three quick lines show the first and the last text.
+    ("progress to a terminal: rewritten in place", ["-F", "c.ctl"],
+     {"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])}, 0,
+     ["", "{BANNER}", "", "You have chosen to update", "from the batch update file", "",
+      "Processing line 1" + suite.REWRITE_LINE + "Processing line 3", "",
+      "Database Update Complete"], [], "db50/", True),
+]
+
+
+def snapshot(top):
+    """Every file and folder below top: path -> bytes (None for a folder)."""
+    found = {}
+    for folder, dirs, files in os.walk(top):
+        for d in dirs:
+            found[os.path.relpath(os.path.join(folder, d), top) + "/"] = None
+        for f in files:
+            path = os.path.join(folder, f)
+            with open(path, "rb") as handle:
+                found[os.path.relpath(path, top)] = handle.read()
+    return found
+
+
+class SeparateHome(suite.TempFolderRun):
+    """Settings and home apart from the working folder."""
+
+    def setUp(self):
+        super().setUp()
+        # Settings and home apart from the working folder, to see that nothing lands there either.
+        self.outside = tempfile.TemporaryDirectory(prefix="command-line-home-")
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.outside.name, "config")
+        self.env["HOME"] = os.path.join(self.outside.name, "home")
+        os.mkdir(self.env["HOME"])
+
+    def tearDown(self):
+        self.outside.cleanup()
+        super().tearDown()
+
+    def clear(self):
+        for entry in os.listdir(self.dir):
+            path = self.path(entry)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+
+    def fill(self, files):
+        for name, data in files.items():
+            if data is None:
+                os.makedirs(self.path(name))
+            else:
+                self.write(name, data)
+
+    def expect_lines(self, got, expected, what):
+        """Each expected text starts a line of got, in order, every line of got accounted for
+        when the expectation is a whole listing."""
+        at = 0
+        for text in expected:
+            while at < len(got) and not got[at].startswith(text):
+                at += 1
+            self.assertLess(at, len(got), "%s: no line starting %r in %r" % (what, text, got))
+            at += 1
+
+
+
+class CommandLines(SeparateHome):
+    prefix = "command-line-"
+
+    def test_every_case_with_every_generator(self):
+        for case in CASES:
+            name, args, files, status, out, err, may_change, terminal = case
+            for prog, title in GENERATORS.items():
+                with self.subTest(case=name, program=prog):
+                    self.clear()
+                    self.fill(files)
+                    before = snapshot(self.dir)
+                    outside_before = snapshot(self.outside.name)
+                    banner = " ************* %s 5.4.10 *************" % title
+                    fmt = lambda text: text.format(p=prog, P=title, BANNER=banner)
+                    code = self.run_headless(prog, args, terminal=terminal)
+                    self.assertEqual(code, status, self.err_text)
+                    if out is None:
+                        self.assertEqual(self.out, [])
+                    else:
+                        got = self.stdout.decode().split("\n") if terminal else self.out
+                        self.expect_lines(got, [fmt(t) for t in out], "standard output")
+                    # Every message starts with the program's name; nothing else comes there.
+                    err_lines = self.err_text.splitlines()
+                    for line in err_lines:
+                        self.assertTrue(line.startswith(prog + ": ") or line.startswith("usage: " + prog),
+                                        err_lines)
+                    self.assertEqual(len(err_lines), len(err), err_lines)
+                    self.expect_lines(self.err, [fmt(t) for t in err], "standard error")
+                    if not terminal:
+                        progress = [line for line in self.out if line.startswith("Processing line")]
+                        self.assertLessEqual(len(progress), 1, progress)
+                    after = snapshot(self.dir)
+                    changed = {p for p in set(before) | set(after) if before.get(p, 0) != after.get(p, 0)}
+                    self.assertEqual({p for p in changed if not (may_change and p.startswith(may_change))}, set())
+                    if may_change is None:
+                        self.assertEqual(snapshot(self.outside.name), outside_before)
+
+
+README = os.path.join(suite.SOURCE_DIR, "README.md")
+GENERATOR_SWITCHES = ["-F", "-S", "-E", "-T", "-c", "-n", "-i", "-d", "-x", "-r", "-R", "-P", "-p", "-a", "-f",
+                      "-NOTRAINING"]
+NO_SUCH = ": No such file or directory"
+IS_FOLDER = ": Is a directory"
+WISTREL_SETUP = "Setup Communications"
+CELVANE_SETUP = "command 32771\nmatch Setup Transfer\nset Drive = card\nset Filename = %s\npress OK\n"
+
+
+def answers(text):
+    """The files of a case whose run takes answers, and the switches that name them."""
+    return {"answers.txt": text.encode()}, ["--answers", "answers.txt"]
+
+
+def wistrel_list(name):
+    return answers(suite.answer(WISTREL_SETUP, "OK", Mode="List", Filename=name))
+
+
+# Every program: the heading after which the README gives its exit statuses, the switches its
+# help must name, a switch without its value (arguments, the message after "<program>: "; None
+# when no switch takes one), and a missing and an unreadable input: (files, arguments, status,
+# a line of standard error after "<program>: "). A folder stands for a file that cannot be read.
+GENERATOR = {"statuses": "Exit statuses, so that a script", "switches": GENERATOR_SWITCHES,
+             "no value": (["-F"], "switch '-F' needs FILE"),
+             "missing": ({}, ["-F", "missing.ctl"], 1, "Cannot open Control File missing.ctl" + NO_SUCH),
+             "unreadable": ({"ctl": None}, ["-F", "ctl"], 1, "Cannot open Control File ctl" + IS_FOLDER)}
+PROGRAMS = {
+    "brondel": ("Brondel", GENERATOR), "quenmar": ("Quenmar", GENERATOR), "pelmora": ("Pelmora", GENERATOR),
+    "tessily": ("Tessily", GENERATOR), "sovrick": ("Sovrick", GENERATOR), "dallowen": ("Dallowen", GENERATOR),
+    "fulmaro": ("Fulmaro", GENERATOR),
+    "kestrane": ("Kestrane", {
+        "statuses": "## Kestrane: browsing", "switches": ["-VLETTER", "-c ID", "-r", "-p", "-d"],
+        "no value": (["-c"], "switch '-c' needs ID"),
+        # The folder searched when there is no db50 (the folder dialog cancelled headless).
+        "missing": ({}, [], 1, "SetupDbdir failed: no folder db50 in {DIR} and none chosen"),
+        "unreadable": ({"db50": None, "db50/apts.dta": None}, [], 1,
+                       "Cannot open {DIR}/db50/apts.dta for writing" + IS_FOLDER)}),
+    "ambrelo": ("Ambrelo", {
+        "statuses": "## Ambrelo", "switches": ["-DPATH", "--list FILE"],
+        "no value": (["--list"], "switch '--list' needs FILE"),
+        "missing": ({}, [], 1, "No database in {DIR}: none of its record files (apts.dta ... rte.dta) is there")}),
+    "wistrel": ("Wistrel", {
+        "statuses": "## Wistrel", "no value": None,
+        "switches": ["-COM", "-d", "-L", "-NEWPCL", "-SERVER", "-AVD", "-90", "-89", "-3P", "-195", "-92", "-295",
+                     "-196", "-296", "-96", "-96C", "-396", "-496"],
+        "missing": wistrel_list("missing.gar") + (3, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({**wistrel_list("gar")[0], "gar": None}, wistrel_list("gar")[1], 3,
+                       "Cannot open gar" + IS_FOLDER)}),
+    "norvesk": ("Norvesk", {
+        "statuses": "## Norvesk", "switches": ["-M", "-D", "-FFILE", "-UD", "-SDAVDB", "-d", "--usb-emulator="],
+        "no value": (["-M2", "-D2", "-F"], "switch '-F' needs FILE"),
+        "missing": ({}, ["--usb-emulator=145", "-M2", "-D2", "-Fmissing.gar"], 3, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({"gar": None}, ["--usb-emulator=145", "-M2", "-D2", "-Fgar"], 3, "Cannot open gar" + IS_FOLDER)}),
+    "celvane": ("Celvane", {
+        "statuses": "## Celvane", "switches": ["-G3X", "-G3XT", "-d"], "no value": None,
+        "missing": ({"card": None, **answers(CELVANE_SETUP % "missing.img")[0]}, ["--answers", "answers.txt"], 3,
+                    "Cannot open missing.img" + NO_SUCH),
+        "unreadable": ({"card": None, "img": None, **answers(CELVANE_SETUP % "img")[0]}, ["--answers", "answers.txt"],
+                       3, "Cannot open img" + IS_FOLDER)}),
+    "trevossa": ("Trevossa", {
+        "statuses": "## Trevossa", "switches": ["-B", "-D PATH", "-P", "-S PATH", "-d"],
+        "no value": (["-S"], "switch '-S' needs PATH"),
+        "missing": ({}, ["-S", "missing.awp", "-D", "out.txt"], 1,
+                    "Cannot open selected file missing.awp for reading" + NO_SUCH),
+        "unreadable": ({"awp": None}, ["-S", "awp", "-D", "out.txt"], 1,
+                       "Cannot open selected file awp for reading" + IS_FOLDER)}),
+    "gindral": ("Gindral", {
+        "statuses": "## Gindral", "switches": ["--list IN", "--convert IN", "--to KIND OUT", "--version HEX6",
+                                               "--force", "-d"],
+        "no value": (["--list"], "switch '--list' needs IN"),
+        "missing": ({}, ["--list", "missing.fln"], 1, "Failed to open file missing.fln" + NO_SUCH),
+        "unreadable": ({"fln": None}, ["--list", "fln"], 1, "Failed to open file fln" + IS_FOLDER)}),
+}
+
+
+def readme_statuses(heading):
+    """The exit statuses of the first status table after the heading in the README."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    table = re.search(r"\| status \| meaning \|\n\|---\|---\|\n((?:\|.*\|\n)+)", text[text.index(heading):])
+    return sorted(int(line.split("|")[1]) for line in table.group(1).splitlines())
+
+
+class EveryProgram(SeparateHome):
+    prefix = "command-line-all-"
+
+    def test_help(self):
+        for prog, (title, row) in PROGRAMS.items():
+            with self.subTest(program=prog):
+                self.assertEqual(self.run_headless(prog, ["--help"]), 0, self.err_text)
+                self.assertEqual(self.err_text, "")
+                out = self.out
+                # One sentence of what the program does, then the usage line.
+                self.assertRegex(out[0], r"^[A-Z][^\n]*\.$")
+                self.assertEqual(out[1], "")
+                self.assertTrue(out[2].startswith("usage: %s [--headless] [--answers FILE]" % prog), out[2])
+                for name in row["switches"]:
+                    self.assertTrue(any(line.startswith("  " + name) for line in out), (name, out))
+                self.expect_lines(out, ["Options of every program:", "  --headless", "  --answers FILE", "  --help",
+                                        "  --version", "", "Exit statuses:"], "help")
+                # The statuses end the help, as many as the README lists for the program.
+                statuses = out[out.index("Exit statuses:") + 1:]
+                self.assertTrue(all(re.match(r"  \d  \S", line) for line in statuses), statuses)
+                self.assertEqual([int(line.split()[0]) for line in statuses], readme_statuses(row["statuses"]))
+
+    def test_version_unknown_switch_and_missing_value(self):
+        for prog, (title, row) in PROGRAMS.items():
+            usage = "usage: %s [--headless] [--answers FILE] " % prog
+            cases = [(["--version"], 0, [], ["%s " % title])]
+            cases.append((["-Zq"], 2, ["unknown switch '-Zq'", usage], []))
+            if row["no value"]:
+                args, text = row["no value"]
+                cases.append((args, 2, [text, usage], []))
+            for args, status, err, out in cases:
+                with self.subTest(program=prog, args=args):
+                    self.clear()
+                    code = self.run_headless(prog, args)
+                    self.assertEqual(code, status, self.err_text)
+                    self.assertEqual(len(self.err), len(err), self.err)
+                    self.expect_lines(self.err, err, "standard error")
+                    self.assertEqual(len(self.out), len(out), self.out)
+                    self.expect_lines(self.out, out, "standard output")
+                    self.assertEqual(os.listdir(self.dir), [])
+
+    def test_inputs_that_cannot_be_read(self):
+        for prog, (title, row) in PROGRAMS.items():
+            for kind in ["missing", "unreadable"]:
+                if kind not in row:
+                    continue
+                files, args, status, message = row[kind]
+                with self.subTest(program=prog, input=kind):
+                    self.clear()
+                    self.fill(files)
+                    before = snapshot(self.dir)
+                    code = self.run_headless(prog, args)
+                    self.assertEqual(code, status, self.err_text)
+                    self.assertIn(message.format(DIR=os.path.realpath(self.dir)), self.err)
+                    for line in self.err_text.splitlines():
+                        self.assertTrue(line.startswith(prog + ": "), self.err_text)
+                    self.assertEqual(snapshot(self.dir), before)
+
+
+    def test_a_database_folder_the_user_may_not_use_is_named_with_the_reason(self):
+        # chmod 000 db50, for a user other than root (root, as nobody, when it can change user).
+        argv = [suite.program("kestrane"), "--headless"]
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("root, and no setpriv to run as another user")
+            argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+            path = os.path.realpath(self.dir)
+            while path != "/":
+                path = os.path.dirname(path)
+                if not os.stat(path).st_mode & 0o001:
+                    self.skipTest("another user cannot reach the scratch folder through " + path)
+            for folder in (self.dir, self.outside.name, self.env["HOME"]):
+                os.chmod(folder, 0o777)
+        os.mkdir(self.path("db50"))
+        os.chmod(self.path("db50"), 0)
+        done = subprocess.run(argv, cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=60)
+        os.chmod(self.path("db50"), 0o755)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^kestrane: Cannot \S+ \S*db50/\S+.*: Permission denied\n")
+        self.assertEqual(os.listdir(self.path("db50")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
