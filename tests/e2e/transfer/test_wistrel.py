@@ -315,7 +315,7 @@ class SaveAs(WistrelRun):
 
     @classmethod
     def setUpClass(cls):
-        from test_qt_brondel import XServer
+        from qt.test_qt_brondel import XServer
         cls.x = XServer()
         cls.addClassCleanup(cls.x.stop)
 
