@@ -1,9 +1,9 @@
 """Failed writes, syncs and renames of the transfer programs' files, of the batch update and of
 the making of the database folder, and failed reads of an image: the Nth write, sync, rename or
-read of a chosen file fails with EIO or ENOSPC (tests/e2e/faultshim.c, preloaded). A run that met the fault ends with a non-zero
+read of a chosen file fails with EIO or ENOSPC (tests/e2e/lib/faultshim.c, preloaded). A run that met the fault ends with a non-zero
 status and a message that names the file and the system's reason, never with its success text;
 nothing is lost: the old file stays or a whole new one is in place, no temporary file or folder
-is left behind, and the database opens valid (tests/e2e/dbcheck.py) and takes the batch again.
+is left behind, and the database opens valid (tests/e2e/checkers/dbcheck.py) and takes the batch again.
 Norvesk reads into a file and uploads through its emulated unit; celvane copies to a folder that
 stands in for a card.
 Faults per case: WRITER_FAULTS (all of the case's table)."""
@@ -14,13 +14,12 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dbcheck  # noqa: E402
 import sections696  # noqa: E402
 import suite  # noqa: E402
-from test_celvane import MODELS, SETUP, GO, image as card_image, setup as card_setup  # noqa: E402
-from test_crash import SHIM_SOURCE, comparable, section  # noqa: E402
-from test_norvesk import FAST_DELAYS, container, gar_file, waypoints  # noqa: E402
+from transfer.test_celvane import MODELS, SETUP, GO, image as card_image, setup as card_setup  # noqa: E402
+from crash.test_crash import SHIM_SOURCE, comparable, section  # noqa: E402
+from transfer.test_norvesk import FAST_DELAYS, container, gar_file, waypoints  # noqa: E402
 
 REASONS = {"EIO": "Input/output error", "ENOSPC": "No space left on device"}
 # Each fault: the kind of call, the number of that call on the chosen file, the error.
