@@ -13,7 +13,12 @@ out=$(cd "$out" && pwd)
 # The control files name ../examples/: run each program in a folder beside a copy.
 cp -r "$examples" "$out/examples" && examples=$out/examples
 # User waypoints carry the time they were stored: run at a fixed time where faketime is there.
-run() { if command -v faketime >/dev/null; then faketime -f '2026-01-01 00:00:00' "$@"; else "$@"; fi; }
+# A sanitized build accepts the preloaded clock library ahead of its own runtime.
+run() {
+  if command -v faketime >/dev/null; then
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 faketime -f '2026-01-01 00:00:00' "$@"
+  else "$@"; fi
+}
 sec() { printf '%s\n' "$@" GO=1; }
 for p in brondel quenmar pelmora; do
   w=$out/$p && mkdir -p "$w" && cd "$w"
@@ -77,5 +82,5 @@ for v in plain approaches approaches7; do
   { sec Mode=CreateISAM Filename=../puget.img; sec Mode=CreateImage Filename=again.img; } > isam.ctl
   run "$bin/tessily" --headless -NCD -F isam.ctl > isam.out 2>&1 || echo "exit $?" >> isam.out
 done
-# Image dates follow the day; listings of the run name the working folder.
-find "$out" -name '*.out' -exec sed -i "s#$out#OUT#g" {} +
+# Image dates follow the day; listings of the run and its control files name the working folder.
+find "$out" \( -name '*.out' -o -name '*.ctl' \) -exec sed -i "s#$out#OUT#g" {} +
