@@ -66,17 +66,12 @@ bool ReadFrequency696(const std::string& text, int32_t* freq, bool* marked) {
 
 // The airport's frequency of this value and type index; it is then the current FREQ record.
 bool FindFrequency696(int32_t asno, int32_t freq, int32_t typeIndex, FreqRecord* out) {
-    BatchUseFile<FreqRecord>();
-    dbif_index<FreqRecord>("faptno");
-    FreqRecord buf{};
-    buf.faptno = asno;
-    for (bool more = dbif_find(buf); more && buf.faptno == asno; more = dbif_next(buf)) {
-        if (buf.freq == freq && (FrequencyTypeCode696(buf.ftype, buf.f431) & 63) == typeIndex) {
-            *out = buf;
-            return true;
-        }
-    }
-    return false;
+    return FindAirportFrequency(
+        asno,
+        [freq, typeIndex](const FreqRecord& r) {
+            return r.freq == freq && (FrequencyTypeCode696(r.ftype, r.f431) & 63) == typeIndex;
+        },
+        out);
 }
 
 // The type index of a frequency type word, compared without case; -1 for none.
@@ -131,14 +126,9 @@ int BatchAddRwy696(BatchContext& c) {
     if (rec.rnpic != 0 || rec.rnpic2 != 0) rec.rsl |= kRslPicture;
     if (!f.hasMarker && apt.a221507 != -1) apt.a221507 &= ~kSidesRead;
 
-    if (found) {
-        BatchUpdateRecord(rec, "RWY", rec.rsno);
-    } else {
-        rec.rsno = TakeSerial(c.next, kFileRwy3);
-        BatchAddRecord(rec, "RWY", rec.rsno);
-    }
+    const int result = WriteBatchRecord(c, found, &RwyRecord::rsno, kFileRwy3, "RWY", &rec);
     if ((apt.afuel & 1) != 0 || (apt.a221507 & kSidesRead) == 0) AmendAirport(c, apt);
-    return found ? kBatchModified : kBatchDone;
+    return result;
 }
 
 int BatchAddFrq696(BatchContext& c) {
@@ -191,7 +181,5 @@ int BatchDelFrq696(BatchContext& c) {
     if (!ReadFrequency696(l.Field(6), &freq, &marked) || typeIndex < 0) return kBatchErrFrq;
     FreqRecord rec{};
     if (!FindFrequency696(apt.asno, freq, typeIndex, &rec)) return kBatchAbs;
-    if (rec.frsno != 0) DeleteRestrictionChain(rec.frsno);
-    BatchDeleteRecord<FreqRecord>("FRQ", rec.fsno);
-    return kBatchDone;
+    return DeleteFrequency(rec);
 }

@@ -32,10 +32,6 @@ constexpr int32_t kIntVrp = 256;
 constexpr int32_t kVorWx = 4;
 constexpr int32_t kVorNoRange = 3;
 
-// An intersection's name and parent take the places of a point's city and facility.
-constexpr PointMembers<IntRecord> kIntPointMembers{&IntRecord::iident,   &IntRecord::ilat,  &IntRecord::ilong,
-                                                   &IntRecord::icountry, &IntRecord::iname, &IntRecord::iparent};
-
 bool Same(const std::string& field, const char* word) { return ::strcasecmp(field.c_str(), word) == 0; }
 
 // afuel bits and time zone of fields 10 on.
@@ -111,100 +107,71 @@ int32_t VorDme(int32_t old, int32_t vtr, bool brief) {
 }  // namespace
 
 int BatchAddApt696(BatchContext& c) {
-    const BatchLine& l = c.line;
-    if (l.Field(3).size() > 4) return kBatchErrF3;
-    if (l.count < 9) return kBatchErrFc;
-    AptRecord rec{};
-    c.session.SetCurrentAirport(-1);
-    const bool found = FindAirport(l.Field(3), c.csno, &rec);
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
-
-    FillPointRecord(c, p, kAptPointMembers, &rec);
-    rec.aheight = LeadingInteger(l.Field(9));
-    int32_t fuel = (p.at ? kFuelAt : 0) | (found ? rec.afuel & kFuelBrief : kFuelBrief);
-    int32_t utc = kNoTimeZone;
-    AirportAttributes(l, &fuel, &utc);
-    rec.afuel = fuel;
-    rec.autc = utc;
-    if (!found || rec.a212025 == -1) {
-        rec.a212025 = 0;
-        rec.a221507 = kNewA221507;
-    }
-    if (found) {
-        BatchUpdateRecord(rec, "APT", rec.asno);
-    } else {
-        rec.asno = TakeSerial(c.next, kFileApts);
-        BatchAddRecord(rec, "APT", rec.asno);
-    }
-    c.session.NoteAirport(rec);
-    c.session.SetCurrentAirport(rec.asno);
-    return found ? kBatchModified : kBatchDone;
+    return AddPointRecord(c, PointAddRules{4, 9}, kAptPointMembers, NoPointFieldCheck, NoPointFieldCheck,
+                          [&c](AptRecord& rec, const PointFields& p, bool found) {
+                              const BatchLine& l = c.line;
+                              rec.aheight = LeadingInteger(l.Field(9));
+                              int32_t fuel = (p.at ? kFuelAt : 0) | (found ? rec.afuel & kFuelBrief : kFuelBrief);
+                              int32_t utc = kNoTimeZone;
+                              AirportAttributes(l, &fuel, &utc);
+                              rec.afuel = fuel;
+                              rec.autc = utc;
+                              if (!found || rec.a212025 == -1) {
+                                  rec.a212025 = 0;
+                                  rec.a221507 = kNewA221507;
+                              }
+                          });
 }
 
 int BatchAddInt696(BatchContext& c) {
     const BatchLine& l = c.line;
-    if (l.Field(3).size() > 5) return kBatchErrF3;
-    if (l.count != 8 && l.count != 9) return kBatchErrFc;
-    IntRecord rec{};
-    const bool found = c.csno >= 0 && FindIntOfCountry(l.Field(3), c.csno, &rec) == 0;
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
-
-    FillPointRecord(c, p, kIntPointMembers, &rec);
-    if (!found) rec.icompat = 0;
-    if (!found || rec.iflags == -1) rec.iflags = 0;
-    rec.iflags &= ~kIntVrp;
-    if (l.count == 9 && l.Field(9) == "VRP") rec.iflags |= kIntVrp;
-    return WriteBatchRecord(c, found, &IntRecord::isno, kFileInts, "INT", &rec);
+    return AddPointRecord(c, PointAddRules{5, 8, 9}, kIntPointMembers, NoPointFieldCheck, NoPointFieldCheck,
+                          [&l](IntRecord& rec, const PointFields&, bool found) {
+                              if (!found) rec.icompat = 0;
+                              if (!found || rec.iflags == -1) rec.iflags = 0;
+                              rec.iflags &= ~kIntVrp;
+                              if (l.count == 9 && l.Field(9) == "VRP") rec.iflags |= kIntVrp;
+                          });
 }
 
 int BatchAddNdb696(BatchContext& c) {
     const BatchLine& l = c.line;
-    if (l.Field(3).size() > 4) return kBatchErrF3;
-    if (l.count < 9) return kBatchErrFc;
-    NdbRecord rec{};
-    const bool found = FindIdentInCountry("bident", &NdbRecord::bident, &NdbRecord::bcountry, l.Field(3), c.csno, &rec);
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
     int32_t freq = 0;
-    if (!ScaledDecimal(l.Field(9), 10, &freq)) return kBatchErrFrq;
-
-    FillPointRecord(c, p, kNdbPointMembers, &rec);
-    rec.bfreq = freq;
-    const bool locator = l.count > 9 && l.Field(10).compare(0, 1, "L") == 0;
-    rec.bcompat = (p.at ? 1 : 0) | (locator ? 4 : 0);
-    if (!found || rec.bflags == -1) rec.bflags = 0;
-    rec.bflags &= ~(64 | 256);
-    return WriteBatchRecord(c, found, &NdbRecord::bsno, kFileNdbs, "NDB", &rec);
+    return AddPointRecord(
+        c, PointAddRules{4, 9}, kNdbPointMembers, NoPointFieldCheck,
+        [&] { return ScaledDecimal(l.Field(9), 10, &freq) ? 0 : kBatchErrFrq; },
+        [&](NdbRecord& rec, const PointFields& p, bool found) {
+            rec.bfreq = freq;
+            const bool locator = l.count > 9 && l.Field(10).compare(0, 1, "L") == 0;
+            rec.bcompat = (p.at ? 1 : 0) | (locator ? 4 : 0);
+            if (!found || rec.bflags == -1) rec.bflags = 0;
+            rec.bflags &= ~(64 | 256);
+        });
 }
 
 int BatchAddVor696(BatchContext& c) {
     const BatchLine& l = c.line;
-    if (l.Field(3).size() > 4) return kBatchErrF3;
-    if (l.count < 10) return kBatchErrFc;
-    VorRecord rec{};
-    const bool found = FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, l.Field(3), c.csno, &rec);
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
     int32_t freq = 0;
-    if (!ScaledDecimal(l.Field(9), 100, &freq)) return kBatchErrFrq;
-    const int kind = WordIndex(l.Field(10), kVorKinds696);
-    if (kind < 0) return kBatchErrDme;
-    int32_t vtr = kind * 32;
+    int32_t vtr = 0;
     int32_t vmag = 0;
-    if (!VorClasses(l, &vtr, &vmag)) return kBatchErrDme;
-
-    FillPointRecord(c, p, kVorPointMembers, &rec);
-    rec.vfreq = freq;
-    if (!found || rec.v221817 == -1) {
-        rec.vdme = 0;
-        rec.v221817 = 0;
-    }
-    rec.vtr = vtr;
-    rec.vmag = vmag;
-    rec.vdme = VorDme(rec.vdme, vtr, p.at);
-    return WriteBatchRecord(c, found, &VorRecord::vsno, kFileVors, "VOR", &rec);
+    const auto fields = [&]() -> int {
+        if (!ScaledDecimal(l.Field(9), 100, &freq)) return kBatchErrFrq;
+        const int kind = WordIndex(l.Field(10), kVorKinds696);
+        if (kind < 0) return kBatchErrDme;
+        vtr = kind * 32;
+        return VorClasses(l, &vtr, &vmag) ? 0 : kBatchErrDme;
+    };
+    return AddPointRecord(c, PointAddRules{4, 10}, kVorPointMembers, NoPointFieldCheck, fields,
+                          [&](VorRecord& rec, const PointFields& p, bool found) {
+                              rec.vfreq = freq;
+                              if (!found || rec.v221817 == -1) {
+                                  rec.vdme = 0;
+                                  rec.v221817 = 0;
+                              }
+                              rec.vtr = vtr;
+                              rec.vmag = vmag;
+                              rec.vdme = VorDme(rec.vdme, vtr, p.at);
+                          });
 }
 
 int BatchAddUsr696(BatchContext& c) {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kSectionNames = 3;
-constexpr uint32_t kTitleLines = 3;
 constexpr uint32_t kAreaBytes = 9;
 constexpr size_t kAreaChars = 12;
 constexpr uint32_t kCountsOffset = 131;
@@ -79,6 +78,61 @@ bool PointListed(const ListingState696& s, int type, uint32_t n) {
     return s.filter.Listed(passes);
 }
 
+// What the walk takes of a listed kind of the image (nothing for the title page and unknown
+// kinds). The hooks read `s` and `flags`, which outlive the walk's call.
+ListedKind ListedKindOf(ListingState696& s, const ListingFlags& flags, int kind) {
+    const ListedImage696& image = *s.image;
+    const uint32_t start = s.filter.hasStart ? s.filter.start : 0;
+    switch (kind) {
+    case kListCountries:
+        return {image.CountryCount(), 0, [&s](uint32_t i) -> uint32_t {
+                    return s.filter.country == -1 || static_cast<int>(i) == s.filter.country;
+                }};
+    case kListNames: {
+        const std::vector<uint32_t>& starts = image.NameStarts();
+        const uint32_t first =
+            s.filter.hasStart
+                ? static_cast<uint32_t>(std::lower_bound(starts.begin(), starts.end(), s.filter.start * 8) - starts.begin())
+                : 0;
+        return {static_cast<uint32_t>(starts.size()), first,
+                [&s](uint32_t i) -> uint32_t { return s.filter.NameBegins(s.image->NameAtBit(s.image->NameStarts()[i])); },
+                0, [&s](uint32_t i, uint32_t) { return static_cast<int32_t>(s.image->NameStarts()[i]); }};
+    }
+    case kListApproaches:
+        return {image.PointCount(kApt696), 0,
+                [&s, &flags](uint32_t n) -> uint32_t {
+                    const uint8_t* record = s.image->Point(kApt696, n);
+                    if (!record || !(record[11] & 0x80) || !PointListed(s, kApt696, n)) return 0;
+                    return ApproachLineCount696(s, flags, n);
+                },
+                8};
+    case kListApts:
+        return {image.PointCount(kApt696), 0,
+                [&s, &flags](uint32_t n) -> uint32_t {
+                    return PointListed(s, kApt696, n) ? AirportLineCount696(s, flags, n) : 0;
+                },
+                8};
+    case kListInts:
+    case kListNdbs:
+    case kListVors: {
+        const int type = PointTypeOfKind(kind);
+        const uint32_t lines = flags.extraLevel ? 2 : 1;
+        return {image.PointCount(type), 0,
+                [&s, type, lines](uint32_t n) -> uint32_t { return PointListed(s, type, n) ? lines : 0; }, 1};
+    }
+    case kListSuas:
+        return {SuaCount696(image), start, [&s, &flags](uint32_t n) { return SuaLineCount696(s, flags, n); }, 10};
+    case kListFss:
+        return {FssCount696(image), 0, [&s](uint32_t n) -> uint32_t { return FssListed696(s, n); }};
+    case kListArtccs:
+        return {TccCount696(image), 0, [&s, &flags](uint32_t n) { return TccLineCount696(s, flags, n); }, 8};
+    case kListAirways696:
+        return {AirwayCount696(image), start, [&s](uint32_t n) { return AirwayLineCount696(s, n); }, 9};
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 void OpenImageSource696(OperationContext& context, ListingState696& state) {
@@ -136,75 +190,8 @@ int ListingCountryNumber696(const ListingState696& state, const std::string& cou
 int32_t NextListedRecord696(OperationContext& context, ListingState696& s) {
     if (!s.Loaded()) return -1;
     const ListingFlags flags = ListingFlagsOf(context, false, false);
-    const ListedImage696& image = *s.image;
     s.filter.country = context.countryNumber;
-    const int kind = context.kind;
-    switch (kind) {
-    case kListTitle: {
-        const int lines = static_cast<int>(kTitleLines) + (flags.debugLevel ? 1 : 0);
-        return context.titlePageCounter < lines ? context.titlePageCounter++ : -1;
-    }
-    case kListCountries:
-        return WalkListing(
-            context, s.cursor, image.CountryCount(), 0,
-            [&](uint32_t i) -> uint32_t { return s.filter.country == -1 || static_cast<int>(i) == s.filter.country; },
-            [](uint32_t i, uint32_t) { return static_cast<int32_t>(i); });
-    case kListNames: {
-        const std::vector<uint32_t>& starts = image.NameStarts();
-        const uint32_t first =
-            s.filter.hasStart
-                ? static_cast<uint32_t>(std::lower_bound(starts.begin(), starts.end(), s.filter.start * 8) - starts.begin())
-                : 0;
-        return WalkListing(
-            context, s.cursor, static_cast<uint32_t>(starts.size()), first,
-            [&](uint32_t i) -> uint32_t { return s.filter.NameBegins(image.NameAtBit(starts[i])); },
-            [&](uint32_t i, uint32_t) { return static_cast<int32_t>(starts[i]); });
-    }
-    case kListApproaches:
-        return WalkListing(
-            context, s.cursor, image.PointCount(kApt696), 0,
-            [&](uint32_t n) -> uint32_t {
-                const uint8_t* record = image.Point(kApt696, n);
-                if (!record || !(record[11] & 0x80) || !PointListed(s, kApt696, n)) return 0;
-                return ApproachLineCount696(s, flags, n);
-            },
-            [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 8 | sub); });
-    case kListApts:
-    case kListInts:
-    case kListNdbs:
-    case kListVors: {
-        const int type = PointTypeOfKind(kind);
-        const uint32_t lines = kind != kListApts && flags.extraLevel ? 2 : 1;
-        const int shift = kind == kListApts ? 8 : 1;
-        return WalkListing(
-            context, s.cursor, image.PointCount(type), 0,
-            [&](uint32_t n) -> uint32_t {
-                if (!PointListed(s, type, n)) return 0;
-                return kind == kListApts ? AirportLineCount696(s, flags, n) : lines;
-            },
-            [shift](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << shift | sub); });
-    }
-    case kListSuas:
-        return WalkListing(
-            context, s.cursor, SuaCount696(image), s.filter.hasStart ? s.filter.start : 0,
-            [&](uint32_t n) { return SuaLineCount696(s, flags, n); },
-            [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 10 | sub); });
-    case kListFss:
-        return WalkListing(
-            context, s.cursor, FssCount696(image), 0, [&](uint32_t n) -> uint32_t { return FssListed696(s, n); },
-            [](uint32_t n, uint32_t) { return static_cast<int32_t>(n); });
-    case kListArtccs:
-        return WalkListing(
-            context, s.cursor, TccCount696(image), 0, [&](uint32_t n) { return TccLineCount696(s, flags, n); },
-            [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 8 | sub); });
-    case kListAirways696:
-        return WalkListing(
-            context, s.cursor, AirwayCount696(image), s.filter.hasStart ? s.filter.start : 0,
-            [&](uint32_t n) { return AirwayLineCount696(s, n); },
-            [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 9 | sub); });
-    default:
-        return -1;
-    }
+    return NextListedCode(context, s.cursor, context.kind, flags.debugLevel != 0, ListedKindOf(s, flags, context.kind));
 }
 
 void ListSection696(OperationContext& context, ListingState696& s, int32_t code, std::string& out) {
@@ -271,7 +258,7 @@ void FormatListedLine696(ListingState696& s, int kind, const ListingFlags& flags
     default:
         break;
     }
-    while (!out.empty() && static_cast<unsigned char>(out.back()) <= ' ') out.pop_back();
+    TrimListedLine(out);
 }
 
 void InstallListing696(GenModel& model) {

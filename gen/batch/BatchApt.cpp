@@ -55,29 +55,18 @@ void DeleteChildren(const char* index, int32_t Record::*airport, int32_t Record:
 }  // namespace
 
 int BatchAddApt(BatchContext& c) {
-    const BatchLine& l = c.line;
-    if (l.Field(3).size() > BatchIdentLimit(kBatchApt)) return kBatchErrF3;
-    if (l.count < 9) return kBatchErrFc;
-    AptRecord rec{};
-    c.session.SetCurrentAirport(-1);
-    const bool found = FindAirport(l.Field(3), c.csno, &rec);
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
-
-    FillPointRecord(c, p, kAptPointMembers, &rec);
-    rec.aheight = LeadingInteger(l.Field(9));
-    rec.afuel = (found ? rec.afuel & kFuelBrief : kFuelBrief) | (p.at ? kFuelAt : 0) | AttributeBits(l);
-    if (found) {
-        BatchUpdateRecord(rec, "APT", rec.asno);
-    } else {
-        rec.asno = TakeSerial(c.next, kFileApts);
-        rec.a212025 = -1;
-        rec.a221507 = 0;
-        BatchAddRecord(rec, "APT", rec.asno);
-    }
-    c.session.NoteAirport(rec);
-    c.session.SetCurrentAirport(rec.asno);
-    return found ? kBatchModified : kBatchDone;
+    const PointAddRules rules{BatchIdentLimit(kBatchApt), 9};
+    return AddPointRecord(c, rules, kAptPointMembers, NoPointFieldCheck, NoPointFieldCheck,
+                          [&c](AptRecord& rec, const PointFields& p, bool found) {
+                              const BatchLine& l = c.line;
+                              rec.aheight = LeadingInteger(l.Field(9));
+                              rec.afuel = (found ? rec.afuel & kFuelBrief : kFuelBrief) | (p.at ? kFuelAt : 0) |
+                                          AttributeBits(l);
+                              if (!found) {
+                                  rec.a212025 = -1;
+                                  rec.a221507 = 0;
+                              }
+                          });
 }
 
 int BatchDelApt(BatchContext& c) {

@@ -112,3 +112,26 @@ void ClearBriefMark(BatchContext& c, AptRecord& apt) {
     c.session.NoteAirport(apt);
     c.session.SetCurrentAirport(apt.asno);
 }
+
+bool FindLinePoint(BatchContext& c, AptRecord* out) {
+    c.session.SetCurrentAirport(-1);
+    return FindAirport(c.line.Field(3), c.csno, out);
+}
+
+bool FindLinePoint(BatchContext& c, IntRecord* out) {
+    return c.csno >= 0 && FindIntOfCountry(c.line.Field(3), c.csno, out) == 0;
+}
+
+bool FindLinePoint(BatchContext& c, NdbRecord* out) {
+    return FindIdentInCountry("bident", &NdbRecord::bident, &NdbRecord::bcountry, c.line.Field(3), c.csno, out);
+}
+
+bool FindLinePoint(BatchContext& c, VorRecord* out) {
+    return FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, c.line.Field(3), c.csno, out);
+}
+
+int DeleteFrequency(const FreqRecord& rec) {
+    if (rec.frsno != 0) DeleteRestrictionChain(rec.frsno);
+    BatchDeleteRecord<FreqRecord>("FRQ", rec.fsno);
+    return kBatchDone;
+}

@@ -26,19 +26,8 @@ bool ReadFrequency(const BatchLine& l, int32_t* freq, int32_t* type) {
 
 // Finds the airport's frequency; the current FREQ record is then the one found.
 bool FindFrequency(int32_t asno, int32_t freq, int32_t type, FreqRecord* out) {
-    BatchUseFile<FreqRecord>();
-    dbif_index<FreqRecord>("faptno");
-    FreqRecord buf{};
-    buf.faptno = asno;
-    if (!dbif_find(buf)) return false;
-    do {
-        if (buf.faptno != asno) return false;
-        if (buf.freq == freq && buf.ftype == type) {
-            *out = buf;
-            return true;
-        }
-    } while (dbif_next(buf));
-    return false;
+    return FindAirportFrequency(
+        asno, [freq, type](const FreqRecord& r) { return r.freq == freq && r.ftype == type; }, out);
 }
 
 }  // namespace
@@ -93,7 +82,5 @@ int BatchDelFrq(BatchContext& c) {
     if (!FindFrequency(apt.asno, freq, type, &rec) &&
         ((type & kMarked) != 0 || !FindFrequency(apt.asno, freq, type | kMarked, &rec)))
         return kBatchAbs;
-    if (rec.frsno != 0) DeleteRestrictionChain(rec.frsno);
-    BatchDeleteRecord<FreqRecord>("FRQ", rec.fsno);
-    return kBatchDone;
+    return DeleteFrequency(rec);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchLine.h"
@@ -97,34 +98,6 @@ bool FindRunway(int32_t asno, int32_t code, bool takePlaceholder, RwyRecord* out
 // The stored form of an ident field in a record's 8-byte ident.
 void CopyIdent(char (&field)[8], std::string_view ident);
 
-// Where a point record keeps what every point line gives.
-template <class Record>
-struct PointMembers {
-    char (Record::*ident)[8];
-    int32_t Record::*lat;
-    int32_t Record::*lon;
-    int32_t Record::*country;
-    int32_t Record::*city;
-    int32_t Record::*facility;
-};
-inline constexpr PointMembers<AptRecord> kAptPointMembers{&AptRecord::aident,   &AptRecord::alat,  &AptRecord::along,
-                                                          &AptRecord::acountry, &AptRecord::acity, &AptRecord::afacil};
-inline constexpr PointMembers<NdbRecord> kNdbPointMembers{&NdbRecord::bident,   &NdbRecord::blat,  &NdbRecord::blong,
-                                                          &NdbRecord::bcountry, &NdbRecord::bcity, &NdbRecord::bfacil};
-inline constexpr PointMembers<VorRecord> kVorPointMembers{&VorRecord::vident,   &VorRecord::vlat,  &VorRecord::vlong,
-                                                          &VorRecord::vcountry, &VorRecord::vcity, &VorRecord::vfacil};
-// Commits the point's country and names and puts the ident, position, country and names into
-// the record.
-template <class Record>
-void FillPointRecord(BatchContext& c, PointFields& p, const PointMembers<Record>& m, Record* rec) {
-    CommitPointFields(c, p);
-    CopyIdent(rec->*m.ident, c.line.Field(3));
-    rec->*m.lat = p.lat;
-    rec->*m.lon = p.lon;
-    rec->*m.country = c.csno;
-    rec->*m.city = p.city.number;
-    rec->*m.facility = p.facility.number;
-}
 // Amends the found record, or adds it with the file's next serial: kBatchModified or kBatchDone.
 template <class Record>
 int WriteBatchRecord(BatchContext& c, bool found, int32_t Record::*serial, int fileNumber, const char* type,
@@ -137,3 +110,106 @@ int WriteBatchRecord(BatchContext& c, bool found, int32_t Record::*serial, int f
     BatchAddRecord(*rec, type, rec->*serial);
     return kBatchDone;
 }
+
+// Where a point record keeps what every point line gives (an intersection's name and parent
+// take the places of a point's city and facility).
+template <class Record>
+struct PointMembers {
+    char (Record::*ident)[8];
+    int32_t Record::*lat;
+    int32_t Record::*lon;
+    int32_t Record::*country;
+    int32_t Record::*city;
+    int32_t Record::*facility;
+    int32_t Record::*serial;
+    int fileNumber;
+    const char* type;
+};
+inline constexpr PointMembers<AptRecord> kAptPointMembers{
+    &AptRecord::aident, &AptRecord::alat,  &AptRecord::along, &AptRecord::acountry,
+    &AptRecord::acity,  &AptRecord::afacil, &AptRecord::asno, kFileApts, "APT"};
+inline constexpr PointMembers<IntRecord> kIntPointMembers{
+    &IntRecord::iident, &IntRecord::ilat,    &IntRecord::ilong, &IntRecord::icountry,
+    &IntRecord::iname,  &IntRecord::iparent, &IntRecord::isno,  kFileInts, "INT"};
+inline constexpr PointMembers<NdbRecord> kNdbPointMembers{
+    &NdbRecord::bident, &NdbRecord::blat,   &NdbRecord::blong, &NdbRecord::bcountry,
+    &NdbRecord::bcity,  &NdbRecord::bfacil, &NdbRecord::bsno,  kFileNdbs, "NDB"};
+inline constexpr PointMembers<VorRecord> kVorPointMembers{
+    &VorRecord::vident, &VorRecord::vlat,   &VorRecord::vlong, &VorRecord::vcountry,
+    &VorRecord::vcity,  &VorRecord::vfacil, &VorRecord::vsno,  kFileVors, "VOR"};
+
+// The record an ADD line of a point amends: by ident within the line's country; false when the
+// line adds one. An airport line first clears the session's current airport.
+bool FindLinePoint(BatchContext& c, AptRecord* out);
+bool FindLinePoint(BatchContext& c, IntRecord* out);
+bool FindLinePoint(BatchContext& c, NdbRecord* out);
+bool FindLinePoint(BatchContext& c, VorRecord* out);
+
+// What a family's ADD of a point record type keeps of the shared flow (AddPointRecord): the
+// longest ident, the field counts it takes, where the position stands and whether fields 5 and
+// 6 are names.
+struct PointAddRules {
+    size_t identLimit = 0;
+    size_t fewestFields = 0;
+    size_t mostFields = SIZE_MAX;
+    size_t latField = 7;
+    bool names = true;
+};
+// A check of a family's own fields that has nothing to check.
+inline int NoPointFieldCheck() { return 0; }
+
+// The ADD of a point record as every family runs it: ident length (kBatchErrF3), field count
+// (kBatchErrFc), the record it amends, `before` (the family's fields read ahead of the
+// position), the position and names (ReadPointFields), `after` (the family's fields read after
+// them); a check that fails returns its code and nothing is written. Then the country and names
+// are committed, the shared members filled, `fill(rec, point, found)` puts in the family's
+// fields and the record is amended or added (kBatchModified, kBatchDone). An airport becomes the
+// session's current one.
+template <class Record, class Before, class After, class Fill>
+int AddPointRecord(BatchContext& c, const PointAddRules& rules, const PointMembers<Record>& m, const Before& before,
+                   const After& after, const Fill& fill) {
+    const BatchLine& l = c.line;
+    if (l.Field(3).size() > rules.identLimit) return kBatchErrF3;
+    if (l.count < rules.fewestFields || l.count > rules.mostFields) return kBatchErrFc;
+    Record rec{};
+    const bool found = FindLinePoint(c, &rec);
+    if (int r = before()) return r;
+    PointFields p;
+    if (int r = ReadPointFields(c, rules.latField, rules.names, &p)) return r;
+    if (int r = after()) return r;
+
+    CommitPointFields(c, p);
+    CopyIdent(rec.*m.ident, l.Field(3));
+    rec.*m.lat = p.lat;
+    rec.*m.lon = p.lon;
+    rec.*m.country = c.csno;
+    if (rules.names) {
+        rec.*m.city = p.city.number;
+        rec.*m.facility = p.facility.number;
+    }
+    fill(rec, p, found);
+    const int result = WriteBatchRecord(c, found, m.serial, m.fileNumber, m.type, &rec);
+    if constexpr (std::is_same_v<Record, AptRecord>) {
+        c.session.NoteAirport(rec);
+        c.session.SetCurrentAirport(rec.asno);
+    }
+    return result;
+}
+
+// The airport's frequency that `matches`; the current FREQ record is then the one found.
+template <class Matches>
+bool FindAirportFrequency(int32_t asno, const Matches& matches, FreqRecord* out) {
+    BatchUseFile<FreqRecord>();
+    dbif_index<FreqRecord>("faptno");
+    FreqRecord buf{};
+    buf.faptno = asno;
+    for (bool more = dbif_find(buf); more && buf.faptno == asno; more = dbif_next(buf)) {
+        if (matches(buf)) {
+            *out = buf;
+            return true;
+        }
+    }
+    return false;
+}
+// Deletes the current FREQ record and its restriction chain: kBatchDone.
+int DeleteFrequency(const FreqRecord& rec);

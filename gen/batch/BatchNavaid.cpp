@@ -56,30 +56,15 @@ int DelPoint(BatchContext& c, const char* index, char (Record::*ident)[8], int32
 }  // namespace
 
 int BatchAddInt(BatchContext& c) {
-    const BatchLine& l = c.line;
-    if (l.Field(3).size() > BatchIdentLimit(kBatchInt)) return kBatchErrF3;
-    if (l.count != 6) return kBatchErrFc;
-    IntRecord rec{};
-    const bool found = c.csno >= 0 && FindIntOfCountry(l.Field(3), c.csno, &rec) == 0;
-    PointFields p;
-    if (int r = ReadPointFields(c, 5, false, &p)) return r;
-
-    CommitPointFields(c, p);
-    CopyIdent(rec.iident, l.Field(3));
-    rec.ilat = p.lat;
-    rec.ilong = p.lon;
-    rec.icountry = c.csno;
-    if (found) {
-        BatchUpdateRecord(rec, "INT", rec.isno);
-        return kBatchModified;
-    }
-    rec.isno = TakeSerial(c.next, kFileInts);
-    rec.iname = -1;
-    rec.iparent = -1;
-    rec.iflags = -1;
-    rec.icompat = 0;
-    BatchAddRecord(rec, "INT", rec.isno);
-    return kBatchDone;
+    const PointAddRules rules{BatchIdentLimit(kBatchInt), 6, 6, 5, false};
+    return AddPointRecord(c, rules, kIntPointMembers, NoPointFieldCheck, NoPointFieldCheck,
+                          [](IntRecord& rec, const PointFields&, bool found) {
+                              if (found) return;
+                              rec.iname = -1;
+                              rec.iparent = -1;
+                              rec.iflags = -1;
+                              rec.icompat = 0;
+                          });
 }
 
 int BatchDelInt(BatchContext& c) {
@@ -95,21 +80,16 @@ int BatchDelInt(BatchContext& c) {
 
 int BatchAddNdb(BatchContext& c) {
     const BatchLine& l = c.line;
-    if (l.Field(3).size() > BatchIdentLimit(kBatchNdb)) return kBatchErrF3;
-    if (l.count < 9) return kBatchErrFc;
-    NdbRecord rec{};
-    const bool found = FindIdentInCountry("bident", &NdbRecord::bident, &NdbRecord::bcountry, l.Field(3), c.csno, &rec);
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
     int32_t freq = 0;
-    if (!ScaledDecimal(l.Field(9), 10, &freq)) return kBatchErrFrq;
-
-    FillPointRecord(c, p, kNdbPointMembers, &rec);
-    rec.bfreq = freq;
-    const bool lAttribute = l.count >= 10 && l.Field(10).compare(0, 1, "L") == 0;
-    rec.bcompat = (found ? rec.bcompat & ~5 : 0) | (p.at ? 1 : 0) | (lAttribute ? 4 : 0);
-    if (!found) rec.bflags = -1;
-    return WriteBatchRecord(c, found, &NdbRecord::bsno, kFileNdbs, "NDB", &rec);
+    return AddPointRecord(
+        c, PointAddRules{BatchIdentLimit(kBatchNdb), 9}, kNdbPointMembers, NoPointFieldCheck,
+        [&] { return ScaledDecimal(l.Field(9), 10, &freq) ? 0 : kBatchErrFrq; },
+        [&](NdbRecord& rec, const PointFields& p, bool found) {
+            rec.bfreq = freq;
+            const bool lAttribute = l.count >= 10 && l.Field(10).compare(0, 1, "L") == 0;
+            rec.bcompat = (found ? rec.bcompat & ~5 : 0) | (p.at ? 1 : 0) | (lAttribute ? 4 : 0);
+            if (!found) rec.bflags = -1;
+        });
 }
 
 int BatchDelNdb(BatchContext& c) {
@@ -119,25 +99,20 @@ int BatchDelNdb(BatchContext& c) {
 
 int BatchAddVor(BatchContext& c) {
     const BatchLine& l = c.line;
-    if (l.Field(3).size() > BatchIdentLimit(kBatchVor)) return kBatchErrF3;
-    if (l.count < 9) return kBatchErrFc;
-    VorRecord rec{};
-    const bool found = FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, l.Field(3), c.csno, &rec);
     int32_t classBits = 0;
-    if (!ClassBits(l, &classBits)) return kBatchErrDme;
-    PointFields p;
-    if (int r = ReadPointFields(c, 7, true, &p)) return r;
     int32_t freq = 0;
-    if (!ScaledDecimal(l.Field(9), 100, &freq)) return kBatchErrFrq;
-
-    FillPointRecord(c, p, kVorPointMembers, &rec);
-    rec.vfreq = freq;
-    rec.vdme = (p.at ? 1 : 0) | classBits;
-    if (!found) {
-        rec.vtr = 0;
-        rec.v221817 = -1;
-    }
-    return WriteBatchRecord(c, found, &VorRecord::vsno, kFileVors, "VOR", &rec);
+    return AddPointRecord(
+        c, PointAddRules{BatchIdentLimit(kBatchVor), 9}, kVorPointMembers,
+        [&] { return ClassBits(l, &classBits) ? 0 : kBatchErrDme; },
+        [&] { return ScaledDecimal(l.Field(9), 100, &freq) ? 0 : kBatchErrFrq; },
+        [&](VorRecord& rec, const PointFields& p, bool found) {
+            rec.vfreq = freq;
+            rec.vdme = (p.at ? 1 : 0) | classBits;
+            if (!found) {
+                rec.vtr = 0;
+                rec.v221817 = -1;
+            }
+        });
 }
 
 int BatchDelVor(BatchContext& c) {

@@ -71,14 +71,9 @@ int BatchAddRwy(BatchContext& c) {
         break;
     }
     if (f.hasMarker) rec.rpicfl = (rec.rpicfl & ~3) | f.marker;
-    if (found) {
-        BatchUpdateRecord(rec, "RWY", rec.rsno);
-    } else {
-        rec.rsno = TakeSerial(c.next, kFileRwy3);
-        BatchAddRecord(rec, "RWY", rec.rsno);
-    }
+    const int result = WriteBatchRecord(c, found, &RwyRecord::rsno, kFileRwy3, "RWY", &rec);
     ClearBriefMark(c, apt);
-    return found ? kBatchModified : kBatchDone;
+    return result;
 }
 
 int BatchDelRwy(BatchContext& c) {

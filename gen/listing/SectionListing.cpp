@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kTitleLines = 3;
 constexpr size_t kTitleSplit = 20;
 constexpr uint32_t kDateSize = 4;
 
@@ -99,6 +98,56 @@ void WaypointLine(const ListingSession& s, const ListingFlags& flags, int sectio
     }
 }
 
+// What the walk takes of a listed kind of the image (nothing for the title page and unknown
+// kinds). The hooks read `s` and `flags`, which outlive the walk's call.
+ListedKind ListedKindOf(ListingSession& s, const ListingFlags& flags, int kind) {
+    const ImageReader& reader = *s.reader;
+    const uint32_t start = s.filter.hasStart ? s.filter.start : 0;
+    switch (kind) {
+        case kListCountries:
+            return {static_cast<uint32_t>(s.info->countries.size()), start, [&s](uint32_t i) -> uint32_t {
+                        return s.filter.PassesCountry(i) && s.filter.NameBegins(CountryKey(*s.info, i)) ? 1 : 0;
+                    }};
+        case kListNames:
+            return {static_cast<uint32_t>(s.info->nameStarts.size()), FirstName(s, flags),
+                    [&s](uint32_t i) -> uint32_t {
+                        return s.filter.NameBegins(FormatName(*s.info, NamePosition::At(s.info->nameStarts[i]))) ? 1 : 0;
+                    },
+                    0, [&s](uint32_t i, uint32_t) { return static_cast<int32_t>(s.info->nameStarts[i]); }};
+        case kListApts:
+            return {reader.RecordCount(kSectionApt), start,
+                    [&s, &flags](uint32_t n) { return AirportLineCount(s, flags, n, false); }, 8};
+        case kListApproaches:
+            return {reader.RecordCount(kSectionApt), start,
+                    [&s, &flags](uint32_t n) { return AirportLineCount(s, flags, n, true); }, 8};
+        case kListInts:
+        case kListNdbs:
+        case kListVors: {
+            const int section = SectionOfKind(kind);
+            const uint32_t lines = flags.extraLevel && !flags.dump ? 2 : 1;
+            return {reader.RecordCount(section), start,
+                    [&s, section, lines](uint32_t n) -> uint32_t {
+                        uint8_t record[kMaxImageRecord];
+                        return PointRecordPasses(s, section, n, record) ? lines : 0;
+                    },
+                    1};
+        }
+        case kListSuas:
+            return {reader.SuaCount(), start, [&s, &flags](uint32_t n) { return SuaLineCount(s, flags, n); }, 10};
+        case kListFss:
+            return {reader.FssCount(), start, [&s](uint32_t n) -> uint32_t { return FssPasses(s, n) ? 1 : 0; }};
+        case kListArtccs:
+            return {std::min<uint32_t>(reader.TccCount(), 0x8000), start,
+                    [&s, &flags](uint32_t n) { return TccLineCount(s, flags, n); }, 0,
+                    [&s](uint32_t n, uint32_t sub) {
+                        const uint32_t line = sub < s.tccLines.size() ? s.tccLines[sub] : 0;
+                        return static_cast<int32_t>(n << 16 | line);
+                    }};
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 bool PointRecordPasses(const ListingSession& s, int section, uint32_t n, uint8_t* record) {
@@ -129,68 +178,9 @@ int32_t NextListingItem(OperationContext& context) {
 int32_t NextListingItem(OperationContext& context, const ListingRequest& request) {
     ListingSession* found = FindListingSession(context);
     if (!found || !found->Loaded()) return -1;
-    ListingSession& s = *found;
     const ListingFlags flags = ListingFlagsOf(context, request.dump, request.decimal);
-    const ImageReader& reader = *s.reader;
-    const uint32_t start = s.filter.hasStart ? s.filter.start : 0;
-    const int kind = request.kind;
-    switch (kind) {
-        case kListTitle: {
-            const int lines = static_cast<int>(kTitleLines) + (flags.debugLevel ? 1 : 0);
-            return context.titlePageCounter < lines ? context.titlePageCounter++ : -1;
-        }
-        case kListCountries:
-            return WalkListing(
-                context, s.cursor, static_cast<uint32_t>(s.info->countries.size()), start,
-                [&](uint32_t i) -> uint32_t {
-                    return s.filter.PassesCountry(i) && s.filter.NameBegins(CountryKey(*s.info, i)) ? 1 : 0;
-                },
-                [](uint32_t i, uint32_t) { return static_cast<int32_t>(i); });
-        case kListNames:
-            return WalkListing(
-                context, s.cursor, static_cast<uint32_t>(s.info->nameStarts.size()), FirstName(s, flags),
-                [&](uint32_t i) -> uint32_t {
-                    return s.filter.NameBegins(FormatName(*s.info, NamePosition::At(s.info->nameStarts[i]))) ? 1 : 0;
-                },
-                [&](uint32_t i, uint32_t) { return static_cast<int32_t>(s.info->nameStarts[i]); });
-        case kListApts:
-        case kListApproaches:
-            return WalkListing(
-                context, s.cursor, reader.RecordCount(kSectionApt), start,
-                [&](uint32_t n) { return AirportLineCount(s, flags, n, kind == kListApproaches); },
-                [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 8 | sub); });
-        case kListInts:
-        case kListNdbs:
-        case kListVors: {
-            const int section = SectionOfKind(kind);
-            const uint32_t lines = flags.extraLevel && !flags.dump ? 2 : 1;
-            return WalkListing(
-                context, s.cursor, reader.RecordCount(section), start,
-                [&](uint32_t n) -> uint32_t {
-                    uint8_t record[kMaxImageRecord];
-                    return PointRecordPasses(s, section, n, record) ? lines : 0;
-                },
-                [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 1 | sub); });
-        }
-        case kListSuas:
-            return WalkListing(
-                context, s.cursor, reader.SuaCount(), start, [&](uint32_t n) { return SuaLineCount(s, flags, n); },
-                [](uint32_t n, uint32_t sub) { return static_cast<int32_t>(n << 10 | sub); });
-        case kListFss:
-            return WalkListing(
-                context, s.cursor, reader.FssCount(), start, [&](uint32_t n) -> uint32_t { return FssPasses(s, n) ? 1 : 0; },
-                [](uint32_t n, uint32_t) { return static_cast<int32_t>(n); });
-        case kListArtccs:
-            return WalkListing(
-                context, s.cursor, std::min<uint32_t>(reader.TccCount(), 0x8000), start,
-                [&](uint32_t n) { return TccLineCount(s, flags, n); },
-                [&](uint32_t n, uint32_t sub) {
-                    const uint32_t line = sub < s.tccLines.size() ? s.tccLines[sub] : 0;
-                    return static_cast<int32_t>(n << 16 | line);
-                });
-        default:
-            return -1;
-    }
+    return NextListedCode(context, found->cursor, request.kind, flags.debugLevel != 0,
+                          ListedKindOf(*found, flags, request.kind));
 }
 
 void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out) {
@@ -233,7 +223,7 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
         default:
             break;
     }
-    while (!out.empty() && static_cast<unsigned char>(out.back()) <= ' ') out.pop_back();
+    TrimListedLine(out);
 }
 
 const ImageReader* ListingReader(const OperationContext& context) {
