@@ -9,6 +9,8 @@
 namespace {
 
 using Table = const BatchHandlerTable& (*)();
+const Table kFramework = DefaultBatchHandlers;
+const Table kTessily = BatchHandlers696;
 
 class BatchPointAdd : public batchtest::BatchDbTest {
 protected:
@@ -23,8 +25,6 @@ protected:
 
 // A line with two faults gives the code of the check that runs first, and writes nothing.
 TEST_F(BatchPointAdd, TheFirstFailingCheckGivesTheCode) {
-    const Table framework = DefaultBatchHandlers;
-    const Table tessily = BatchHandlers696;
     struct Case {
         Table table;
         const char* line;
@@ -32,26 +32,26 @@ TEST_F(BatchPointAdd, TheFirstFailingCheckGivesTheCode) {
     };
     const Case cases[] = {
         // The ident's length, then the field count, then the position and country.
-        {framework, "ADD|NDB|ABCD|LF-FRANCE|A|B|N 48~40.000", kBatchErrF3},
-        {tessily, "ADD|NDB|ABCDE|LF-FRANCE|A|B|N 48~40.000", kBatchErrF3},
-        {framework, "ADD|NDB|AB|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrFc},
-        {framework, "ADD|INT|ABCDE|LF-FRANCE|N 48~40.000|E 002~20.000|X", kBatchErrFc},
-        {tessily, "ADD|INT|ABCDE|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|VRP|X", kBatchErrFc},
-        {tessily, "ADD|INT|ABCDEF|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrF3},
-        {tessily, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|116.80", kBatchErrFc},
+        {kFramework, "ADD|NDB|ABCD|LF-FRANCE|A|B|N 48~40.000", kBatchErrF3},
+        {kTessily, "ADD|NDB|ABCDE|LF-FRANCE|A|B|N 48~40.000", kBatchErrF3},
+        {kFramework, "ADD|NDB|AB|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrFc},
+        {kFramework, "ADD|INT|ABCDE|LF-FRANCE|N 48~40.000|E 002~20.000|X", kBatchErrFc},
+        {kTessily, "ADD|INT|ABCDE|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|VRP|X", kBatchErrFc},
+        {kTessily, "ADD|INT|ABCDEF|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrF3},
+        {kTessily, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|116.80", kBatchErrFc},
         // Fields read ahead of the position: the framework's VOR class words.
-        {framework, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|LOUD|VOT", kBatchErrDme},
-        {framework, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD|VOT", kBatchErrDme},
+        {kFramework, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|LOUD|VOT", kBatchErrDme},
+        {kFramework, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD|VOT", kBatchErrDme},
         // Fields read after it: frequencies, Tessily's VOR kind.
-        {framework, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|LOUD", kBatchErrLat},
-        {framework, "ADD|NDB|AB|GERMANY|A|B|N 48~40.000|E 002~20.000|LOUD", kBatchErrCsp},
-        {framework, "ADD|NDB|AB|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD", kBatchErrFrq},
-        {tessily, "ADD|NDB|ABCD|LF-FRANCE|A|B|N 48~40.000|E 202~20.000|LOUD", kBatchErrLng},
-        {tessily, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|116.80|NOKIND", kBatchErrLat},
-        {tessily, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD|NOKIND", kBatchErrFrq},
-        {tessily, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|116.80|NOKIND", kBatchErrDme},
-        {tessily, "ADD|INT|ABCDE|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrLat},
-        {tessily, "ADD|APT|LFPB|GERMANY|A|B|N 48~58.000|E 002~26.500|218", kBatchErrCsp},
+        {kFramework, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|LOUD", kBatchErrLat},
+        {kFramework, "ADD|NDB|AB|GERMANY|A|B|N 48~40.000|E 002~20.000|LOUD", kBatchErrCsp},
+        {kFramework, "ADD|NDB|AB|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD", kBatchErrFrq},
+        {kTessily, "ADD|NDB|ABCD|LF-FRANCE|A|B|N 48~40.000|E 202~20.000|LOUD", kBatchErrLng},
+        {kTessily, "ADD|VOR|VA|LF-FRANCE|A|B|X 48~40.000|E 002~20.000|116.80|NOKIND", kBatchErrLat},
+        {kTessily, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|LOUD|NOKIND", kBatchErrFrq},
+        {kTessily, "ADD|VOR|VA|LF-FRANCE|A|B|N 48~40.000|E 002~20.000|116.80|NOKIND", kBatchErrDme},
+        {kTessily, "ADD|INT|ABCDE|LF-FRANCE|A|B|X 48~40.000|E 002~20.000", kBatchErrLat},
+        {kTessily, "ADD|APT|LFPB|GERMANY|A|B|N 48~58.000|E 002~26.500|218", kBatchErrCsp},
     };
     const auto before = Snapshot();
     for (const Case& k : cases) {
@@ -64,22 +64,20 @@ TEST_F(BatchPointAdd, TheFirstFailingCheckGivesTheCode) {
 // A point line adds its record once; the same line again amends that record: the second time
 // adds no record, name or country.
 TEST_F(BatchPointAdd, TheSameLineAgainAmendsTheRecord) {
-    const Table framework = DefaultBatchHandlers;
-    const Table tessily = BatchHandlers696;
     struct Case {
         Table table;
         const char* line;
         size_t file;   // its index in Counts()
     };
     const Case cases[] = {
-        {framework, "ADD|APT|LFPO|LF-FRANCE|PARIS|ORLY|N 48~43.400|E 002~22.750|291|JA", 0},
-        {tessily, "ADD|APT|KSEA|US-UNITED STATES|SEATTLE|SEATTLE-TACOMA INTL|N472656|W1221832|433|UTC-8", 0},
-        {framework, "ADD|INT|ABC12|LF-FRANCE|N 48~00.000|E 002~00.000", 1},
-        {tessily, "ADD|INT|ABCDE|US-UNITED STATES|LAKE|SEATTLE|N472656|W1221832|VRP", 1},
-        {framework, "ADD|NDB|OL|LF|OR@LY|ORLY NDB|N 48~40.000|E 002~20.000|342.5|L", 2},
-        {tessily, "ADD|NDB|BF|US|@SEATTLE|BOEING|N473148|W1221807|362.0|L", 2},
-        {framework, "ADD|VOR|PGS|LF|PARIS|PARIS VOR|N 48~40.000|E 002~20.000|117.70|VORTAC", 3},
-        {tessily, "ADD|VOR|SEA|US|SEATTLE|SEATTLE|N472656|W1221832|116.80|VORTAC|[013]", 3},
+        {kFramework, "ADD|APT|LFPO|LF-FRANCE|PARIS|ORLY|N 48~43.400|E 002~22.750|291|JA", 0},
+        {kTessily, "ADD|APT|KSEA|US-UNITED STATES|SEATTLE|SEATTLE-TACOMA INTL|N472656|W1221832|433|UTC-8", 0},
+        {kFramework, "ADD|INT|ABC12|LF-FRANCE|N 48~00.000|E 002~00.000", 1},
+        {kTessily, "ADD|INT|ABCDE|US-UNITED STATES|LAKE|SEATTLE|N472656|W1221832|VRP", 1},
+        {kFramework, "ADD|NDB|OL|LF|OR@LY|ORLY NDB|N 48~40.000|E 002~20.000|342.5|L", 2},
+        {kTessily, "ADD|NDB|BF|US|@SEATTLE|BOEING|N473148|W1221807|362.0|L", 2},
+        {kFramework, "ADD|VOR|PGS|LF|PARIS|PARIS VOR|N 48~40.000|E 002~20.000|117.70|VORTAC", 3},
+        {kTessily, "ADD|VOR|SEA|US|SEATTLE|SEATTLE|N472656|W1221832|116.80|VORTAC|[013]", 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
