@@ -172,14 +172,11 @@ int BatchAddFrq696(BatchContext& c) {
 }
 
 int BatchDelFrq696(BatchContext& c) {
-    const BatchLine& l = c.line;
-    AptRecord apt{};
-    if (int r = FindLineAirport(c, kBatchFrq, l.count >= 6, &apt)) return r;
-    int32_t freq = 0;
-    bool marked = false;
-    const int typeIndex = FrequencyTypeIndexOfWord696(l.Field(5));
-    if (!ReadFrequency696(l.Field(6), &freq, &marked) || typeIndex < 0) return kBatchErrFrq;
-    FreqRecord rec{};
-    if (!FindFrequency696(apt.asno, freq, typeIndex, &rec)) return kBatchAbs;
-    return DeleteFrequency(rec);
+    return DeleteLineFrequency(c, [&c](const AptRecord& apt, FreqRecord* rec) -> int {
+        int32_t freq = 0;
+        bool marked = false;
+        const int typeIndex = FrequencyTypeIndexOfWord696(c.line.Field(5));
+        if (!ReadFrequency696(c.line.Field(6), &freq, &marked) || typeIndex < 0) return kBatchErrFrq;
+        return FindFrequency696(apt.asno, freq, typeIndex, rec) ? 0 : kBatchAbs;
+    });
 }

@@ -71,16 +71,14 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
 }
 
 int BatchDelFrq(BatchContext& c) {
-    const BatchLine& l = c.line;
-    AptRecord apt{};
-    if (int r = FindLineAirport(c, kBatchFrq, l.count >= 6, &apt)) return r;
-    int32_t freq = 0;
-    int32_t type = 0;
-    if (!ReadFrequency(l, &freq, &type)) return kBatchErrFrq;
-    FreqRecord rec{};
-    // A DEL line written without the frequency's "M" still names the marked frequency.
-    if (!FindFrequency(apt.asno, freq, type, &rec) &&
-        ((type & kMarked) != 0 || !FindFrequency(apt.asno, freq, type | kMarked, &rec)))
-        return kBatchAbs;
-    return DeleteFrequency(rec);
+    return DeleteLineFrequency(c, [&c](const AptRecord& apt, FreqRecord* rec) -> int {
+        int32_t freq = 0;
+        int32_t type = 0;
+        if (!ReadFrequency(c.line, &freq, &type)) return kBatchErrFrq;
+        // A DEL line written without the frequency's "M" still names the marked frequency.
+        if (!FindFrequency(apt.asno, freq, type, rec) &&
+            ((type & kMarked) != 0 || !FindFrequency(apt.asno, freq, type | kMarked, rec)))
+            return kBatchAbs;
+        return 0;
+    });
 }

@@ -213,3 +213,14 @@ bool FindAirportFrequency(int32_t asno, const Matches& matches, FreqRecord* out)
 }
 // Deletes the current FREQ record and its restriction chain: kBatchDone.
 int DeleteFrequency(const FreqRecord& rec);
+// The DEL of a frequency as every family runs it: the line's airport (FindLineAirport), then
+// `find(apt, &rec)` reads the family's frequency fields and finds the record (0, or
+// kBatchErrFrq, kBatchAbs), which goes with its restriction chain.
+template <class Find>
+int DeleteLineFrequency(BatchContext& c, const Find& find) {
+    AptRecord apt{};
+    if (int r = FindLineAirport(c, kBatchFrq, c.line.count >= 6, &apt)) return r;
+    FreqRecord rec{};
+    if (int r = find(apt, &rec)) return r;
+    return DeleteFrequency(rec);
+}
