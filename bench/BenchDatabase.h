@@ -27,6 +27,7 @@
 #include "gen/shell/CGenView.h"
 #include "gen/program/ImageGenerator.h"
 #include "gen/image/ImageParams.h"
+#include "gen496/ImageParams496.h"
 #include "platform/HeadlessUi.h"
 
 namespace bench {

@@ -31,6 +31,7 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/CreateImageBuild.h"
 #include "common/CLocale.h"
+#include "gen496/ImageParams496.h"
 #include "genmodels/CreateImage89.h"
 #include "genmodels/CreateImage90.h"
 #include "genmodels/CreateImage92.h"

@@ -37,6 +37,7 @@
 #include "gen/listing/SectionListing.h"
 #include "gen/listing/ListingRecords.h"
 #include "gen/testsupport/ListingTestImage.h"
+#include "gen496/ImageParams496.h"
 #include "gen696/AirportBlock696.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/Listing696.h"

@@ -1,30 +1,43 @@
 # cmake -DROOT=<source folder> -DRULES=<file> -P CheckIncludes.cmake
 # Fails when a source or header of a checked folder includes a "gen/..." header that its rule
 # does not allow. Each line of RULES is a folder (relative to ROOT) followed by the include
-# prefixes its files may use: a room ("gen/image/") or single headers ("gen/api/Model.h").
-# A folder may always include its own headers; its tests/ folder is not checked.
+# prefixes its files may use: a room ("gen/image/") or single headers ("gen/api/Model.h"); a
+# prefix written "!gen/shell/CGenApp.h" is refused even where another prefix would allow it.
+# A folder may always include its own headers; its tests/ folder is checked only by a rule of its own.
+# Sets `out` to TRUE when `text` starts with one of `prefixes`.
+function(starts_with_any text prefixes out)
+  foreach(prefix ${prefixes})
+    string(FIND "${text}" "${prefix}" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 file(STRINGS ${RULES} rules)
 set(faults)
 foreach(rule ${rules})
   string(REGEX REPLACE "[ ]+" ";" rule "${rule}")
   list(POP_FRONT rule folder)
   list(APPEND rule "${folder}/")
+  set(refused ${rule})
+  list(FILTER refused INCLUDE REGEX "^!")
+  list(TRANSFORM refused REPLACE "^!" "")
+  list(FILTER rule EXCLUDE REGEX "^!")
   list(JOIN rule " " allowed)
   file(GLOB files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"gen/")
     foreach(line ${lines})
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
-      set(ok FALSE)
-      foreach(prefix ${rule})
-        string(FIND "${header}" "${prefix}" at)
-        if(at EQUAL 0)
-          set(ok TRUE)
-          break()
-        endif()
-      endforeach()
-      if(NOT ok)
-        file(RELATIVE_PATH name ${ROOT} ${file})
+      starts_with_any("${header}" "${refused}" refusal)
+      starts_with_any("${header}" "${rule}" ok)
+      file(RELATIVE_PATH name ${ROOT} ${file})
+      if(refusal)
+        list(APPEND faults "  ${name} includes ${header}, an internal of the framework that ${folder} may not use")
+      elseif(NOT ok)
         list(APPEND faults "  ${name} includes ${header}, outside what ${folder} may use: ${allowed}")
       endif()
     endforeach()

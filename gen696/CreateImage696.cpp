@@ -198,7 +198,7 @@ StepStatus Finish(OperationContext& c, State696& state) {
     if (c.app) {
         // The replaced image goes with its last descriptor, on a thread of its own.
         const int replaced = HoldReplacedImage(c.imageName);
-        const bool written = c.app->CloseImageFile();
+        const bool written = CloseImageFile(c);
         if (replaced >= 0) {
             if (state.replacedRelease.joinable()) state.replacedRelease.join();
             state.replacedRelease = std::thread([replaced] { ::close(replaced); });

@@ -11,7 +11,7 @@ namespace ci696 {
 
 std::string Framed(const std::string& text) { return "*** " + text + " ***"; }
 
-std::string DbFolder(const OperationContext& c) { return c.app ? c.app->GetDbFolder() : std::string("."); }
+std::string DbFolder(const OperationContext& c) { return DatabaseFolder(c); }
 
 StepStatus Abort(OperationContext& c, const std::string& message) { return AbortCreateImage(c, message); }
 

@@ -185,7 +185,7 @@ StepStatus Abort(OperationContext& c, Isam696& s, const std::string& message) {
 
 // The image could not be read: a failure, with the file and the system's reason.
 StepStatus ReadFailed(OperationContext& c, Isam696& s) {
-    if (c.app) c.app->NoteOperationFailed();
+    NoteOperationFailed(c);
     return Abort(c, s, StringFormatC("Cannot read %s: %s", c.imageName.c_str(),
                                      s.readError != 0 ? std::strerror(s.readError) : "the file ended early"));
 }
@@ -195,7 +195,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     s.source = std::make_unique<SourceImage696>();
     std::string error;
     if (!s.source->Load(c.imageFd, c.imageName, &error)) {
-        if (s.source->ReadError() != 0 && c.app) c.app->NoteOperationFailed();
+        if (s.source->ReadError() != 0) NoteOperationFailed(c);
         return Abort(c, s, error);
     }
     // Every airport's information block is read before anything is erased.

@@ -39,32 +39,34 @@ std::string Format(const char* format, const std::string& value) { return String
 // The confirmation lines that differ from the framework's: no title line for Create Image, the
 // airways section, the SUA+ files and the airway compiler.
 bool Confirmation696(CGenView& view, int mode) {
-    CGenDoc* doc = view.GetDoc();
+    CGenDoc* doc = DocumentOf(view);
     auto add = [doc](const std::string& line) {
         if (doc) doc->AddLine(line);
     };
-    CGenApp& app = view.App();
+    CGenApp& app = AppOf(view);
+    const std::string& fileName = OperationFileOf(view);
     std::string filters;
     switch (mode) {
     case kModeCreateImage:
         add("You have chosen to create a new Binary Image File");
-        add(Format("'%s' from the ISAM database.", view.fileName));
-        if (FormatFiltersText(filters, mode, app.Settings()) > 0) add(filters);
+        add(Format("'%s' from the ISAM database.", fileName));
+        if (FormatFiltersText(filters, mode, SettingsOf(app)) > 0) add(filters);
         break;
     case kModeList: {
-        const int s = view.section >= 0 && view.section < 12 ? view.section : 0;
-        add(std::string("The '") + kListedSections[s] + "' section of file '" + view.fileName + "' will be listed");
+        const int section = OperationSectionOf(view);
+        const int s = section >= 0 && section < 12 ? section : 0;
+        add(std::string("The '") + kListedSections[s] + "' section of file '" + fileName + "' will be listed");
         break;
     }
     case kModeCompileSua:
         add(std::string("You have chosen to create file \"") +
-            (app.Control().Unattended() ? "SUA+.dat" : "NewSUA+.dat") + "\"");
-        if (FormatFiltersText(filters, mode, app.Settings()) > 0) add(filters);
-        add(Format("from the text file '%s'", view.fileName));
+            (ControlOf(app).Unattended() ? "SUA+.dat" : "NewSUA+.dat") + "\"");
+        if (FormatFiltersText(filters, mode, SettingsOf(app)) > 0) add(filters);
+        add(Format("from the text file '%s'", fileName));
         break;
     case kModeCompileAwy:
         add("You have chosen to re-create the ISAM airways files");
-        add(Format("from the text file '%s'", view.fileName));
+        add(Format("from the text file '%s'", fileName));
         break;
     default:
         // Create ISAM, Batch Update and CompileAPR: the framework's lines.
@@ -74,7 +76,7 @@ bool Confirmation696(CGenView& view, int mode) {
 }
 
 bool CompileFilter696(CGenApp& app, int mode) {
-    GenSettings& s = app.Settings();
+    GenSettings& s = SettingsOf(app);
     if (mode != kModeCompileSua) {
         s.briefApts = true;
         return true;
@@ -82,7 +84,7 @@ bool CompileFilter696(CGenApp& app, int mode) {
     Settings696& t = TessilySettings();
     Comp696Dialog dialog;
     if (t.maxBase != 0) dialog.maxBase = std::to_string(t.maxBase);
-    ControlRun& run = app.Control();
+    ControlRun& run = ControlOf(app);
     for (;;) {
         const bool unattended = run.Unattended();
         if (run.Running()) dialog.maxBase = run.Current().maxBase;
@@ -91,7 +93,7 @@ bool CompileFilter696(CGenApp& app, int mode) {
         if (value % 100 != 0) {
             if (unattended) {
                 // The file's value cannot be corrected: the operation is not started.
-                if (CGenDoc* doc = app.GenView() ? app.GenView()->GetDoc() : nullptr) {
+                if (CGenDoc* doc = ViewDocumentOf(app)) {
                     doc->AddLine("Maximum Base must be a multiple of 100");
                 }
                 return false;

@@ -23,7 +23,7 @@ inline constexpr const char* kGeoAbsentText =
 inline constexpr const char* kGeoCorruptText = "GEO file \"db45/geo.dat\" corrupt or absent - ignoring";
 
 std::string GeoPath(const OperationContext& c) {
-    return (c.app ? c.app->GetDbFolder() : std::string(".")) + "/GEO.DAT";
+    return DatabaseFolder(c) + "/GEO.DAT";
 }
 
 // The GEO data that goes into the image (*usable false without usable GEO.DAT); a GEO.DAT
@@ -37,7 +37,8 @@ bool ImageGeo(OperationContext& c, GeoData89* geo, bool* usable) {
     return false;
 }
 
-ImageResult EncodeApt89(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+ImageResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     const AptRecord& a = b.apts[i];
     AptRecordInput in;
     in.ident = ImageIdent(a.aident);
@@ -50,7 +51,8 @@ ImageResult EncodeApt89(const CreateImageBuild& b, size_t i, uint8_t* out, std::
     return EncodeAptRecord89(b.params, in, out);
 }
 
-ImageResult EncodeVor89(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+ImageResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     const VorRecord& v = b.vors[i];
     VorRecordInput in;
     in.ident = ImageIdent(v.vident);
@@ -65,7 +67,8 @@ ImageResult EncodeVor89(const CreateImageBuild& b, size_t i, uint8_t* out, std::
 
 }  // namespace
 
-StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& b) {
+StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     if (c.calls == 0) {
         GeoData89 geo;
         const GeoFileState state = ReadGeoFile89(GeoPath(c), &geo);
@@ -87,18 +90,20 @@ StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& b) {
     return StepStatus::Next;
 }
 
-StepStatus WriteAptRecords89(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteAptRecords89(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     if (c.calls == 0) b.image.Layout().Compute();
-    return WriteSectionRecords(c, b, kSectionApt, b.apts.size(), EncodeApt89);
+    return WriteSectionRecords(c, build, kSectionApt, b.apts.size(), EncodeApt89);
 }
 
 StepStatus WriteVorRecords89(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, b.vors.size(), EncodeVor89);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor89);
 }
 
 StepStatus WriteIndexes89(OperationContext& c, CreateImageBuild& b) { return WriteKindIndexes(c, b, false); }
 
-StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     if (c.calls == 0) return StepStatus::Again;
     GeoData89 geo;
     Header89Input input;
@@ -113,7 +118,8 @@ StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& b) {
     return StepStatus::Next;
 }
 
-StepStatus WriteGeoSection89(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteGeoSection89(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     GeoData89 geo;
     bool usable = false;
     if (!ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
@@ -127,7 +133,8 @@ StepStatus WriteGeoSection89(OperationContext& c, CreateImageBuild& b) {
     return StepStatus::Next;
 }
 
-StepStatus CalcSumcheckByte89(OperationContext& c, CreateImageBuild& b) {
+StepStatus CalcSumcheckByte89(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     const uint32_t end = b.image.Layout().ImageEnd();
     if (end > kImage89DataLimit) {
         platform::ShowMessage(StringFormatC("Please note image is %ld bytes too long - DO NOT USE",
@@ -144,12 +151,12 @@ StepStatus CalcSumcheckByte89(OperationContext& c, CreateImageBuild& b) {
 std::vector<CreateImageRow> CreateImageTable89() {
     return {
         {Step::Initialise, "Initialising image file", InitialiseImageFile89},
-        {Step::ScanCountries, "Scanning countries", StepScanCountries},
+        {Step::ScanCountries, "Scanning countries", FrameworkStep(Step::ScanCountries)},
         {Step::CountApts, "Counting APTS", CountApts92},
-        {Step::ScanApts, "Scanning APTS", StepScanApts},
+        {Step::ScanApts, "Scanning APTS", FrameworkStep(Step::ScanApts)},
         {Step::CountVors, "Counting VORS", CountVors92},
-        {Step::FlagCountries, "Flagging unused country records", StepFlagCountries},
-        {Step::WriteCountries, "Writing country table to image file", StepWriteCountries},
+        {Step::FlagCountries, "Flagging unused country records", FrameworkStep(Step::FlagCountries)},
+        {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
         {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords89},
         {Step::WriteAptIndexes, "Writing APT indexes to image file", WriteIndexes89},
         {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords89},

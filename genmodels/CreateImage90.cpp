@@ -23,7 +23,10 @@ constexpr uint32_t kSuaRecordA = 24;
 constexpr int32_t kDmeExtraBits = 0xA000;  // vdme bits 13 and 15 also show the DME
 constexpr uint8_t kDmeBit = 4;
 
-bool XlMode(const CreateImageBuild& b) { return &b.image.Params() == &ImageParams90Xl; }
+bool XlMode(const CreateImageBuild& build) {
+    const ImageBuildParts& b = Parts(build);
+    return &b.image.Params() == &ImageParams90Xl;
+}
 
 // Runways inside the limit rectangle with frequencies or a designated first runway get an
 // entry; otherwise the first runway's summary inside the rectangle, the longest one's outside.
@@ -47,7 +50,8 @@ ImageResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, std::
     return EncodeAptWith92(b, i, true, out, ident);
 }
 
-ImageResult EncodeNdb90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+ImageResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     NdbRecordInput in;
     if (ImageResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
     if (in.city.absent) in.city = in.facility;
@@ -55,7 +59,8 @@ ImageResult EncodeNdb90(const CreateImageBuild& b, size_t i, uint8_t* out, std::
     return EncodeNdbRecord(b.params, in, out);
 }
 
-ImageResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+ImageResult EncodeVor90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     VorRecordInput in;
     if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
     if (in.city.absent) in.city = in.facility;
@@ -83,13 +88,14 @@ uint8_t SuaType90(uint8_t typeByte) {
     return static_cast<uint8_t>((typeByte & 0xF0) | mapped);
 }
 
-StepStatus InitialiseImageFile90(OperationContext& c, CreateImageBuild& b) {
-    const StepStatus status = StepInitialise(c, b);
+StepStatus InitialiseImageFile90(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
+    const StepStatus status = FrameworkStep(Step::Initialise)(c, build);
     if (status == StepStatus::Stop) return status;
     if (c.calls == 0) {
         // The family has no FSS/TCC section, and airspace only in XL mode.
         b.tcc.Close();
-        if (!XlMode(b)) b.sua.Close();
+        if (!XlMode(build)) b.sua.Close();
     }
     if (status == StepStatus::Next) {
         ImageLayout& layout = b.image.Layout();
@@ -99,8 +105,9 @@ StepStatus InitialiseImageFile90(OperationContext& c, CreateImageBuild& b) {
     return status;
 }
 
-StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& b) {
-    const StepStatus status = WriteAirportEntries(c, b, CodeEntry90);
+StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
+    const StepStatus status = WriteAirportEntries(c, build, CodeEntry90);
     if (status != StepStatus::Next) return status;
     // Both name indexes list every record.
     ImageLayout& layout = b.image.Layout();
@@ -113,20 +120,21 @@ StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& b) {
 }
 
 StepStatus WriteAptRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, b.apts.size(), EncodeApt90);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt90);
 }
 
 StepStatus WriteNdbRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionNdb, b.ndbs.size(), EncodeNdb90);
+    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), EncodeNdb90);
 }
 
 StepStatus WriteVorRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, b.vors.size(), EncodeVor90);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor90);
 }
 
 StepStatus WriteIndexes90(OperationContext& c, CreateImageBuild& b) { return WriteKindIndexes(c, b, true); }
 
-StepStatus WriteKindIndexes(OperationContext& c, CreateImageBuild& b, bool signedLatitude) {
+StepStatus WriteKindIndexes(OperationContext& c, CreateImageBuild& build, bool signedLatitude) {
+    ImageBuildParts& b = Parts(build);
     const SectionRecordWriter& records = *b.records;
     const SectionDescriptor& d = b.image.Layout().sections[records.Section()];
     const uint32_t n = records.Count();
@@ -168,7 +176,8 @@ StepStatus WriteKindIndexes(OperationContext& c, CreateImageBuild& b, bool signe
     return StepStatus::Again;
 }
 
-StepStatus WriteImageHeader90(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteImageHeader90(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     if (c.calls == 0) return StepStatus::Again;
     Header90Input input;
     input.label = ImageLabel90(OperationTitle(c));
@@ -181,8 +190,9 @@ StepStatus WriteImageHeader90(OperationContext& c, CreateImageBuild& b) {
     return StepStatus::Next;
 }
 
-StepStatus WriteSuaSection90(OperationContext& c, CreateImageBuild& b) {
-    const StepStatus status = StepWriteSua(c, b);
+StepStatus WriteSuaSection90(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
+    const StepStatus status = FrameworkStep(Step::WriteSua)(c, build);
     if (status != StepStatus::Next) return status;
     // Table 0 (the header line's third pair) takes the unit's area types.
     const SuaSectionHeader& h = b.sua.Sua();
@@ -197,9 +207,10 @@ StepStatus WriteSuaSection90(OperationContext& c, CreateImageBuild& b) {
     return status;
 }
 
-StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& b) {
+StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     const uint32_t end = b.image.Layout().ImageEnd();
-    const uint32_t limit = Image90Limit(XlMode(b));
+    const uint32_t limit = Image90Limit(XlMode(build));
     if (c.calls == 0 && end > limit) {
         platform::ShowMessage(StringFormatC("Please note image is %ld bytes too long - DO NOT USE",
                                             static_cast<long>(end - limit)));
@@ -230,22 +241,22 @@ StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& b) {
 std::vector<CreateImageRow> CreateImageTable90() {
     return {
         {Step::Initialise, "Initialising image file", InitialiseImageFile90},
-        {Step::ScanCountries, "Scanning countries", StepScanCountries},
-        {Step::ScanNames, "Scanning city and facility names", StepScanNames},
+        {Step::ScanCountries, "Scanning countries", FrameworkStep(Step::ScanCountries)},
+        {Step::ScanNames, "Scanning city and facility names", FrameworkStep(Step::ScanNames)},
         {Step::CountApts, "Counting APTS", CountApts92},
-        {Step::ScanApts, "Scanning APTS", StepScanApts},
+        {Step::ScanApts, "Scanning APTS", FrameworkStep(Step::ScanApts)},
         {Step::CountInts, "Counting INTS", CountInts92},
         {Step::CountNdbs, "Counting NDBS", CountNdbs92},
         {Step::CountVors, "Counting VORS", CountVors92},
-        {Step::CountSua, "Counting SUAS", StepCountSua},
-        {Step::FlagCountries, "Flagging unused country records", StepFlagCountries},
-        {Step::FlagNames, "Flagging unused name records", StepFlagNames},
-        {Step::WriteCountries, "Writing country table to image file", StepWriteCountries},
-        {Step::WriteNames, "Writing names table to image file", StepWriteNames},
+        {Step::CountSua, "Counting SUAS", FrameworkStep(Step::CountSua)},
+        {Step::FlagCountries, "Flagging unused country records", FrameworkStep(Step::FlagCountries)},
+        {Step::FlagNames, "Flagging unused name records", FrameworkStep(Step::FlagNames)},
+        {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
+        {Step::WriteNames, "Writing names table to image file", FrameworkStep(Step::WriteNames)},
         {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable90},
         {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords90},
         {Step::WriteAptIndexes, "Writing APT indexes to image file", WriteIndexes90},
-        {Step::WriteIntRecords, "Writing INT records to image file", StepWriteIntRecords},
+        {Step::WriteIntRecords, "Writing INT records to image file", FrameworkStep(Step::WriteIntRecords)},
         {Step::WriteIntIndexes, "Writing INT indexes to image file", WriteIndexes90},
         {Step::WriteNdbRecords, "Writing NDB records to image file", WriteNdbRecords90},
         {Step::WriteNdbIndexes, "Writing NDB indexes to image file", WriteIndexes90},

@@ -19,19 +19,21 @@ constexpr uint32_t kWordHasComms = 0x80000000u;
 constexpr uint32_t kWordValue = 0x7FFFFFFFu;
 
 // A count step followed, once it ends, by the scan that numbers the section's records.
-StepStatus CountThenScan(OperationContext& c, CreateImageBuild& b, CreateImageStepFn count, CreateImageStepFn scan) {
-    const StepStatus status = count(c, b);
+StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateImageStepFn count, CreateImageStepFn scan) {
+    ImageBuildParts& b = Parts(build);
+    const StepStatus status = count(c, build);
     if (status != StepStatus::Next) return status;
     b.walk.Reset();
     b.cursor = 0;
     StepStatus scanned = StepStatus::Again;
-    while (scanned == StepStatus::Again) scanned = scan(c, b);
+    while (scanned == StepStatus::Again) scanned = scan(c, build);
     return scanned;
 }
 
 }  // namespace
 
-ImageResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+ImageResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     AptRecordInput in;
     if (ImageResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
@@ -49,7 +51,8 @@ ImageResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, std::
     return EncodeAptWith92(b, i, false, out, ident);
 }
 
-ImageResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+ImageResult EncodeVor92(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
     VorRecordInput in;
     if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
     *ident = in.ident;
@@ -69,9 +72,9 @@ std::string OperationTitle(const OperationContext& c) {
 // Only the rectangle makes an airport brief; flag bit 0 does not.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b) { return CountAirports(c, b, false); }
 
-StepStatus CountInts92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, StepCountInts, StepScanInts); }
-StepStatus CountNdbs92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, StepCountNdbs, StepScanNdbs); }
-StepStatus CountVors92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, StepCountVors, StepScanVors); }
+StepStatus CountInts92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountInts), FrameworkStep(Step::ScanInts)); }
+StepStatus CountNdbs92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountNdbs), FrameworkStep(Step::ScanNdbs)); }
+StepStatus CountVors92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountVors), FrameworkStep(Step::ScanVors)); }
 
 namespace {
 
@@ -90,7 +93,8 @@ ImageResult CodeEntry92(const OperationContext& c, const AptRecord& a, const std
 
 }  // namespace
 
-StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code) {
+StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& build, AirportEntryCoder code) {
+    ImageBuildParts& b = Parts(build);
     ImageLayout& layout = b.image.Layout();
     if (b.cursor >= b.apts.size()) {
         if (ImageResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
@@ -138,14 +142,15 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, Airport
 StepStatus WriteRwyComApprTable92(OperationContext& c, CreateImageBuild& b) { return WriteAirportEntries(c, b, CodeEntry92); }
 
 StepStatus WriteAptRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, b.apts.size(), EncodeApt92);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt92);
 }
 
 StepStatus WriteVorRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, b.vors.size(), EncodeVor92);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor92);
 }
 
-StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& build) {
+    ImageBuildParts& b = Parts(build);
     if (c.calls == 0) return StepStatus::Again;
     Header92Input input;
     input.label = ImageLabel92(OperationTitle(c));
@@ -159,34 +164,34 @@ StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& b) {
 
 std::vector<CreateImageRow> CreateImageTable92() {
     return {
-        {Step::Initialise, "Initialising image file", StepInitialise},
-        {Step::ScanCountries, "Scanning countries", StepScanCountries},
-        {Step::ScanNames, "Scanning city and facility names", StepScanNames},
+        {Step::Initialise, "Initialising image file", FrameworkStep(Step::Initialise)},
+        {Step::ScanCountries, "Scanning countries", FrameworkStep(Step::ScanCountries)},
+        {Step::ScanNames, "Scanning city and facility names", FrameworkStep(Step::ScanNames)},
         {Step::CountApts, "Counting APTS", CountApts92},
-        {Step::ScanApts, "Scanning APTS", StepScanApts},
+        {Step::ScanApts, "Scanning APTS", FrameworkStep(Step::ScanApts)},
         {Step::CountInts, "Counting INTS", CountInts92},
         {Step::CountNdbs, "Counting NDBS", CountNdbs92},
         {Step::CountVors, "Counting VORS", CountVors92},
-        {Step::CountTcc, "Counting FSS/TCCS", StepCountTcc},
-        {Step::CountSua, "Counting SUAS", StepCountSua},
-        {Step::FlagCountries, "Flagging unused country records", StepFlagCountries},
-        {Step::FlagNames, "Flagging unused name records", StepFlagNames},
-        {Step::WriteCountries, "Writing country table to image file", StepWriteCountries},
-        {Step::WriteNames, "Writing names table to image file", StepWriteNames},
+        {Step::CountTcc, "Counting FSS/TCCS", FrameworkStep(Step::CountTcc)},
+        {Step::CountSua, "Counting SUAS", FrameworkStep(Step::CountSua)},
+        {Step::FlagCountries, "Flagging unused country records", FrameworkStep(Step::FlagCountries)},
+        {Step::FlagNames, "Flagging unused name records", FrameworkStep(Step::FlagNames)},
+        {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
+        {Step::WriteNames, "Writing names table to image file", FrameworkStep(Step::WriteNames)},
         {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable92},
         {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords92},
-        {Step::WriteAptIndexes, "Writing APT indexes to image file", StepWriteIndexes},
-        {Step::WriteIntRecords, "Writing INT records to image file", StepWriteIntRecords},
-        {Step::WriteIntIndexes, "Writing INT indexes to image file", StepWriteIndexes},
-        {Step::WriteNdbRecords, "Writing NDB records to image file", StepWriteNdbRecords},
-        {Step::WriteNdbIndexes, "Writing NDB indexes to image file", StepWriteIndexes},
+        {Step::WriteAptIndexes, "Writing APT indexes to image file", FrameworkStep(Step::WriteAptIndexes)},
+        {Step::WriteIntRecords, "Writing INT records to image file", FrameworkStep(Step::WriteIntRecords)},
+        {Step::WriteIntIndexes, "Writing INT indexes to image file", FrameworkStep(Step::WriteIntIndexes)},
+        {Step::WriteNdbRecords, "Writing NDB records to image file", FrameworkStep(Step::WriteNdbRecords)},
+        {Step::WriteNdbIndexes, "Writing NDB indexes to image file", FrameworkStep(Step::WriteNdbIndexes)},
         {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords92},
-        {Step::WriteVorIndexes, "Writing VOR indexes to image file", StepWriteIndexes},
+        {Step::WriteVorIndexes, "Writing VOR indexes to image file", FrameworkStep(Step::WriteVorIndexes)},
         {Step::WriteHeader, "Writing Header to image file", WriteImageHeader92},
-        {Step::WriteTcc, "Writing FSS/TCC Section to image file", StepWriteTcc},
-        {Step::WriteSua, "Writing SUA Section to image file", StepWriteSua},
-        {Step::PacketCount, "Calculating Packet Count", StepPacketCount},
-        {Step::Sumcheck, "Calculating Sumcheck bytes", StepSumcheck},
+        {Step::WriteTcc, "Writing FSS/TCC Section to image file", FrameworkStep(Step::WriteTcc)},
+        {Step::WriteSua, "Writing SUA Section to image file", FrameworkStep(Step::WriteSua)},
+        {Step::PacketCount, "Calculating Packet Count", FrameworkStep(Step::PacketCount)},
+        {Step::Sumcheck, "Calculating Sumcheck bytes", FrameworkStep(Step::Sumcheck)},
     };
 }
 

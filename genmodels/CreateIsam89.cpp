@@ -37,7 +37,8 @@ void ReadVor89(const uint8_t* record, VorRecord* v) {
 StepStatus IsamWriteVors89(OperationContext& c, CreateIsamState& s) { return IsamWriteVorsWith(c, s, ReadVor89); }
 
 // GEO.DAT with the image's GEO records (a count of 0 without a GEO section).
-StepStatus WriteGeoFile89(OperationContext& c, CreateIsamState& s) {
+StepStatus WriteGeoFile89(OperationContext& c, CreateIsamState& state) {
+    IsamStateParts& s = Parts(state);
     uint32_t count = 0;
     uint32_t start = 0;
     const uint8_t* records = nullptr;
@@ -66,7 +67,8 @@ const std::vector<IsamStepRow> kRows89 = {
 
 ImageResult CheckImageRecords89(const IsamImageSource& source) { return CheckIsamCountries(source); }
 
-void ReadAirport89(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+void ReadAirport89(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+    const IsamStateParts& s = Parts(state);
     *apt = IsamAptRecord(*s.source, n, *s.names, s.countryNumber);
     const uint8_t* record = s.source->Record(kSectionApt, n);
     apt->aheight = AptElevation89(record);

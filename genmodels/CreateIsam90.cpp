@@ -38,12 +38,13 @@ void ReadVorDme90(const uint8_t* record, VorRecord* v) {
 StepStatus IsamWriteVors90(OperationContext& c, CreateIsamState& s) { return IsamWriteVorsWith(c, s, ReadVorDme90); }
 
 // SUA.DAT comes back only in XL mode; an image without airspace removes a stale one.
-StepStatus WriteSuaFile90(OperationContext& c, CreateIsamState& s) {
+StepStatus WriteSuaFile90(OperationContext& c, CreateIsamState& state) {
+    IsamStateParts& s = Parts(state);
     if (s.source->HasSua() && c.image && &c.image->Params() != &ImageParams90Xl) {
         s.skipped = true;
         return StepStatus::Next;
     }
-    return WriteSuaFile(c, s);
+    return WriteSuaFile(c, state);
 }
 
 const std::vector<IsamStepRow> kRows90 = {
@@ -71,7 +72,8 @@ ImageResult CheckImageRecords90(const IsamImageSource& source) {
     return ImageResult::Ok();
 }
 
-void ReadAirport90(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+void ReadAirport90(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+    const IsamStateParts& s = Parts(state);
     const IsamImageSource& source = *s.source;
     *apt = IsamAptRecord(source, n, *s.names, s.countryNumber);
     const uint8_t* record = source.Record(kSectionApt, n);

@@ -73,7 +73,8 @@ ImageResult CheckNamePointers(const IsamImageSource& source) {
     return ImageResult::Ok();
 }
 
-void ReadAirport92(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+void ReadAirport92(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
+    const IsamStateParts& s = Parts(state);
     const IsamImageSource& source = *s.source;
     *apt = IsamAptRecord(source, n, *s.names, s.countryNumber);
     const uint8_t* record = source.Record(kSectionApt, n);
@@ -98,7 +99,8 @@ StepStatus EraseDatabaseFiles92(OperationContext& c, CreateIsamState& s) {
     return EraseDatabaseFiles(c, s, CheckImageRecords92, kEraseList92, kEraseCount92);
 }
 
-StepStatus BuildNamesRefList92(OperationContext& c, CreateIsamState& s) {
+StepStatus BuildNamesRefList92(OperationContext& c, CreateIsamState& state) {
+    IsamStateParts& s = Parts(state);
     // The resolver holds the names' bit positions since the image was read.
     const uint32_t count = s.names ? s.names->Count() : 0;
     c.calls = count > 0 ? count - 1 : 0;
@@ -111,7 +113,8 @@ void ReadVorDme92(const uint8_t* record, VorRecord* v) { v->vdme = (record[5] & 
 
 StepStatus IsamWriteVors92(OperationContext& c, CreateIsamState& s) { return IsamWriteVorsWith(c, s, ReadVorDme92); }
 
-StepStatus IsamWriteVorsWith(OperationContext& c, CreateIsamState& s, IsamVorReading read) {
+StepStatus IsamWriteVorsWith(OperationContext& c, CreateIsamState& state, IsamVorReading read) {
+    IsamStateParts& s = Parts(state);
     const uint32_t n = c.calls;
     if (n == 0) {
         dbif_open<VorRecord>();

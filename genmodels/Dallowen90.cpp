@@ -14,15 +14,15 @@
 
 void SetXlMode90(CGenApp& app, bool on) {
     const ImageParams* params = on ? &ImageParams90Xl : &ImageParams90;
-    app.Model().imageParams = params;
-    CGenDoc* doc = app.Document();
+    ModelOf(app).imageParams = params;
+    CGenDoc* doc = DocumentOf(app);
     if (doc && doc->GetImage() && &doc->GetImage()->Params() != params) {
         doc->SetImage(std::make_unique<Image>(*params));
-        app.Context().image = doc->GetImage();
+        ContextOf(app).image = doc->GetImage();
     }
 }
 
-bool XlMode90(const CGenApp& app) { return app.Model().imageParams == &ImageParams90Xl; }
+bool XlMode90(const CGenApp& app) { return ModelOf(app).imageParams == &ImageParams90Xl; }
 
 void InstallDallowen(GenModel& model) {
     model.name = "Dallowen";

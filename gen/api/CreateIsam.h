@@ -1,9 +1,11 @@
-// Create ISAM: the operation, its steps, the image source it reads and the airport details it
-// loads. One of the headers through which the unit families use the framework (gen/api/ is all
-// they include of gen/).
+// Create ISAM: the operation, its step table, the parts of the operation state a family's own
+// steps use with the framework's steps, the image source it reads, the database records it
+// rebuilds from it and the airport details it loads. One of the headers through which the unit
+// families use the framework (gen/api/ is all they include of gen/).
 #pragma once
 
 #include "gen/createisam/CreateIsam.h"
 #include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSource.h"
-#include "gen/createisam/CreateIsamSteps.h"
+#include "gen/createisam/IsamStateParts.h"

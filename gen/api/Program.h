@@ -4,3 +4,4 @@
 #pragma once
 
 #include "gen/program/ImageGenerator.h"
+#include "gen/shell/GenRun.h"

@@ -77,6 +77,13 @@ const char* const kEmptyImageWarning[5] = {
     "*************************************************",
 };
 
+CreateImageStepFn FrameworkStep(CreateImageStep id) {
+    for (const CreateImageRow& row : kRows) {
+        if (row.id == id) return row.fn;
+    }
+    return nullptr;
+}
+
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
     std::vector<CreateImageRow> rows;
     for (const CreateImageRow& row : kRows) {

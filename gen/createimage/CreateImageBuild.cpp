@@ -30,7 +30,12 @@ ImageResult PendingBytes::Flush(Image& image) {
     return r;
 }
 
-CreateImageBuild::CreateImageBuild(OperationContext& c, Image& i) : context(c), image(i), params(i.Params()) {}
+ImageBuildParts::ImageBuildParts(Image& i) : image(i), params(i.Params()) {}
+
+ImageBuildParts& Parts(CreateImageBuild& build) { return build; }
+const ImageBuildParts& Parts(const CreateImageBuild& build) { return build; }
+
+CreateImageBuild::CreateImageBuild(OperationContext& c, Image& i) : ImageBuildParts(i), context(c) {}
 
 CreateImageBuild::~CreateImageBuild() {
     tcc.Close();

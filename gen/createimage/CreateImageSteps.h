@@ -1,5 +1,6 @@
 // The step functions of Create Image. Each does one unit of work per call and answers Again
-// while work remains, Next when its work is complete, Stop when it ended the operation.
+// while work remains, Next when its work is complete, Stop when it ended the operation. The
+// helpers a family's own steps share with them are declared in ImageBuildParts.h.
 #pragma once
 
 #include "gen/createimage/CreateImageBuild.h"
@@ -12,9 +13,6 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b);
 StepStatus StepScanCountries(OperationContext& c, CreateImageBuild& b);
 StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b);
 StepStatus StepCountApts(OperationContext& c, CreateImageBuild& b);
-// The airports that the image holds: those inside the limit rectangle (and, with
-// `flagMakesBrief`, without flag bit 0), and the others too when brief airports are wanted.
-StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief);
 // The intersections inside the limit rectangle, kept for their write.
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b);
 StepStatus StepCountNdbs(OperationContext& c, CreateImageBuild& b);
@@ -41,11 +39,6 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b);
-// The records of a section, one per call, coded by `encode` (record i of the build's list of the
-// section into `out`, its image ident into `ident`).
-using RecordEncoder = ImageResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident);
-StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
-                               RecordEncoder encode);
 // The indexes of the section whose records were written last.
 StepStatus StepWriteIndexes(OperationContext& c, CreateImageBuild& b);
 
@@ -55,6 +48,3 @@ StepStatus StepWriteTcc(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteSua(OperationContext& c, CreateImageBuild& b);
 StepStatus StepPacketCount(OperationContext& c, CreateImageBuild& b);
 StepStatus StepSumcheck(OperationContext& c, CreateImageBuild& b);
-
-// The name text of a NAME record's field (at most 31 characters, not necessarily terminated).
-std::string NameText(const char* nname, size_t size);

@@ -36,6 +36,12 @@ const IsamStepRow kCreateIsamSteps[] = {
 
 }  // namespace
 
+IsamStateParts::IsamStateParts() = default;
+IsamStateParts::~IsamStateParts() = default;
+
+IsamStateParts& Parts(CreateIsamState& state) { return state; }
+const IsamStateParts& Parts(const CreateIsamState& state) { return state; }
+
 CreateIsamState::CreateIsamState() = default;
 CreateIsamState::~CreateIsamState() = default;
 

@@ -126,13 +126,6 @@ struct ImageParams {
     uint32_t NameOffsetAbsent() const { return (1u << nameOffsetBits) - 1; }
 };
 
-// The 495/496 family (Brondel).
-extern const ImageParams ImageParams496;
-// The GPS III Pilot (Quenmar).
-extern const ImageParams ImageParamsIIIPilot;
-// The 195/196/295/296/96/396 and iQue 3600a family (Pelmora).
-extern const ImageParams ImageParams195;
-
 // Info-area layout (offsets inside a section's info area).
 constexpr uint32_t kInfoRecordCount = 0;    // u16
 constexpr uint32_t kInfoBuckets = 2;        // 164 u16

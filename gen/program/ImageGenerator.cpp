@@ -54,9 +54,3 @@ bool CheckFamilyImageType(CGenView& view, const std::string& fileName, int model
     }
     return CheckPartNumberPattern(view, info.header, sizeof info.header, offset);
 }
-
-int RunImageGenerator(GenModel model, int argc, char** argv) {
-    InstallImageOperations(model);
-    CGenApp app(std::move(model));
-    return app.Main(argc, argv);
-}

@@ -1,6 +1,6 @@
-// What the generator programs of the 495/496, GPS III Pilot and 195 families share: their
-// operations installed in the model, and the program's run. A program's main fills the model's
-// names, version, compile modes and image parameter set and hands it over.
+// What every generator program takes from the framework: its operations installed in a family's
+// model, and the image-type check of the families whose images the framework's own operations
+// build. A family's model fills its names, version, compile modes and image parameter set first.
 #pragma once
 
 #include <string>
@@ -18,6 +18,3 @@ void InstallImageOperations(GenModel& model);
 // ..." naming the program to use; the family's own images, and files whose part number no
 // family has, go through the part-number pattern check of the setup.
 bool CheckFamilyImageType(CGenView& view, const std::string& fileName, int modelCode);
-
-// Installs the operations and runs the generator; the program's exit status.
-int RunImageGenerator(GenModel model, int argc, char** argv);

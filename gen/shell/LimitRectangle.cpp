@@ -1,4 +1,5 @@
-// Rectangles as corner texts, the "Using filters: " line and the limit box test.
+#include "gen/shell/LimitRectangle.h"
+
 #include <cstdio>
 #include <vector>
 

@@ -21,6 +21,7 @@
 #include "gen/image/PositionField.h"
 #include "gen/testsupport/ImageTestUtil.h"
 #include "gen/testsupport/RecordTestSupport.h"
+#include "gen496/ImageParams496.h"
 
 namespace cimgtest {
 

@@ -13,6 +13,7 @@
 #include "gen/shell/OperationContext.h"
 #include "gen/listing/SectionListing.h"
 #include "gen/testsupport/ListingTestImage.h"
+#include "gen496/ImageParams496.h"
 
 namespace listtest {
 

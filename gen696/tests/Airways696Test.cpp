@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dblib/DbDir.h"
-#include "gen/shell/CGenDBOpen.h"
+#include "gen/api/Database.h"
 #include "gen/shell/CGenFrame.h"
 #include "gen/testsupport/ShellTestSupport.h"
 #include "gen696/PointRecords696.h"

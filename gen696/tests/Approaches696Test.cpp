@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/ApproachId.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/api/RecordCoding.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/tests/ImageRun696.h"
 #include "platform/testsupport/ScratchDir.h"

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "gen/compile/CompileSession.h"
-#include "gen/shell/CGenDoc.h"
-#include "gen/shell/GenModel.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/App.h"
+#include "gen/api/Compile.h"
+#include "gen/api/Model.h"
 #include "gen/testsupport/BatchTestSupport.h"
 
 class CompileRun696 : public batchtest::BatchDbTest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/NameCoder.h"
+#include "gen/api/RecordCoding.h"
 #include "gen696/CreateImageNames696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/tests/ImageRun696.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dblib/DbDir.h"
-#include "gen/shell/CGenDBOpen.h"
+#include "gen/api/Database.h"
 #include "gen/testsupport/ShellTestSupport.h"
 #include "gen696/Settings696.h"
 #include "gen696/Tessily696.h"

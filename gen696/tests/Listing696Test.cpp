@@ -12,10 +12,8 @@
 
 #include "common/Bits.h"
 #include "common/CoordinateFormat.h"
-#include "gen/image/CountryRecord.h"
-#include "gen/image/NameCoder.h"
-#include "gen/shell/GenSettings.h"
-#include "gen/shell/OperationContext.h"
+#include "gen/api/Model.h"
+#include "gen/api/RecordCoding.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/Listing696.h"
 #include "platform/testsupport/ScratchDir.h"

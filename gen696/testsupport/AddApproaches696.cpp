@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dblib/DbDir.h"
-#include "gen/shell/CGenDBOpen.h"
+#include "gen/api/Database.h"
 
 namespace {
 

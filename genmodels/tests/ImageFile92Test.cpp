@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/PartNumber.h"
-#include "gen/image/ImageCut.h"
+#include "gen/api/ImageFile.h"
 #include "gen/image/SuaTypeNames.h"
 #include "genmodels/ImageFile92.h"
 #include "genmodels/VlrTable92.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "gen/createisam/CreateIsamSource.h"
-#include "gen/image/Image.h"
+#include "gen/api/CreateIsam.h"
+#include "gen/api/ImageFile.h"
 #include "genmodels/CreateIsam89.h"
 #include "genmodels/CreateIsam90.h"
 #include "genmodels/ImageFile89.h"

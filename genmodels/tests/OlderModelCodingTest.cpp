@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gen/image/CountryRecord.h"
+#include "gen/api/RecordCoding.h"
 #include "genmodels/ImageFile92.h"
 #include "genmodels/OlderModelCoding.h"
 

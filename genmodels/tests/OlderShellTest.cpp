@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "gen/image/Image.h"
+#include "gen/api/ImageFile.h"
 #include "gen/testsupport/ShellTestSupport.h"
 #include "genmodels/Dallowen90.h"
 #include "genmodels/Fulmaro89.h"

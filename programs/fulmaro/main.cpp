@@ -1,10 +1,9 @@
 // Fulmaro: the image generator of the GPS 89.
-#include "gen/shell/CGenApp.h"
+#include "gen/api/Program.h"
 #include "genmodels/Fulmaro89.h"
 
 int main(int argc, char** argv) {
     GenModel model;
     InstallFulmaro(model);
-    CGenApp app(std::move(model));
-    return app.Main(argc, argv);
+    return RunGenerator(std::move(model), argc, argv);
 }

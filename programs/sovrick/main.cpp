@@ -1,10 +1,9 @@
 // Sovrick: the image generator of the 92/190 family.
-#include "gen/shell/CGenApp.h"
+#include "gen/api/Program.h"
 #include "genmodels/Sovrick92.h"
 
 int main(int argc, char** argv) {
     GenModel model;
     InstallSovrick(model);
-    CGenApp app(std::move(model));
-    return app.Main(argc, argv);
+    return RunGenerator(std::move(model), argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "gen/shell/GenSettings.h"
 #include "gen/shell/OperationContext.h"
 #include "gen/testsupport/BatchTestSupport.h"
+#include "gen496/ImageParams496.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {

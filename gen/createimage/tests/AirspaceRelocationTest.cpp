@@ -7,6 +7,7 @@
 #include "gen/image/Image.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/SerialMap.h"
+#include "gen496/ImageParams496.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
 #include "gen/image/AirspaceFile.h"
+#include "gen496/ImageParams496.h"
 
 namespace cimgtest {
 namespace {

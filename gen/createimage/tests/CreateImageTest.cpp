@@ -12,6 +12,7 @@
 #include "gen/createimage/CreateImageBuild.h"
 #include "gen/createimage/CreateImageSteps.h"
 #include "gen/image/NameCoder.h"
+#include "gen496/ImageParams496.h"
 
 namespace cimgtest {
 namespace {
@@ -142,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(CreateImage, Families, ::testing::Values(&ImageParams49
                          [](const auto& info) { return std::string(info.param->partNumber == 677 ? "B496"
                                                                    : info.param->partNumber == 19 ? "IIIPilot"
                                                                                                   : "F195"); });
+
+// A family's own table takes the framework's steps by row: each row's step is the one the
+// framework's table runs for it (the four index rows share one).
+TEST(CreateImageRows, TheFrameworkStepOfARowIsTheOneItsTableRuns) {
+    const std::vector<CreateImageRow> rows = CreateImageTable(ImageParams496);
+    ASSERT_FALSE(rows.empty());
+    for (const CreateImageRow& row : rows) EXPECT_EQ(FrameworkStep(row.id), row.fn) << row.text;
+    EXPECT_EQ(FrameworkStep(CreateImageStep::WriteAptIndexes), &StepWriteIndexes);
+    EXPECT_EQ(FrameworkStep(CreateImageStep::WriteVorIndexes), &StepWriteIndexes);
+    EXPECT_NE(FrameworkStep(CreateImageStep::ScanApts), FrameworkStep(CreateImageStep::CountApts));
+}
 
 // A generator with a table of its own: the driver runs the model's rows and finishing step, and
 // a row that answers Skip leaves no line.

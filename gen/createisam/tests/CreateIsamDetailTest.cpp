@@ -9,6 +9,7 @@
 #include "gen/createisam/CreateIsamDetail.h"
 #include "gen/image/ImageParams.h"
 #include "gen/image/RestrictionCoder.h"
+#include "gen496/ImageParams496.h"
 
 namespace {
 

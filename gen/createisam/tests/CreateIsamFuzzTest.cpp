@@ -15,6 +15,7 @@
 #include "gen/createisam/CreateIsamDetail.h"
 #include "gen/createisam/CreateIsamSteps.h"
 #include "gen/image/ImageSeal.h"
+#include "gen496/ImageParams496.h"
 
 namespace cisamtest {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "gen/testsupport/CreateIsamTestSupport.h"
 #include "gen/image/ImageSeal.h"
+#include "gen496/ImageParams496.h"
 #include "platform/FileSystem.h"
 
 namespace cisamtest {

@@ -3,6 +3,7 @@
 
 #include "gen/image/AirportDetail.h"
 #include "gen/image/Image.h"
+#include "gen496/ImageParams496.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "common/PartNumber.h"
 #include "gen/image/UnitTable.h"
 #include "gen/testsupport/ImageTestUtil.h"
+#include "gen496/ImageParams496.h"
 
 using namespace imgtest;
 

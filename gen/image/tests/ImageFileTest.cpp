@@ -10,6 +10,7 @@
 #include "common/PartNumber.h"
 #include "gen/image/RegionFiles.h"
 #include "gen/testsupport/ImageTestUtil.h"
+#include "gen496/ImageParams496.h"
 
 using namespace imgtest;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gen/testsupport/ImageTestUtil.h"
+#include "gen496/ImageParams496.h"
 
 using namespace imgtest;
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 using namespace listtest;
 

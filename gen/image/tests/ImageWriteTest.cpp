@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gen/testsupport/ImageTestUtil.h"
+#include "gen496/ImageParams496.h"
 
 using namespace imgtest;
 

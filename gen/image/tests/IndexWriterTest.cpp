@@ -6,6 +6,7 @@
 #include "gen/testsupport/ImageTestUtil.h"
 #include "gen/image/KeyOrder.h"
 #include "gen/image/PositionField.h"
+#include "gen496/ImageParams496.h"
 
 using namespace imgtest;
 

@@ -10,6 +10,7 @@
 #include "gen/image/PositionField.h"
 #include "gen/image/RecordCoder.h"
 #include "gen/image/SerialMap.h"
+#include "gen496/ImageParams496.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "common/CLocale.h"
 #include "gen/image/PositionField.h"
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 using namespace listtest;
 

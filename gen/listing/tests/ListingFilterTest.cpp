@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 using namespace listtest;
 

@@ -8,6 +8,7 @@
 #include "gen/image/NameCoder.h"
 #include "gen/image/NamesTable.h"
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 using namespace listtest;
 

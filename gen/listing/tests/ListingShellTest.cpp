@@ -8,6 +8,7 @@
 
 #include "gen/testsupport/ShellTestSupport.h"
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 namespace shelltest {
 namespace {

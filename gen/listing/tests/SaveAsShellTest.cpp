@@ -15,6 +15,7 @@
 #include "gen/testsupport/ShellTestSupport.h"
 #include "gen/listing/SaveAs.h"
 #include "gen/testsupport/ListingExample.h"
+#include "gen496/ImageParams496.h"
 
 namespace shelltest {
 namespace {

@@ -1,8 +1,4 @@
-#include "gen/image/ImageParams.h"
-
-#include "gen/image/ImageCut.h"
-#include "gen/image/PacketCount.h"
-#include "gen/image/Sumcheck.h"
+#include "gen496/ImageParams496.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+// What a unit family's operations and hooks reach of the running generator without its
+// application and view classes: the database folder, the outcome and image file of the
+// operation, what the hooks' application and view hold, and the run of a program.
+#pragma once
+
+#include <string>
+
+class CGenApp;
+class CGenDoc;
+class CGenView;
+class OperationContext;
+struct ControlRun;
+struct GenModel;
+struct GenSettings;
+
+// The database folder of the operation's application ("." without one).
+std::string DatabaseFolder(const OperationContext& c);
+// The operation failed (its input could not be read): the exit status says so. Nothing without
+// an application.
+void NoteOperationFailed(const OperationContext& c);
+// Closes the open image file as the application does at the end of an operation; false when
+// the image it created could not take its name's place (true without an application).
+bool CloseImageFile(const OperationContext& c);
+
+// The model, settings, control-file run, operation context and document of the application.
+GenModel& ModelOf(CGenApp& app);
+const GenModel& ModelOf(const CGenApp& app);
+GenSettings& SettingsOf(CGenApp& app);
+ControlRun& ControlOf(CGenApp& app);
+OperationContext& ContextOf(CGenApp& app);
+CGenDoc* DocumentOf(const CGenApp& app);
+// The document of the application's view (null without a view).
+CGenDoc* ViewDocumentOf(const CGenApp& app);
+
+// The application of a view, its document, and the file name and section of the operation it
+// sets up.
+CGenApp& AppOf(const CGenView& view);
+CGenDoc* DocumentOf(const CGenView& view);
+const std::string& OperationFileOf(const CGenView& view);
+int OperationSectionOf(const CGenView& view);
+
+// Runs a generator of the model (its operations installed): the program's exit status.
+int RunGenerator(GenModel model, int argc, char** argv);
