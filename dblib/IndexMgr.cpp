@@ -182,6 +182,7 @@ void IndexMgr::Store(IndexNode& node, int32_t slot) {
 
 void IndexMgr::ReadNode(int32_t slot) {
     m_nodeSlot = -1;
+    m_checkedSlot = -1;
     Load(m_node, slot);
     m_nodeSlot = slot;
 }
@@ -431,10 +432,11 @@ bool IndexMgr::Ascending(const IndexNode& node) const {
 }
 
 // Crosses to the next or previous node of the level; the chain must be consistent and its
-// keys ascending, so a damaged chain can never loop.
+// keys ascending, so a damaged chain can never loop. A node entered this way was checked on
+// entry, so only a node reached otherwise is checked before it is left.
 void IndexMgr::MoveToNeighbour(bool forward) {
     m_top = -1;
-    if (!Ascending(m_node)) Damaged("key order");
+    if (m_checkedSlot != m_nodeSlot && !Ascending(m_node)) Damaged("key order");
     const int32_t from = m_nodeSlot;
     const uint16_t type = m_node.Type();
     const int n = m_node.Count();
@@ -446,6 +448,7 @@ void IndexMgr::MoveToNeighbour(bool forward) {
         (forward ? m_node.PrevNode() : m_node.NextNode()) != from)
         Damaged("node chain");
     if (!Ascending(m_node)) Damaged("key order");
+    m_checkedSlot = m_nodeSlot;
     if (n > 0) {
         int cmp = std::memcmp(m_node.Key(forward ? 0 : m - 1), m_edge, kl);
         if (forward ? cmp <= 0 : cmp >= 0) Damaged("key order");

@@ -201,6 +201,7 @@ private:
     PathLevel m_path[kMaxLevels];
     int m_top = -1;
     int32_t m_nodeSlot = -1;   // slot of m_node, -1 when none
+    int32_t m_checkedSlot = -1;   // the node last entered from a neighbour, its key order checked
     IndexNode m_node;
     IndexNode m_aux;                    // a second node: split halves, neighbours
     const uint8_t* m_storeSource = nullptr;   // the image StoreRecord puts into a new slot

@@ -59,12 +59,49 @@ struct Page {
     bool used = false;   // touched since the last sweep of the cache (it stays one more sweep)
 };
 
+// The pages held of one file, by page number: a slot per page up to the last one held (a few
+// bytes per page of the file), so that a lookup is an index. A slot holds a page while it has
+// bytes.
+class PageTable {
+public:
+    size_t size() const { return held_; }
+    // The slots, held or not: the pages held are those below it.
+    int64_t Slots() const { return int64_t(slots_.size()); }
+    Page* Find(int64_t n) {
+        if (n < 0 || n >= int64_t(slots_.size())) return nullptr;
+        Page& p = slots_[size_t(n)];
+        return p.bytes ? &p : nullptr;
+    }
+    bool Holds(int64_t n) const { return n >= 0 && n < int64_t(slots_.size()) && slots_[size_t(n)].bytes; }
+    // The held page n (the caller knows it is held).
+    Page& operator[](int64_t n) { return slots_[size_t(n)]; }
+    Page& Add(int64_t n, Page&& page) {
+        if (n >= int64_t(slots_.size())) slots_.resize(size_t(n) + 1);
+        Page& p = slots_[size_t(n)];
+        p = std::move(page);
+        ++held_;
+        return p;
+    }
+    void Erase(int64_t n) {
+        slots_[size_t(n)] = Page();
+        --held_;
+    }
+    void clear() {
+        std::vector<Page>().swap(slots_);
+        held_ = 0;
+    }
+
+private:
+    std::vector<Page> slots_;
+    size_t held_ = 0;
+};
+
 // What is known of one file: its length and the pages read or changed.
 struct File {
     int64_t size = 0;      // as reads see it
     int64_t disk = 0;      // the file's length on disk
     int64_t oldSize = 0;   // on disk when the transaction first changed the file
-    std::unordered_map<int64_t, Page> pages;
+    PageTable pages;
     std::vector<int64_t> dirty;   // pages changed and not yet written, in the order first changed
     bool changed = false;         // changed in the open transaction
     // Of a file changed in the transaction: its old length is in the journal, and the pages
@@ -260,14 +297,11 @@ void DropPages(File& f) {
 void DropCleanPages(File& f) {
     State& s = S();
     ForgetLast();
-    for (auto it = f.pages.begin(); it != f.pages.end();) {
-        if (it->second.dirty) {
-            ++it;
-        } else {
-            it = f.pages.erase(it);
+    for (int64_t n = 0; n < f.pages.Slots(); ++n)
+        if (f.pages.Holds(n) && !f.pages[n].dirty) {
+            f.pages.Erase(n);
             --s.pages;
         }
-    }
 }
 
 // Frees unchanged pages until the pages held and the old bytes kept come to `target`: first
@@ -277,14 +311,14 @@ void Sweep(size_t target) {
     ForgetLast();
     for (int pass = 0; pass < 2; ++pass)
         for (auto& [path, f] : s.files)
-            for (auto it = f.pages.begin(); it != f.pages.end();) {
+            for (int64_t n = 0; n < f.pages.Slots(); ++n) {
                 if (s.pages + s.oldPages <= target) return;
-                Page& p = it->second;
+                if (!f.pages.Holds(n)) continue;
+                Page& p = f.pages[n];
                 if (p.dirty || (pass == 0 && p.used)) {
                     p.used = false;
-                    ++it;
                 } else {
-                    it = f.pages.erase(it);
+                    f.pages.Erase(n);
                     --s.pages;
                 }
             }
@@ -309,27 +343,31 @@ void MakeRoom() {
 Page* PageOf(int fd, File& f, int64_t page) {
     State& s = S();
     if (s.lastFile == &f && s.lastPage == page) return s.last;
-    auto it = f.pages.find(page);
-    if (it == f.pages.end()) {
+    Page* held = f.pages.Find(page);
+    if (!held) {
         MakeRoom();
         const int64_t end = f.disk;
-        // A miss right after a miss on the page before reads the following pages not held too;
-        // any other miss reads the pages not held around it in its group of kReadAhead, so that
-        // a walk in another order than the file's reads each group once.
+        // A miss right after a miss on the page before reads the following pages not held too.
+        // Any other miss reads the pages not held around it in its group of kReadAhead, so that
+        // a walk in another order than the file's reads each group once; but only the page when
+        // the cache holds less than twice the file, where the group's other pages would mostly
+        // go before they are used.
         int64_t first = page;
         int64_t count = 1;
         if (f.lastMiss == page - 1) {
-            while (count < kReadAhead && (page + count) * kPage < end && f.pages.count(page + count) == 0) ++count;
-        } else {
+            while (count < kReadAhead && (page + count) * kPage < end && !f.pages.Holds(page + count)) ++count;
+        } else if (end / kPage * 2 <= int64_t(s.limit)) {
             const int64_t group = page - page % kReadAhead;
-            while (first > group && f.pages.count(first - 1) == 0) --first;
-            while (first + count <= page || (first + count < group + kReadAhead && (first + count) * kPage < end &&
-                                             f.pages.count(first + count) == 0))
+            while (first > group && !f.pages.Holds(first - 1)) --first;
+            while (first + count <= page ||
+                   (first + count < group + kReadAhead && (first + count) * kPage < end && !f.pages.Holds(first + count)))
                 ++count;
         }
         const int64_t start = first * kPage;
         const int64_t onDisk = std::clamp<int64_t>(end - start, 0, count * kPage);
-        uint8_t* const in = s.readAhead.get();
+        // A single page is read into its own buffer.
+        PageBytes single = count == 1 ? NewPageBytes() : PageBytes();
+        uint8_t* const in = count == 1 ? single.get() : s.readAhead.get();
         if (onDisk > 0) {
             errno = 0;
             if (RawRead(fd, in, size_t(onDisk), start) != long(onDisk)) {
@@ -340,21 +378,25 @@ Page* PageOf(int fd, File& f, int64_t page) {
         f.lastMiss = first + count - 1;
         for (int64_t i = count; i-- > 0;) {
             Page p;
-            p.bytes = NewPageBytes();
             // Only what the file does not hold is cleared.
-            const int64_t held = std::clamp<int64_t>(onDisk - i * kPage, 0, kPage);
-            std::memcpy(p.bytes.get(), in + i * kPage, size_t(held));
-            std::memset(p.bytes.get() + held, 0, size_t(kPage - held));
+            const int64_t kept = std::clamp<int64_t>(onDisk - i * kPage, 0, kPage);
+            if (single) {
+                p.bytes = std::move(single);
+            } else {
+                p.bytes = NewPageBytes();
+                std::memcpy(p.bytes.get(), in + i * kPage, size_t(kept));
+            }
+            std::memset(p.bytes.get() + kept, 0, size_t(kPage - kept));
             ++s.pages;
-            const auto placed = f.pages.emplace(first + i, std::move(p)).first;
-            if (first + i == page) it = placed;
+            Page& placed = f.pages.Add(first + i, std::move(p));
+            if (first + i == page) held = &placed;
         }
     }
     s.lastFile = &f;
     s.lastPage = page;
-    s.last = &it->second;
-    s.last->used = true;
-    return s.last;
+    s.last = held;
+    held->used = true;
+    return held;
 }
 
 bool operator<(const timespec& a, const timespec& b) {
@@ -740,7 +782,7 @@ bool WriteChanged(File& f, int fd) {
             const int64_t next = f.dirty[k];
             if (next - last - 1 > kJoinGap) break;
             bool held = true;
-            for (int64_t g = last + 1; held && g < next; ++g) held = f.pages.count(g) > 0;
+            for (int64_t g = last + 1; held && g < next; ++g) held = f.pages.Holds(g);
             if (!held) break;
             for (int64_t g = last + 1; g <= next; ++g) run.push_back({f.pages[g].bytes.get(), size_t(kPage)});
             last = next;
@@ -831,14 +873,13 @@ void Abandon() {
         for (int64_t page : f.dirty)
             if (spilled) f.pages[page].dirty = false;
             else {
-                auto p = f.pages.find(page);
-                if (p->second.old) --s.oldPages;
-                f.pages.erase(p);
+                if (f.pages[page].old) --s.oldPages;
+                f.pages.Erase(page);
                 --s.pages;
             }
         if (spilled) {
-            for (auto& [n, p] : f.pages)
-                if (p.old) --s.oldPages;
+            for (int64_t n = 0; n < f.pages.Slots(); ++n)
+                if (f.pages.Holds(n) && f.pages[n].old) --s.oldPages;
             DropPages(f);
         }
         s.dirtyPages -= f.dirty.size();
@@ -968,8 +1009,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
                 const int64_t page = at / kPage;
                 const size_t inPage = size_t(at % kPage);
                 const size_t piece = std::min<size_t>(size_t(offset + n - at), size_t(kPage) - inPage);
-                auto it = f->pages.find(page);
-                if (it != f->pages.end()) std::memcpy(it->second.bytes.get() + inPage, in + (at - offset), piece);
+                if (Page* p = f->pages.Find(page)) std::memcpy(p->bytes.get() + inPage, in + (at - offset), piece);
                 at += int64_t(piece);
             }
             f->size = std::max(f->size, offset + n);
