@@ -338,13 +338,12 @@ void MakeRoom() {
     Sweep(target);
 }
 
-// The page, read from the file when not held; null when it cannot be read. (A page about to be
-// overwritten whole is read all the same: the journal needs its old bytes.)
-Page* PageOf(int fd, File& f, int64_t page) {
+// Reads a page not held (with the pages around it that the read takes in); null when it cannot
+// be read.
+[[gnu::noinline]] Page* ReadPage(int fd, File& f, int64_t page) {
     State& s = S();
-    if (s.lastFile == &f && s.lastPage == page) return s.last;
-    Page* held = f.pages.Find(page);
-    if (!held) {
+    Page* held = nullptr;
+    {
         MakeRoom();
         const int64_t end = f.disk;
         // A miss right after a miss on the page before reads the following pages not held too.
@@ -392,6 +391,15 @@ Page* PageOf(int fd, File& f, int64_t page) {
             if (first + i == page) held = &placed;
         }
     }
+    return held;
+}
+
+// The page, read from the file when not held; null when it cannot be read. (A page about to be
+// overwritten whole is read all the same: the journal needs its old bytes.)
+inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
+    if (s.lastFile == &f && s.lastPage == page) return s.last;
+    Page* held = f.pages.Find(page);
+    if (!held && !(held = ReadPage(fd, f, page))) return nullptr;
     s.lastFile = &f;
     s.lastPage = page;
     s.last = held;
@@ -978,6 +986,7 @@ int64_t FileSize(int fd) {
 }
 
 long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
+    State& s = S();
     File* f = FileOf(fd);
     if (!f) return RawRead(fd, buffer, length, offset);
     if (offset >= f->size) return 0;
@@ -988,7 +997,7 @@ long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
         const int64_t at = offset + int64_t(done);
         const size_t in = size_t(at % kPage);
         const size_t piece = std::min(want - done, size_t(kPage) - in);
-        Page* p = PageOf(fd, *f, at / kPage);
+        Page* p = PageOf(s, fd, *f, at / kPage);
         if (!p) return done > 0 ? long(done) : -1;
         std::memcpy(out + done, p->bytes.get() + in, piece);
         done += piece;
@@ -1028,7 +1037,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
         const int64_t page = at / kPage;
         const size_t inPage = size_t(at % kPage);
         const size_t piece = std::min(length - done, size_t(kPage) - inPage);
-        Page* p = PageOf(fd, *f, page);
+        Page* p = PageOf(s, fd, *f, page);
         if (!p) return done > 0 ? long(done) : -1;
         if (!p->dirty) {
             p->dirty = true;
