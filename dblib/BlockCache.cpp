@@ -53,17 +53,20 @@ void BlockCache::Release(int i) {
 }
 
 // Entries of the descriptor that partly overlap [offset, offset + length) are dropped; an entry
-// that contains the range, or lies wholly outside it, is kept. Returns the first entry that
-// contains the range, -1 when none.
+// that contains the range, or lies wholly outside it, is kept. Returns the entry that contains
+// the range, -1 when none. (The entries of a descriptor being disjoint, none other overlaps a
+// range that one contains: the entry used last is tried first, and the search ends at a hit.)
 int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
     const int64_t end = offset + length;
-    int hit = -1;
+    const Entry& last = m_entries[m_lastHit];
+    if (last.state != kFree && last.fd == fd && last.offset <= offset && last.End() >= end) return m_lastHit;
     for (int i = 0; i < kEntries; ++i) {
         const Entry& e = m_entries[i];
         if (e.state == kFree || e.fd != fd) continue;
         if (e.offset <= offset) {
             if (e.End() >= end) {
-                if (hit < 0) hit = i;
+                m_lastHit = i;
+                return i;
             } else if (offset < e.End()) {
                 Release(i);
             }
@@ -71,7 +74,7 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
             Release(i);
         }
     }
-    return hit;
+    return -1;
 }
 
 // The first free entry, else the one with the smallest stamp (written back and freed).
@@ -98,6 +101,7 @@ void BlockCache::Fill(int i, int fd, int64_t offset, int length, const void* dat
     e.fd = fd;
     e.offset = offset;
     e.length = length;
+    m_lastHit = i;
 }
 
 void BlockCache::AssertDisjoint() const {

@@ -63,6 +63,7 @@ private:
 
     Entry m_entries[kEntries];
     uint32_t m_useCounter = 0;
+    int m_lastHit = 0;   // the entry found or filled last
 
     static BlockCache* s_cache;
     static int s_users;

@@ -564,3 +564,55 @@ TEST_F(IndexMgrTest, RandomInsertDeleteKeepsTreeShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk over a leaf whose first two entries were swapped stops with the damage reported,
+// whether the walk starts in that leaf or crosses into it, forwards or backwards.
+TEST(IndexMgrDamage, AWalkReportsALeafOutOfKeyOrder) {
+    enum Damaged { kFirst, kMiddle, kLast };
+    struct {
+        Damaged leaf;
+        bool forward;
+    } cases[] = {{kFirst, true}, {kMiddle, true}, {kLast, true}, {kLast, false}, {kMiddle, false}, {kFirst, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "leaf " << c.leaf << (c.forward ? " forwards" : " backwards"));
+        TempDir dir;
+        const std::string path = dir.File("t.dtx");
+        CatchFatal fatal;
+        std::vector<int32_t> leaves;
+        {
+            IndexMgr idx(path, 4, true);
+            for (int k = 1; k <= 300; ++k) ASSERT_EQ(idx.InsertKey(1000 + k, Key4(k).b), 0);
+            for (int32_t slot = idx.FirstLeaf(); slot != -1; slot = idx.Node().NextNode()) {
+                leaves.push_back(slot);
+                idx.ReadNode(slot);
+            }
+        }
+        ASSERT_GE(leaves.size(), 3u);
+        const int32_t slot = c.leaf == kFirst ? leaves.front() : c.leaf == kLast ? leaves.back() : leaves[1];
+        std::vector<uint8_t> bytes = ReadAll(path);
+        const size_t entries = 1024 + size_t(slot) * 1024 + 2 + IndexNode::kEntriesOffset;
+        std::swap_ranges(bytes.begin() + long(entries), bytes.begin() + long(entries) + 8,
+                         bytes.begin() + long(entries) + 8);
+        WriteAll(path, bytes);
+
+        IndexMgr idx(path, 4, true);
+        int steps = 0;
+        try {
+            if (c.forward) {
+                idx.Rewind();
+                while (idx.Next(1) >= 0) ++steps;
+            } else {
+                ASSERT_EQ(idx.Search(Key4(300).b), 1300);
+                while (idx.Prev(1) >= 0) ++steps;
+            }
+            ADD_FAILURE() << "the walk ended after " << steps << " steps";
+        } catch (const Fatal&) {
+            EXPECT_EQ(fatal.error, "Error: File Damaged (key order): " + path);
+        }
+        IsamClearFatal();
+    }
+}
+
+}  // namespace
