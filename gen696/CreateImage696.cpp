@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/CLocale.h"
@@ -213,15 +214,26 @@ StepStatus Finish(OperationContext& c, State696& state) {
     return StepStatus::Done;
 }
 
+// The rows of the table, called straight from the driver.
+class Caller696 final : public StepCaller {
+public:
+    explicit Caller696(std::shared_ptr<State696> state) : state_(std::move(state)) {}
+    StepStatus CallRow(OperationContext& c, uint32_t row) override { return CallStep(c, *state_, kSteps[row].fn); }
+
+private:
+    const std::shared_ptr<State696> state_;
+};
+
 }  // namespace
 
 void InstallCreateImage696(GenModel& model) {
     auto state = std::make_shared<State696>();
     auto driver = std::make_shared<CreateImageDriver>();
+    const auto caller = std::make_shared<Caller696>(state);
     model.createImageSteps.clear();
-    for (const Row696& row : kSteps) {
-        const Step696 fn = row.fn;
-        model.createImageSteps.push_back({[state, fn](OperationContext& c) { return CallStep(c, *state, fn); }, row.text});
+    for (uint32_t i = 0; i < std::size(kSteps); ++i) {
+        model.createImageSteps.push_back(
+            {[caller, i](OperationContext& c) { return caller->CallRow(c, i); }, kSteps[i].text, caller.get(), i});
     }
     model.finishImage = [state](OperationContext& c) { return Finish(c, *state); };
     model.drivers[kModeCreateImage] = [driver](OperationContext& c) { return driver->Run(c); };

@@ -88,6 +88,12 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
     if (!platform::FileExists(folder + "/" + kRunwayExtrasFile, &path)) return;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
+    // Read in large pieces, with room for a line per runway (some fifty characters each).
+    std::setvbuf(file, nullptr, _IOFBF, size_t{1} << 16);
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        if (const long size = std::ftell(file); size > 0) extras_.reserve(static_cast<size_t>(size / 48));
+    }
+    std::rewind(file);
     char line[160];
     if (std::fgets(line, sizeof line, file)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
     // The second line, the runway definitions' length, is taken from the static data instead.
@@ -110,9 +116,9 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
             const size_t at = 14 + 3 * static_cast<size_t>(k);
             unsigned value = 0;
             if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
-            e.bytes.push_back(static_cast<uint8_t>(value));
+            e.bytes[e.count++] = static_cast<uint8_t>(value);
         }
-        extras_[static_cast<int32_t>(serial)] = std::move(e);
+        extras_[static_cast<int32_t>(serial)] = e;
     }
     std::fclose(file);
 }
@@ -188,7 +194,7 @@ bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord&
         slot.serial = w.rsno;
         std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
         if (const auto e = extras_.empty() ? extras_.end() : extras_.find(w.rsno); e != extras_.end()) {
-            std::copy(e->second.bytes.begin(), e->second.bytes.end(), slot.extra);
+            std::copy(e->second.bytes, e->second.bytes + e->second.count, slot.extra);
             if (e->second.more) slot.pictureFlags |= 16;
         }
         in->runways.push_back(slot);

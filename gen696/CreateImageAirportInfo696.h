@@ -17,6 +17,7 @@
 #include "dblib/dfRWY3.h"
 #include "gen/api/RecordCoding.h"
 #include "gen696/AirportBlock696.h"
+#include "gen696/AirportInfo696.h"
 #include "gen696/CreateImageStep696.h"
 #include "gen696/RecordRanges696.h"
 
@@ -52,7 +53,8 @@ private:
     static constexpr int kDefaultPicsLen = 14;
     struct Extras {
         bool more = false;   // picture-flag bit 4
-        std::vector<uint8_t> bytes;
+        uint8_t count = 0;   // bytes given, at most kRunwayExtraBytes696
+        uint8_t bytes[kRunwayExtraBytes696] = {};
     };
     // Section 10 worked out: the blocks, and the airport whose fault stops the work with its
     // text.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/CLocale.h"
 #include "gen/shell/CGenApp.h"
@@ -98,25 +99,30 @@ std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
 bool CreateImageDriver::Run(OperationContext& context) {
     const StepTable& rows = context.model->createImageSteps;
     if (context.FirstCall()) shown_.assign(rows.size(), false);
-    for (;;) {
+    // The first call, then as many as the runner's budget allows: its own work (the idle turn,
+    // the mode's driver) is paid once for these.
+    for (bool first = true; first || context.stepBudget > 0;) {
         const uint32_t step = context.step;
         if (step >= rows.size()) return Finish(context);
         const StepRow& row = rows[step];
-        const StepStatus status = row.fn(context);
+        const StepStatus status = row.Call(context);
         if (status == StepStatus::Stop || context.Stopped()) return true;
         if (status == StepStatus::Done) return Finish(context);
         if (status == StepStatus::Skip) {
             context.step = step + 1;
             continue;
         }
+        if (!first) --context.stepBudget;
+        first = false;
         ++context.calls;
         const bool ended = status == StepStatus::Next;
         if (context.calls % kProgressEvery == 1 || ended) ShowProgress(context, step, row.text);
-        if (!ended) return false;
+        if (!ended) continue;
         context.calls = 0;
         context.step = step + 1;
-        return context.step >= rows.size() && Finish(context);
+        if (context.step >= rows.size()) return Finish(context);
     }
+    return false;
 }
 
 void CreateImageDriver::ShowProgress(const OperationContext& context, uint32_t step, const char* text) {
@@ -245,10 +251,29 @@ StepTable CreateImageSteps(const ImageParams& params, const std::shared_ptr<Crea
     return CreateImageSteps(CreateImageTable(params), state);
 }
 
+namespace {
+
+// The rows of a table over one build state, called straight from the driver.
+class CreateImageCaller final : public StepCaller {
+public:
+    CreateImageCaller(std::vector<CreateImageRow> rows, std::shared_ptr<CreateImageState> state)
+        : rows_(std::move(rows)), state_(std::move(state)) {}
+    StepStatus CallRow(OperationContext& context, uint32_t row) override { return state_->Call(context, rows_[row]); }
+    const std::vector<CreateImageRow>& Rows() const { return rows_; }
+
+private:
+    const std::vector<CreateImageRow> rows_;
+    const std::shared_ptr<CreateImageState> state_;
+};
+
+}  // namespace
+
 StepTable CreateImageSteps(const std::vector<CreateImageRow>& rows, const std::shared_ptr<CreateImageState>& state) {
+    const auto caller = std::make_shared<CreateImageCaller>(rows, state);
     StepTable table;
-    for (const CreateImageRow& row : rows) {
-        table.push_back({[state, row](OperationContext& context) { return state->Call(context, row); }, row.text});
+    for (uint32_t i = 0; i < caller->Rows().size(); ++i) {
+        table.push_back({[caller, i](OperationContext& context) { return caller->CallRow(context, i); },
+                         caller->Rows()[i].text, caller.get(), i});
     }
     return table;
 }

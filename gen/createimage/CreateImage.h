@@ -2,9 +2,10 @@
 // database, step by step, and the program entry shared by the image generators.
 //
 // The Create Image operation ("Create Image File from ISAM Database"): its step table and the
-// driver that the operation runner calls step call by step call. Each call runs one small unit of
-// work of the current step (one record, one 128-byte block, one index entry, one chunk) and
-// shows the step's progress line on its calls 1, 54, 107, ... and when the step ends.
+// driver that the operation runner calls step call by step call (an idle turn lets it make a few
+// in one go). Each step call runs one small unit of work of the current step (one record, one
+// 128-byte block, one index entry, one chunk) and shows the step's progress line on its calls 1,
+// 54, 107, ... and when the step ends.
 #pragma once
 
 #include <cstdint>
@@ -70,13 +71,14 @@ extern const char* const kEmptyImageWarning[5];
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params);
 
 // Runs Create Image from the model's step table (createImageSteps) and finishing step
-// (finishImage), one call at a time: the step's progress line on its calls 1, 54, 107, ...
+// (finishImage), step call by step call: the step's progress line on its calls 1, 54, 107, ...
 // and when it ends (a new line the first time, then a replacement of the last line). A row
 // that answers Skip on its first call is passed over without a line.
 class CreateImageDriver {
 public:
-    // One call of the current step; true when the operation has ended (finished, or stopped
-    // by STOP/RESET, an abort or an internal error).
+    // One call of the current step, and more from the context's step budget (the runner's idle
+    // turn gives one); true when the operation has ended (finished, or stopped by STOP/RESET, an
+    // abort or an internal error). A stop ends the calls at once.
     bool Run(OperationContext& context);
 
 private:
@@ -110,7 +112,8 @@ private:
     std::shared_ptr<CreateImageBuild> released_;  // abandoned during that step
 };
 
-// The rows of the family's table as the model's step table, each calling its step over `state`.
+// The rows of the family's table as the model's step table, each calling its step over `state`
+// (through the row's caller, without its function object).
 StepTable CreateImageSteps(const ImageParams& params, const std::shared_ptr<CreateImageState>& state);
 
 // The rows of a model's own table (rows of the family's table mixed with its own steps).

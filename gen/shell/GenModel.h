@@ -25,9 +25,24 @@ enum class StepStatus {
     Skip,   // (on its first call) the step has nothing to do: the next row follows at once,
             // without a progress line (Create Image)
 };
+// What a table's rows may call instead of their function object: one virtual call per step
+// call, for a driver that makes hundreds of thousands of them.
+class StepCaller {
+public:
+    virtual ~StepCaller() = default;
+    // One call of row `row` of the table the caller was made with.
+    virtual StepStatus CallRow(OperationContext& context, uint32_t row) = 0;
+};
 struct StepRow {
     std::function<StepStatus(OperationContext&)> fn;
     const char* text = "";
+    // The same call as fn, when set: caller->CallRow(context, callerRow). fn owns the caller.
+    StepCaller* caller = nullptr;
+    uint32_t callerRow = 0;
+
+    StepStatus Call(OperationContext& context) const {
+        return caller ? caller->CallRow(context, callerRow) : fn(context);
+    }
 };
 using StepTable = std::vector<StepRow>;
 

@@ -88,6 +88,10 @@ public:
     // Step counters of the step tables: current step index and calls of the current step.
     uint32_t step = 0;
     uint32_t calls = 0;
+    // Step calls that a mode's driver may make beyond its first in one call of it, each taken
+    // from here (Create Image's driver does; the others make one call). The runner's idle turn
+    // sets it and takes it back to 0, so that a driver called on its own makes one step call.
+    uint32_t stepBudget = 0;
 
     // Listing iterator position.
     int titlePageCounter = 0;

@@ -2,6 +2,7 @@
 // openers of its files.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,14 +33,27 @@ constexpr auto kStepSlice = std::chrono::milliseconds(8);
 // Steps between looks at the clock.
 constexpr int kStepsPerClockLook = 32;
 
-// An idle turn's steps of the operation or listing (`state`), for a slice of time.
+// An idle turn's steps of the operation or listing (`state`), for a slice of time. A driver
+// that can makes the step calls between two looks at the clock in one call.
 void StepsForOneTurn(CGenApp& app, CGenDoc& document, uint32_t state) {
     const auto end = std::chrono::steady_clock::now() + kStepSlice;
-    for (int n = 1;; ++n) {
-        if (state == kStateStep) app.OperationStep(document);
-        else app.ListingStep(document);
+    OperationContext& context = app.Context();
+    for (int made = 0;;) {
+        if (state == kStateStep) {
+            const uint32_t given = static_cast<uint32_t>(kStepsPerClockLook - 1 - made);
+            context.stepBudget = given;
+            app.OperationStep(document);
+            made += 1 + static_cast<int>(given - std::min(context.stepBudget, given));
+            context.stepBudget = 0;
+        } else {
+            app.ListingStep(document);
+            ++made;
+        }
         if (app.State() != state || app.Document() != &document) return;
-        if (n % kStepsPerClockLook == 0 && std::chrono::steady_clock::now() >= end) return;
+        if (made >= kStepsPerClockLook) {
+            if (std::chrono::steady_clock::now() >= end) return;
+            made = 0;
+        }
     }
 }
 
