@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "dblib/CKestraneDBOpen.h"
 #include "dblib/DbDir.h"
+#include "manager/CKestraneDBOpen.h"
 
 // The folder's path, or "" when it could not be made or opened.
 inline std::string OpenManagerScratch(const char* name) {

@@ -14,8 +14,8 @@
 
 #include "bench/BenchManagerFolder.h"
 #include "bench/Rounds.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/ChangeJournal.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
 #include "manager/RecordViews.h"
 #include "platform/App.h"

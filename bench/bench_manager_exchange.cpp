@@ -18,13 +18,13 @@
 #include <new>
 #include <string>
 
-#include "dblib/CKestraneDBOpen.h"
 #include "dblib/DbDir.h"
-#include "dblib/KestraneDatabase.h"
+#include "manager/CKestraneDBOpen.h"
 #include "manager/GarExchange.h"
 #include "manager/GpxReader.h"
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RenumberRoute.h"
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"

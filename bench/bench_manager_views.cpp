@@ -17,10 +17,10 @@
 #include <string>
 
 #include "bench/BenchManagerFolder.h"
-#include "dblib/CKestraneDBOpen.h"
 #include "dblib/DbDir.h"
-#include "dblib/KestraneDatabase.h"
 #include "dblib/Transaction.h"
+#include "manager/CKestraneDBOpen.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
 #include "manager/RecordViews.h"
 #include "platform/App.h"

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "BenchDatabase.h"
-#include "dblib/CAmbreloDBOpen.h"
 #include "dblib/RecordFiles.h"
 #include "platform/HeadlessUi.h"
 #include "viewer/CAmbreloApp.h"
+#include "viewer/CAmbreloDBOpen.h"
 #include "viewer/RecordDocs.h"
 
 namespace {

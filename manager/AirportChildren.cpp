@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/IndexByName.h"
+#include "manager/KestraneDatabase.h"
 #include "platform/MessageBox.h"
 
 namespace {

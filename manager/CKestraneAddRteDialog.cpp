@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/IdentDigits.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/HeldFiles.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/KestraneScrollView.h"
 #include "manager/LineFormats.h"
 #include "manager/RenumberRoute.h"

@@ -6,8 +6,8 @@
 
 #include "common/GreatCircle.h"
 #include "common/LatLonText.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
 #include "platform/MessageBox.h"

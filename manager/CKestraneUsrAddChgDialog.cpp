@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/LatLonText.h"
-#include "dblib/KestraneDatabase.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/SymbolTable.h"
 #include "platform/MessageBox.h"
 

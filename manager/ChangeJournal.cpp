@@ -12,9 +12,9 @@
 #include "common/IdentDigits.h"
 #include "common/LatLonText.h"
 #include "dblib/DiskMgr.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
 #include "manager/HeldFiles.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/IdentDigits.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
 #include "manager/CKestraneAddFrqDlg.h"
 #include "manager/CKestraneDelDialog.h"
@@ -12,6 +11,7 @@
 #include "manager/ChangeJournal.h"
 #include "manager/HeldFiles.h"
 #include "manager/HighestRecord.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
 #include "manager/RecordViews.h"

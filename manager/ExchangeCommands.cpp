@@ -7,13 +7,13 @@
 #include <string>
 
 #include "common/DateText.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/CKestraneGpsTypeDlg.h"
 #include "manager/GarExchange.h"
 #include "manager/GpxReader.h"
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
 #include "manager/KestraneApp.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RecordViews.h"
 #include "manager/RenumberRoute.h"
 #include "manager/RouteConvert.h"

@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "common/IdentDigits.h"
-#include "dblib/CKestraneDBOpen.h"
 #include "dblib/CacheSetting.h"
-#include "manager/ChangeJournal.h"
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
-#include "dblib/KestraneDatabase.h"
+#include "manager/CKestraneDBOpen.h"
+#include "manager/ChangeJournal.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/KestraneFilt.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"

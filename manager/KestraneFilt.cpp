@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/IdentDigits.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/KestraneApp.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
 

@@ -1,6 +1,6 @@
 #include "manager/ManagerSettings.h"
 
-#include "dblib/KestraneDatabase.h"
+#include "manager/KestraneDatabase.h"
 
 ManagerSettings& Manager() {
     static ManagerSettings settings;

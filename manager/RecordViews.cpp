@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
 #include "platform/App.h"

@@ -1,7 +1,7 @@
 #include "manager/RenumberRoute.h"
 
 #include "common/GreatCircle.h"
-#include "dblib/KestraneDatabase.h"
+#include "manager/KestraneDatabase.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/CKestraneAddRteDialog.h"
 #include "manager/CKestraneDelDialog.h"
 #include "manager/HighestRecord.h"
 #include "manager/KestraneApp.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RecordViews.h"
 #include "manager/RenumberRoute.h"
 #include "platform/MessageBox.h"

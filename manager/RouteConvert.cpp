@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/IdentDigits.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/ImportRecords.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "platform/MessageBox.h"
 

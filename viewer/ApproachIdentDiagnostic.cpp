@@ -7,12 +7,12 @@
 #include "common/IdentDigits.h"
 #include "common/LineReader.h"
 #include "common/LineWriter.h"
-#include "dblib/CAmbreloDBOpen.h"
 #include "dblib/dfINTS.h"
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "viewer/CAmbreloDBOpen.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "common/CLocale.h"
-#include "dblib/CAmbreloDBOpen.h"
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
-#include "dblib/Transaction.h"
 #include "dblib/RecordFile.h"
+#include "dblib/Transaction.h"
 #include "platform/Dialog.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "viewer/ApproachIdentDiagnostic.h"
+#include "viewer/CAmbreloDBOpen.h"
 #include "viewer/CAmbreloView.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/RecordDocs.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/ChangeJournal.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
 #include "manager/tests/ManagerTestFolder.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/GarExchange.h"
 #include "manager/GarRecord.h"
 #include "manager/GpxReader.h"
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/tests/ManagerTestFolder.h"
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"

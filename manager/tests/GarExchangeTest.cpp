@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dblib/KestraneDatabase.h"
 #include "manager/GarExchange.h"
 #include "manager/GarRecord.h"
 #include "manager/ImportRecords.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RenumberRoute.h"
 #include "manager/RouteSlots.h"
 #include "manager/tests/ManagerTestFolder.h"

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/Angle.h"
-#include "dblib/KestraneDatabase.h"
+#include "common/testsupport/GpxVariants.h"
 #include "manager/GpxReader.h"
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
-#include "common/testsupport/GpxVariants.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/tests/ManagerTestFolder.h"
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "dblib/CKestraneDBOpen.h"
 #include "dblib/DbDir.h"
-#include "dblib/KestraneDatabase.h"
 #include "dblib/testsupport/RecordTestSupport.h"
+#include "manager/CKestraneDBOpen.h"
 #include "manager/ChangeJournal.h"
+#include "manager/KestraneDatabase.h"
 #include "platform/FileSystem.h"
 
 class ManagerTestFolder : public ::testing::Test {

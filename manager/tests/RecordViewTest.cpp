@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dblib/DbDir.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/KestraneApp.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
 #include "manager/RecordViews.h"
 #include "manager/tests/ManagerTestFolder.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "common/GreatCircle.h"
-#include "dblib/KestraneDatabase.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RenumberRoute.h"
 #include "manager/tests/ManagerTestFolder.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/IdentDigits.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/GarExchange.h"
 #include "manager/ImportRecords.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/RouteConvert.h"
 #include "manager/tests/ManagerTestFolder.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/usb/RegionContainer.h"
+#include "transfer/common/RegionContainer.h"
 
 class TransferFile;
 

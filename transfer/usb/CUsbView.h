@@ -11,10 +11,10 @@
 #include "platform/App.h"
 #include "platform/LogView.h"
 #include "transfer/common/ImageChecks.h"
+#include "transfer/common/RegionContainer.h"
 #include "transfer/common/TransferFile.h"
 #include "transfer/usb/DelaySettings.h"
 #include "transfer/usb/DriveUpdate.h"
-#include "transfer/usb/RegionContainer.h"
 #include "transfer/usb/UsbConnection.h"
 #include "transfer/usb/UsbPacket.h"
 

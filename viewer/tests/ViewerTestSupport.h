@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "dblib/CAmbreloDBOpen.h"
 #include "dblib/DbCheck.h"
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
-#include "dblib/RecordFiles.h"
 #include "dblib/RecordFile.h"
+#include "dblib/RecordFiles.h"
 #include "dblib/testsupport/RecordTestSupport.h"
+#include "viewer/CAmbreloDBOpen.h"
 
 namespace viewertest {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/testsupport/ScratchDir.h"
+#include "transfer/common/RegionContainer.h"
 #include "transfer/common/TransferFile.h"
 #include "transfer/usb/DelaySettings.h"
-#include "transfer/usb/RegionContainer.h"
 #include "transfer/usb/UsbImageRules.h"
 #include "transfer/usb/UsbSwitches.h"
 

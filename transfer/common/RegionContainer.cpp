@@ -1,4 +1,4 @@
-#include "transfer/usb/RegionContainer.h"
+#include "transfer/common/RegionContainer.h"
 
 #include <algorithm>
 #include <cstring>

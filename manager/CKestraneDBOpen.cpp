@@ -1,7 +1,7 @@
-#include "dblib/CKestraneDBOpen.h"
+#include "manager/CKestraneDBOpen.h"
 
-#include "dblib/KestraneDatabase.h"
 #include "dblib/RecordFiles.h"
+#include "manager/KestraneDatabase.h"
 
 // The outcome is the status word (Status()).
 CKestraneDBOpen::CKestraneDBOpen() { (void)CheckRecordFiles(kManagerFiles, kManagerFileCount); }

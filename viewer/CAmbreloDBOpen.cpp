@@ -1,4 +1,4 @@
-#include "dblib/CAmbreloDBOpen.h"
+#include "viewer/CAmbreloDBOpen.h"
 
 #include "dblib/DiskMgr.h"
 

@@ -1,4 +1,4 @@
-#include "dblib/KestraneDatabase.h"
+#include "manager/KestraneDatabase.h"
 
 #include "dblib/DbDir.h"
 #include "platform/FileSystem.h"
