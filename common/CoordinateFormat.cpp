@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/Angle.h"
-#include "common/TextHelpers.h"
+#include "common/NumberText.h"
 
 // Every value here is a whole number of 2^-23 degrees (the angle keeps 26 bits and a degree is
 // 2^23 / 45 of them), so degrees, minutes and seconds are exact fixed-point numbers and are
@@ -18,9 +18,9 @@ constexpr char kDegreeSign = '\xB0';
 
 // "%0W.Df" of a value already scaled by 10^decimals.
 char* PutFixed(char* out, uint64_t scaled, uint64_t power, int decimals, int width) {
-    out = PutNumber(out, scaled / power, width - decimals - 1);
+    out = numtext::PutDigits(out, scaled / power, width - decimals - 1);
     *out++ = '.';
-    return PutNumber(out, scaled % power, decimals);
+    return numtext::PutDigits(out, scaled % power, decimals);
 }
 
 // "%W.Df" of the signed value: blank-padded on the left to width.
@@ -45,7 +45,7 @@ char Hemisphere(bool negative, bool isLongitude, uint64_t wholeDegrees) {
 char* PutLetterAndDegrees(char* out, bool negative, bool isLongitude, uint64_t whole) {
     *out++ = Hemisphere(negative, isLongitude, whole);
     if (!isLongitude) *out++ = ' ';
-    return PutNumber(out, whole, isLongitude ? 3 : 2);
+    return numtext::PutDigits(out, whole, isLongitude ? 3 : 2);
 }
 
 // `magnitude` is the absolute value in 2^-23 degrees.
@@ -73,7 +73,7 @@ char* PutLettered(char* out, bool negative, uint64_t magnitude, bool isLongitude
     case kNotationWholeMinutes:
         out = PutLetterAndDegrees(out, negative, isLongitude, whole);
         *out++ = kDegreeSign;
-        return PutNumber(out, wholeMinutes, 2);
+        return numtext::PutDigits(out, wholeMinutes, 2);
     case kNotationCompact: {
         uint64_t wholeSeconds = seconds >> kFractionBits;
         if ((seconds & kFractionMask) > (kUnit >> 1)) ++wholeSeconds;
@@ -86,14 +86,14 @@ char* PutLettered(char* out, bool negative, uint64_t magnitude, bool isLongitude
             ++whole;
         }
         *out++ = Hemisphere(negative, isLongitude, whole);
-        out = PutNumber(out, whole, isLongitude ? 3 : 2);
-        out = PutNumber(out, wholeMinutes, 2);
-        return PutNumber(out, wholeSeconds, 2);
+        out = numtext::PutDigits(out, whole, isLongitude ? 3 : 2);
+        out = numtext::PutDigits(out, wholeMinutes, 2);
+        return numtext::PutDigits(out, wholeSeconds, 2);
     }
     default:
         out = PutLetterAndDegrees(out, negative, isLongitude, whole);
         *out++ = kDegreeSign;
-        out = PutNumber(out, wholeMinutes, 2);
+        out = numtext::PutDigits(out, wholeMinutes, 2);
         *out++ = '\'';
         return PutFixed(out, RoundFixedPoint(seconds, 100), 100, 2, 5);
     }
@@ -144,11 +144,9 @@ void AppendPositionPair(char* text, size_t size, int32_t latitude, int32_t longi
     text[used + length] = '\0';
 }
 
-char* PutDecimalDigits(char* out, uint64_t value, int width) { return PutNumber(out, value, width); }
-
 char* PutRawAngle(char* out, uint32_t value) {
     *out++ = '[';
-    out = PutHexDigits(out, value, 8);
+    out = numtext::PutHex(out, value, 8, '0');
     *out++ = ']';
     *out++ = ' ';
     return out;

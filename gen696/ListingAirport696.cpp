@@ -7,6 +7,7 @@
 #include "common/CoordinateFormat.h"
 
 #include "common/NameCode.h"
+#include "common/NumberText.h"
 #include "common/SixBitCode.h"
 #include "gen/api/Listing.h"
 #include "gen696/Listing696.h"
@@ -85,10 +86,10 @@ void RunwayPart(const RunwaySlot696& r, const ListingFlags& flags, const uint8_t
     const char* lights = kLights[r.surface >> 4 & 3];
     // "%5u' %-6s %-6s", or "%5ux%3u' ..." with the width, then "<%c-%c>".
     char text[64];
-    char* end = listfmt::PutUnsigned(text, r.length, 5);
-    if (r.flags != -1) end = listfmt::PutUnsigned(listfmt::PutLeft(end, "x"), r.width, 3);
-    end = listfmt::PutLeft(listfmt::PutLeft(listfmt::PutLeft(end, "' "), surface, 6), " ");
-    end = listfmt::PutLeft(end, lights, 6);
+    char* end = numtext::PutUnsigned(text, r.length, 5);
+    if (r.flags != -1) end = numtext::PutUnsigned(numtext::PutLeft(end, "x"), r.width, 3);
+    end = numtext::PutLeft(numtext::PutLeft(numtext::PutLeft(end, "' "), surface, 6), " ");
+    end = numtext::PutLeft(end, lights, 6);
     const bool pictures = (r.pictureFlags & 8) || r.flags != -1;
     // The batch form leaves out R-R sides when the airport's all-sides-given bit (byte 22 bit 4)
     // is clear: a line with sides would set that bit again when read back.
@@ -166,18 +167,18 @@ void FrequencyPart(const FrequencyEntry696& e, const ListingFlags& flags, Listin
     const bool fiveRule = f % 10 == 2 || f % 10 == 7;
     // "%-6s%c %03u.%02u", the third decimal, then the '*' of bit 6.
     char text[32];
-    char* end = listfmt::PutLeft(text, kFrequencyTypes[e.type & 63], 6);
+    char* end = numtext::PutLeft(text, kFrequencyTypes[e.type & 63], 6);
     *end++ = (e.type & 0x80) && remarks ? '*' : ' ';
     *end++ = ' ';
-    end = listfmt::PutUnsigned(end, f / 100, 3, '0');
+    end = numtext::PutUnsigned(end, f / 100, 3, '0');
     *end++ = '.';
-    end = listfmt::PutUnsigned(end, f % 100, 2, '0');
+    end = numtext::PutUnsigned(end, f % 100, 2, '0');
     if (flags.dump) {
         if (!fiveRule && (e.flagBits & 2)) *end++ = '5';
     } else {
         *end++ = (fiveRule || (e.flagBits & 2)) ? '5' : '0';
     }
-    end = listfmt::PutLeft(end, (e.type & 0x40) ? "* " : "  ");
+    end = numtext::PutLeft(end, (e.type & 0x40) ? "* " : "  ");
     const int at = line.Append(kFrequencyColumn, text, static_cast<size_t>(end - text));
     if (!remarks) return;
     std::string out;

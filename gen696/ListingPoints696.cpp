@@ -3,6 +3,7 @@
 
 #include "common/CoordinateFormat.h"
 #include "common/Frequency.h"
+#include "common/NumberText.h"
 #include "gen/api/Listing.h"
 #include "gen696/Listing696.h"
 #include "gen696/Words696.h"
@@ -44,7 +45,7 @@ std::string AirportExtras(const uint8_t* record) {
         const int zone = 12 - static_cast<int>(record[15] & 31);
         char digits[8];
         text += zone < 0 ? " UTC-" : " UTC+";
-        text.append(digits, listfmt::PutUnsigned(digits, static_cast<unsigned>(zone < 0 ? -zone : zone)));
+        text.append(digits, numtext::PutUnsigned(digits, static_cast<unsigned>(zone < 0 ? -zone : zone)));
         if (record[15] & 0x20) text += "+DST";
     }
     return text;
@@ -121,7 +122,7 @@ void FormatPointLine696(const ListedImage696& image, const ListingFlags& flags, 
     char text[kFrequencyTextSize];
     switch (type) {
     case kApt696: {
-        char* end = listfmt::PutSigned(text, static_cast<int>(U16At(record + 10) & 0x7FFF) - 5000, 5);
+        char* end = numtext::PutSigned(text, static_cast<int>(U16At(record + 10) & 0x7FFF) - 5000, 5);
         *end++ = '\'';
         line.Append(kValueColumn, text, static_cast<size_t>(end - text));
         char* fuel = text;

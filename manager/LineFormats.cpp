@@ -13,9 +13,9 @@
 #include "common/LetterText.h"
 #include "common/SixBitCode.h"
 #include "common/TextHelpers.h"
-#include "dblib/KestraneDatabase.h"
 #include "manager/AirportChildren.h"
 #include "manager/IndexByName.h"
+#include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
 #include "manager/SymbolTable.h"
 
@@ -53,44 +53,6 @@ std::string Format(const char* format, ...) {
 int Put(int column, const std::string& text) { return Line().Append(column, text.c_str(), text.size()); }
 int Put(int column, const char* text) { return Line().Append(column, text); }
 
-// printf's "%*d" ("%0*d" with zeros) for the hot columns; returns the end.
-char* PutInt(char* out, int32_t value, int width, bool zeros = false) {
-    const bool negative = value < 0;
-    const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    if (!zeros)
-        for (int i = DecimalDigitCount(magnitude) + negative; i < width; ++i) *out++ = ' ';
-    if (negative) *out++ = '-';
-    return PutNumber(out, magnitude, zeros ? width - negative : 0);
-}
-
-// printf's "%+.*d": the sign always, digits zero-padded to `digits`.
-char* PutSigned(char* out, int32_t value, int digits) {
-    *out++ = value < 0 ? '-' : '+';
-    return PutNumber(out, value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value), digits);
-}
-
-// printf's "%0*x".
-char* PutHex(char* out, uint32_t value, int width) {
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = "0123456789abcdef"[value & 15];
-        value >>= 4;
-    } while (value != 0);
-    for (int i = count; i < width; ++i) *out++ = '0';
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
-
-// printf's "%-*s".
-char* PutLeft(char* out, const char* text, int width) {
-    const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    out += length;
-    for (int i = static_cast<int>(length); i < width; ++i) *out++ = ' ';
-    return out;
-}
-
 int PutPiece(int column, const char* text, const char* end) {
     return Line().Append(column, text, static_cast<size_t>(end - text));
 }
@@ -98,9 +60,9 @@ int PutPiece(int column, const char* text, const char* end) {
 // "%3d.%02d" of a frequency in hundredths.
 int PutHundredths(int column, int32_t value) {
     char text[32];
-    char* end = PutInt(text, value / 100, 3);
+    char* end = numtext::PutSigned(text, value / 100, 3);
     *end++ = '.';
-    return PutPiece(column, text, PutInt(end, value % 100, 2, true));
+    return PutPiece(column, text, numtext::PutSigned(end, value % 100, 2, '0'));
 }
 
 int PutLatLon(int column, int32_t value, bool isLongitude) {
@@ -113,15 +75,8 @@ int PutCountryAfter(int column, int32_t country) { return Put(column + 1, GetCou
 
 // The record number from column 0 as "%4x" writes it.
 void PutRecordNumber(int32_t number) {
-    char digits[8];
-    int count = 0;
-    for (uint32_t rest = static_cast<uint32_t>(number); count == 0 || rest != 0; rest >>= 4)
-        digits[count++] = "0123456789abcdef"[rest & 15];
     char text[8];
-    const int width = std::max(count, 4);
-    std::memset(text, ' ', static_cast<size_t>(width - count));
-    for (int i = 0; i < count; ++i) text[width - 1 - i] = digits[i];
-    Line().Append(0, text, static_cast<size_t>(width));
+    Line().Append(0, text, static_cast<size_t>(numtext::PutHex(text, static_cast<uint32_t>(number), 4) - text));
 }
 
 }  // namespace
@@ -214,7 +169,7 @@ std::string FormatRunwayNumber(const RunwayEntry& e, bool reciprocal) {
     }
     if (n == 0) return "..";
     char digits[4];
-    std::string text(digits, PutNumber(digits, static_cast<uint32_t>(n), 2));
+    std::string text(digits, numtext::PutDigits(digits, static_cast<uint32_t>(n), 2));
     if (e.rw & 0x10000) text += 'T';
     int letter = (e.rw >> 5) & 3;
     if (reciprocal && letter >= 2) letter ^= 1;  // L and R exchanged
@@ -329,7 +284,7 @@ void FormatAirportLine() {
     Line().Clear();
     FormatRecordStart(a.asno, a.aident, a.alat, a.along);
     char height[16];
-    char* end = PutInt(height, a.aheight, 5);
+    char* end = numtext::PutSigned(height, a.aheight, 5);
     *end++ = '\'';
     PutPiece(38, height, end);
     Put(45, FormatFuelLetters(a.afuel));
@@ -340,8 +295,8 @@ void FormatAirportLine() {
     if (kind != 0) column = Put(column + 1, kind == 1 ? "[MIL]" : kind == 2 ? "[PRV]" : "[HEL]");
     if (a.a212025 != -1 && (a.autc & 63) != 31) {
         char utc[16] = "UTC";
-        char* end = PutSigned(utc + 3, 12 - (a.autc & 31), 1);
-        if (a.autc & 32) end = PutLeft(end, "+DST", 0);
+        char* end = numtext::PutInteger(utc + 3, 12 - (a.autc & 31), {.precision = 1, .plus = true});
+        if (a.autc & 32) end = numtext::PutLeft(end, "+DST", 0);
         column = PutPiece(column + 1, utc, end);
     }
     PutCountryAfter(column, a.acountry);
@@ -385,33 +340,33 @@ void FormatAirportRow(int row) {
         const char* surface = kSurfaces[r.rsl & 7];
         const char* lights = kLights[(r.rsl >> 3) & 7];
         char size[64];
-        char* end = PutInt(size, r.rlen, 5);
+        char* end = numtext::PutSigned(size, r.rlen, 5);
         if (r.rwidth != 0) {
             *end++ = 'x';
-            end = PutInt(end, r.rwidth, 3);
+            end = numtext::PutSigned(end, r.rwidth, 3);
         }
         *end++ = '\'';
         *end++ = ' ';
-        end = PutLeft(end, surface, 6);
+        end = numtext::PutLeft(end, surface, 6);
         *end++ = ' ';
-        PutPiece(58, size, PutLeft(end, lights, 6));
+        PutPiece(58, size, numtext::PutLeft(end, lights, 6));
         const bool bytes = Manager().pictureBytes;
         std::string picture;
         if (r.rflags < 0) {
             if (r.rpic != 0) {
                 char text[16];
-                picture = bytes ? std::string(text, PutHex(text, static_cast<uint32_t>(r.rpic), 8)) : "p";
+                picture = bytes ? std::string(text, numtext::PutHex(text, static_cast<uint32_t>(r.rpic), 8, '0')) : "p";
             }
         } else {
             // "%02x %04x %08x" or "%02x %08x %08x"
             auto hex = [&r] {
                 char text[32];
-                char* end = PutHex(text, static_cast<uint32_t>(r.rflags & 255), 2);
+                char* end = numtext::PutHex(text, static_cast<uint32_t>(r.rflags & 255), 2, '0');
                 *end++ = ' ';
-                end = r.rpicfl < 0 ? PutHex(end, static_cast<uint32_t>(r.rpicst), 4)
-                                   : PutHex(end, static_cast<uint32_t>(r.rnpic), 8);
+                end = r.rpicfl < 0 ? numtext::PutHex(end, static_cast<uint32_t>(r.rpicst), 4, '0')
+                                   : numtext::PutHex(end, static_cast<uint32_t>(r.rnpic), 8, '0');
                 *end++ = ' ';
-                end = PutHex(end, static_cast<uint32_t>(r.rpicfl < 0 ? r.rpic : r.rnpic2), 8);
+                end = numtext::PutHex(end, static_cast<uint32_t>(r.rpicfl < 0 ? r.rpic : r.rnpic2), 8, '0');
                 return std::string(text, end);
             };
             if (r.rpicst != 0 || r.rpic != 0) {
@@ -472,7 +427,7 @@ void FormatVorLine() {
     int column = FormatNameColumn(61, v.vcity, v.vfacil, (v.vdme & 1) != 0, false);
     if (form696) {
         char mag[16] = "[";
-        char* end = PutSigned(mag + 1, static_cast<int8_t>(v.vmag & 0xFF), 2);
+        char* end = numtext::PutInteger(mag + 1, static_cast<int8_t>(v.vmag & 0xFF), {.precision = 2, .plus = true});
         *end++ = ']';
         column = PutPiece(column + 1, mag, end);
     }

@@ -32,18 +32,18 @@ template <>
 struct Lines<dfAPTS> {
     using R = dfAPTS;
     static constexpr RecordLine<R> table[] = {
-        {"asno     %d", K::Number, yes, F(asno)},
-        {"aident   %s", K::Text, no, F(aident)},
+        {"asno     ", K::Number, yes, F(asno)},
+        {"aident   ", K::Text, no, F(aident)},
         {"alat     ", K::Latitude, no, F(alat)},
         {"along    ", K::Longitude, no, F(along)},
-        {"afacil   %d", K::Number, yes, F(afacil)},
-        {"acity    %d", K::Number, yes, F(acity)},
-        {"acountry %d", K::Number, yes, F(acountry)},
-        {"aheight  %d", K::Number, yes, F(aheight)},
-        {"afuel    0x%08x", K::Number, yes, F(afuel)},
-        {"autc     0x%08x", K::Number, yes, F(autc)},
-        {"a212025  0x%08x", K::Number, yes, F(a212025)},
-        {"a221507  0x%08x", K::Number, yes, F(a221507)},
+        {"afacil   ", K::Number, yes, F(afacil)},
+        {"acity    ", K::Number, yes, F(acity)},
+        {"acountry ", K::Number, yes, F(acountry)},
+        {"aheight  ", K::Number, yes, F(aheight)},
+        {"afuel    0x", K::Number, yes, F(afuel), Hex(8)},
+        {"autc     0x", K::Number, yes, F(autc), Hex(8)},
+        {"a212025  0x", K::Number, yes, F(a212025), Hex(8)},
+        {"a221507  0x", K::Number, yes, F(a221507), Hex(8)},
     };
 };
 
@@ -51,9 +51,9 @@ template <>
 struct Lines<dfCOUNTRY> {
     using R = dfCOUNTRY;
     static constexpr RecordLine<R> table[] = {
-        {"csno     %d", K::Number, yes, F(csno)},
-        {"cid      %s", K::Text, no, F(cid)},
-        {"cname    %s", K::Text, no, F(cname)},
+        {"csno     ", K::Number, yes, F(csno)},
+        {"cid      ", K::Text, no, F(cid)},
+        {"cname    ", K::Text, no, F(cname)},
     };
 };
 
@@ -61,13 +61,13 @@ template <>
 struct Lines<dfFREQ3> {
     using R = dfFREQ3;
     static constexpr RecordLine<R> table[] = {
-        {"fsno     %d", K::Number, yes, F(fsno)},
-        {"faptno   %d", K::Number, yes, F(faptno)},
-        {"ftype    0x%04x", K::Number, yes, F(ftype)},
-        {"freq     %d", K::Number, yes, F(freq)},
-        {"flags    0x%04x", K::Number, yes, F(flags)},
-        {"frsno    %d", K::Number, yes, F(frsno)},
-        {"f431     0x%06x", K::Number, yes, F(f431)},
+        {"fsno     ", K::Number, yes, F(fsno)},
+        {"faptno   ", K::Number, yes, F(faptno)},
+        {"ftype    0x", K::Number, yes, F(ftype), Hex(4)},
+        {"freq     ", K::Number, yes, F(freq)},
+        {"flags    0x", K::Number, yes, F(flags), Hex(4)},
+        {"frsno    ", K::Number, yes, F(frsno)},
+        {"f431     0x", K::Number, yes, F(f431), Hex(6)},
     };
 };
 
@@ -75,15 +75,15 @@ template <>
 struct Lines<dfINTS> {
     using R = dfINTS;
     static constexpr RecordLine<R> table[] = {
-        {"isno     %d", K::Number, yes, F(isno)},
-        {"iident   %s", K::Text, no, F(iident)},
+        {"isno     ", K::Number, yes, F(isno)},
+        {"iident   ", K::Text, no, F(iident)},
         {"ilat     ", K::Latitude, no, F(ilat)},
         {"ilong    ", K::Longitude, no, F(ilong)},
-        {"iname    %d", K::Number, yes, F(iname)},
-        {"iparent  %d", K::Number, yes, F(iparent)},
-        {"icountry %d", K::Number, yes, F(icountry)},
-        {"iflags   0x%04x", K::Number, yes, F(iflags)},
-        {"icompat  0x%04x", K::Number, yes, F(icompat)},
+        {"iname    ", K::Number, yes, F(iname)},
+        {"iparent  ", K::Number, yes, F(iparent)},
+        {"icountry ", K::Number, yes, F(icountry)},
+        {"iflags   0x", K::Number, yes, F(iflags), Hex(4)},
+        {"icompat  0x", K::Number, yes, F(icompat), Hex(4)},
     };
 };
 
@@ -91,8 +91,8 @@ template <>
 struct Lines<dfNAMES> {
     using R = dfNAMES;
     static constexpr RecordLine<R> table[] = {
-        {"nsno     %d", K::Number, yes, F(nsno)},
-        {"nname    %s", K::ShortText, no, F(nname), "nname    \"%s\""},
+        {"nsno     ", K::Number, yes, F(nsno)},
+        {"nname    ", K::ShortText, no, F(nname)},
     };
 };
 
@@ -100,16 +100,16 @@ template <>
 struct Lines<dfNDBS> {
     using R = dfNDBS;
     static constexpr RecordLine<R> table[] = {
-        {"bsno     %d", K::Number, yes, F(bsno)},
-        {"bident   %s", K::Text, no, F(bident)},
+        {"bsno     ", K::Number, yes, F(bsno)},
+        {"bident   ", K::Text, no, F(bident)},
         {"blat     ", K::Latitude, no, F(blat)},
         {"blong    ", K::Longitude, no, F(blong)},
-        {"bfacil   %d", K::Number, yes, F(bfacil)},
-        {"bcity    %d", K::Number, yes, F(bcity)},
-        {"bcountry %d", K::Number, yes, F(bcountry)},
-        {"bfreq    %d", K::Number, yes, F(bfreq)},
-        {"bflags   0x%04x", K::Number, yes, F(bflags)},
-        {"bcompat  0x%04x", K::Number, yes, F(bcompat)},
+        {"bfacil   ", K::Number, yes, F(bfacil)},
+        {"bcity    ", K::Number, yes, F(bcity)},
+        {"bcountry ", K::Number, yes, F(bcountry)},
+        {"bfreq    ", K::Number, yes, F(bfreq)},
+        {"bflags   0x", K::Number, yes, F(bflags), Hex(4)},
+        {"bcompat  0x", K::Number, yes, F(bcompat), Hex(4)},
     };
 };
 
@@ -117,18 +117,18 @@ template <>
 struct Lines<dfRWY3> {
     using R = dfRWY3;
     static constexpr RecordLine<R> table[] = {
-        {"rsno     %d", K::Number, yes, F(rsno)},
-        {"raptno   %d", K::Number, yes, F(raptno)},
-        {"rwidth   %d", K::Number, yes, F(rwidth)},
-        {"rlen     %d", K::Number, yes, F(rlen)},
-        {"rsl      0x%04x", K::Number, yes, F(rsl)},
-        {"rw       0x%04x", K::Number, yes, F(rw)},
-        {"rflags   0x%04x", K::Number, yes, F(rflags)},
-        {"rpicst   0x%04x", K::Number, yes, F(rpicst)},
-        {"rpic     0x%08x", K::Number, yes, F(rpic)},
-        {"rpicfl   0x%08x", K::Number, yes, F(rpicfl)},
-        {"rnpic    0x%08x", K::Number, yes, F(rnpic)},
-        {"rnpic2   0x%08x", K::Number, yes, F(rnpic2)},
+        {"rsno     ", K::Number, yes, F(rsno)},
+        {"raptno   ", K::Number, yes, F(raptno)},
+        {"rwidth   ", K::Number, yes, F(rwidth)},
+        {"rlen     ", K::Number, yes, F(rlen)},
+        {"rsl      0x", K::Number, yes, F(rsl), Hex(4)},
+        {"rw       0x", K::Number, yes, F(rw), Hex(4)},
+        {"rflags   0x", K::Number, yes, F(rflags), Hex(4)},
+        {"rpicst   0x", K::Number, yes, F(rpicst), Hex(4)},
+        {"rpic     0x", K::Number, yes, F(rpic), Hex(8)},
+        {"rpicfl   0x", K::Number, yes, F(rpicfl), Hex(8)},
+        {"rnpic    0x", K::Number, yes, F(rnpic), Hex(8)},
+        {"rnpic2   0x", K::Number, yes, F(rnpic2), Hex(8)},
     };
 };
 
@@ -136,18 +136,18 @@ template <>
 struct Lines<dfVORS> {
     using R = dfVORS;
     static constexpr RecordLine<R> table[] = {
-        {"vsno     %d", K::Number, yes, F(vsno)},
-        {"vident   %s", K::Text, no, F(vident)},
+        {"vsno     ", K::Number, yes, F(vsno)},
+        {"vident   ", K::Text, no, F(vident)},
         {"vlat     ", K::Latitude, no, F(vlat)},
         {"vlong    ", K::Longitude, no, F(vlong)},
-        {"vfacil   %d", K::Number, yes, F(vfacil)},
-        {"vcity    %d", K::Number, yes, F(vcity)},
-        {"vcountry %d", K::Number, yes, F(vcountry)},
-        {"vfreq    %d", K::Number, yes, F(vfreq)},
-        {"vdme     0x%08x", K::Number, yes, F(vdme)},
-        {"vtr      0x%08x", K::Number, yes, F(vtr)},
-        {"vmag     %+.2d", K::LowByte, yes, F(vmag)},
-        {"v221817  0x%08x", K::Number, yes, F(v221817)},
+        {"vfacil   ", K::Number, yes, F(vfacil)},
+        {"vcity    ", K::Number, yes, F(vcity)},
+        {"vcountry ", K::Number, yes, F(vcountry)},
+        {"vfreq    ", K::Number, yes, F(vfreq)},
+        {"vdme     0x", K::Number, yes, F(vdme), Hex(8)},
+        {"vtr      0x", K::Number, yes, F(vtr), Hex(8)},
+        {"vmag     ", K::LowByte, yes, F(vmag), SignedDigits(2)},
+        {"v221817  0x", K::Number, yes, F(v221817), Hex(8)},
     };
 };
 
@@ -155,13 +155,13 @@ template <>
 struct Lines<dfUSR> {
     using R = dfUSR;
     static constexpr RecordLine<R> table[] = {
-        {"usno     %d", K::Number, yes, F(usno)},
-        {"uident   %s", K::Text, no, F(uident)},
+        {"usno     ", K::Number, yes, F(usno)},
+        {"uident   ", K::Text, no, F(uident)},
         {"ulat     ", K::Latitude, no, F(ulat)},
         {"ulong    ", K::Longitude, no, F(ulong)},
-        {"uname    %s", K::Text, no, F(uname)},
-        {"utime    %d", K::Number, yes, F(utime)},
-        {"uicon    %x", K::Number, yes, F(uicon)},
+        {"uname    ", K::Text, no, F(uname)},
+        {"utime    ", K::Number, yes, F(utime)},
+        {"uicon    ", K::Number, yes, F(uicon), Hex(0)},
     };
 };
 
@@ -169,9 +169,9 @@ template <>
 struct Lines<dfRESTR> {
     using R = dfRESTR;
     static constexpr RecordLine<R> table[] = {
-        {"rcsno    %d", K::Number, yes, F(rcsno)},
-        {"rcnxt    %d", K::Number, yes, F(rcnxt)},
-        {"rcres    ", K::Bytes, no, F(rcres), "%02x "},
+        {"rcsno    ", K::Number, yes, F(rcsno)},
+        {"rcnxt    ", K::Number, yes, F(rcnxt)},
+        {"rcres    ", K::Bytes, no, F(rcres), HexBytes("", " ")},
     };
 };
 
@@ -179,22 +179,22 @@ template <>
 struct Lines<dfAPPR> {
     using R = dfAPPR;
     static constexpr RecordLine<R> table[] = {
-        {"psno     %d", K::Number, yes, F(psno)},
-        {"paptno   %d", K::Number, yes, F(paptno)},
-        {"pseq     %d", K::Number, yes, F(pseq)},
-        {"ptyp     0x%02x", K::Number, yes, F(ptyp)},
-        {"p6typ    0x%02x", K::Number, yes, F(p6typ)},
-        {"pid      \"%s\"", K::Text, no, F(pid)},
-        {"pnsno    %d", K::Number, yes, F(pnsno)},
-        {"pntyp    %d", K::Number, yes, F(pntyp)},
-        {"pwtyp[0]   0x%x", K::Number, yes, F(pwtyp[0])},
-        {"pwrecno[0] 0x%04x", K::Number, yes, F(pwrecno[0])},
-        {"pwtyp[1]   0x%x", K::Number, yes, F(pwtyp[1])},
-        {"pwrecno[1] 0x%04x", K::Number, yes, F(pwrecno[1])},
-        {"pwtyp[2]   0x%x", K::Number, yes, F(pwtyp[2])},
-        {"pwrecno[2] 0x%04x", K::Number, yes, F(pwrecno[2])},
-        {"pwtyp[3]   0x%x", K::Number, yes, F(pwtyp[3])},
-        {"pwrecno[3] 0x%04x", K::Number, yes, F(pwrecno[3])},
+        {"psno     ", K::Number, yes, F(psno)},
+        {"paptno   ", K::Number, yes, F(paptno)},
+        {"pseq     ", K::Number, yes, F(pseq)},
+        {"ptyp     0x", K::Number, yes, F(ptyp), Hex(2)},
+        {"p6typ    0x", K::Number, yes, F(p6typ), Hex(2)},
+        {"pid      ", K::Text, no, F(pid), kQuoted},
+        {"pnsno    ", K::Number, yes, F(pnsno)},
+        {"pntyp    ", K::Number, yes, F(pntyp)},
+        {"pwtyp[0]   0x", K::Number, yes, F(pwtyp[0]), Hex(0)},
+        {"pwrecno[0] 0x", K::Number, yes, F(pwrecno[0]), Hex(4)},
+        {"pwtyp[1]   0x", K::Number, yes, F(pwtyp[1]), Hex(0)},
+        {"pwrecno[1] 0x", K::Number, yes, F(pwrecno[1]), Hex(4)},
+        {"pwtyp[2]   0x", K::Number, yes, F(pwtyp[2]), Hex(0)},
+        {"pwrecno[2] 0x", K::Number, yes, F(pwrecno[2]), Hex(4)},
+        {"pwtyp[3]   0x", K::Number, yes, F(pwtyp[3]), Hex(0)},
+        {"pwrecno[3] 0x", K::Number, yes, F(pwrecno[3]), Hex(4)},
     };
 };
 
@@ -202,13 +202,13 @@ template <>
 struct Lines<dfLWPT> {
     using R = dfLWPT;
     static constexpr RecordLine<R> table[] = {
-        {"lsno     %d", K::Number, yes, F(lsno)},
-        {"laptno   %d", K::Number, yes, F(laptno)},
-        {"ltyp     0x%07x", K::Number, yes, F(ltyp)},
+        {"lsno     ", K::Number, yes, F(lsno)},
+        {"laptno   ", K::Number, yes, F(laptno)},
+        {"ltyp     0x", K::Number, yes, F(ltyp), Hex(7)},
         {"llat     ", K::Latitude, no, F(llat)},
         {"llong    ", K::Longitude, no, F(llong)},
-        {"lfreq    %d", K::Number, yes, F(lfreq)},
-        {"lid      %s", K::Text, no, F(lid)},
+        {"lfreq    ", K::Number, yes, F(lfreq)},
+        {"lid      ", K::Text, no, F(lid)},
     };
 };
 
@@ -216,9 +216,9 @@ template <>
 struct Lines<dfAWYS> {
     using R = dfAWYS;
     static constexpr RecordLine<R> table[] = {
-        {"wsno     %d", K::Number, yes, F(wsno)},
-        {"wname    %s", K::Text, no, F(wname)},
-        {"wrec:", K::Bytes, no, F(wrec), " %02x"},
+        {"wsno     ", K::Number, yes, F(wsno)},
+        {"wname    ", K::Text, no, F(wname)},
+        {"wrec:", K::Bytes, no, F(wrec), HexBytes(" ", "")},
     };
 };
 
@@ -226,10 +226,10 @@ template <>
 struct Lines<dfAWPS> {
     using R = dfAWPS;
     static constexpr RecordLine<R> table[] = {
-        {"wpsno    %d", K::Number, yes, F(wpsno)},
-        {"wpwno    %d", K::Number, yes, F(wpwno)},
-        {"wpseq    %d", K::Number, yes, F(wpseq)},
-        {"wprec:", K::Bytes, no, F(wprec), " %02x"},
+        {"wpsno    ", K::Number, yes, F(wpsno)},
+        {"wpwno    ", K::Number, yes, F(wpwno)},
+        {"wpseq    ", K::Number, yes, F(wpseq)},
+        {"wprec:", K::Bytes, no, F(wprec), HexBytes(" ", "")},
     };
 };
 
@@ -237,22 +237,22 @@ template <>
 struct Lines<dfRTE> {
     using R = dfRTE;
     static constexpr RecordLine<R> table[] = {
-        {"rtsno      %d", K::Number, yes, F(rtsno)},
-        {"rtno       %d", K::Number, yes, F(rtno)},
-        {"rtorder    %d", K::Number, yes, F(rtorder)},
-        {"rtident    %s", K::Text, no, F(rtident)},
+        {"rtsno      ", K::Number, yes, F(rtsno)},
+        {"rtno       ", K::Number, yes, F(rtno)},
+        {"rtorder    ", K::Number, yes, F(rtorder)},
+        {"rtident    ", K::Text, no, F(rtident)},
         {"rtlat      ", K::Latitude, no, F(rtlat)},
         {"rtlong     ", K::Longitude, no, F(rtlong)},
-        {"rtname1    %s", K::Text, no, F(rtname1)},
-        {"rtname2    %s", K::Text, no, F(rtname2)},
-        {"rttime     %d", K::Number, yes, F(rttime)},
-        {"rtcnt      %s", K::Text, no, F(rtcnt)},
-        {"rttime    %d", K::Number, yes, F(rttime)},
-        {"rtht      %d", K::Number, yes, F(rtht)},
-        {"rttype    %d", K::Number, yes, F(rttype)},
-        {"rtrange   %d", K::Number, yes, F(rtrange)},
-        {"rtbearing %d", K::Number, yes, F(rtbearing)},
-        {"rticon    %d", K::Number, yes, F(rticon)},
+        {"rtname1    ", K::Text, no, F(rtname1)},
+        {"rtname2    ", K::Text, no, F(rtname2)},
+        {"rttime     ", K::Number, yes, F(rttime)},
+        {"rtcnt      ", K::Text, no, F(rtcnt)},
+        {"rttime    ", K::Number, yes, F(rttime)},
+        {"rtht      ", K::Number, yes, F(rtht)},
+        {"rttype    ", K::Number, yes, F(rttype)},
+        {"rtrange   ", K::Number, yes, F(rtrange)},
+        {"rtbearing ", K::Number, yes, F(rtbearing)},
+        {"rticon    ", K::Number, yes, F(rticon)},
     };
 };
 

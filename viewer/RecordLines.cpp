@@ -1,12 +1,10 @@
 #include "viewer/RecordLines.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "common/Angle.h"
-#include "common/TextHelpers.h"
+#include "common/NumberText.h"
 
 namespace record_line {
 
@@ -24,30 +22,15 @@ char* PutAngle(char* p, int32_t angle, char positive, char negative, int degreeD
     if (rest > kHalf || (rest == kHalf && (thousandths & 1))) ++thousandths;
     *p++ = degrees < 0 ? negative : positive;
     if (degreeDigits == 2) *p++ = ' ';
-    p = PutNumber(p, magnitude >> kFractionBits, degreeDigits);
+    p = numtext::PutDigits(p, magnitude >> kFractionBits, degreeDigits);
     if (utf8) *p++ = '\xC2';
     *p++ = '\xB0';
     // At most 60.000: the minutes are not rounded into the degrees.
-    p = PutTwoDigits(p, unsigned(thousandths / 1000));
+    p = numtext::PutTwoDigits(p, unsigned(thousandths / 1000));
     *p++ = '.';
     const unsigned part = unsigned(thousandths % 1000);
     *p++ = char('0' + part / 100);
-    return PutTwoDigits(p, part % 100);
-}
-
-char* PutPrintf(char* p, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(p, kPrintfBound, format, args);
-    va_end(args);
-    return p + std::clamp(n, 0, int(kPrintfBound) - 1);
-}
-
-char* PrintfText(char* p, const char* format, const char* text, size_t length, bool utf8) {
-    if (!utf8) return PutPrintf(p, format, std::string(text, length).c_str());
-    char printed[kPrintfBound];
-    const char* end = PutPrintf(printed, format, std::string(text, length).c_str());
-    return platform::PutUtf8From1252(std::string_view(printed, size_t(end - printed)), p);
+    return numtext::PutTwoDigits(p, part % 100);
 }
 
 }  // namespace record_line
@@ -62,17 +45,16 @@ std::string FormatLongitude(int32_t angle) {
     return std::string(text, record_line::PutAngle(text, angle, 'E', 'W', 3, false));
 }
 
-void AppendRecordLine(std::string& out, LineKind kind, const char* format, const char* alternative,
-                      const void* field, int width) {
-    const LineLayout layout = MakeLineLayout(kind, format, alternative, width);
+void AppendRecordLine(std::string& out, LineKind kind, const char* label, const ValueForm& form, const void* field,
+                      int width) {
+    const LineLayout layout = MakeLineLayout(kind, label, form, width);
     const size_t start = out.size();
     out.resize(start + layout.bound);
     out.resize(size_t(PutRecordLine(out.data() + start, layout, field) - out.data()));
 }
 
-std::string FormatRecordLine(LineKind kind, const char* format, const char* alternative, const void* field,
-                             int width) {
+std::string FormatRecordLine(LineKind kind, const char* label, const ValueForm& form, const void* field, int width) {
     std::string text;
-    AppendRecordLine(text, kind, format, alternative, field, width);
+    AppendRecordLine(text, kind, label, form, field, width);
     return text;
 }

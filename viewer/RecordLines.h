@@ -1,4 +1,4 @@
-// The lines of a record as a table: each line's format, how its field is shown, whether it
+// The lines of a record as a table: each line's label, how its field is shown, whether it
 // may be searched, and where its field lies in the record object.
 #pragma once
 
@@ -11,31 +11,49 @@
 #include <string_view>
 #include <utility>
 
-#include "common/TextHelpers.h"
+#include "common/NumberText.h"
 #include "platform/Text1252.h"
 
 enum class LineKind {
-    Number,     // printf of the 32-bit field
-    Text,       // printf of the text field (up to its terminator or width)
-    ShortText,  // as Text, but with the alternative format when shorter than two characters
+    Number,     // the 32-bit field as the line's number form
+    Text,       // the text field (up to its terminator or width), quoted when the form says so
+    ShortText,  // as Text, quoted when shorter than two characters
     Latitude,   // the label, then N/S, degrees and minutes
     Longitude,  // the label, then E/W, degrees and minutes
-    LowByte,    // printf of the field's low byte as a signed number
-    Bytes,      // the label, then each byte of the field in the alternative format
+    LowByte,    // the field's low byte as a signed number in the number form
+    Bytes,      // the label, then each byte of the field in the number form between `before` and `after`
 };
 
 // Latitude and longitude texts: "N 00\xB000.000", "W180\xB000.000" (degree sign 0xB0).
 std::string FormatLatitude(int32_t angle);
 std::string FormatLongitude(int32_t angle);
 
+// How a line's value is written after its label.
+struct ValueForm {
+    numtext::IntFormat number{};  // a number's (or each byte's) digits
+    const char* before = "";      // before each byte
+    const char* after = "";       // after each byte
+    bool quoted = false;          // a text between double quotes
+};
+
+// "%d", "%0Nx" (N = 0: "%x"), "%+.Nd" and "\"%s\"".
+inline constexpr ValueForm kDecimal{};
+constexpr ValueForm Hex(int digits) { return {.number = {.width = digits, .zeros = true, .base = 16}}; }
+constexpr ValueForm SignedDigits(int digits) { return {.number = {.precision = digits, .plus = true}}; }
+inline constexpr ValueForm kQuoted{.quoted = true};
+// Each byte as "%02x" between the texts.
+constexpr ValueForm HexBytes(const char* before, const char* after) {
+    return {.number = Hex(2).number, .before = before, .after = after};
+}
+
 template <class R>
 struct RecordLine {
-    const char* format;  // the label with the printf format of the value, or the label alone
+    const char* label;  // the text before the value (the whole line for a coordinate's label)
     LineKind kind;
     bool searchable;
     const void* (*field)(const R&);
-    int width;               // bytes of the field
-    const char* alternative = nullptr;
+    int width;  // bytes of the field
+    ValueForm form = kDecimal;
 };
 
 // The field of a record object and its width, for a RecordLine.
@@ -43,8 +61,8 @@ struct RecordLine {
 
 // Room for the angle of a coordinate line: hemisphere, blank, degrees, sign and "%06.3f" minutes.
 inline constexpr size_t kAngleBound = 32;
-// printf writes into a buffer of this size (and is cut there).
-inline constexpr size_t kPrintfBound = 160;
+// Room for a number in a form of at most this width or precision.
+inline constexpr int kFormRoom = 64;
 
 // A short constant text kept in a block of fixed size as well, so that it is copied in one move
 // of the whole block (the place it goes to has room for the block).
@@ -58,97 +76,48 @@ struct TextPiece {
     }
 };
 
-// A printf format of one value, taken apart once: the text before and after the conversion and
-// the conversion. Plain "%s" and "%d"/"%x" with the flags '0' and '+', a width and a precision
-// are written here; any other conversion is left to printf.
-struct ValueFormat {
-    const char* format = "";  // the whole format, for printf
-    TextPiece head;           // before the '%' (the whole format when it has none)
-    TextPiece tail;           // after the conversion
-    char conversion = 0;      // 'd', 'x' or 's'; 0 without a conversion; 'p' for printf
-    bool plus = false;
-    bool zero = false;
-    int width = 0;
-    int precision = -1;
-};
-
-constexpr ValueFormat ParseValueFormat(const char* format) {
-    ValueFormat f;
-    f.format = format;
-    const std::string_view all(format);
-    const size_t percent = all.find('%');
-    if (percent == std::string_view::npos) {
-        f.head = TextPiece(all);
-        return f;
-    }
-    f.head = TextPiece(all.substr(0, percent));
-    size_t at = percent + 1;
-    for (; at < all.size() && (all[at] == '0' || all[at] == '+'); ++at) (all[at] == '0' ? f.zero : f.plus) = true;
-    for (; at < all.size() && all[at] >= '0' && all[at] <= '9'; ++at) f.width = f.width * 10 + (all[at] - '0');
-    if (at < all.size() && all[at] == '.') {
-        f.precision = 0;
-        for (++at; at < all.size() && all[at] >= '0' && all[at] <= '9'; ++at)
-            f.precision = f.precision * 10 + (all[at] - '0');
-    }
-    const char conversion = at < all.size() ? all[at] : 0;
-    const std::string_view tail = at < all.size() ? all.substr(at + 1) : std::string_view();
-    f.tail = TextPiece(tail);
-    const bool plainText = conversion == 's' && !f.zero && !f.plus && f.width == 0 && f.precision < 0;
-    const bool sane = f.width < 64 && f.precision < 64 && tail.find('%') == std::string_view::npos;
-    f.conversion = sane && (conversion == 'd' || conversion == 'x' || plainText) ? conversion : 'p';
-    return f;
-}
-
-// The most bytes of a value written in a format.
-constexpr size_t ValueBound(const ValueFormat& f, size_t textWidth) {
-    switch (f.conversion) {
-    case 0:
-        return f.head.text.size() + TextPiece::kBlock;
-    case 'p':
-        return kPrintfBound;
-    case 's':
-        return f.head.text.size() + textWidth + f.tail.text.size() + TextPiece::kBlock;
-    default:
-        return f.head.text.size() + size_t(std::max({f.width, f.precision, 0})) + 12 + f.tail.text.size() +
-               TextPiece::kBlock;
-    }
-}
-
-// A line of a table with its formats taken apart and the most bytes it writes (its text, and
-// room for the blocks of its pieces).
+// A line of a table with its texts in blocks and the most bytes it writes (its text, and room
+// for the blocks of its pieces).
 struct LineLayout {
     LineKind kind = LineKind::Number;
-    TextPiece label;  // the whole format (coordinate and byte lines)
-    ValueFormat value;
-    ValueFormat alternative;
+    TextPiece label;
+    TextPiece before;
+    TextPiece after;
+    numtext::IntFormat number{};
+    bool quoted = false;
     int width = 0;
     size_t bound = 0;
 };
 
-constexpr LineLayout MakeLineLayout(LineKind kind, const char* format, const char* alternative, int width) {
+constexpr LineLayout MakeLineLayout(LineKind kind, const char* label, const ValueForm& form, int width) {
     LineLayout l;
     l.kind = kind;
     l.width = width;
-    l.label = TextPiece(format);
-    l.value = ParseValueFormat(format);
-    if (alternative) l.alternative = ParseValueFormat(alternative);
+    l.label = TextPiece(label);
+    l.before = TextPiece(form.before);
+    l.after = TextPiece(form.after);
+    l.number = form.number;
+    l.number.width = std::min(l.number.width, kFormRoom);
+    l.number.precision = std::min(l.number.precision, kFormRoom);
+    l.quoted = form.quoted;
+    const size_t head = l.label.text.size() + TextPiece::kBlock;
+    // A sign and twenty digits at the most, or the width or precision.
+    const size_t number = size_t(std::max({l.number.width, l.number.precision, 0})) + 21;
     switch (kind) {
     case LineKind::Number:
     case LineKind::LowByte:
-        l.bound = ValueBound(l.value, 0);
+        l.bound = head + number;
         break;
     case LineKind::Text:
-        l.bound = ValueBound(l.value, size_t(width));
-        break;
     case LineKind::ShortText:
-        l.bound = std::max(ValueBound(l.value, size_t(width)), ValueBound(l.alternative, size_t(width)));
+        l.bound = head + size_t(width) + 2;
         break;
     case LineKind::Latitude:
     case LineKind::Longitude:
-        l.bound = l.label.text.size() + TextPiece::kBlock + kAngleBound;
+        l.bound = head + kAngleBound;
         break;
     case LineKind::Bytes:
-        l.bound = l.label.text.size() + TextPiece::kBlock + size_t(width) * ValueBound(l.alternative, 0);
+        l.bound = head + size_t(width) * (l.before.text.size() + number + l.after.text.size()) + 2 * TextPiece::kBlock;
         break;
     }
     return l;
@@ -157,14 +126,10 @@ constexpr LineLayout MakeLineLayout(LineKind kind, const char* format, const cha
 // The pieces of PutRecordLine.
 namespace record_line {
 
-// printf of one value at p, cut at kPrintfBound bytes; the end.
-char* PutPrintf(char* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The hemisphere letter, whole degrees (at least degreeDigits digits, after a blank for a
 // latitude), the degree sign and the minutes as "%06.3f", the minutes not rounded into the
 // degrees (the sign in UTF-8 when utf8 is set); the end.
 char* PutAngle(char* p, int32_t angle, char positive, char negative, int degreeDigits, bool utf8);
-// As printf of "%s" with the text (length bytes, no terminator), in UTF-8 when utf8 is set; the end.
-char* PrintfText(char* p, const char* format, const char* text, size_t length, bool utf8);
 
 [[gnu::always_inline]] inline int32_t Field32(const void* field) {
     int32_t value;
@@ -183,62 +148,22 @@ char* PrintfText(char* p, const char* format, const char* text, size_t length, b
     return p + n;
 }
 
-// Hexadecimal digits of value (lower case), zero-padded to at least width; the end. Writes
-// eight bytes at least.
-[[gnu::always_inline]] inline char* PutHex(char* p, uint32_t value, int width) {
-    // The zeros up to eight digits are the value's own leading digits.
-    int count = std::max(value ? (int(std::bit_width(value)) + 3) / 4 : 1, width);
-    for (; count > 8; --count) *p++ = '0';
-    // Each of the eight digits in a byte of its own, the most significant first in memory
-    // (little-endian).
-    uint64_t x = value;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    x = __builtin_bswap64(x);
-    const uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-    x += 0x3030303030303030ull + letters * ('a' - '0' - 10);
-    x >>= 8 * (8 - count);
-    std::memcpy(p, &x, 8);
-    return p + count;
+// A decimal form writes the value signed, a hexadecimal one its 32 bits.
+[[gnu::always_inline]] inline char* PutNumber(char* p, const numtext::IntFormat& f, int32_t value) {
+    if (f.base == 10) return numtext::PutInteger(p, value, f);
+    return numtext::PutUnsignedInteger(p, uint32_t(value), f);
 }
 
-[[gnu::always_inline]] inline char* PutValue(char* p, const ValueFormat& f, int32_t value) {
-    if (f.conversion == 'p') return PutPrintf(p, f.format, value);
-    p = Put(p, f.head);
-    if (f.conversion == 0) return p;
-    const bool decimal = f.conversion == 'd';
-    const uint32_t magnitude = decimal && value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    const char sign = !decimal ? 0 : value < 0 ? '-' : f.plus ? '+' : 0;
-    char* const start = p;
-    if (sign) *p++ = sign;
-    // The '0' flag pads the digits after the sign to the width (it is ignored with a precision).
-    const int digits = f.zero && f.precision < 0 ? f.width - (sign ? 1 : 0) : f.precision;
-    if (f.precision != 0 || magnitude != 0)
-        p = decimal ? PutNumber(p, magnitude, digits) : PutHex(p, magnitude, digits);
-    if (f.width > 0) {
-        const int length = int(p - start);
-        if (f.width > length) {
-            // Blanks before the sign.
-            std::memmove(start + (f.width - length), start, size_t(length));
-            std::fill_n(start, f.width - length, ' ');
-            p = start + f.width;
-        }
-    }
-    return Put(p, f.tail);
-}
-
-[[gnu::always_inline]] inline char* PutText(char* p, const ValueFormat& f, const char* text, size_t length,
-                                            bool utf8) {
-    if (f.conversion == 'p') return PrintfText(p, f.format, text, length, utf8);
-    p = Put(p, f.head);
+[[gnu::always_inline]] inline char* PutText(char* p, const char* text, size_t length, bool quoted, bool utf8) {
+    if (quoted) *p++ = '"';
     if (utf8) {
         p = platform::PutUtf8From1252(std::string_view(text, length), p);
     } else {
         std::memcpy(p, text, length);
         p += length;
     }
-    return Put(p, f.tail);
+    if (quoted) *p++ = '"';
+    return p;
 }
 
 constexpr bool IsAscii(const char* text) {
@@ -252,20 +177,16 @@ constexpr bool MayEndInBlank(const LineLayout& l) {
     auto endsAbove = [](const TextPiece& piece) {
         return !piece.text.empty() && static_cast<unsigned char>(piece.text.back()) > ' ';
     };
-    auto valueEndsAbove = [&](const ValueFormat& f) {
-        if (!f.tail.text.empty()) return endsAbove(f.tail);
-        if (f.conversion == 0) return endsAbove(f.head);
-        return (f.conversion == 'd' || f.conversion == 'x') && f.precision != 0;  // at least one digit
-    };
     switch (l.kind) {
     case LineKind::Latitude:
     case LineKind::Longitude:
         return false;
     case LineKind::Number:
     case LineKind::LowByte:
-        return !valueEndsAbove(l.value);
+        return l.number.left || l.number.precision == 0;  // else at least one digit last
     case LineKind::Bytes:
-        return l.width <= 0 ? !endsAbove(l.label) : !valueEndsAbove(l.alternative);
+        if (l.width <= 0) return !endsAbove(l.label);
+        return l.after.text.empty() ? l.number.left || l.number.precision == 0 : !endsAbove(l.after);
     default:
         return true;  // the text field may end in blanks
     }
@@ -274,28 +195,29 @@ constexpr bool MayEndInBlank(const LineLayout& l) {
 }  // namespace record_line
 
 // The line's text of a field written at p, which has room for layout.bound bytes; the end.
-// With utf8 the text is written in UTF-8 (three times the room): the formats must be ASCII.
+// With utf8 the text is written in UTF-8 (three times the room): the labels must be ASCII.
 [[gnu::always_inline]] inline char* PutRecordLine(char* p, const LineLayout& l, const void* field,
                                                   bool utf8 = false) {
     using namespace record_line;
+    p = Put(p, l.label);
     switch (l.kind) {
     case LineKind::Number:
-        return PutValue(p, l.value, Field32(field));
+        return PutNumber(p, l.number, Field32(field));
     case LineKind::Text:
     case LineKind::ShortText: {
         const char* text = static_cast<const char*>(field);
         const size_t n = ::strnlen(text, size_t(l.width));
-        return PutText(p, l.kind == LineKind::ShortText && n < 2 ? l.alternative : l.value, text, n, utf8);
+        return PutText(p, text, n, l.kind == LineKind::ShortText ? n < 2 : l.quoted, utf8);
     }
     case LineKind::Latitude:
-        return PutAngle(Put(p, l.label), Field32(field), 'N', 'S', 2, utf8);
+        return PutAngle(p, Field32(field), 'N', 'S', 2, utf8);
     case LineKind::Longitude:
-        return PutAngle(Put(p, l.label), Field32(field), 'E', 'W', 3, utf8);
+        return PutAngle(p, Field32(field), 'E', 'W', 3, utf8);
     case LineKind::LowByte:
-        return PutValue(p, l.value, int8_t(Field32(field) & 0xFF));
+        return PutNumber(p, l.number, int8_t(Field32(field) & 0xFF));
     case LineKind::Bytes:
-        p = Put(p, l.label);
-        for (int i = 0; i < l.width; ++i) p = PutValue(p, l.alternative, static_cast<const uint8_t*>(field)[i]);
+        for (int i = 0; i < l.width; ++i)
+            p = Put(PutNumber(Put(p, l.before), l.number, static_cast<const uint8_t*>(field)[i]), l.after);
         return p;
     }
     return p;
@@ -308,12 +230,11 @@ inline char* EndLine(char* start, char* p) {
     return p;
 }
 
-// The text of a line, appended to out (the formats taken apart on every call).
-void AppendRecordLine(std::string& out, LineKind kind, const char* format, const char* alternative,
-                      const void* field, int width);
+// The text of a line, appended to out.
+void AppendRecordLine(std::string& out, LineKind kind, const char* label, const ValueForm& form, const void* field,
+                      int width);
 // The same as a text of its own.
-std::string FormatRecordLine(LineKind kind, const char* format, const char* alternative, const void* field,
-                             int width);
+std::string FormatRecordLine(LineKind kind, const char* label, const ValueForm& form, const void* field, int width);
 
 // The layouts of a table's lines, made on first use.
 template <class R, int N>
@@ -321,7 +242,7 @@ const std::array<LineLayout, N>& TableLayouts(const RecordLine<R> (&lines)[N]) {
     static const std::array<LineLayout, N> layouts = [&] {
         std::array<LineLayout, N> made;
         for (int i = 0; i < N; ++i)
-            made[i] = MakeLineLayout(lines[i].kind, lines[i].format, lines[i].alternative, lines[i].width);
+            made[i] = MakeLineLayout(lines[i].kind, lines[i].label, lines[i].form, lines[i].width);
         return made;
     }();
     return layouts;
@@ -355,12 +276,13 @@ size_t TableLinesBound(const RecordLine<R> (&lines)[N]) {
 // Every line of the record written at p, each without its trailing blanks and control
 // characters and ended by '\n', in UTF-8 when Utf8 is set (room for three times
 // TableLinesBound); the end. The table is a constant: each line is written by code of its own,
-// its format taken apart at compile time.
+// its layout made at compile time.
 template <const auto& lines, bool Utf8, size_t I, class R>
 [[gnu::always_inline]] inline char* PutFixedTableLine(const R& record, char* p) {
     static constexpr LineLayout layout =
-        MakeLineLayout(lines[I].kind, lines[I].format, lines[I].alternative, lines[I].width);
-    static_assert(!Utf8 || (record_line::IsAscii(lines[I].format) && record_line::IsAscii(lines[I].alternative)));
+        MakeLineLayout(lines[I].kind, lines[I].label, lines[I].form, lines[I].width);
+    static_assert(!Utf8 || (record_line::IsAscii(lines[I].label) && record_line::IsAscii(lines[I].form.before) &&
+                            record_line::IsAscii(lines[I].form.after)));
     char* const start = p;
     p = PutRecordLine(p, layout, lines[I].field(record), Utf8);
     if constexpr (record_line::MayEndInBlank(layout)) return EndLine(start, p);

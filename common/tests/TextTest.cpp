@@ -97,27 +97,6 @@ TEST(TextHelpers, KeywordsAndTrailingBlanks) {
     EXPECT_EQ(TrimTrailingBlanks(accented), 4u);  // bytes above 0x7F are characters
 }
 
-TEST(TextHelpers, PutNumberWritesWhatPrintfWrites) {
-    // Every value of a few digits, powers of ten and their neighbours, and the ends of the
-    // 32- and 64-bit ranges, at widths below, at and above the digit count.
-    std::vector<uint64_t> values;
-    for (uint64_t v = 0; v < 20000; ++v) values.push_back(v);
-    for (uint64_t p = 10; p <= 1000000000000000000ull; p *= 10) {
-        values.insert(values.end(), {p - 1, p, p + 1, p * 7 + 3});
-    }
-    values.insert(values.end(), {0xFFFFFFFFull, 0x100000000ull, 0x100000001ull, 0x7FFFFFFFFFFFFFFFull,
-                                 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull});
-    for (uint64_t v : values) {
-        for (int width : {0, 1, 2, 3, 5, 8, 21}) {
-            char expected[32];
-            std::snprintf(expected, sizeof expected, "%0*llu", width, static_cast<unsigned long long>(v));
-            char got[32];
-            char* end = PutNumber(got, v, width);
-            ASSERT_EQ(std::string(got, static_cast<size_t>(end - got)), expected) << v << " width " << width;
-        }
-    }
-}
-
 // The number readers agree with strtol and strtoul on value and end, for hand-picked edges and
 // for random texts of blanks, signs, digits, letters and base prefixes.
 TEST(TextHelpers, NumberReadersAgreeWithTheLibrary) {

@@ -347,12 +347,7 @@ void ShowCompileProgress(OperationContext& c, std::string_view text, int number)
     const size_t n = std::min(text.size(), sizeof line - 12);
     std::memcpy(line, text.data(), n);
     char* at = line + n;
-    auto magnitude = static_cast<uint32_t>(number);
-    if (number < 0) {
-        *at++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    at = PutNumber(at, magnitude, 1);
+    at = numtext::PutSigned(at, number);
     c.ReplaceLastLine(std::string_view(line, static_cast<size_t>(at - line)));
 }
 

@@ -57,9 +57,9 @@ void AppendRestriction(const std::vector<uint8_t>& ext, std::string& text) {
         const uint32_t first = (byte(at) + ((flags & 0x40) ? 256 : 0)) % 360;
         const uint32_t second = (byte(at + 1) + ((flags & 0x80) ? 256 : 0)) % 360;
         char piece[16];
-        char* end = listfmt::PutUnsigned(piece, first, 3, '0');
+        char* end = numtext::PutUnsigned(piece, first, 3, '0');
         *end++ = '-';
-        end = listfmt::PutUnsigned(end, second, 3, '0');
+        end = numtext::PutUnsigned(end, second, 3, '0');
         *end++ = ' ';
         text.append(piece, end);
         at += 2;
@@ -67,7 +67,7 @@ void AppendRestriction(const std::vector<uint8_t>& ext, std::string& text) {
     // "below %u " / "above %u ": the height as an unsigned value, as stored less the bias.
     auto height = [&](const char* word) {
         char piece[24];
-        char* end = listfmt::PutUnsigned(piece, static_cast<uint32_t>((byte(at) | byte(at + 1) << 8) - kHeightBias));
+        char* end = numtext::PutUnsigned(piece, static_cast<uint32_t>((byte(at) | byte(at + 1) << 8) - kHeightBias));
         *end++ = ' ';
         text += word;
         text.append(piece, end);
@@ -141,7 +141,7 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
         *at++ = '>';
         *at++ = ' ';
         *at++ = '(';
-        at = listfmt::PutHex(at, flagByte, 2, '0');
+        at = numtext::PutHex(at, flagByte, 2, '0');
         const int32_t angles[4] = {first.lat, first.lon, second.lat, second.lon};
         for (int i = 0; i < 4; ++i) {
             *at++ = '|';
@@ -151,14 +151,14 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
         *at++ = ')';
     } else if (flags.rawReferences || flags.dump) {
         *at++ = '(';
-        at = listfmt::PutHex(at, flagByte, 2, '0');
+        at = numtext::PutHex(at, flagByte, 2, '0');
         *at++ = ' ';
-        at = listfmt::PutHex(at, r.pictureStart, 4, '0');
+        at = numtext::PutHex(at, r.pictureStart, 4, '0');
         *at++ = ' ';
-        at = listfmt::PutHex(at, r.picture, 8, '0');
+        at = numtext::PutHex(at, r.picture, 8, '0');
         *at++ = ')';
     } else {
-        at = listfmt::PutLeft(at, r.HasThresholds() ? "(p)" : "(b)");
+        at = numtext::PutLeft(at, r.HasThresholds() ? "(p)" : "(b)");
     }
     *at = '\0';
 }
@@ -176,12 +176,12 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         // "%-6s%c %3u.%02u%c ", then the restriction texts.
         const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
         char head[ListingLine::kSize];
-        char* at = listfmt::PutLeft(head, FrequencyTypeName(f.type & 15), 6);
+        char* at = numtext::PutLeft(head, FrequencyTypeName(f.type & 15), 6);
         *at++ = (f.type & kFrequencyMark1) ? '*' : ' ';
         *at++ = ' ';
-        at = listfmt::PutUnsigned(at, value / 100, 3);
+        at = numtext::PutUnsigned(at, value / 100, 3);
         *at++ = '.';
-        at = listfmt::PutUnsigned(at, value % 100, 2, '0');
+        at = numtext::PutUnsigned(at, value % 100, 2, '0');
         *at++ = (f.type & kFrequencyMark2) ? '*' : ' ';
         *at++ = ' ';
         *at = '\0';
@@ -210,16 +210,16 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         const char* lights = RunwayLightingName(static_cast<int>((r.surfaceLights >> 3) & 7));
         // "%5u' %-6s %-6s", or "%5ux%3u' %-6s %-6s" with a width.
         char text[ListingLine::kSize];
-        char* at = listfmt::PutUnsigned(text, r.length * 100, 5);
+        char* at = numtext::PutUnsigned(text, r.length * 100, 5);
         if (r.flag >= 0) {
             *at++ = 'x';
-            at = listfmt::PutUnsigned(at, r.width * 5, 3);
+            at = numtext::PutUnsigned(at, r.width * 5, 3);
         }
         *at++ = '\'';
         *at++ = ' ';
-        at = listfmt::PutLeft(at, surface, 6);
+        at = numtext::PutLeft(at, surface, 6);
         *at++ = ' ';
-        at = listfmt::PutLeft(at, lights, 6);
+        at = numtext::PutLeft(at, lights, 6);
         const int column = line.Append(kLengthColumn, text, static_cast<size_t>(at - text));
         if (r.HasThresholds() || r.flag > 0) {
             char remark[kRemarkSize];

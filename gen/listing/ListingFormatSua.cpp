@@ -30,9 +30,9 @@ void AppendNm(std::string& text, uint64_t units, uint64_t scale, int decimals) {
     const uint64_t numerator = units * scale * kRadiusNmNumerator * power;
     const uint64_t shown = (2 * numerator + kRadiusNmDenominator) / (2 * kRadiusNmDenominator);
     char digits[32];
-    char* at = listfmt::PutUnsigned(digits, shown / power);
+    char* at = numtext::PutUnsigned(digits, shown / power);
     *at++ = '.';
-    at = listfmt::PutUnsigned(at, shown % power, decimals, '0');
+    at = numtext::PutUnsigned(at, shown % power, decimals, '0');
     text.append(digits, at);
 }
 
@@ -85,7 +85,7 @@ void AppendSuaEntryText(const SuaVertexList& list, uint32_t v, const ListingFlag
         case kSuaArcOver180: {
             char points[8];
             text += (e.pointByte & kClockwise) ? "CW " : "ACW ";
-            text.append(points, listfmt::PutUnsigned(points, e.pointByte & 63u));
+            text.append(points, numtext::PutUnsigned(points, e.pointByte & 63u));
             text += e.subKind == kSuaArcOver180 ? "pt Arc>180, " : "pt Arc, ";
             AppendNm(text, radius, 1, 2);
             text += "nm Radius, Centre ";

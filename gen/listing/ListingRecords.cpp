@@ -68,7 +68,7 @@ int FormatPointPrefix(const char* typeName, const std::string& ident, int32_t la
     line.Append(0, typeName);
     if (flags.recordNumbers && !flags.dump) {
         char text[24];
-        *listfmt::PutHex(text, number, 4) = '\0';
+        *numtext::PutHex(text, number, 4) = '\0';
         line.Append(0, text);
     }
     line.Append(kIdentColumn, ident.c_str());
@@ -127,7 +127,7 @@ void FormatAirportRecordLine(const ImageReader& reader, const ListingFlags& flag
     FormatRecordPrefix(reader, flags, kSectionApt, number, record, line);
     const int elevation = (static_cast<int>(record[6] | (record[7] & 0x0Fu) << 8) - 500) * 10;
     char text[24];
-    char* end = listfmt::PutSigned(text, elevation, 5);
+    char* end = numtext::PutSigned(text, elevation, 5);
     *end++ = '\'';
     *end = '\0';
     line.Append(kValueColumn, text);
@@ -181,6 +181,6 @@ std::string FormatWaypointLineOf(const ImageReader& reader, const ListingFlags& 
 
 std::string FormatRawRecord(const uint8_t* record, uint32_t size) {
     std::string text(3 * static_cast<size_t>(size), ' ');
-    for (uint32_t i = 0; i < size; ++i) listfmt::PutHex(&text[3 * static_cast<size_t>(i) + 1], record[i], 2, '0');
+    for (uint32_t i = 0; i < size; ++i) numtext::PutHex(&text[3 * static_cast<size_t>(i) + 1], record[i], 2, '0');
     return text;
 }

@@ -71,33 +71,33 @@ void SuaHeader(const ListingSession& s, const ListingFlags& flags, const SuaVert
     const uint8_t* record = a.record;
     const bool tableA = reader.IsSuaA(a.area);
     char line[kSuaLineRoom];
-    char* at = flags.recordNumbers ? listfmt::PutHex(line, a.area, 6)
-                                   : listfmt::PutLeft(line, tableA ? "SUA(a)" : "SUA(b)");
+    char* at = flags.recordNumbers ? numtext::PutHex(line, a.area, 6)
+                                   : numtext::PutLeft(line, tableA ? "SUA(a)" : "SUA(b)");
     while (at < line + kSuaNameColumn) *at++ = ' ';
     at += FormatNameTo(*s.info, AirspaceName(reader.Params(), SuaAreaName(air), record), at);
-    at = listfmt::PutLeft(listfmt::PutLeft(at, " {"), SuaTypeName(reader.Params().suaTypesB, tableA, SuaType(record)));
-    at = listfmt::PutUnsigned(listfmt::PutLeft(at, " P"), SuaPriority(air, record));
-    at = listfmt::PutSigned(listfmt::PutLeft(at, "} "), int64_t{SuaLower(record)} * 100, 5);
-    at = listfmt::PutSigned(listfmt::PutLeft(at, " to "), int64_t{SuaUpper(record)} * 100, 6);
+    at = numtext::PutLeft(numtext::PutLeft(at, " {"), SuaTypeName(reader.Params().suaTypesB, tableA, SuaType(record)));
+    at = numtext::PutUnsigned(numtext::PutLeft(at, " P"), SuaPriority(air, record));
+    at = numtext::PutSigned(numtext::PutLeft(at, "} "), int64_t{SuaLower(record)} * 100, 5);
+    at = numtext::PutSigned(numtext::PutLeft(at, " to "), int64_t{SuaUpper(record)} * 100, 6);
     const NamePosition agency = AirspaceName(reader.Params(), SuaAgencyName(air), record);
     if (!agency.absent) {
         char name[kListingNameLimit];
         const size_t length = FormatNameTo(*s.info, agency, name);
-        if (length > 0) at = listfmt::PutLeft(PutText(listfmt::PutLeft(at, " ("), name, length), ")");
+        if (length > 0) at = numtext::PutLeft(PutText(numtext::PutLeft(at, " ("), name, length), ")");
     }
     if (tableA) {
         const uint32_t airport = GetU16(record + air.suaA->airportByte);
         uint8_t apt[kMaxImageRecord];
         if (reader.ReadRecord(kSectionApt, airport, apt)) {
             const std::string ident = FormatIdent(reader, kSectionApt, airport, apt);
-            at = PutText(listfmt::PutLeft(at, " {"), ident.data(), std::min(ident.size(), kIdentRoom));
+            at = PutText(numtext::PutLeft(at, " {"), ident.data(), std::min(ident.size(), kIdentRoom));
             *at++ = '}';
         }
     }
     if (flags.debugLevel & kDebugRawWords) {
         const GeoBox box = SuaBox(record);
-        at = listfmt::PutHex(listfmt::PutLeft(at, " "), static_cast<uint32_t>(box.sw.lat), 8, '0');
-        at = listfmt::PutHex(listfmt::PutLeft(at, "/"), static_cast<uint32_t>(box.sw.lon), 8, '0');
+        at = numtext::PutHex(numtext::PutLeft(at, " "), static_cast<uint32_t>(box.sw.lat), 8, '0');
+        at = numtext::PutHex(numtext::PutLeft(at, "/"), static_cast<uint32_t>(box.sw.lon), 8, '0');
     }
     // The listing's width, and no trailing blanks.
     at = std::min(at, line + ListingLine::kWidth);
@@ -122,11 +122,11 @@ void ReportDuffSua(ListingSession& s, const ListingFlags& flags, const SuaVertex
 // "        [%02x %02x ... %02x]" of the record.
 void SuaRawRecordLine(const ImageReader& reader, const SuaVertexList& a, std::string& out) {
     char line[kSuaLineRoom];
-    char* at = listfmt::PutLeft(line, "        [");
+    char* at = numtext::PutLeft(line, "        [");
     const uint32_t size = std::min<uint32_t>(reader.SuaRecordSize(a.area), kMaxImageRecord);
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) *at++ = ' ';
-        at = listfmt::PutHex(at, a.record[i], 2, '0');
+        at = numtext::PutHex(at, a.record[i], 2, '0');
     }
     *at++ = ']';
     out.assign(line, at);
@@ -139,7 +139,7 @@ void SuaRawDataLine(const SuaVertexList& a, uint32_t line, std::string& out) {
     char* at = text;
     for (uint32_t byte = (line - 2) * kRawBytesPerLine; byte < end; ++byte) {
         if (static_cast<size_t>(at - text) + 3 > kRawLineLimit) break;
-        at = listfmt::PutHex(listfmt::PutLeft(at, " "), a.data[byte], 2, '0');
+        at = numtext::PutHex(numtext::PutLeft(at, " "), a.data[byte], 2, '0');
     }
     out.assign(text, at);
 }
@@ -159,7 +159,7 @@ void SuaVertexLine(ListingSession& s, const ListingFlags& flags, const SuaVertex
     const bool last = v + 1 == count;
     char line[kSuaLineRoom];
     // "       %3u " of the vertex number.
-    char* at = listfmt::PutLeft(listfmt::PutUnsigned(listfmt::PutLeft(line, "       "), v, 3), " ");
+    char* at = numtext::PutLeft(numtext::PutUnsigned(numtext::PutLeft(line, "       "), v, 3), " ");
     const bool rawWords = (flags.debugLevel & kDebugRawWords) != 0;
     if (flags.debugLevel) {
         if (v == 0) {
@@ -173,7 +173,7 @@ void SuaVertexLine(ListingSession& s, const ListingFlags& flags, const SuaVertex
         }
         if (rawWords && (e.positioned || e.radius || e.subKind == kSuaCircle)) {
             const auto word = [&at](uint32_t value, int width) {
-                at = listfmt::PutLeft(listfmt::PutHex(at, value, width, '0'), " ");
+                at = numtext::PutLeft(numtext::PutHex(at, value, width, '0'), " ");
             };
             const auto step = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFFFFF; };
             if (e.positioned && v > 0 && e.extra == 0) {
@@ -196,7 +196,7 @@ void SuaVertexLine(ListingSession& s, const ListingFlags& flags, const SuaVertex
     at = PutPositionText(at, GeoPoint{e.lat, e.lon}, flags);
     const SuaVertex& first = a.entries[0];
     const bool open = last && (e.lat != first.lat || e.lon != first.lon);
-    if (open) at = listfmt::PutLeft(at, "*********");
+    if (open) at = numtext::PutLeft(at, "*********");
     out.assign(line, at);
     if (open) ReportDuffSua(s, flags, a);
 }

@@ -7,6 +7,7 @@
 
 #include "common/CLocale.h"
 #include "common/CoordinateFormat.h"
+#include "common/NumberText.h"
 #include "sidedata/obstacles/CTrevossaDoc.h"
 
 namespace obstacles {
@@ -41,7 +42,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 void AppendHex(std::string& out, unsigned value, int digits) {
     char text[8];
-    out.append(text, static_cast<size_t>(PutHexDigits(text, value, digits) - text));
+    out.append(text, static_cast<size_t>(numtext::PutHex(text, value, digits, '0') - text));
 }
 
 }  // namespace
@@ -162,10 +163,9 @@ public:
         const uint8_t* from = bytes.Data() + at;
         for (size_t i = 0; i < n && from[i] != 0; ++i) *p_++ = from[i] < 0x20 ? ' ' : static_cast<char>(from[i]);
     }
-    void Hex(unsigned value, int digits) { p_ = PutHexDigits(p_, value, digits); }
+    void Hex(unsigned value, int digits) { p_ = numtext::PutHex(p_, value, digits, '0'); }
     void Number(int value) {
-        if (value < 0) *p_++ = '-';
-        p_ = PutDecimalDigits(p_, static_cast<uint64_t>(value < 0 ? -static_cast<int64_t>(value) : value), 1);
+        p_ = numtext::PutSigned(p_, value);
     }
     void Position(int32_t value, bool isLongitude, PositionEnd end, bool raw) {
         p_ = raw ? PutRawPosition(p_, value) : PutPosition(p_, value, isLongitude, end);

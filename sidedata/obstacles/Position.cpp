@@ -5,7 +5,7 @@
 
 #include "common/CLocale.h"
 #include "common/CoordinateFormat.h"
-#include "common/TextHelpers.h"
+#include "common/NumberText.h"
 
 namespace obstacles {
 
@@ -49,7 +49,7 @@ char* PutPosition(char* p, int32_t value, bool isLongitude, PositionEnd end) {
     *p++ = isLongitude ? (negative || degrees == 180 ? 'W' : 'E') : (negative ? 'S' : 'N');
     // At most 180 degrees: three digits, or two for a latitude below 100.
     if (isLongitude || degrees >= 100) *p++ = static_cast<char>('0' + degrees / 100);
-    p = PutTwoDigits(p, static_cast<unsigned>(degrees % 100));
+    p = numtext::PutTwoDigits(p, static_cast<unsigned>(degrees % 100));
     *p++ = '\xB0';
     // Minutes with five decimals in eight characters, rounded to the nearest; an exact half is
     // left to printf.
@@ -62,11 +62,11 @@ char* PutPosition(char* p, int32_t value, bool isLongitude, PositionEnd end) {
         // Below 60 minutes: two digits, the point and five decimals.
         const auto rounded = static_cast<unsigned>((product >> 30) + (rest > kHalf ? 1 : 0));
         const unsigned decimals = rounded % 100000;
-        p = PutTwoDigits(p, rounded / 100000);
+        p = numtext::PutTwoDigits(p, rounded / 100000);
         *p++ = '.';
         *p++ = static_cast<char>('0' + decimals / 10000);
-        p = PutTwoDigits(p, decimals / 100 % 100);
-        p = PutTwoDigits(p, decimals % 100);
+        p = numtext::PutTwoDigits(p, decimals / 100 % 100);
+        p = numtext::PutTwoDigits(p, decimals % 100);
     }
     *p++ = end == PositionEnd::Bar ? '|' : ' ';
     return p;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/CoordinateFormat.h"
+#include "common/NumberText.h"
 #include "transfer/common/GarLine.h"
 #include "transfer/common/GarRecordFormat.h"
 #include "transfer/common/GarTables.h"
@@ -137,33 +138,12 @@ std::string_view WaypointClassText(int waypointClass) {
     return std::string_view(texts.text[slot], texts.length[slot]);
 }
 
-// "%d" of a value that is not negative: below 10000 in digit pairs.
-char* PutDecimal(char* out, uint32_t value) {
-    if (value >= 10000) {
-        char* const end = out + DecimalDigitCount(value);
-        PutDigitsBackwards(end, value);
-        return end;
-    }
-    if (value >= 100) {
-        const uint32_t high = value / 100;
-        if (high >= 10) {
-            out = PutTwoDigits(out, high);
-        } else {
-            *out++ = static_cast<char>('0' + high);
-        }
-        return PutTwoDigits(out, value - high * 100);
-    }
-    if (value >= 10) return PutTwoDigits(out, value);
-    *out = static_cast<char>('0' + value);
-    return out + 1;
-}
-
 // Feet (a multiple of ten) as "%d ft": the tens, then "0 ft".
 char* PutFeet(char* out, long feet) {
     if (feet < 0) *out++ = '-';
     // FeetOfMetres keeps them within 32 bits.
     const uint32_t tens = static_cast<uint32_t>(feet < 0 ? -feet : feet) / 10;
-    if (tens != 0) out = PutDecimal(out, tens);
+    if (tens != 0) out = numtext::PutUnsigned(out, tens);
     std::memcpy(out, "0 ft", 4);
     return out + 4;
 }
@@ -248,8 +228,7 @@ int GarFastLines::TrackLine(const GarRecord& r, bool newer, int number) {
             *p = *p == ' ' ? '1' : static_cast<char>(*p + 1);
         } else {
             std::memcpy(line, "      ", 6);
-            PutDigitsBackwards(last + 1, static_cast<uint32_t>(number));
-            last[1] = ':';
+            *numtext::PutUnsigned(line, static_cast<uint32_t>(number), 4) = ':';
         }
         trackNumber_ = number;
     }
@@ -276,7 +255,7 @@ int GarFastLines::TrackLine(const GarRecord& r, bool newer, int number) {
         const uint32_t minute = static_cast<uint32_t>(time) / 60;
         if (time > 0 && trackTime_ > 0 && minute == static_cast<uint32_t>(trackTime_) / 60) {
             // The same minute: the seconds alone.
-            PutTwoDigits(line + c.time + 6, static_cast<uint32_t>(time) - minute * 60);
+            numtext::PutTwoDigits(line + c.time + 6, static_cast<uint32_t>(time) - minute * 60);
         } else {
             std::memcpy(line + c.time, "                     ", 21);
             timeLength_ = static_cast<int>(PutUnitTime(line + c.time, time) - (line + c.time));
@@ -335,7 +314,7 @@ char* GarFastLines::Waypoint(const GarRecord& r, int number, char* out) {
 
     // "Waypoint n (class)     ident", cut at the line's end.
     char* p = Put(line, "Waypoint ");
-    p = PutDecimal(p, static_cast<uint32_t>(number));
+    p = numtext::PutUnsigned(p, static_cast<uint32_t>(number));
     p = Put(p, WaypointClassText(cls));
     p = Put(p, ident);
     line = EndLine(Trimmed(line, std::min(p, line + kWidth)), 1);

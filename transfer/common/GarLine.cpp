@@ -5,7 +5,7 @@
 
 #include "common/CLocale.h"
 #include "common/CoordinateFormat.h"
-#include "common/TextHelpers.h"
+#include "common/NumberText.h"
 #include "transfer/common/GarTables.h"
 
 std::string GarLine::Text() const {
@@ -45,30 +45,11 @@ int GarLine::PutText(int first, int last, int column) {
 }
 
 int GarLine::PutInt(long value, int column, int width) {
-    const unsigned long magnitude = value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    const int digits = DecimalDigitCount(magnitude);
-    const int length = digits + (value < 0 ? 1 : 0);
-    int blanks = width > length ? width - length : 0;
-    if (column < 0 || column > kWidth - blanks - length) {
-        // Cut at the line's end.
-        for (; blanks > 0; --blanks) column = PutString(" ", column);
-        char text[24];
-        char* p = text;
-        if (value < 0) *p++ = '-';
-        return PutString(std::string_view(text, static_cast<size_t>(PutNumber(p, magnitude, 1) - text)), column);
-    }
-    char* p = line_ + column;
-    for (; blanks > 0; --blanks) *p++ = ' ';
-    if (value < 0) *p++ = '-';
-    p += digits;
-    if (magnitude <= UINT32_MAX) {
-        PutDigitsBackwards(p, static_cast<uint32_t>(magnitude));
-    } else {
-        PutDigitsBackwards(p, magnitude);
-    }
-    column = static_cast<int>(p - line_);
-    if (column > used_) used_ = column;
-    return column;
+    // A field wider than the line is cut at the line's end anyway.
+    char text[kWidth + 24];
+    const char* const end = numtext::PutSigned(text, value, width < kWidth ? width : kWidth);
+    // Cut at the line's end.
+    return PutString(std::string_view(text, static_cast<size_t>(end - text)), column);
 }
 
 int GarLine::PutPadded(std::string_view text, int column, int width) {
@@ -95,18 +76,18 @@ char* PutLatLonText(char* out, int32_t semicircles, bool latitude) {
     *p++ = latitude ? (negative ? 'S' : 'N') : (negative || whole == 180 ? 'W' : 'E');
     if (latitude) *p++ = ' ';
     if (degrees >= 100 || !latitude) *p++ = static_cast<char>('0' + degrees / 100);
-    p = PutTwoDigits(p, degrees % 100);
+    p = numtext::PutTwoDigits(p, degrees % 100);
     *p++ = '\xB0';
     // Minutes as "%6.3f".
     if (minutes < 10) {
         *p++ = ' ';
         *p++ = static_cast<char>('0' + minutes);
     } else {
-        p = PutTwoDigits(p, minutes);
+        p = numtext::PutTwoDigits(p, minutes);
     }
     *p++ = '.';
     *p++ = static_cast<char>('0' + fraction / 100);
-    return PutTwoDigits(p, fraction % 100);
+    return numtext::PutTwoDigits(p, fraction % 100);
 }
 
 int GarLine::PutLatLon(int first, int last, int column, bool latitude) {
@@ -144,10 +125,10 @@ const DateText& UnitDateText(int days) {
         }
         day = left;
     }
-    char* p = PutTwoDigits(last.text, static_cast<unsigned>(day));
+    char* p = numtext::PutTwoDigits(last.text, static_cast<unsigned>(day));
     *p++ = '.';
     for (const char* name = MonthName(month); *name;) *p++ = *name++;
-    p = PutNumber(p, static_cast<unsigned>(year), 1);
+    p = numtext::PutUnsigned(p, static_cast<unsigned>(year));
     *p++ = ' ';
     last.length = static_cast<int>(p - last.text);
     lastDays = days;
@@ -160,20 +141,18 @@ char* PutUnitTime(char* out, int32_t t) {
     if (t == 0 || t == -1) return out;
     char* p = out;
     if (t < 0) {
-        static constexpr char kDigits[] = "0123456789abcdef";
-        const uint32_t u = static_cast<uint32_t>(t);
         *p++ = '0';
         *p++ = 'x';
-        for (int shift = 28; shift >= 0; shift -= 4) *p++ = kDigits[u >> shift & 15];
+        p = numtext::PutHex(p, static_cast<uint32_t>(t), 8, '0');
         *p++ = ' ';
         return p;
     }
     const unsigned seconds = static_cast<unsigned>(t) % 86400;
-    p = PutTwoDigits(p, seconds / 3600);
+    p = numtext::PutTwoDigits(p, seconds / 3600);
     *p++ = ':';
-    p = PutTwoDigits(p, seconds / 60 % 60);
+    p = numtext::PutTwoDigits(p, seconds / 60 % 60);
     *p++ = ':';
-    p = PutTwoDigits(p, seconds % 60);
+    p = numtext::PutTwoDigits(p, seconds % 60);
     *p++ = ' ';
     const DateText& date = UnitDateText(static_cast<int>(static_cast<unsigned>(t) / 86400));
     // Every year a 32-bit time reaches has four digits: the text is 12 characters.
@@ -203,8 +182,8 @@ int GarLine::PutDistance(int first, int last, int column) {
     char text[64];
     const double nm = record_.F32(first) / 1853.0;
     if (!std::isfinite(nm) || std::fabs(nm) > 1e12) return column;
-    FormatC(text, sizeof text, "%.1f nm", nm);
-    return PutString(text, column);
+    char* const end = numtext::PutLeft(numtext::PutFixed(text, nm, 1), " nm");
+    return PutString(std::string_view(text, static_cast<size_t>(end - text)), column);
 }
 
 int GarLine::PutAltitude(int first, int last, int column) {
@@ -230,7 +209,7 @@ int GarLine::PutSymbol(int symbolPosition, int displayPosition, int column) {
 }
 
 int GarLine::PutHexBytes(int value, int column) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const char text[2] = {kDigits[(value >> 4) & 15], kDigits[value & 15]};
+    char text[2];
+    numtext::PutHex(text, static_cast<unsigned>(value) & 0xFF, 2, '0', true);
     return PutString(std::string_view(text, 2), column);
 }

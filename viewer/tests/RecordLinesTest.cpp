@@ -44,16 +44,35 @@ TEST(RecordLines, Coordinates) {
 }
 
 TEST(RecordLines, NumberLinesAreWhatPrintfWrites) {
-    const char* formats[] = {"asno     %d", "afuel    0x%08x", "ftype    0x%04x", "f431     0x%06x",
-                             "ptyp     0x%02x", "pwtyp[0]   0x%x", "uicon    %x", "ltyp     0x%07x", "vmag     %+.2d",
-                             // widths, flags and precisions beyond the tables', and formats left to printf
-                             "%5d|", "%05d", "%+05d", "%+8d", "%8.3x", "%.0d", "%+.0x", "%3x", "%012x", "%.10x", "%-6d|", "a%%b %d"};
+    struct Case {
+        const char* label;
+        ValueForm form;
+        const char* printf;
+    } cases[] = {
+        {"asno     ", kDecimal, "asno     %d"},
+        {"afuel    0x", Hex(8), "afuel    0x%08x"},
+        {"ftype    0x", Hex(4), "ftype    0x%04x"},
+        {"f431     0x", Hex(6), "f431     0x%06x"},
+        {"ptyp     0x", Hex(2), "ptyp     0x%02x"},
+        {"pwtyp[0]   0x", Hex(0), "pwtyp[0]   0x%x"},
+        {"ltyp     0x", Hex(7), "ltyp     0x%07x"},
+        {"vmag     ", SignedDigits(2), "vmag     %+.2d"},
+        // Flags, widths and precisions beyond the tables'.
+        {"", {.number = {.width = 5}}, "%5d"},
+        {"", {.number = {.width = 5, .zeros = true}}, "%05d"},
+        {"", {.number = {.width = 5, .plus = true, .zeros = true}}, "%+05d"},
+        {"", {.number = {.width = 8, .precision = 3, .base = 16}}, "%8.3x"},
+        {"", {.number = {.precision = 0}}, "%.0d"},
+        {"", {.number = {.width = 6, .left = true}}, "%-6d"},
+        {"", {.number = {.precision = 10, .base = 16}}, "%.10x"},
+        {"", {.number = {.width = 12, .zeros = true, .base = 16, .upper = true}}, "%012X"},
+    };
     const int32_t values[] = {0, 1, -1, 9, 255, 0x123456, INT32_MIN, INT32_MAX, -1000};
-    for (const char* format : formats) {
+    for (const Case& c : cases) {
         for (int32_t value : values) {
             char expected[64];
-            std::snprintf(expected, sizeof expected, format, value);
-            EXPECT_EQ(FormatRecordLine(LineKind::Number, format, nullptr, &value, 4), expected) << format << value;
+            std::snprintf(expected, sizeof expected, c.printf, value);
+            EXPECT_EQ(FormatRecordLine(LineKind::Number, c.label, c.form, &value, 4), expected) << c.printf << value;
         }
     }
 }

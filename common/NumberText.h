@@ -1,0 +1,119 @@
+// Number and text fields written as the C locale's printf writes them, without a format string:
+// integers ("%d", "%u", "%x", "%X" with the flags '-', '+', '0', a width and a precision), fixed
+// decimals ("%*.*f") and left- or right-justified text ("%-*s", "%*s"). Digits come from
+// std::to_chars. Each writer puts its bytes at `out` and returns their end; no NUL is written.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace numtext {
+
+// The flags, width and precision of one integer conversion.
+struct IntFormat {
+    int width = 0;       // at least this many characters, blanks (or zeros) in front
+    int precision = -1;  // at least this many digits; 0 writes nothing for the value 0
+    bool left = false;   // '-': blanks after the number instead
+    bool plus = false;   // '+': a sign on values that are not negative
+    bool zeros = false;  // '0': zeros between the sign and the digits up to the width
+    int base = 10;       // 10 or 16
+    bool upper = false;  // 'X': digits above 9 in capitals
+};
+
+namespace detail {
+
+inline char* Fill(char* out, char c, int count) {
+    for (; count > 0; --count) *out++ = c;
+    return out;
+}
+
+}  // namespace detail
+
+// The magnitude with an optional sign character (0 for none) in the format.
+inline char* PutMagnitude(char* out, uint64_t magnitude, char sign, const IntFormat& f) {
+    char digits[24];
+    char* end = digits;
+    if (f.precision != 0 || magnitude != 0) end = std::to_chars(digits, digits + sizeof digits, magnitude, f.base).ptr;
+    if (f.upper)
+        for (char* c = digits; c != end; ++c)
+            if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
+    const int count = static_cast<int>(end - digits);
+    const int signs = sign ? 1 : 0;
+    int zeros = f.precision > count ? f.precision - count : 0;
+    // printf drops the '0' flag beside '-' or a precision.
+    if (f.zeros && !f.left && f.precision < 0 && f.width > count + signs) zeros = f.width - count - signs;
+    const int blanks = f.width - (signs + zeros + count);
+    if (!f.left) out = detail::Fill(out, ' ', blanks);
+    if (sign) *out++ = sign;
+    out = detail::Fill(out, '0', zeros);
+    std::memcpy(out, digits, static_cast<size_t>(count));
+    out += count;
+    return f.left ? detail::Fill(out, ' ', blanks) : out;
+}
+
+// "%d" (and "%x" of the value's bits when the base is 16, as printf takes an int for "%x").
+inline char* PutInteger(char* out, int64_t value, const IntFormat& f = {}) {
+    if (f.base != 10) return PutMagnitude(out, static_cast<uint64_t>(value), 0, f);
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return PutMagnitude(out, magnitude, value < 0 ? '-' : f.plus ? '+' : 0, f);
+}
+
+// "%u" / "%x".
+inline char* PutUnsignedInteger(char* out, uint64_t value, const IntFormat& f = {}) {
+    return PutMagnitude(out, value, 0, f);
+}
+
+// "%*u", or "%0*u" with pad '0'.
+inline char* PutUnsigned(char* out, uint64_t value, int width = 0, char pad = ' ') {
+    if (width <= 1) return std::to_chars(out, out + 20, value).ptr;
+    return PutMagnitude(out, value, 0, {.width = width, .zeros = pad == '0'});
+}
+
+// "%*d", or "%0*d" with pad '0' (the zeros after the sign).
+inline char* PutSigned(char* out, int64_t value, int width = 0, char pad = ' ') {
+    if (width <= 1) return std::to_chars(out, out + 21, value).ptr;
+    return PutInteger(out, value, {.width = width, .zeros = pad == '0'});
+}
+
+// "%*x", or "%0*x" with pad '0'; "%0*X" with upper.
+inline char* PutHex(char* out, uint64_t value, int width = 0, char pad = ' ', bool upper = false) {
+    return PutMagnitude(out, value, 0, {.width = width, .zeros = pad == '0', .base = 16, .upper = upper});
+}
+
+// "%0*u": the digits of value zero-padded to at least `digits`.
+inline char* PutDigits(char* out, uint64_t value, int digits) { return PutUnsigned(out, value, digits, '0'); }
+
+// "00" to "99" of a value below 100.
+inline char* PutTwoDigits(char* out, unsigned value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+// "%*.*f": the value rounded to `decimals` decimals as printf rounds it (the exact binary value,
+// a tie to even), blank-padded in front to `width`; "nan" and "inf" as printf writes them.
+inline char* PutFixed(char* out, double value, int decimals, int width = 0) {
+    char text[352];
+    const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    const int length = static_cast<int>(end - text);
+    out = detail::Fill(out, ' ', width - length);
+    std::memcpy(out, text, static_cast<size_t>(length));
+    return out + length;
+}
+
+// "%-*s": the text, then blanks up to `width` characters.
+inline char* PutLeft(char* out, std::string_view text, int width = 0) {
+    std::memcpy(out, text.data(), text.size());
+    return detail::Fill(out + text.size(), ' ', width - static_cast<int>(text.size()));
+}
+
+// "%*s": blanks up to `width` characters, then the text.
+inline char* PutRight(char* out, std::string_view text, int width = 0) {
+    out = detail::Fill(out, ' ', width - static_cast<int>(text.size()));
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace numtext
