@@ -39,7 +39,6 @@ public:
     // back every dirty entry and frees it.
     static void Acquire();
     static void Release();
-    static int Users() { return s_users; }
 
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
     [[nodiscard]] long Write(int fd, const void* buffer, int64_t offset, int length);
@@ -49,7 +48,6 @@ public:
     void FlushBlock(int entry);
 
     const Entry& At(int i) const { return m_entries[i]; }
-    uint32_t UseCounter() const { return m_useCounter; }
 
 private:
     BlockCache() = default;

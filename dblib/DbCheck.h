@@ -30,7 +30,6 @@ public:
     // RecoveryError()).
     int Status() const { return m_status; }
     int RecoveryError() const { return m_recoveryError; }
-    void SetStatus(int status) { m_status = status; }
 
     // Checks one file and returns true when the status is still 0: a missing file is fine;
     // a file that cannot be opened exclusively raises the status by one; a ".dta" file whose

@@ -40,7 +40,6 @@ public:
     IndexNode& operator=(const IndexNode&) = delete;
 
     int KeyLength() const { return m_keyLength; }
-    int ItemSize() const { return m_itemSize; }
     int Capacity() const { return m_capacity; }
 
     int32_t PrevNode() const { return Get32(0); }
@@ -54,7 +53,6 @@ public:
     void SetType(uint16_t v) { Put16(10, v); }
 
     int32_t Pointer(int i) const { return Get32(EntryOffset(i)); }
-    void SetPointer(int i, int32_t v) { Put32(EntryOffset(i), v); }
     const uint8_t* Key(int i) const { return m_slot + 2 + EntryOffset(i) + 4; }
     uint8_t* Key(int i) { return m_slot + 2 + EntryOffset(i) + 4; }
 
@@ -154,7 +152,6 @@ public:
     // Whether the index exists in its file (a reader's open leaves a missing one unmade).
     bool Made() const { return m_exists == -1; }
     void ClearCreatedNow() { m_createdNow = false; }
-    int DescriptorNumber() const { return m_number; }
     int32_t Root() const { return m_root; }
     int32_t FirstLeaf() const { return m_firstLeaf; }
     int32_t CurrentNode() const { return m_nodeSlot; }

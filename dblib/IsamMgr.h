@@ -59,7 +59,6 @@ public:
     int IndexCount() const { return int(m_indexes.size()); }
     const std::string& IndexName(int n) const { return m_indexes[n].name; }
     IndexMgr* Index(int n) { return m_indexes[n].index.get(); }
-    const std::string& IndexPath() const { return m_indexPath; }
 
     // All return 0 for success and -1 for failure (also for a duplicate unique key).
     // Find: the first record whose key equals the key built from the fields. On a miss the
@@ -96,8 +95,6 @@ protected:
     static KeyPart NumberKey(const int32_t& field) { return {KeyKind::Number, &field, 4}; }
     // A text field up to its terminator, zero-padded to width.
     static KeyPart TextKey(const char* field, int width) { return {KeyKind::Text, field, width}; }
-    // Raw bytes.
-    static KeyPart BytesKey(const void* field, int width) { return {KeyKind::Bytes, field, width}; }
 
     // A member of the object holding `width` bytes of the record at `offset`.
     void DeclareField(int offset, void* field, int width);

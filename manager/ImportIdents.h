@@ -23,7 +23,6 @@ public:
     // The messages naming the waypoints that were given a numbered ident, and counting those left
     // out for a blank name, when there are any.
     void Report() const;
-    const std::vector<std::string>& Renamed() const { return renamed_; }
 
 private:
     std::string Cut(const std::string& name) const;

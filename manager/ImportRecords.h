@@ -46,7 +46,6 @@ public:
     // and not already given to a new route of this file, else a new route. `replace` tells
     // whether the route of that number in the database is to be replaced.
     int GivenRoute(int number, bool& replace);
-    int Highest() const { return highest_; }
 
 private:
     bool used_[kImportedRouteNumbers + 1] = {};

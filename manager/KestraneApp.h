@@ -67,7 +67,6 @@ public:
         int32_t recordNumbers = 0;
     };
     static Options ParseCommandLine(const platform::CommandLineDecl& decl, const std::vector<std::string>& args);
-    const Options& StartOptions() const { return options_; }
 
     // Opens the window of a letter unless it is open.
     void OpenRecordWindow(char letter);

@@ -53,7 +53,6 @@ public:
     // False with error set when the file is missing or malformed.
     bool Load(const std::string& path, std::string& error);
     std::size_t Size() const { return answers_.size(); }
-    void AddStep(DriveStep step) { steps_.push_back(std::move(step)); }
     // The next user action, in file order; false when none is left.
     bool TakeStep(DriveStep& out);
     // The first remaining answer matching the caption or one of the texts; removed.

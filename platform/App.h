@@ -103,8 +103,6 @@ public:
     // the program's name is its file name and every switch is refused.
     void SetCommandLineDecl(CommandLineDecl decl) { decl_ = std::move(decl); }
     const CommandLineDecl& CommandDecl() const { return decl_; }
-    // The name that starts the program's messages on standard error ("brondel").
-    const std::string& ProgramName() const { return decl_.program; }
     // --help (or --version) of the declared command line on standard output: 0, or 1 when it
     // could not be written. A program that checks its own arguments answers them so; the
     // status is also set as the program's exit code.

@@ -87,7 +87,6 @@ public:
     // Logical origin: the logical point shown at device (0,0) is -origin.
     virtual Point SetViewportOrigin(Point origin) = 0;
     virtual Point ViewportOrigin() const = 0;
-    Point LogicalToDevice(Point p) const { Point o = ViewportOrigin(); return {p.x + o.x, p.y + o.y}; }
     Point DeviceToLogical(Point p) const { Point o = ViewportOrigin(); return {p.x - o.x, p.y - o.y}; }
 
     // The part that needs drawing, in logical units.

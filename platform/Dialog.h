@@ -61,7 +61,6 @@ public:
 
     // Ends the modal run with this result.
     void End(int result);
-    bool IsRunning() const { return running_; }
     bool HasEnded() const { return ended_; }
     int Result() const { return result_; }
 

@@ -41,8 +41,6 @@ public:
     void CloseDocument(Document* document);
     void CloseAll();
 
-    Kind GetKind() const { return kind_; }
-    unsigned ResourceId() const { return resourceId_; }
     const std::string& Title() const { return title_; }
     std::vector<Document*> Documents() const;
 

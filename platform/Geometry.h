@@ -28,9 +28,6 @@ struct Rect {
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    bool Intersects(const Rect& o) const {
-        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
     void Offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
     friend bool operator==(const Rect&, const Rect&) = default;
 };

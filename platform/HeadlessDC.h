@@ -76,9 +76,6 @@ public:
     // Recording. Screen contexts record into page 0 (one page); printer
     // contexts one page per StartPage.
     const std::vector<RecordedPage>& Pages() const { return pages_; }
-    const std::string& DocumentName() const { return docName_; }
-    bool DocEnded() const { return docEnded_; }
-    bool DocAborted() const { return docAborted_; }
     void ClearRecords();
     // Drawing from now on is not recorded (a paint that nobody reads back).
     void DiscardRecords() { recording_ = false; }

@@ -89,10 +89,8 @@ public:
     const std::vector<Interaction>& Interactions() const { return interactions_; }
     const std::vector<PrintedJob>& PrintedJobs() const { return jobs_; }
     // Size of every view's client area (default 800 x 600).
-    void SetClientSize(Size size) { clientSize_ = size; }
     HeadlessClipboard& HeadlessClipboardRef() { return clipboard_; }
     bool WaitCursorShown() const { return waitShown_; }
-    int WaitCursorChanges() const { return waitChanges_; }
     // Records what views paint (off by default); LastPaint gives a view's last paint.
     void RecordPaints(bool on) { recordPaints_ = on; }
     const std::vector<DrawRecord>& LastPaint(const View& view) const;

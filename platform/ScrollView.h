@@ -17,7 +17,6 @@ public:
     Size TotalSize() const { return total_; }
     Size PageSize() const { return page_; }
     Size LineSize() const { return line_; }
-    MapMode GetMapMode() const { return mode_; }
 
     // Logical position of the top-left corner of the window.
     Point ScrollPosition() const { return position_; }

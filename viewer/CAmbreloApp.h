@@ -43,7 +43,6 @@ public:
     // Marks the idents of an approach-ident listing (see ApproachIdentDiagnostic.h).
     void DiagnoseApproachIdents(const std::string& path);
 
-    CAmbreloDBOpen* DbOpener() const { return m_db.get(); }
     // The documents in template order (apts first); closed ones are left out.
     std::vector<CAmbreloDoc*> Documents() const;
 

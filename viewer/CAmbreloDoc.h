@@ -47,7 +47,6 @@ public:
     int FileKind() const { return m_fileKind; }
     RecordFile& File() const { return *m_record; }
     int SavedRecordNumber() const { return m_savedRecordNumber; }
-    const std::string& WindowTitle() const { return m_title; }
 
     // The title line, then every line of the current record without trailing blanks, then an
     // empty line, through the document's echo (standard output when headless).

@@ -122,7 +122,6 @@ struct ImageParams {
     // bytes (null: "Sumcheck bytes set to:" and a line of the bytes).
     std::string (*sumcheckReport)(const uint8_t* head) = nullptr;
 
-    uint32_t InfoPointerOffset(int section) const { return sections[section].infoPointerOffset; }
     uint32_t NameOffsetAbsent() const { return (1u << nameOffsetBits) - 1; }
 };
 

@@ -43,7 +43,6 @@ public:
 
     // Folder of the screenshots (empty: none are taken).
     void SetShotFolder(std::string folder) { shotFolder_ = std::move(folder); }
-    const std::string& ShotFolder() const { return shotFolder_; }
     // Saves the window as NN-<caption>.png; returns the path (empty when not saved).
     std::string ShotOfAnswered(QWidget& window);
     // Path in the shot folder for a file name (empty when there is no folder).

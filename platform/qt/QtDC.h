@@ -90,7 +90,6 @@ public:
 
 protected:
     void SetPainter(QPainter* painter) { painter_ = painter; }
-    std::vector<DrawPage>* RecordedPages() const { return pages_; }
 
 private:
     void Emit(DrawOp op);

@@ -27,7 +27,6 @@ class QtViewWidget : public QAbstractScrollArea {
 public:
     QtViewWidget(QtUi& ui, View& view, QWidget* parent);
 
-    View* GetView() const { return view_; }
     // The view is going away: paints and input no longer reach it.
     void Detach() { view_ = nullptr; }
     bool Painting() const { return painting_; }

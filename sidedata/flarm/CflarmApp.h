@@ -20,7 +20,6 @@ public:
     bool InitInstance() override;
 
     int DebugLevel() const { return debugLevel_; }
-    void SetDebugLevel(int level) { debugLevel_ = level; }
     // File>Debug: 0 becomes 3, anything else 0.
     void OnDebug();
 

@@ -31,8 +31,6 @@ public:
     void StopReset();
     bool StopEnabled() const override;
 
-    const std::string& LastPath() const { return lastPath_; }
-
 private:
     std::string lastPath_;
 };

@@ -57,7 +57,6 @@ public:
     Bytes Sub(size_t offset, size_t length) const;
     const uint8_t* Data() const { return data_.data(); }
     bool ok() const { return ok_; }
-    void ResetOk() const { ok_ = true; }
 
 private:
     uint8_t Fail() const {

@@ -304,12 +304,6 @@ Bytes SectionStartRecord(uint32_t section1, uint32_t section2, const std::string
 
 Bytes EndOfFileRecord() { return Record(0xFFFF, 8, {}, Bytes(8, 0)); }
 
-Bytes UnknownRecord(uint32_t type, size_t bodyLength) {
-    size_t head = type > 0x80008 ? 16 : type >= 0x80003 ? 12 : 8;
-    std::vector<uint32_t> sections(head == 8 ? 0 : (head - 8) / 4, 0);
-    return Record(type, head, sections, Bytes(head + bodyLength, 0xAB));
-}
-
 // ---- Fixtures --------------------------------------------------------------------------------
 
 namespace {

@@ -117,7 +117,6 @@ Bytes SectionEndRecord(uint32_t section, const std::string& text);
 Bytes SectionBoxRecord(uint32_t section, int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2);
 Bytes SectionStartRecord(uint32_t section1, uint32_t section2, const std::string& text);
 Bytes EndOfFileRecord();
-Bytes UnknownRecord(uint32_t type, size_t bodyLength);
 Bytes Join(const std::vector<Bytes>& parts);
 
 // The fixtures kept in sidedata/testsupport/data, by file name.

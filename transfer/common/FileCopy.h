@@ -29,7 +29,6 @@ public:
     // Drops an unfinished file.
     void Abandon();
 
-    size_t ChunkBytes() const { return chunkBytes_; }
     uint32_t Copied() const { return copied_; }
     uint32_t Left() const { return left_; }
     const std::string& Target() const { return target_; }

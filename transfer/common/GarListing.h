@@ -51,7 +51,6 @@ public:
     int Kind() const { return kind_; }
     int ProductId() const { return productId_; }
     int Records() const { return records_; }
-    int LinesPerRecord() const { return linesPerRecord_; }
     const std::string& Path() const { return path_; }
 
     // The next record that is neither product data nor a route link; false at the end or

@@ -25,7 +25,6 @@ public:
 
     int ReadFd() const { return readFd_; }
     int WriteFd() const { return writeFd_; }
-    pid_t Pid() const { return pid_; }
 
 private:
     void ClosePipes();

@@ -59,7 +59,6 @@ public:
     // takes no backup folder.
     void Abandon();
 
-    const std::string& BackupFolder() const { return backupFolder_; }
     const std::string& Target() const { return target_; }
     const std::string& WorkFile() const { return workFile_; }
 

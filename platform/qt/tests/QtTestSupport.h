@@ -135,13 +135,4 @@ struct Program {
     QtViewWidget* Widget() const { return app.qt->WidgetOf(*view); }
 };
 
-// Runs fn from the loop once it waits, then ends the loop.
-inline void RunThenQuit(App& app, std::function<void()> fn, int ms = 0) {
-    QTimer::singleShot(ms, [&app, fn] {
-        fn();
-        app.Quit(app.ExitCode());
-    });
-    app.Run();
-}
-
 }  // namespace platform::qt::test
