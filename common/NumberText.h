@@ -4,6 +4,7 @@
 // std::to_chars. Each writer puts its bytes at `out` and returns their end; no NUL is written.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -29,17 +30,28 @@ inline char* Fill(char* out, char c, int count) {
     return out;
 }
 
+// The digits of value, through 32-bit divisions where it fits them (most values do).
+[[gnu::always_inline]] inline char* Digits(char* out, uint64_t value, int base = 10) {
+    if (value <= UINT32_MAX) return std::to_chars(out, out + 20, static_cast<uint32_t>(value), base).ptr;
+    return std::to_chars(out, out + 20, value, base).ptr;
+}
+
+// How many digits value has in base 10 or 16 (1 for 0).
+[[gnu::always_inline]] inline int DigitCount(uint64_t value, int base) {
+    if (base == 16) return value == 0 ? 1 : (static_cast<int>(std::bit_width(value)) + 3) / 4;
+    int count = 1;
+    for (; value > UINT32_MAX; value /= 10000) count += 4;
+    uint32_t rest = static_cast<uint32_t>(value);
+    for (; rest >= 10000; rest /= 10000) count += 4;
+    return count + (rest >= 10) + (rest >= 100) + (rest >= 1000);
+}
+
 }  // namespace detail
 
-// The magnitude with an optional sign character (0 for none) in the format.
-inline char* PutMagnitude(char* out, uint64_t magnitude, char sign, const IntFormat& f) {
-    char digits[24];
-    char* end = digits;
-    if (f.precision != 0 || magnitude != 0) end = std::to_chars(digits, digits + sizeof digits, magnitude, f.base).ptr;
-    if (f.upper)
-        for (char* c = digits; c != end; ++c)
-            if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
-    const int count = static_cast<int>(end - digits);
+// The magnitude with an optional sign character (0 for none) in the format. The writers are
+// inlined where they are called, so that a constant format folds away.
+[[gnu::always_inline]] inline char* PutMagnitude(char* out, uint64_t magnitude, char sign, const IntFormat& f) {
+    const int count = f.precision == 0 && magnitude == 0 ? 0 : detail::DigitCount(magnitude, f.base);
     const int signs = sign ? 1 : 0;
     int zeros = f.precision > count ? f.precision - count : 0;
     // printf drops the '0' flag beside '-' or a precision.
@@ -48,37 +60,44 @@ inline char* PutMagnitude(char* out, uint64_t magnitude, char sign, const IntFor
     if (!f.left) out = detail::Fill(out, ' ', blanks);
     if (sign) *out++ = sign;
     out = detail::Fill(out, '0', zeros);
-    std::memcpy(out, digits, static_cast<size_t>(count));
+    // The digits straight into place.
+    if (count != 0) detail::Digits(out, magnitude, f.base);
+    if (f.upper)
+        for (char* c = out; c != out + count; ++c)
+            if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
     out += count;
     return f.left ? detail::Fill(out, ' ', blanks) : out;
 }
 
 // "%d" (and "%x" of the value's bits when the base is 16, as printf takes an int for "%x").
-inline char* PutInteger(char* out, int64_t value, const IntFormat& f = {}) {
+[[gnu::always_inline]] inline char* PutInteger(char* out, int64_t value, const IntFormat& f = {}) {
     if (f.base != 10) return PutMagnitude(out, static_cast<uint64_t>(value), 0, f);
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     return PutMagnitude(out, magnitude, value < 0 ? '-' : f.plus ? '+' : 0, f);
 }
 
 // "%u" / "%x".
-inline char* PutUnsignedInteger(char* out, uint64_t value, const IntFormat& f = {}) {
+[[gnu::always_inline]] inline char* PutUnsignedInteger(char* out, uint64_t value, const IntFormat& f = {}) {
     return PutMagnitude(out, value, 0, f);
 }
 
 // "%*u", or "%0*u" with pad '0'.
-inline char* PutUnsigned(char* out, uint64_t value, int width = 0, char pad = ' ') {
-    if (width <= 1) return std::to_chars(out, out + 20, value).ptr;
+[[gnu::always_inline]] inline char* PutUnsigned(char* out, uint64_t value, int width = 0, char pad = ' ') {
+    if (width <= 1) return detail::Digits(out, value);
     return PutMagnitude(out, value, 0, {.width = width, .zeros = pad == '0'});
 }
 
 // "%*d", or "%0*d" with pad '0' (the zeros after the sign).
-inline char* PutSigned(char* out, int64_t value, int width = 0, char pad = ' ') {
-    if (width <= 1) return std::to_chars(out, out + 21, value).ptr;
+[[gnu::always_inline]] inline char* PutSigned(char* out, int64_t value, int width = 0, char pad = ' ') {
+    if (width <= 1) {
+        if (value < 0) *out++ = '-';
+        return detail::Digits(out, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    }
     return PutInteger(out, value, {.width = width, .zeros = pad == '0'});
 }
 
 // "%*x", or "%0*x" with pad '0'; "%0*X" with upper.
-inline char* PutHex(char* out, uint64_t value, int width = 0, char pad = ' ', bool upper = false) {
+[[gnu::always_inline]] inline char* PutHex(char* out, uint64_t value, int width = 0, char pad = ' ', bool upper = false) {
     return PutMagnitude(out, value, 0, {.width = width, .zeros = pad == '0', .base = 16, .upper = upper});
 }
 
