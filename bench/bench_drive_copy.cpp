@@ -5,9 +5,10 @@
 //            4096 bytes per idle turn, synced and renamed;
 //   copy     that last copy alone (StartFileCopy and CopyFileChunk until done);
 //   celvane  Celvane's copy of the same 256 MiB at 128 KB a turn, synced and renamed;
-//   floor    a plain read/write loop in pieces of 1 MiB (the copies' own files buffer their
-//            chunks into larger calls) into a new file beside the target, the same final
-//            fsyncs and a rename over the floor's last copy.
+//   floor    a plain read/write loop in pieces of 64 KiB (the piece of the copies' file reader;
+//            larger pieces leave the processor's cache, and the floor then comes out slower than
+//            Celvane's 128 KB copy) into a new file beside the target, the same final fsyncs and
+//            a rename over the floor's last copy.
 // Work and floor run in turns over five rounds; the ratio is the median of the rounds' with its
 // range; the goals are at most 1.5 times the floor for Norvesk and 1.2 times for Celvane. The
 // largest resident set is printed at the end: it stays far below the image's size.
@@ -61,11 +62,11 @@ void WriteImage(const std::string& path) {
     ::close(fd);
 }
 
-// The floor: read and write in pieces of 1 MiB into a new file, fsync, close and rename
-// it over `to` and sync the folder, as the copies make their file beside the target and rename it
-// at the end.
+// The floor: read and write in pieces of the transfer file's read buffer into a new file, fsync,
+// close and rename it over `to` and sync the folder, as the copies make their file beside the
+// target and rename it at the end.
 void PlainCopy(const std::string& from, const std::string& to) {
-    const size_t chunk = 1 << 20;
+    const size_t chunk = TransferFile::kBufferSize;
     std::vector<uint8_t> buffer(chunk);
     const int in = ::open(from.c_str(), O_RDONLY);
     const std::string temp = to + ".new";

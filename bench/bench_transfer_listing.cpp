@@ -3,10 +3,11 @@
 //   listing   every display line of a 50,000-point track GAR and of a 5,000-waypoint GAR
 //             written with CR LF into 64 KiB chunks as Save As writes them;
 //   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image.
-// Each against one sequential read of its file in the pieces the programs' file reader reads (a
-// larger piece would overflow the processor's cache and make the floor the slower), the two in
-// turns over five rounds; the ratio is the median of the rounds' (range printed) and must stay
-// within 3 and 1.5.
+// Each against one sequential read of its file in the pieces the work reads it in: the listing's
+// through the programs' file reader, the checks' in the pieces of their one scan (the floor in
+// smaller pieces makes more calls than the work and comes out the slower). The two run in turns
+// over five rounds; the ratio is the median of the rounds' (range printed) and must stay within 3
+// and 1.5.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "bench/Rounds.h"
 #include "transfer/common/GarListing.h"
 #include "transfer/common/GarRecord.h"
+#include "transfer/common/ImageBlocks.h"
 #include "transfer/common/ImageChecks.h"
 #include "transfer/common/LineChunks.h"
 #include "transfer/common/TransferFile.h"
@@ -157,7 +159,7 @@ int main() {
     PackSixBitText(&image[33], 9, "006-D0677-00");
     const std::string imagePath = dir + "/image.img";
     WriteFile(imagePath, image);
-    std::vector<char> buffer(TransferFile::kBufferSize);
+    std::vector<char> buffer(ImageBlocks::kPiece);
     size_t sink = 0;
     const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(imagePath, buffer); }); };
     Quiet quiet;

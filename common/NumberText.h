@@ -1,9 +1,12 @@
 // Number and text fields written as the C locale's printf writes them, without a format string:
 // integers ("%d", "%u", "%x", "%X" with the flags '-', '+', '0', a width and a precision), fixed
-// decimals ("%*.*f") and left- or right-justified text ("%-*s", "%*s"). Digits come from
-// std::to_chars. Each writer puts its bytes at `out` and returns their end; no NUL is written.
+// decimals ("%*.*f") and left- or right-justified text ("%-*s", "%*s"). Digits of a bare number
+// come from std::to_chars; where a width or precision makes the digit count known first, they are
+// written backwards straight into place, two decimal digits per division. Each writer puts its
+// bytes at `out` and returns their end; no NUL is written.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -25,8 +28,16 @@ struct IntFormat {
 
 namespace detail {
 
-inline char* Fill(char* out, char c, int count) {
-    for (; count > 0; --count) *out++ = c;
+// Fills are mostly a few characters, fewer than a call of memset is worth.
+[[gnu::always_inline]] inline char* Fill(char* out, char c, int count) {
+    if (count > 16) {
+        std::memset(out, c, static_cast<size_t>(count));
+        return out + count;
+    }
+    for (; count > 0; --count) {
+        *out++ = c;
+        __asm__("" : "+r"(out));  // keeps the compiler from making the loop a call of memset
+    }
     return out;
 }
 
@@ -46,6 +57,59 @@ inline char* Fill(char* out, char c, int count) {
     return count + (rest >= 10) + (rest >= 100) + (rest >= 1000);
 }
 
+// "00" to "99".
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "00" to "ff": the hexadecimal digits of every byte.
+inline constexpr auto kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (int i = 0; i < 256; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = "0123456789abcdef"[i >> 4];
+        pairs[static_cast<size_t>(2 * i + 1)] = "0123456789abcdef"[i & 15];
+    }
+    return pairs;
+}();
+
+// The decimal digits of value, written backwards so that they end just before `end`.
+template <typename Unsigned>
+[[gnu::always_inline]] inline void DecimalBackwards(char* end, Unsigned value) {
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        std::memcpy(end - 2, kDigitPairs + 2 * value, 2);
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+// The digits of value at out, `count` being DigitCount(value, base); returns their end.
+[[gnu::always_inline]] inline char* PutCounted(char* out, uint64_t value, int count, int base, bool upper) {
+    char* const end = out + count;
+    if (base == 16 && upper) {
+        for (char* at = end; at != out; value >>= 4) *--at = "0123456789ABCDEF"[value & 15];
+    } else if (base == 16) {
+        // Two digits a byte.
+        char* at = end;
+        for (; at - out >= 2; value >>= 8) {
+            at -= 2;
+            std::memcpy(at, kHexPairs.data() + 2 * (value & 0xFF), 2);
+        }
+        if (at != out) *out = kHexPairs[2 * (value & 15) + 1];
+    } else if (value <= UINT32_MAX) {
+        // Most values fit 32 bits, whose divisions are cheaper.
+        DecimalBackwards(end, static_cast<uint32_t>(value));
+    } else {
+        DecimalBackwards(end, value);
+    }
+    return end;
+}
+
 }  // namespace detail
 
 // The magnitude with an optional sign character (0 for none) in the format. The writers are
@@ -60,12 +124,7 @@ inline char* Fill(char* out, char c, int count) {
     if (!f.left) out = detail::Fill(out, ' ', blanks);
     if (sign) *out++ = sign;
     out = detail::Fill(out, '0', zeros);
-    // The digits straight into place.
-    if (count != 0) detail::Digits(out, magnitude, f.base);
-    if (f.upper)
-        for (char* c = out; c != out + count; ++c)
-            if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
-    out += count;
+    if (count != 0) out = detail::PutCounted(out, magnitude, count, f.base, f.upper);
     return f.left ? detail::Fill(out, ' ', blanks) : out;
 }
 
@@ -102,12 +161,14 @@ inline char* Fill(char* out, char c, int count) {
 }
 
 // "%0*u": the digits of value zero-padded to at least `digits`.
-inline char* PutDigits(char* out, uint64_t value, int digits) { return PutUnsigned(out, value, digits, '0'); }
+[[gnu::always_inline]] inline char* PutDigits(char* out, uint64_t value, int digits) {
+    const int count = detail::DigitCount(value, 10);
+    return detail::PutCounted(detail::Fill(out, '0', digits - count), value, count, 10, false);
+}
 
 // "00" to "99" of a value below 100.
 inline char* PutTwoDigits(char* out, unsigned value) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(out, detail::kDigitPairs + 2 * value, 2);
     return out + 2;
 }
 

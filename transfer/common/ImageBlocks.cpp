@@ -10,7 +10,6 @@
 namespace {
 
 constexpr size_t kBlock = bytescan::kSumBlock;
-constexpr size_t kChunk = 1 << 19;  // few reads, each piece still in the cache when summed
 
 }  // namespace
 
@@ -28,12 +27,12 @@ void ImageBlocks::Scan(TransferFile& file) {
     const int64_t expected = std::max<int64_t>(0, file.Size() - start);
     sums.resize(static_cast<size_t>((expected + kBlock - 1) / kBlock));
     data.resize(sums.size());
-    const std::unique_ptr<uint8_t[]> piece(new uint8_t[kChunk]);
+    const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
     uint8_t* const chunk = piece.get();
     size_t block = 0;
     size_t lastEnd = 0;  // the end of the final block in the piece
     for (;;) {
-        const size_t n = file.Read(chunk, kChunk);
+        const size_t n = file.Read(chunk, kPiece);
         if (n == 0) break;
         if (size == 0) std::memcpy(first, chunk, std::min(n, kBlock));
         size += static_cast<int64_t>(n);
@@ -56,7 +55,7 @@ void ImageBlocks::Scan(TransferFile& file) {
         }
         lastEnd = n;
         block += blocks;
-        if (n < kChunk) break;
+        if (n < kPiece) break;
     }
     sums.resize(block);
     data.resize(block);

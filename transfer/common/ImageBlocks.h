@@ -20,6 +20,9 @@ struct ImageBlocks {
     uint8_t first[128] = {};
     uint8_t last[128] = {};
 
+    // The scan reads in pieces of this many bytes: few reads, each piece still in the cache when summed.
+    static constexpr size_t kPiece = size_t{1} << 19;
+
     // Bytes of block i (0 beyond the end).
     size_t Length(size_t i) const { return i + 1 < count ? 128 : i + 1 == count ? lastLength : 0; }
 
