@@ -78,7 +78,7 @@ inline size_t RecordCount(const WrittenRecords& files) {
 // (`read`) and the records inserted (`inserts`).
 inline double IsamFloor(const std::string& image, const WrittenRecords& files, double* read, double* inserts) {
     for (size_t i = 0; i < kIsamEraseCount; ++i) {
-        for (const char* ext : {"dta", "dtx"}) platform::DeleteFile(DbFilePath(kIsamEraseList[i], ext));
+        for (const char* ext : {"dta", "dtx"}) platform::RemoveQuietly(DbFilePath(kIsamEraseList[i], ext));
     }
     CGenDBOpen opener;
     opener.OpenAll();
@@ -87,7 +87,7 @@ inline double IsamFloor(const std::string& image, const WrittenRecords& files, d
     const int fd = platform::OpenFile(image, O_RDONLY, platform::Share::DenyNone);
     std::vector<uint8_t> bytes(static_cast<size_t>(platform::FileSize(fd)));
     if (platform::ReadAt(fd, bytes.data(), bytes.size(), 0) != static_cast<long>(bytes.size())) Fail("read failed");
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     *read = Seconds(start);
     const Clock::time_point inserting = Clock::now();
     std::apply([](const auto&... f) { (InsertFile(f), ...); }, files);

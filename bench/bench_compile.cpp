@@ -98,7 +98,7 @@ double Floor(const std::string& text, long bytes) {
             at += 16;
         }
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     std::vector<char> out(static_cast<size_t>(bytes), 1);
     std::FILE* f = std::fopen("floor.bin", "wb");
     std::fwrite(out.data(), 1, out.size(), f);

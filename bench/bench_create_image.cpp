@@ -61,8 +61,8 @@ RunResult CreateImage(bool idleLoop, void (*install)(GenModel&)) {
 // The GPS 89 builder stops without a GEO.DAT: one with no records.
 void WriteEmptyGeoFile() {
     const int fd = platform::OpenFile("db50/GEO.DAT", O_RDWR | O_CREAT | O_TRUNC, platform::Share::DenyNone);
-    platform::WriteAt(fd, "0<", 2, 0);
-    platform::CloseFile(fd);
+    if (platform::WriteAt(fd, "0<", 2, 0) != 2) std::exit(1);
+    platform::CloseQuietly(fd);
 }
 
 // One family's case: the database built in a workspace of its own, the floor, Create Image

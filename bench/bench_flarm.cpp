@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -89,7 +90,7 @@ void Run(const std::string& dir, bool scattered) {
         }
         std::string bytes;
         WriteButterflyFile(memory, bytes);
-        ReplaceFileContents(out, bytes);
+        if (!ReplaceFileContents(out, bytes)) std::exit(1);
         convert = std::min(convert, Seconds(start));
         records = memory.Records().size();
         outputSize = bytes.size();

@@ -136,7 +136,10 @@ void BuildLargeImage(const std::string& path) {
         std::fprintf(stderr, "building the image failed: %s\n", r.text.c_str());
         std::exit(1);
     }
-    image.Close();
+    if (const ImageResult closed = image.Close(); !closed) {
+        std::fprintf(stderr, "writing the image failed: %s\n", closed.text.c_str());
+        std::exit(1);
+    }
 }
 
 // The image opened as the listing source of a context, as the runner opens it.
@@ -163,8 +166,8 @@ double ReadWholeFile(const std::string& path) {
     const Clock::time_point start = Clock::now();
     const int fd = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
     buffer.resize(static_cast<size_t>(platform::FileSize(fd)));
-    platform::ReadAt(fd, buffer.data(), buffer.size(), 0);
-    platform::CloseFile(fd);
+    if (platform::ReadAt(fd, buffer.data(), buffer.size(), 0) < 0) std::exit(1);
+    platform::CloseQuietly(fd);
     return Seconds(start);
 }
 
@@ -200,9 +203,9 @@ double WriteBytes(long bytes) {
         const size_t n = static_cast<size_t>(std::min<long>(bytes - done, static_cast<long>(piece.size())));
         if (::write(fd, piece.data(), n) < 0) break;
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     const double s = Seconds(start);
-    platform::DeleteFile("floor.out");
+    platform::RemoveQuietly("floor.out");
     return s;
 }
 
@@ -263,10 +266,10 @@ void Dump(Source& s, int shownKind, const char* file) {
         }
         const double t = Seconds(start);
         bytes = static_cast<long>(platform::FileSize(fd));
-        platform::CloseFile(fd);
+        platform::CloseQuietly(fd);
         return t;
     }, floor, kRounds);
-    platform::DeleteFile(file);
+    platform::RemoveQuietly(file);
     std::printf("dump    %-14s %7ld records %9ld bytes   floor %8.3f ms   dump %8.3f ms   %sx\n", file, records,
                 bytes, p.Floor().median * 1e3, p.Work().median * 1e3, bench::Text(p.Ratio(), 1).c_str());
 }
@@ -341,7 +344,7 @@ void BuildLarge696(const std::string& path) {
     const uint32_t length = image.End() + 4;
     image.WriteAt(kLengthOffset696, &length, 4);
     image.SealImageCrc();
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
 }
 
 void Listing696(const std::string& path) {
@@ -364,7 +367,7 @@ void Listing696(const std::string& path) {
         }
         const double t = Seconds(start);
         CloseImage696(state);
-        platform::CloseFile(context.imageFd);
+        platform::CloseQuietly(context.imageFd);
         return t;
     };
     listing();   // the number of lines, for the floor

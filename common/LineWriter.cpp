@@ -14,7 +14,8 @@ LineWriter::LineWriter(int fd) : fd_(fd) {}
 
 LineWriter::LineWriter(std::string* out) : out_(out) {}
 
-LineWriter::~LineWriter() { Flush(); }
+// A writer dropped unflushed: an owner that cares about the bytes calls Flush and checks it.
+LineWriter::~LineWriter() { (void)Flush(); }
 
 bool LineWriter::WriteLine(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);

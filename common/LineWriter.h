@@ -23,7 +23,7 @@ public:
     bool WriteLineF(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Writes what is buffered; false when a write failed (ErrorNumber() tells why).
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     int ErrorNumber() const { return error_; }
 

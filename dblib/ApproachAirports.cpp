@@ -23,7 +23,7 @@ ApproachAirports::LoadResult ApproachAirports::Load(const std::string& path, uns
         text.append(buf, size_t(n));
         at += n;
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     // CR LF and LF end lines alike.
     size_t kept = 0;
     for (size_t i = 0; i < text.size(); ++i)

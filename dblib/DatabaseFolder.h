@@ -19,7 +19,7 @@ int RemoveAbandonedDatabaseFolders(const std::string& parent);
 // Makes a temporary folder ("db50.new-XXXXXX") beside `folder`, held as MakeDatabaseFolder holds
 // its own (a shared lock of the parent) until the descriptor returned is closed; -1 with errno
 // set when it cannot be made. *path is its path.
-int MakeHeldDatabaseTemp(const std::string& folder, std::string* path);
+[[nodiscard]] int MakeHeldDatabaseTemp(const std::string& folder, std::string* path);
 
 // Syncs a file or folder by path (nothing when the transactions do not sync); false, errno
 // set, when the sync failed.

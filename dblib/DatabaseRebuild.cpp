@@ -145,7 +145,7 @@ bool DatabaseRebuild::Commit(std::string* error) {
 }
 
 void DatabaseRebuild::LetGoOfOld() {
-    for (int fd : oldFiles_) platform::CloseFile(fd);
+    for (int fd : oldFiles_) platform::CloseQuietly(fd);
     oldFiles_.clear();
 }
 

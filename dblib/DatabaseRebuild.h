@@ -24,7 +24,7 @@ public:
     // folder's record files are held against other programs until the end. False with the
     // message ("Cannot write PATH: reason", or the text of a database in use) when that cannot
     // be done.
-    bool Start(const std::string& folder, const std::function<bool(const std::string&)>& keep, std::string* error);
+    [[nodiscard]] bool Start(const std::string& folder, const std::function<bool(const std::string&)>& keep, std::string* error);
     bool Active() const { return held_ >= 0; }
     // The folder being filled.
     const std::string& Path() const { return temp_; }
@@ -32,7 +32,7 @@ public:
     // Syncs every file of the new folder and the folder, puts it in the old one's place and
     // removes the old one; the database folder is `folder` again. False with the message when
     // that fails (the old folder then stays in place).
-    bool Commit(std::string* error);
+    [[nodiscard]] bool Commit(std::string* error);
     // Removes the new folder; the database folder is `folder` again, as it was.
     void Discard();
 

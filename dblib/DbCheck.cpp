@@ -58,7 +58,7 @@ bool DbCheck::CheckFile(const std::string& path) {
             if (!unfinished) m_status = kWrongVersion;
         }
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     return m_status == 0;
 }
 
@@ -106,7 +106,7 @@ int StampDbVersionAt(const std::string& path) {
     int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyNone);
     if (fd < 0) return 0;
     if (platform::FileSize(fd) < FileMgr::kHeaderSize) {
-        platform::CloseFile(fd);
+        platform::CloseQuietly(fd);
         return 0;
     }
     errno = 0;

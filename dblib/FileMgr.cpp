@@ -213,7 +213,7 @@ int FileMgr::Create() {
     const bool closed = DiskMgr::Close(fd) == 0;
     if (written && !closed) err = errno;
     if (!written || !closed) {
-        platform::DeleteFile(m_path);
+        platform::RemoveQuietly(m_path);
         if (IsamFatalPending()) return -1;
         errno = err;
         WriteFailed();

@@ -122,7 +122,7 @@ void IsamMgr::CheckIndexFile() {
         if (entries) {
             old.Close();
             FileMgr::Close();
-            platform::DeleteFile(Path());
+            platform::RemoveQuietly(Path());
             IsamFatal("Error: File Damaged (missing %s)", Path().c_str());
         }
         old.Close();

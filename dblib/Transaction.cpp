@@ -599,7 +599,7 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
         if (fd < 0) continue;
         errno = 0;
         if (!RawSync(fd)) failed();
-        if (held) platform::CloseFile(fd);
+        if (held) platform::CloseQuietly(fd);
         else ::close(fd);
     }
     errno = err;

@@ -70,8 +70,8 @@ private:
 };
 
 // Positioned access to a database file by descriptor: through the open transaction, if any.
-long ReadAt(int fd, void* buffer, size_t length, int64_t offset);
-long WriteAt(int fd, const void* buffer, size_t length, int64_t offset);
+[[nodiscard]] long ReadAt(int fd, void* buffer, size_t length, int64_t offset);
+[[nodiscard]] long WriteAt(int fd, const void* buffer, size_t length, int64_t offset);
 int64_t FileSize(int fd);
 // Whether commits wait for the disk (on by default). Off only for scratch databases (tests):
 // a crash of the machine may then lose or tear the last commits.

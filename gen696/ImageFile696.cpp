@@ -63,7 +63,8 @@ ImageFile696::ImageFile696(int fd) : fd_(fd), entries_(kDirectoryEntries696) {
 }
 
 ImageFile696::~ImageFile696() {
-    Flush();
+    // A finished image was flushed and checked before its commit; any other is being dropped.
+    (void)Flush();
     if (earlySync_.joinable()) earlySync_.join();
 }
 

@@ -55,23 +55,23 @@ public:
     // The image's end: where the next section starts.
     uint32_t End() const { return end_; }
     // Moves the end forward (the bytes between are zero once written over or flushed).
-    bool MoveEnd(uint32_t end);
+    [[nodiscard]] bool MoveEnd(uint32_t end);
 
     // Appends at the end (buffered). False on a write error.
-    bool Append(const void* data, size_t size);
+    [[nodiscard]] bool Append(const void* data, size_t size);
     // Room for `size` bytes at the end (at most one append buffer), to be filled by the caller
     // at once; null on a write error.
     uint8_t* AppendRoom(size_t size);
     // Writes at an offset (flushes first).
-    bool WriteAt(uint32_t offset, const void* data, size_t size);
-    bool Flush();
+    [[nodiscard]] bool WriteAt(uint32_t offset, const void* data, size_t size);
+    [[nodiscard]] bool Flush();
     // Flushes and starts syncing what the file holds so far on a thread of its own, so that the
     // sync that ends the image finds little left to do; a sync still under way is waited for
     // first. False on a write error, or when the sync under way failed (errno set): the file's
     // write-back error is reported once per open file, so the early sync's is the one to keep.
-    bool StartEarlySync();
+    [[nodiscard]] bool StartEarlySync();
     // Waits for the sync under way; false (errno set) when it failed.
-    bool EndEarlySync();
+    [[nodiscard]] bool EndEarlySync();
     // Drops what is buffered (the operation was stopped: nothing more is written).
     void Discard() {
         used_ = 0;
@@ -100,7 +100,7 @@ private:
         uint32_t reg;
         bool stale;
     };
-    bool WriteOut(const uint8_t* data, size_t size, uint32_t start);
+    [[nodiscard]] bool WriteOut(const uint8_t* data, size_t size, uint32_t start);
     void WrittenOver(uint32_t offset, size_t size);
 
     int fd_;

@@ -120,7 +120,7 @@ public:
     void Abandon();
 
 private:
-    bool Put(const void* data, size_t size);
+    [[nodiscard]] bool Put(const void* data, size_t size);
 
     platform::AtomicFile file_;
     std::vector<uint8_t> out_;   // bytes not yet written

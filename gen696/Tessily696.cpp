@@ -185,7 +185,7 @@ void InstallTessily(GenModel& model) {
         std::string why;
         const bool sound = image.Load(fd, path, &why);
         *readError = image.ReadError();
-        platform::CloseFile(fd);
+        platform::CloseQuietly(fd);
         return sound;
     };
     InstallBatchUpdate(model, BatchHandlers696());

@@ -88,7 +88,7 @@ void ReadAirport90(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     }
     // The entry was read once before the database was erased: it reads the same now.
     RwyComEntry90 entry;
-    DecodeEntry(source, n, offset, &entry);
+    (void)DecodeEntry(source, n, offset, &entry);
     detail->runways = std::move(entry.runways);
     for (const FrequencyItem90& f : entry.frequencies) {
         DetailFrequency d;

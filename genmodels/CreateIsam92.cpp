@@ -90,7 +90,7 @@ void ReadAirport92(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     }
     // The entry was read once before the database was erased: it reads the same now.
     VlrEntry92 entry;
-    DecodeEntry(source, n, offset, &entry);
+    (void)DecodeEntry(source, n, offset, &entry);
     for (const VlrRunway92& r : entry.runways) detail->runways.push_back(RunwayOfItem92(r));
     detail->frequencies = std::move(entry.frequencies);
 }

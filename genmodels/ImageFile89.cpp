@@ -128,7 +128,7 @@ GeoFileState ReadGeoFile89(const std::string& path, GeoData89* geo) {
     errno = 0;
     const long got = size < 0 ? -1 : bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
     const int err = errno != 0 ? errno : EIO;
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     if (got < 0) {
         geo->readError = err;
         return GeoFileState::Unreadable;

@@ -39,7 +39,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
         bytes.resize(static_cast<size_t>(size));
         ok = platform::ReadAt(fd, bytes.data(), bytes.size(), 0) == static_cast<long>(bytes.size());
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     return ok;
 }
 

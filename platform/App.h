@@ -69,7 +69,7 @@ public:
 
     // Thread-safe; a null target addresses the application itself.
     // False when the application is shutting down.
-    bool Post(MessageTarget* target, unsigned message, WParam wparam = 0, LParam lparam = 0);
+    [[nodiscard]] bool Post(MessageTarget* target, unsigned message, WParam wparam = 0, LParam lparam = 0);
     // Window timers: kMsgTimer with wparam = id goes to the target every ms
     // milliseconds (0 treated as 1) until killed. Setting an existing (target,
     // id) restarts it. UI thread only.

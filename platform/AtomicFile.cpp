@@ -120,7 +120,7 @@ bool AtomicFile::Fail(int error) {
 }
 
 void AtomicFile::Release() {
-    if (holdFd_ >= 0) CloseFile(holdFd_);
+    if (holdFd_ >= 0) CloseQuietly(holdFd_);
     holdFd_ = -1;
 }
 
@@ -211,7 +211,7 @@ bool AtomicFile::Commit() {
 void AtomicFile::Abandon() {
     if (fd_ >= 0) {
         if (temp_.empty()) {
-            CloseFile(fd_);
+            CloseQuietly(fd_);
         } else {
             ::close(fd_);
         }

@@ -28,7 +28,7 @@ public:
     // match; while the file is open, the target is held with `share` against other opens, and an
     // open fails (errno EACCES) when another open holds the target against it. False with errno
     // set on failure; nothing is left behind then.
-    bool Open(const std::string& path, Start start, Share share = Share::DenyWrite);
+    [[nodiscard]] bool Open(const std::string& path, Start start, Share share = Share::DenyWrite);
 
     bool IsOpen() const { return fd_ >= 0; }
     // The temporary file's descriptor (positioned at its end), -1 when not open.
@@ -39,13 +39,13 @@ public:
     const std::string& WritingPath() const { return temp_.empty() ? target_ : temp_; }
 
     // Writes at the file's end, or at an offset; false (and the error kept) on a short write.
-    bool Write(const void* data, size_t length);
-    bool WriteAt(const void* data, size_t length, int64_t offset);
+    [[nodiscard]] bool Write(const void* data, size_t length);
+    [[nodiscard]] bool WriteAt(const void* data, size_t length, int64_t offset);
 
     // Syncs the file, renames it over the target and syncs the folder. False with errno set when
     // any of that fails; the temporary file is removed and the target left as it was (a failed
     // sync of the folder comes after the rename: the new file is then in place).
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon();
 
@@ -65,6 +65,6 @@ private:
 
 // Renames `from` over `to` in one step (an existing `to`, matched case-insensitively, is replaced
 // whole) and syncs the folder. Fails (errno EACCES) while another open holds either file.
-bool ReplaceFile(const std::string& from, const std::string& to);
+[[nodiscard]] bool ReplaceFile(const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -22,6 +22,6 @@ public:
 
 // Open, empty, set, close in one call on the running application's
 // clipboard; false when any step failed (the clipboard is left closed).
-bool CopyTextToClipboard(const std::string& text);
+[[nodiscard]] bool CopyTextToClipboard(const std::string& text);
 
 }  // namespace platform

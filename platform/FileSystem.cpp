@@ -243,6 +243,12 @@ int CloseFile(int fd) {
     return ::close(fd);
 }
 
+void CloseQuietly(int fd) {
+    const int saved = errno;
+    (void)CloseFile(fd);
+    errno = saved;
+}
+
 bool CloseAndDeleteFile(int fd, const std::string& path) {
     int lockFd = fd;
     {
@@ -257,7 +263,7 @@ bool CloseAndDeleteFile(int fd, const std::string& path) {
     const bool held = ::fcntl(lockFd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     const bool deleted = !held && ::unlink(path.c_str()) == 0;
     const int err = held ? EACCES : errno;
-    CloseFile(fd);
+    CloseQuietly(fd);
     if (!deleted) errno = err;
     return deleted;
 }
@@ -320,6 +326,12 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(p.c_str()) == 0;
 }
 
+void RemoveQuietly(const std::string& path) {
+    const int saved = errno;
+    (void)DeleteFile(path);
+    errno = saved;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     std::string src = ResolveCase(from);
     if (!Exists(src)) {
@@ -363,7 +375,7 @@ std::string WithReadFailure(const std::string& text, const std::string& path) {
     if (IsDirectory(path)) return WithReason(text, EISDIR);
     const int fd = OpenFile(path, O_RDONLY, Share::DenyNone);
     if (fd < 0) return WithReason(text, errno);
-    CloseFile(fd);
+    CloseQuietly(fd);
     return text;
 }
 

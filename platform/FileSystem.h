@@ -32,16 +32,19 @@ int OpenFileAsSpelt(const std::string& path, int flags, Share share, int mode = 
 // match, else the name as given; the folder is read once for all of them.
 std::vector<std::string> SpellingsInFolder(const std::string& folder, const std::vector<std::string>& names);
 
-// Closes a descriptor from OpenFile and releases its lock.
-int CloseFile(int fd);
+// Closes a descriptor from OpenFile and releases its lock; -1 with errno set when the close failed.
+[[nodiscard]] int CloseFile(int fd);
+// CloseFile where a failed close loses nothing: a descriptor only read, or one whose writes were
+// synced already or are being dropped. errno is kept.
+void CloseQuietly(int fd);
 
 // Closes a descriptor from OpenFile and deletes the file, named by the path it was opened by as
 // spelt, unless another open holds it: then false with errno EACCES and the file stays.
-bool CloseAndDeleteFile(int fd, const std::string& path);
+[[nodiscard]] bool CloseAndDeleteFile(int fd, const std::string& path);
 
 // Positioned reads and writes of a descriptor; return the byte count or -1.
-long ReadAt(int fd, void* buf, size_t len, int64_t offset);
-long WriteAt(int fd, const void* buf, size_t len, int64_t offset);
+[[nodiscard]] long ReadAt(int fd, void* buf, size_t len, int64_t offset);
+[[nodiscard]] long WriteAt(int fd, const void* buf, size_t len, int64_t offset);
 int64_t FileSize(int fd);
 // Starts writing a written range out to the disk without waiting for it, so that a later sync
 // of a large file has less left to wait for. A hint: nothing happens where the system has no
@@ -51,12 +54,15 @@ void StartWriteBack(int fd, int64_t offset, int64_t len);
 // Delete and rename fail (errno EACCES) while another open holds the file. A rename syncs the
 // folders it changed, so that it lasts; false (errno set) when that failed (the file then has
 // its new name).
-bool DeleteFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
+[[nodiscard]] bool DeleteFile(const std::string& path);
+// DeleteFile where a file left behind is no failure of its own: a temporary or a broken file
+// dropped after another failure that is reported. errno is kept.
+void RemoveQuietly(const std::string& path);
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
 
 // Syncs the folder holding `path`, so that a rename or removal in it lasts; false (errno set)
 // when the sync failed. A file system that cannot sync a folder (EINVAL) keeps it as it is.
-bool SyncParentFolder(const std::string& path);
+[[nodiscard]] bool SyncParentFolder(const std::string& path);
 
 // True when the file exists (case-insensitive match included); the resolved path in *actual.
 bool FileExists(const std::string& path, std::string* actual = nullptr);
@@ -67,7 +73,7 @@ std::string WithReason(const std::string& text, int err);
 // "TEXT: REASON" with the reason why `path` cannot be opened for reading now ("Is a directory"
 // for a folder); TEXT alone when it can.
 std::string WithReadFailure(const std::string& text, const std::string& path);
-bool MakeDirectory(const std::string& path);
+[[nodiscard]] bool MakeDirectory(const std::string& path);
 
 // A user-given path: backslashes read as '/'.
 std::string NormalizePath(const std::string& path);

@@ -22,7 +22,7 @@ public:
 
     // Shortcuts to the running App (no-ops/false when there is none).
     // Post is callable from any thread.
-    bool Post(unsigned message, WParam wparam = 0, LParam lparam = 0);
+    [[nodiscard]] bool Post(unsigned message, WParam wparam = 0, LParam lparam = 0);
     // Starts or restarts timer id of this target: kMsgTimer every ms milliseconds.
     bool SetTimer(unsigned id, unsigned ms);
     bool KillTimer(unsigned id);

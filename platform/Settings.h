@@ -32,10 +32,10 @@ public:
     // or a section/name is empty or holds '[', ']', '=' or a control character.
     // Values may hold any bytes: ones with control characters or a leading
     // quote are stored quoted with backslash escapes.
-    bool WriteString(const std::string& section, const std::string& name, const std::string& value);
-    bool WriteInt(const std::string& section, const std::string& name, int value);
+    [[nodiscard]] bool WriteString(const std::string& section, const std::string& name, const std::string& value);
+    [[nodiscard]] bool WriteInt(const std::string& section, const std::string& name, int value);
     // Removes one value; false when the file cannot be written.
-    bool Remove(const std::string& section, const std::string& name);
+    [[nodiscard]] bool Remove(const std::string& section, const std::string& name);
 
 private:
     std::string key_;

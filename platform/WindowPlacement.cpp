@@ -37,7 +37,8 @@ void WriteWindowPlacement(const Frame& frame, Settings& settings) {
     WindowPlacement placement;
     if (!frame.GetWindowPlacement(placement)) return;
     placement.flags = frame.IsMaximized() ? 2 : 0;
-    SaveWindowPos(settings, placement);
+    // A window position not kept costs the user nothing but the next start's layout.
+    (void)SaveWindowPos(settings, placement);
 }
 
 void RestoreWindowPlacement(Frame& frame, const Settings& settings) {

@@ -22,7 +22,7 @@ bool ParseWindowPlacement(const std::string& text, WindowPlacement& placement);
 bool ReadWindowPlacement(const Settings& settings, WindowPlacement& placement);
 // Writes the placement, except one whose flags hold 2 (restore to maximised): the value of
 // the last normal close stays. True when written.
-bool SaveWindowPos(Settings& settings, const WindowPlacement& placement);
+[[nodiscard]] bool SaveWindowPos(Settings& settings, const WindowPlacement& placement);
 // The main frame's close: unless minimised, its placement with flags 2 when maximised and 0
 // otherwise goes to SaveWindowPos.
 void WriteWindowPlacement(const Frame& frame, Settings& settings);

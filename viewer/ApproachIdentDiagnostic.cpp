@@ -79,7 +79,7 @@ bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath) {
     int out = platform::OpenFile(DiagnosticOutputPath(input), O_WRONLY | O_CREAT | O_TRUNC,
                                  platform::Share::DenyWrite);
     if (out < 0) {
-        platform::CloseFile(in);
+        platform::CloseQuietly(in);
         platform::ShowMessage("Cannot open apiddiag file");
         return false;
     }
@@ -95,11 +95,19 @@ bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath) {
         if (r == LineReader::Result::LongLine) reader.SkipRestOfLine();
         if (MarkApproachIdentLine(db, line)) writer.WriteLine(line);
     }
-    writer.Flush();
+    bool written = writer.Flush();
+    int error = writer.ErrorNumber();
     for (const IdentFile& f : kIdentFiles) {
         if (RecordFile* file = db.File(f.fileNumber)) file->Close();
     }
-    platform::CloseFile(out);
-    platform::CloseFile(in);
+    if (platform::CloseFile(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    platform::CloseQuietly(in);
+    if (!written) {
+        platform::ShowMessage(platform::WithReason("Cannot write " + DiagnosticOutputPath(input), error));
+        return false;
+    }
     return true;
 }

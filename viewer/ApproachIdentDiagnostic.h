@@ -16,5 +16,5 @@ bool MarkApproachIdentLine(CAmbreloDBOpen& db, std::string& line);
 
 // Reads the listing at inputPath and writes the marked copy beside it. A file that cannot be
 // opened is reported in a message box ("Cannot open apidgen file", "Cannot open apiddiag
-// file"); false then.
+// file"), and so is one that cannot be written ("Cannot write PATH: reason"); false then.
 bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath);

@@ -42,7 +42,8 @@ bool CMainFrame::OnCreate() {
 }
 
 bool CChildFrame::OnCreate() {
-    Commands().Add(kCmdFileClose, [this] { App::Current()->Post(this, kMsgClose); });
+    // A post fails only once the application is being destroyed.
+    Commands().Add(kCmdFileClose, [this] { (void)App::Current()->Post(this, kMsgClose); });
     // The toolbar's commands have their menu entries here too.
     SetMenu({Popup("&File", {Item("&Close", kCmdFileClose), Separator(), Item("&Print...\tCtrl+P", kCmdFilePrint),
                              Item("Print Pre&view", kCmdFilePrintPreview), Item("P&rint Setup...", kCmdFilePrintSetup),

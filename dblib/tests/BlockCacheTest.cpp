@@ -219,7 +219,7 @@ TEST_F(BlockCacheTest, LastInstanceWritesBackAndUncachedWritesAtOnce) {
     }
     EXPECT_EQ(BlockCache::Instance(), nullptr);
     EXPECT_EQ(OnDisk(64, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    platform::CloseFile(fd);
+    EXPECT_EQ(platform::CloseFile(fd), 0);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(DatabaseFolder, RebuildReplacesTheFolderWholeOrNotAtAll) {
         EXPECT_EQ(platform::ListDirectory(dir.Path()), std::vector<std::string>{"db50"});
         const int fd = platform::OpenFile(dir.File("db50/apts.dta"), O_RDWR, platform::Share::DenyReadWrite);
         EXPECT_GE(fd, 0);
-        platform::CloseFile(fd);
+        EXPECT_EQ(platform::CloseFile(fd), 0);
     }
 }
 

@@ -148,9 +148,10 @@ void WorkFile::Close(bool keep) {
     // The bytes of a file that is deleted are never written.
     if (keep) {
         Flush();
-        platform::CloseFile(fd_);
+        // Read back whole by CopyTo, which fails on any byte missing.
+        platform::CloseQuietly(fd_);
     } else {
-        platform::CloseAndDeleteFile(fd_, path_);
+        (void)platform::CloseAndDeleteFile(fd_, path_);  // a work file dropped: one left stays unused
     }
     fd_ = -1;
 }
@@ -225,7 +226,7 @@ CompileSession::CompileSession() = default;
 CompileSession::~CompileSession() {
     for (WorkFile& f : files) f.Close(false);
     source.reset();
-    if (sourceFd >= 0) platform::CloseFile(sourceFd);
+    if (sourceFd >= 0) platform::CloseQuietly(sourceFd);
 }
 
 void CompileSession::FieldError(const std::string& what, long long value, long long limit) {
@@ -314,7 +315,7 @@ void CloseCompileTempFiles(OperationContext& c) {
     for (WorkFile& f : s.files) f.Close(keep);
     s.filesOpen = false;
     s.source.reset();
-    if (s.sourceFd >= 0) platform::CloseFile(s.sourceFd);
+    if (s.sourceFd >= 0) platform::CloseQuietly(s.sourceFd);
     s.sourceFd = -1;
 }
 
@@ -411,7 +412,7 @@ void CompileErrorText(OperationContext& c) {
     c.failed = true;
     if (c.app) c.app->AbandonControlRun();
     s.source.reset();
-    if (s.sourceFd >= 0) platform::CloseFile(s.sourceFd);
+    if (s.sourceFd >= 0) platform::CloseQuietly(s.sourceFd);
     s.sourceFd = -1;
 }
 

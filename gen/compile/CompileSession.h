@@ -78,9 +78,9 @@ public:
     WorkFile& operator=(const WorkFile&) = delete;
 
     // A file of the name in another letter case is taken as this one.
-    bool Create(const std::string& path);
+    [[nodiscard]] bool Create(const std::string& path);
     // Create for a path spelt as the file goes by in its folder (platform::SpellingsInFolder).
-    bool CreateAsSpelt(const std::string& path);
+    [[nodiscard]] bool CreateAsSpelt(const std::string& path);
     // Closes the file: flushed when `keep`, else deleted (the bytes still buffered never written).
     void Close(bool keep);
     void Append(const void* data, size_t n);
@@ -92,7 +92,7 @@ public:
     bool Failed() const { return failed_; }
     // Copies the whole content to the descriptor from `at` on (the flushed part in pieces, then
     // the buffer); false on a failure.
-    bool CopyTo(int fd, uint64_t& at);
+    [[nodiscard]] bool CopyTo(int fd, uint64_t& at);
 
 private:
     void Flush();

@@ -233,10 +233,11 @@ StepStatus CreateImageState::Finish(OperationContext& context) {
         return status;
     }
     const bool empty = layout.countryCount == 0;
+    // Committed above: the close only lets go of the file.
     if (context.app) {
         context.app->CloseImageFile();
     } else {
-        build.image.Close();
+        (void)build.image.Close();
     }
     build_.reset();
     context.AddLine("Image Complete");

@@ -94,12 +94,15 @@ void OfferNewAirspaceFile(const OperationContext& context, const char* fresh, co
     const std::string folder = (context.app ? context.app->GetDbFolder() : std::string(".")) + "/";
     const int fd = platform::OpenFile(folder + fresh, O_RDWR, platform::Share::DenyNone);
     if (fd < 0) return;
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     const std::string question = StringFormatC("File %s is present in db50, do you want me to rename it ?", fresh);
     if (platform::ShowMessage(question, {platform::Buttons::YesNo, platform::Icon::Question}) != platform::kIdYes) {
         return;
     }
-    platform::ReplaceFile(folder + fresh, folder + current);
+    if (!platform::ReplaceFile(folder + fresh, folder + current)) {
+        const int error = errno;
+        platform::ShowMessage(platform::WithReason(StringFormatC("Cannot rename %s to %s", fresh, current), error));
+    }
 }
 
 // Data the image cannot hold (a value too large for its field, a section over its room) ends this

@@ -162,7 +162,7 @@ void ReadFamilyAirport(const CreateIsamState& s, uint32_t n, AptRecord* apt, Dec
     *apt = IsamAptRecord(*s.source, n, *s.names, s.countryNumber);
     bool hasEntry = false;
     // The entry was read once before the database was erased: it reads the same now.
-    IsamAirportDetail(*s.source, n, apt->alat, apt->along, detail, &hasEntry);
+    (void)IsamAirportDetail(*s.source, n, apt->alat, apt->along, detail, &hasEntry);
     apt->afuel = IsamAirportFlags(s.source->Record(kSectionApt, n), hasEntry, detail->flags);
 }
 

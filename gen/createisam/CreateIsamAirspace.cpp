@@ -76,8 +76,7 @@ IsamAirspaceFile::~IsamAirspaceFile() = default;
 bool IsamAirspaceFile::Create() {
     const int fd = platform::OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC, platform::Share::DenyReadWrite);
     if (fd < 0) return false;
-    platform::CloseFile(fd);
-    return true;
+    return platform::CloseFile(fd) == 0;
 }
 
 bool IsamAirspaceFile::Next(const IsamImageSource& source, const IsamNameResolver& names, uint32_t debugLevel,

@@ -42,12 +42,12 @@ public:
 
     // Creates the file empty; false when it cannot be created. The file is not held open
     // between calls: the bytes copied are kept here until Finish.
-    bool Create();
+    [[nodiscard]] bool Create();
     // Copies the next piece; false when every part is done.
     bool Next(const IsamImageSource& source, const IsamNameResolver& names, uint32_t debugLevel,
               std::vector<std::string>* lines);
     // Writes what was copied and closes the file; false when the bytes could not be written.
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
     const std::string& Path() const { return path_; }
 

@@ -70,7 +70,7 @@ std::string EraseRefusal(const std::string& path) {
     if (::access(path.c_str(), R_OK | W_OK) != 0) return path + " - Access Denied";
     const int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
     if (fd < 0) return path + " - Cannot Unlink";
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     return "";
 }
 
@@ -145,7 +145,10 @@ StepStatus WriteAirspaceFile(OperationContext& c, CreateIsamState& s, bool prese
         if (!present) {
             // A file left from before would not belong to the new database.
             const std::string path = DbFolderFile(name);
-            if (platform::FileExists(path)) platform::DeleteFile(path);
+            if (platform::FileExists(path) && !platform::DeleteFile(path)) {
+                if (c.app) c.app->NoteOperationFailed();
+                return AbortCreateIsam(c, s, platform::WithReason("Cannot delete " + path, errno));
+            }
             s.skipped = true;
             return StepStatus::Next;
         }

@@ -145,7 +145,7 @@ ImageResult AirspaceSource::Open(const std::string& path, const ImageParams& par
     ok = ok && (bodyLength_ == 0 || !pieces_.empty()) &&
          platform::FileSize(fd) >= static_cast<int64_t>(lineLength) + bodyLength_;
     if (!ok) {
-        platform::CloseFile(fd);
+        platform::CloseQuietly(fd);
         pieces_.clear();
         return corrupt;
     }
@@ -157,7 +157,7 @@ ImageResult AirspaceSource::Open(const std::string& path, const ImageParams& par
 }
 
 void AirspaceSource::Close() {
-    if (fd_ >= 0) platform::CloseFile(fd_);
+    if (fd_ >= 0) platform::CloseQuietly(fd_);
     fd_ = -1;
 }
 

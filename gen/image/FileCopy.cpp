@@ -12,7 +12,7 @@ int OpenFiles::Open(const std::string& path, int flags, platform::Share share) {
 }
 
 void OpenFiles::CloseAll() {
-    for (int fd : fds_) platform::CloseFile(fd);
+    for (int fd : fds_) platform::CloseQuietly(fd);
     fds_.clear();
 }
 

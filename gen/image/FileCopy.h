@@ -26,4 +26,4 @@ private:
 // Copies up to `count` bytes from `from` (at *fromOffset) to `to` (at *toOffset) in pieces of
 // `piece` bytes; stops early when a read returns fewer bytes than asked (those are copied).
 // Both offsets advance. Returns the bytes copied, -1 when a write fails.
-int64_t CopyFilePart(int from, int64_t* fromOffset, int to, int64_t* toOffset, int64_t count, size_t piece = 256);
+[[nodiscard]] int64_t CopyFilePart(int from, int64_t* fromOffset, int to, int64_t* toOffset, int64_t count, size_t piece = 256);

@@ -25,10 +25,11 @@ const uint8_t* FillBytes() {
 
 Image::Image(const ImageParams& params) : params_(&params), layout_(params) {}
 
-Image::~Image() { Close(); }
+// Where a failed commit must be known, Commit or Close is called before: here it cannot be said.
+Image::~Image() { (void)Close(); }
 
 ImageResult Image::Create(const std::string& path) {
-    Close();
+    (void)Close();  // as in the destructor
     if (!out_.Open(path, platform::AtomicFile::Start::Empty, platform::Share::DenyReadWrite)) {
         return ImageResult::Data(StringFormatC("Cannot open %s", path.c_str()));
     }
@@ -68,7 +69,7 @@ void Image::Abandon() {
 }
 
 ImageResult Image::Open(const std::string& path) {
-    Close();
+    (void)Close();  // as in the destructor
     fd_ = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
     if (fd_ < 0) return ImageResult::Data(StringFormatC("Cannot open %s", path.c_str()));
     path_ = path;
@@ -81,13 +82,15 @@ ImageResult Image::CannotRead(const std::string& shortRead) const {
                                            readError_ != 0 ? std::strerror(readError_) : shortRead.c_str()));
 }
 
-void Image::Close() {
-    if (building_) Commit();
+ImageResult Image::Close() {
+    const ImageResult r = building_ ? Commit() : ImageResult::Ok();
     Abandon();
-    if (fd_ >= 0) platform::CloseFile(fd_);
+    // Left open here is only a file read from: closing it loses nothing.
+    if (fd_ >= 0) platform::CloseQuietly(fd_);
     fd_ = -1;
     building_ = false;
     DropCache(true);
+    return r;
 }
 
 ImageResult Image::CannotWrite(uint64_t offset) const {

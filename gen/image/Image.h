@@ -52,9 +52,9 @@ public:
     ImageResult Commit();
     // Drops the image being built; the target stays as it was.
     void Abandon();
-    // Closes the file and frees the memory copy. An image being built is committed (a failure
-    // there cannot be reported: call Commit where it matters).
-    void Close();
+    // Closes the file and frees the memory copy. An image being built is committed first: a
+    // failed commit is returned and the target left as it was.
+    ImageResult Close();
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     // The file the bytes go to: while building, the temporary one.
@@ -110,7 +110,7 @@ private:
     CachedPage* PageAt(uint64_t offset, uint64_t* failedAt) const;
     // Writes a changed page to the file, the gap before it as 0xFF; false on failure, with the
     // offset where writing stopped.
-    bool WriteBack(CachedPage& page, uint64_t* failedAt) const;
+    [[nodiscard]] bool WriteBack(CachedPage& page, uint64_t* failedAt) const;
     // Writes 0xFF from written_ up to `to`.
     bool FillGap(uint64_t to, uint64_t* failedAt) const;
     void DropCache(bool freeMemory);

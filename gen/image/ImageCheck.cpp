@@ -77,7 +77,7 @@ ImageFileInfo IdentifyImageFile(const std::string& userPath) {
             }
         }
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     info.row = FindUnitProgramRow(info.header, sizeof info.header);
     if (info.row) info.partNumber = static_cast<int>(info.row->partNumber);
     return info;

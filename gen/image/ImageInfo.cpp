@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/CLocale.h"
 #include "common/LineWriter.h"
@@ -48,16 +49,19 @@ std::vector<uint32_t> ListNameStarts(const std::vector<uint8_t>& names) {
     return starts;
 }
 
-void WriteApidgen(const std::vector<std::string>& ids) {
+// The approach idents, one a line; a file that cannot be written is said among the lines.
+void WriteApidgen(const std::vector<std::string>& ids, const InfoLineSink& lines) {
     platform::AtomicFile file;
-    if (!file.Open(kApidgenFile, platform::AtomicFile::Start::Empty, platform::Share::DenyNone)) return;
-    bool written = true;
-    {
+    int error = 0;
+    if (!file.Open(kApidgenFile, platform::AtomicFile::Start::Empty, platform::Share::DenyNone)) {
+        error = errno;
+    } else {
         LineWriter out(file.Descriptor());
         for (size_t i = 0; i < ids.size(); ++i) out.WriteLineF("%3x %s", static_cast<unsigned>(i), ids[i].c_str());
-        written = out.Flush();
+        if (!out.Flush()) error = out.ErrorNumber();
     }
-    if (written) file.Commit();
+    if (error == 0 && !file.Commit()) error = file.ErrorNumber() ? file.ErrorNumber() : errno;
+    if (error != 0 && lines) lines(platform::WithReason(std::string("Cannot write ") + kApidgenFile, error));
 }
 
 }  // namespace
@@ -111,7 +115,7 @@ ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* in
         for (size_t at = 0; at + kApproachIdSize <= ids.size(); at += kApproachIdSize) {
             in.approachIds.push_back(UnpackApproachId(&ids[at]));
         }
-        if (debugLevel & kDebugApidgen) WriteApidgen(in.approachIds);
+        if (debugLevel & kDebugApidgen) WriteApidgen(in.approachIds, lines);
     }
 
     in.names = ReadRange(image, in.fileLength, m.namesStart, m.namesEnd);

@@ -9,7 +9,7 @@ enum class ImageCode {
     InternalError,  // a broken invariant of the program: the caller shows it as a program error
 };
 
-struct ImageResult {
+struct [[nodiscard]] ImageResult {
     ImageCode code = ImageCode::Ok;
     std::string text;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "common/CLocale.h"
@@ -62,7 +63,10 @@ bool MakeRegionFiles(const std::string& userTemplate, const std::string& userIma
         return false;
     }
     uint8_t head[kPiece] = {};
-    platform::ReadAt(tpl, head, sizeof head, 0);
+    if (platform::ReadAt(tpl, head, sizeof head, 0) < 0) {
+        ui.Message(platform::WithReason("Cannot read " + templatePath, errno));
+        return false;
+    }
     const int p = FindKpGrd(head, sizeof head);
     if (p < 8 || offset < 15 || offset > kRegionFileSize) {
         ui.Message(StringFormatC("%s has no region header to copy", templatePath.c_str()));

@@ -14,4 +14,4 @@ bool IsEightDotThree(const std::string& path);
 
 // Makes the two files from the template region file and the image; false when refused or
 // failed (a message has been shown; nothing is deleted).
-bool MakeRegionFiles(const std::string& templatePath, const std::string& imagePath, int ownKind, ImageFileUi& ui);
+[[nodiscard]] bool MakeRegionFiles(const std::string& templatePath, const std::string& imagePath, int ownKind, ImageFileUi& ui);

@@ -34,7 +34,7 @@ void OnFileSaveAs(CGenApp& app);
 
 // Writes the lines the document shows: their text, or, in the batch form, the dump form of each
 // record line converted (raw byte lines left out). False when a write failed.
-bool WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out);
+[[nodiscard]] bool WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out);
 
 // Sets the model's File > Save As command and its control-file save (hooks the model already
 // has are kept).

@@ -116,7 +116,8 @@ void ReportDuffSua(ListingSession& s, const ListingFlags& flags, const SuaVertex
         LineWriter out(fd);
         out.WriteLine(header);
     }
-    platform::CloseFile(fd);
+    // A note beside the listing, written as well as it can be.
+    platform::CloseQuietly(fd);
 }
 
 // "        [%02x %02x ... %02x]" of the record.

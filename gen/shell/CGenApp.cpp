@@ -156,7 +156,7 @@ bool CGenApp::InitInstance() {
     context_.doc = document_;
     state_ = kStateIdle;
     if (model_.onStartUp) model_.onStartUp(*this);
-    Post(ActiveView(), kMsgStartSetup, 0, 0);
+    (void)Post(ActiveView(), kMsgStartSetup, 0, 0);  // fails only once the application is being destroyed
     return true;
 }
 

@@ -75,7 +75,7 @@ public:
     // Start-up pieces (InitInstance runs them in order).
     void RegisterTemplate();
     // Makes "db50" under the working directory; false (message shown) when it cannot.
-    bool MakeDbFolder();
+    [[nodiscard]] bool MakeDbFolder();
     const std::string& GetDbFolder() const { return dbFolder_; }
 
     // The database, once per run: 1 usable, 0 refused (message shown). With `onUse` the

@@ -63,7 +63,7 @@ public:
     void OpenOnUse();
     // Creates one record-file object (closed after set-up) and stamps its data file; false
     // (counted as a failure) when that cannot be done.
-    bool MakeRecordFile(int fileNumber);
+    [[nodiscard]] bool MakeRecordFile(int fileNumber);
 
     // The record-file object of a file number (null when none).
     RecordFile* File(int fileNumber) const;

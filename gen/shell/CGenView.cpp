@@ -38,8 +38,8 @@ bool CGenView::OnMessage(unsigned message, platform::WParam wparam, platform::LP
 }
 
 void CGenView::CloseSetupFiles() {
-    if (probeFd >= 0) platform::CloseFile(probeFd);
-    if (secondFd >= 0) platform::CloseFile(secondFd);
+    if (probeFd >= 0) platform::CloseQuietly(probeFd);
+    if (secondFd >= 0) platform::CloseQuietly(secondFd);
     probeFd = -1;
     secondFd = -1;
 }

@@ -111,7 +111,7 @@ class ControlFileReader {
 public:
     ControlFileReader(CGenApp& app, int fd, std::string name)
         : app_(app), fd_(fd), name_(std::move(name)), reader_(LineReader::FromDescriptor(fd)) {}
-    ~ControlFileReader() { platform::CloseFile(fd_); }
+    ~ControlFileReader() { platform::CloseQuietly(fd_); }
 
     // The lines that hold an unknown keyword, mode or section, each as its message.
     const std::vector<std::string>& Faults() const { return faults_; }

@@ -26,6 +26,6 @@ void OperationContext::ReplaceLastLine(std::string_view text, bool force) const 
 
 void OperationContext::CloseBatch() {
     batch.reset();
-    if (batchFd >= 0) platform::CloseFile(batchFd);
+    if (batchFd >= 0) platform::CloseQuietly(batchFd);
     batchFd = -1;
 }

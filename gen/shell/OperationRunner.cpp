@@ -262,7 +262,8 @@ bool CGenApp::OpenImageSource(const std::string& fileName, CGenDoc& document, in
                 document.AddLine("File=" + fileName);
             }
             if (context_.image) {
-                context_.image->Open(fileName);
+                // One that cannot be opened is reported by the readers (ImageIsOpen is false).
+                (void)context_.image->Open(fileName);
             } else {
                 context_.imageFd = platform::OpenFile(fileName, O_RDONLY, platform::Share::DenyNone);
             }
@@ -271,7 +272,7 @@ bool CGenApp::OpenImageSource(const std::string& fileName, CGenDoc& document, in
         }
         if (platform::FileExists(kDuffSuasFile)) {
             int fd = platform::OpenFile(kDuffSuasFile, O_WRONLY | O_TRUNC, platform::Share::DenyNone);
-            if (fd >= 0) platform::CloseFile(fd);
+            if (fd >= 0) platform::CloseQuietly(fd);
         }
     }
     if (model_.onImageSourceOpened) model_.onImageSourceOpened(context_);
@@ -328,7 +329,13 @@ bool CGenApp::CloseImageFile() {
     bool written = true;
     if (ImageIsOpen(context_)) {
         if (model_.onImageClose) model_.onImageClose(context_);
-        if (context_.image) context_.image->Close();
+        if (context_.image) {
+            if (const ImageResult closed = context_.image->Close(); !closed) {
+                written = false;
+                platform::ShowMessage(closed.text);
+                NoteOperationFailed();
+            }
+        }
         if (target_.IsOpen() && context_.imageFd == target_.Descriptor()) {
             if (!target_.Commit()) {
                 written = false;
@@ -337,7 +344,7 @@ bool CGenApp::CloseImageFile() {
                 NoteOperationFailed();
             }
         } else if (context_.imageFd >= 0) {
-            platform::CloseFile(context_.imageFd);
+            platform::CloseQuietly(context_.imageFd);  // read from only
         }
     }
     context_.imageFd = -1;

@@ -116,7 +116,7 @@ bool UsePlainImage(CGenApp& app, std::string& fileName) {
     AppImageFileUi ui(app);
     Image image(*params);
     const JoinedImage joined = JoinImageHalves(fileName, app.Model().modelCode, ui, image);
-    image.Close();
+    (void)image.Close();  // opened for reading only: nothing to commit
     if (!joined.open) return false;
     fileName = joined.path;
     return true;
@@ -231,7 +231,7 @@ void CGenView::RunSetup() {
                 break;
             }
         }
-        if (probeFd >= 0) platform::CloseFile(probeFd);
+        if (probeFd >= 0) platform::CloseQuietly(probeFd);
         probeFd = -1;
         if (go) {
             app_.SetState(kStateStartPending);

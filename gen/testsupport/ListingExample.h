@@ -160,8 +160,9 @@ public:
     ~ListingSource() { CloseListingSource(context); }
 
     void Open(const std::string& path) {
-        image.Close();
-        image.Open(path);
+        EXPECT_TRUE(image.Close().ok());
+        // One that cannot be opened lists as the runner lists it.
+        (void)image.Open(path);
         context.image = &image;
         context.imageName = path;
         context.ResetListingPosition();
@@ -202,8 +203,8 @@ inline ImageResult WriteExample(const std::string& path, ExampleBuilder builder 
     ImageResult r = image.Create(path);
     uint32_t end = 0;
     if (r.ok()) r = builder.Build(image, &end);
-    image.Close();
-    return r;
+    const ImageResult closed = image.Close();
+    return r.ok() ? closed : r;
 }
 
 // Builds the example image into `path` in a test.

@@ -58,7 +58,7 @@ std::vector<uint8_t> MakeImage(const ImageParams& params, const std::string& pat
         EXPECT_TRUE(WriteImageHeader89(image, Header89Input{}, nullptr));
     }
     EXPECT_TRUE(image.Commit());
-    image.Close();
+    EXPECT_TRUE(image.Close().ok());
     std::vector<uint8_t> file = ReadAll(path);
     switch (Next(seed) % 3) {
     case 0: file[Next(seed) % 900] = static_cast<uint8_t>(Next(seed)); break;

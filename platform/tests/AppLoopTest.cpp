@@ -47,7 +47,7 @@ TEST(AppLoop, IdleCountRisesWhileAskedAndResetsAfterAMessage) {
     int turns = 0;
     app.idle = [&](long count) {
         ++turns;
-        if (turns == 3) app.Post(&r, kUserMessage);  // arrives while idling
+        if (turns == 3) EXPECT_TRUE(app.Post(&r, kUserMessage));  // arrives while idling
         return count < 4 && turns < 10;
     };
     app.Run();
@@ -71,7 +71,7 @@ TEST(AppLoop, PostFromAnotherThreadWakesTheLoopWhileHeld) {
     app.KeepAlive();
     std::thread worker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        for (int i = 0; i < 100; ++i) app.Post(&r, kUserMessage + 1, static_cast<WParam>(i));
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(app.Post(&r, kUserMessage + 1, static_cast<WParam>(i)));
         app.Release();
     });
     app.Run();
@@ -89,7 +89,7 @@ TEST(AppLoop, ManyThreadsPostingLoseNothing) {
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&app, &r, t] {
                 LoopHold inner(&app);
-                for (int i = 0; i < 500; ++i) app.Post(&r, kUserMessage, static_cast<WParam>(t), i);
+                for (int i = 0; i < 500; ++i) EXPECT_TRUE(app.Post(&r, kUserMessage, static_cast<WParam>(t), i));
             });
         }
     }
@@ -146,10 +146,10 @@ TEST(AppLoop, DestroyedTargetGetsNoQueuedMessagesOrTimers) {
     Recorder keep;
     {
         Recorder gone;
-        app.Post(&gone, kUserMessage);
+        EXPECT_TRUE(app.Post(&gone, kUserMessage));
         gone.SetTimer(9, 1);
     }
-    app.Post(&keep, kUserMessage + 5);
+    EXPECT_TRUE(app.Post(&keep, kUserMessage + 5));
     app.Run();
     EXPECT_EQ(keep.got.size(), 1u);
     EXPECT_FALSE(app.HasTimers());
@@ -158,8 +158,8 @@ TEST(AppLoop, DestroyedTargetGetsNoQueuedMessagesOrTimers) {
 TEST(AppLoop, QuitEndsTheLoopWithItsExitCode) {
     TestApp app;
     Recorder r;
-    app.Post(nullptr, kMsgQuit, 3);
-    app.Post(&r, kUserMessage);  // after the quit: not dispatched
+    EXPECT_TRUE(app.Post(nullptr, kMsgQuit, 3));
+    EXPECT_TRUE(app.Post(&r, kUserMessage));  // after the quit: not dispatched
     r.SetTimer(1, 1);            // a live timer does not keep it running
     EXPECT_EQ(app.Run(), 3);
     EXPECT_TRUE(r.got.empty());

@@ -112,7 +112,7 @@ TEST_F(AtomicFileTest, RefusalsLeaveNothingBehind) {
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(file.Open(Path("held.txt"), AtomicFile::Start::Empty, Share::DenyWrite));
     EXPECT_EQ(errno, EACCES);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
     EXPECT_EQ(Read("held.txt"), "held");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "held.txt"}));
 }
@@ -153,7 +153,7 @@ TEST_F(AtomicFileTest, ReplaceFileRenamesOverTheOldFileInOneStep) {
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(ReplaceFile(Path("new.dat"), Path("cur.dat")));
     EXPECT_EQ(errno, EACCES);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
     EXPECT_EQ(Read("cur.dat"), "old");
     ASSERT_TRUE(ReplaceFile(Path("new.dat"), Path("CUR.DAT")));
     EXPECT_EQ(Read("cur.dat"), "new");

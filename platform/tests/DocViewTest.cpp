@@ -176,9 +176,9 @@ TEST(DocView, CommandsRouteWithTheirStateAndKeys) {
     EXPECT_EQ(KeyName(Key{kKeyInsert, true}), "Ctrl+Ins");
 
     // Posted command message, then Exit closes the main frame and ends the loop.
-    app.Post(frame, kMsgCommand, kCmdStop);
-    app.Post(frame, kMsgCommand, kCmdAppExit);
-    app.Post(view, kUserMessage);
+    EXPECT_TRUE(app.Post(frame, kMsgCommand, kCmdStop));
+    EXPECT_TRUE(app.Post(frame, kMsgCommand, kCmdAppExit));
+    EXPECT_TRUE(app.Post(view, kUserMessage));
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.stops, 2);
     EXPECT_FALSE(frame->IsWindowCreated());

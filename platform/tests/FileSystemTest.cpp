@@ -52,13 +52,13 @@ TEST_F(FileSystemTest, ShareModesBetweenOpens) {
         }
         // Another process sees the same.
         EXPECT_EQ(OpenInChild(Path("a.dat"), O_RDONLY, c.second) == 0, c.secondOpens);
-        if (fd2 >= 0) CloseFile(fd2);
-        CloseFile(fd);
+        if (fd2 >= 0) EXPECT_EQ(CloseFile(fd2), 0);
+        EXPECT_EQ(CloseFile(fd), 0);
     }
     // Released on close.
     int fd = OpenFile(Path("a.dat"), O_RDWR, Share::DenyReadWrite);
     EXPECT_GE(fd, 0);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
 }
 
 TEST_F(FileSystemTest, MissingFileIsToldApartFromHeldFile) {
@@ -72,11 +72,11 @@ TEST_F(FileSystemTest, DeniedTruncatingOpenLeavesFileIntact) {
     ASSERT_GE(fd, 0);
     EXPECT_NE(OpenInChild(Path("t.dat"), O_RDWR | O_CREAT | O_TRUNC, Share::DenyReadWrite), 0);
     EXPECT_EQ(Read("t.dat"), "precious");
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
     fd = OpenFile(Path("t.dat"), O_RDWR | O_CREAT | O_TRUNC, Share::DenyReadWrite);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(FileSize(fd), 0);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
 }
 
 TEST_F(FileSystemTest, DeleteAndRenameFailWhileHeld) {
@@ -94,7 +94,7 @@ TEST_F(FileSystemTest, DeleteAndRenameFailWhileHeld) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
     EXPECT_TRUE(RenameFile(Path("h.dat"), Path("g.dat")));
     EXPECT_TRUE(DeleteFile(Path("g.dat")));
     EXPECT_FALSE(FileExists(Path("g.dat")));
@@ -110,7 +110,7 @@ TEST_F(FileSystemTest, CaseInsensitiveNamesAndBackslashes) {
     int fd = OpenFile(Path("db50/Sua.Dat"), O_RDWR | O_CREAT | O_TRUNC, Share::DenyReadWrite);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(WriteAt(fd, "xyz!", 4, 0), 4);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
     EXPECT_EQ(Read("DB50/SUA.DAT"), "xyz!");
     EXPECT_EQ(ListDirectory(Path("db50")).size(), 1u);
     EXPECT_FALSE(MakeDirectory(Path("db50")));
@@ -195,7 +195,7 @@ TEST_F(FileSystemTest, OpenTellsThePathAsResolveCaseSpellsIt) {
         const int fd = OpenFile(path, creates ? O_RDWR | O_CREAT : O_RDWR, Share::DenyReadWrite, 0666, spelt);
         ASSERT_GE(fd, 0) << path;
         EXPECT_EQ(spelt, ResolveCase(path)) << path;
-        CloseFile(fd);
+        EXPECT_EQ(CloseFile(fd), 0);
     }
     EXPECT_TRUE(FileExists(Path("DB50/NEW.DAT")));
 }
@@ -242,7 +242,7 @@ TEST_F(FileSystemTest, SpellingsOpensAsSpeltAndDeleteAtClose) {
     char held = 0;
     ASSERT_EQ(::read(opened[0], &held, 1), 1);
     EXPECT_EQ(held, 'y');
-    CloseFile(other);
+    EXPECT_EQ(CloseFile(other), 0);
     EXPECT_FALSE(CloseAndDeleteFile(fd, paths[0]));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(::write(done[1], "x", 1), 1);
@@ -290,7 +290,7 @@ TEST_F(FileSystemTest, PositionedReadsAndWrites) {
     EXPECT_EQ(ReadAt(fd, buf, 8, 10), 4);  // short read at the end
     EXPECT_EQ(std::string(buf, 4), "abcd");
     EXPECT_EQ(ReadAt(fd, buf, 8, 100), 0);
-    CloseFile(fd);
+    EXPECT_EQ(CloseFile(fd), 0);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(LogView, StartMessageAndSetupReachTheProgramAndStopResetLogsTheOperatorText
     ASSERT_NE(app.OpenNewDocument(), nullptr);
     ProgramView& view = app.View();
     EXPECT_FALSE(app.RouteCommand(kCmdStop));  // nothing running: disabled
-    app.Post(&view, kMsgLogStart, 1, 0);
+    EXPECT_TRUE(app.Post(&view, kMsgLogStart, 1, 0));
     app.Run();
     EXPECT_EQ(view.starts, std::vector<long>{1});
     EXPECT_FALSE(app.RouteCommand(kCmdLogSetup));  // busy: Setup disabled

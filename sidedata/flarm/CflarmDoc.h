@@ -32,7 +32,7 @@ public:
     // File>Save Full Listing As.
     void OnSaveFullListingAs();
     // Every line followed by CR LF; false when the file could not be written.
-    bool SaveFullListing(const std::string& path) const;
+    [[nodiscard]] bool SaveFullListing(const std::string& path) const;
 
 private:
     std::vector<std::string> lines_;

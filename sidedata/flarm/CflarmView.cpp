@@ -42,9 +42,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t limit = 
         ok = n == size;
         if (!ok && n >= 0) errno = EIO;
     }
-    const int err = errno;
-    platform::CloseFile(fd);
-    errno = err;
+    platform::CloseQuietly(fd);
     return ok;
 }
 

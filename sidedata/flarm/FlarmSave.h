@@ -53,4 +53,4 @@ FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& path, in
 
 // Writes the bytes to a new file beside `path`, syncs it and renames it to `path` (an existing
 // file is replaced only then). False (errno set) when any step fails; nothing is left behind.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+[[nodiscard]] bool ReplaceFileContents(const std::string& path, const std::string& bytes);

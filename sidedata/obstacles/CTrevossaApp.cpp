@@ -94,7 +94,7 @@ bool CTrevossaApp::InitInstance() {
         SetExitCode(1);
         return false;
     }
-    Post(ActiveView(), platform::kMsgLogStart, 0, 0);
+    (void)Post(ActiveView(), platform::kMsgLogStart, 0, 0);  // fails only once the application is being destroyed
     return true;
 }
 

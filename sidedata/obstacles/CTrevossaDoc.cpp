@@ -143,7 +143,7 @@ bool CTrevossaDoc::ReadWholeFile(const std::string& path, std::vector<uint8_t>& 
         bytes.resize(static_cast<size_t>(size));
         ok = size == 0 || platform::ReadAt(fd, bytes.data(), bytes.size(), 0) == static_cast<long>(size);
     }
-    platform::CloseFile(fd);
+    platform::CloseQuietly(fd);
     return ok;
 }
 

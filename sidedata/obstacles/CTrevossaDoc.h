@@ -104,7 +104,7 @@ public:
     std::string ConvertToText();
     // The same written to the path: under a temporary name, renamed at the end; false (and
     // nothing changed) when it cannot be written.
-    bool WriteListingFile(const std::string& path);
+    [[nodiscard]] bool WriteListingFile(const std::string& path);
     // The unattended run: the input converted into the output file. An exit status.
     int RunUnattended(const std::string& inputPath, const std::string& outputPath);
     // Save As of the open file: the kind and the batch flag are checked before the file is

@@ -22,7 +22,7 @@ public:
     FileCopy& operator=(const FileCopy&) = delete;
 
     // Creates the temporary file beside `target`; false (errno set) when it cannot be made.
-    bool Start(TransferFile& data, const std::string& target, uint32_t offset, uint32_t length);
+    [[nodiscard]] bool Start(TransferFile& data, const std::string& target, uint32_t offset, uint32_t length);
     // Copies the next chunk; at the end flushes, closes and renames the file and flushes its
     // folder.
     ChunkResult Chunk();
@@ -55,4 +55,4 @@ private:
 };
 
 // Flushes a folder's entries to the medium.
-bool SyncFolder(const std::string& folder);
+[[nodiscard]] bool SyncFolder(const std::string& folder);

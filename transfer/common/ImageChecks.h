@@ -50,7 +50,7 @@ int ImageTypeOfHeader(const uint8_t* header, size_t size, int* partNumber = null
 
 // Copies `length` bytes from the source's position to the target in pieces of at most 128
 // bytes; stops after a short read. Returns the number of pieces read.
-int CopyRecordBytes(TransferFile& source, TransferFile& target, uint32_t length);
+[[nodiscard]] int CopyRecordBytes(TransferFile& source, TransferFile& target, uint32_t length);
 
 class ImageChecks {
 public:

@@ -51,7 +51,8 @@ void TransferFile::Close() {
         replacing_->Abandon();
         replacing_.reset();
     } else if (fd_ >= 0) {
-        platform::CloseFile(fd_);
+        // What must last goes through SyncAndClose; a Close drops the file as it stands.
+        platform::CloseQuietly(fd_);
     }
     fd_ = -1;
     position_ = 0;

@@ -27,4 +27,4 @@ UnitDrive DriveFromField(const std::string& field, const platform::Settings& set
 
 // Creates every missing level of `folder` ('\\' or '/' separated) under root, reusing levels
 // that exist in another case; false naming the first that could not be made in `failed`.
-bool MakeDriveFolders(const std::string& root, const std::string& folder, std::string& failed);
+[[nodiscard]] bool MakeDriveFolders(const std::string& root, const std::string& folder, std::string& failed);

@@ -125,7 +125,7 @@ void CCelvaneView::StartCopy() {
     SetBusy(true);
     section_ = 0;
     app_.SetExitCode(kCelvaneExitOk);
-    Post(kMsgCelvaneCopy, 0, 0);
+    (void)Post(kMsgCelvaneCopy, 0, 0);  // fails only once the application is being destroyed
 }
 
 bool CCelvaneView::OnMessage(unsigned message, platform::WParam wparam, platform::LParam lparam) {

@@ -35,7 +35,7 @@ public:
     int ReadImageSections(const std::string& path);
     bool CheckSdCard(std::string& message);
     bool ConfirmDetails();
-    int CopySectionToCard(const std::string& folder, const std::string& file, uint32_t offset, uint32_t length);
+    [[nodiscard]] int CopySectionToCard(const std::string& folder, const std::string& file, uint32_t offset, uint32_t length);
     int CopyDriverStep();
     int CopyChunk();
     void EndCopy(const std::string& text);

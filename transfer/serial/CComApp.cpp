@@ -62,7 +62,7 @@ bool CComApp::InitInstance() {
         SetExitCode(kComExitFatal);
         return false;
     }
-    Post(ComView(), platform::kMsgLogStart, options_.server ? 1 : 0, 0);
+    (void)Post(ComView(), platform::kMsgLogStart, options_.server ? 1 : 0, 0);  // fails only once the application is being destroyed
     return true;
 }
 
@@ -81,8 +81,10 @@ void CComApp::WatchSignals() {
         std::lock_guard lock(signalMutex);
         if (signalsClosed) return;
         if (platform::App* app = platform::App::Current()) {
-            app->Post(nullptr, platform::kMsgCommand, kCmdStopReset, 0);
-            app->Post(nullptr, platform::kMsgQuit, kComExitOk, 0);
+            // An application already being destroyed is stopping anyway.
+            if (app->Post(nullptr, platform::kMsgCommand, kCmdStopReset, 0)) {
+                (void)app->Post(nullptr, platform::kMsgQuit, kComExitOk, 0);
+            }
         }
     }).detach();
 }

@@ -146,7 +146,7 @@ private:
     bool WriteReceived(const void* data, size_t size);
     std::string WriteErrorText() const;
     // Closes the receive file, its bytes synced to the medium; false after a failed write or sync.
-    bool SyncReceiveFile();
+    [[nodiscard]] bool SyncReceiveFile();
     void StoreProductData();
     void MakeUpScreenCount();
     int GarSendCount();

@@ -13,7 +13,7 @@ public:
     // the end of a pipe, EIO at a hang-up, ECANCELED when woken by Wake).
     virtual int ReadByte(uint8_t& byte, int timeoutMs) = 0;
     // Writes all bytes: 0, or the errno of a failed or short write.
-    virtual int Write(const uint8_t* bytes, size_t count) = 0;
+    [[nodiscard]] virtual int Write(const uint8_t* bytes, size_t count) = 0;
     // Re-clocks the port (pipes have no rate): 0 or errno.
     virtual int SetRate(long /*rate*/) { return 0; }
     // Makes a read in progress, and the reads after it, return ECANCELED until Rearm.
@@ -33,7 +33,7 @@ public:
     ~FdLink() override;
 
     int ReadByte(uint8_t& byte, int timeoutMs) override;
-    int Write(const uint8_t* bytes, size_t count) override;
+    [[nodiscard]] int Write(const uint8_t* bytes, size_t count) override;
     void Wake() override;
     void Rearm() override;
     bool CanWaitBriefly() const override { return true; }

@@ -43,7 +43,7 @@ bool CUsbApp::InitInstance() {
         SetExitCode(kUsbExitLink);
         return false;
     }
-    Post(UsbView(), platform::kMsgLogStart, 0, 0);
+    (void)Post(UsbView(), platform::kMsgLogStart, 0, 0);  // fails only once the application is being destroyed
     return true;
 }
 

@@ -33,7 +33,7 @@ CUsbView::CUsbView(CUsbApp& app)
         link_ = std::make_unique<LibUsbLink>(delays_.usbVendorId);
     }
     usb_ = std::make_unique<UsbConnection>(*link_, [this](unsigned message, uintptr_t wparam, intptr_t lparam) {
-        Post(message, wparam, lparam);
+        (void)Post(message, wparam, lparam);  // none is wanted once the application is being destroyed
     });
     // The menu's Emulation has no handler in this program.
     Commands().Add(kCmdUsbEmulation, nullptr, [](platform::CommandState& s) { s.enabled = false; });
@@ -177,7 +177,7 @@ void CUsbView::SetupTx(uint16_t id, uint32_t size, UsbPacketBuffer packet) {
     PutUsbU32(packet.get() + 8, size);
     if (DebugLevel() & kDebugQueues) Log(HexDump("SetupTx", packet.get(), static_cast<int>(kUsbHeaderSize + size), static_cast<int>(size)));
     if (usb_->WriterActive()) std::this_thread::yield();
-    usb_->Queue(std::move(packet));
+    (void)usb_->Queue(std::move(packet));  // refused only once the transfer has stopped
 }
 
 void CUsbView::QueueTransportPacket(uint16_t id) {
@@ -200,7 +200,7 @@ void CUsbView::ShowPacketProgress() {
 }
 
 void CUsbView::RemoveWorkFile() {
-    if (!workFile_.empty()) platform::DeleteFile(workFile_);
+    if (!workFile_.empty()) platform::RemoveQuietly(workFile_);
     if (!workFolder_.empty()) ::rmdir(workFolder_.c_str());
     workFile_.clear();
     workFolder_.clear();

@@ -67,9 +67,10 @@ bool DelaySettings::LoadAndRewrite(const std::string& path) {
     // The folder and the folders above it that are missing.
     for (size_t at = 1; !folder.empty() && at != std::string::npos; at = folder.find('/', at + 1)) {
         const std::string part = folder.substr(0, at);
-        if (!platform::IsDirectory(part)) platform::MakeDirectory(part);
+        // A folder not made fails the open below, which reports it.
+        if (!platform::IsDirectory(part)) (void)platform::MakeDirectory(part);
     }
-    if (!folder.empty() && !platform::IsDirectory(folder)) platform::MakeDirectory(folder);
+    if (!folder.empty() && !platform::IsDirectory(folder)) (void)platform::MakeDirectory(folder);
     platform::AtomicFile out;
     const std::string text = Text();
     return out.Open(path, platform::AtomicFile::Start::Empty) && out.Write(text.data(), text.size()) && out.Commit();

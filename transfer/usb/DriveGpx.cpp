@@ -158,7 +158,7 @@ bool WriteDriveGpx(const std::string& folder, const GpxElement& element, const s
     // Temporaries the unit has had since it last wrote Current.gpx.
     long long at = 0;
     for (int n = 0; ModifiedAt(platform::ResolveCase(TempName(folder, n)), at); ++n) {
-        if (at < currentAt) platform::DeleteFile(platform::ResolveCase(TempName(folder, n)));
+        if (at < currentAt) platform::RemoveQuietly(platform::ResolveCase(TempName(folder, n)));
     }
     int n = 0;
     while (platform::FileExists(TempName(folder, n))) ++n;

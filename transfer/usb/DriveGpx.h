@@ -28,5 +28,5 @@ bool ReadDriveGpx(const std::string& current, const GpxElement& element, const s
 // `folder` beside its Current.gpx: the temporaries there that
 // are older than Current.gpx are deleted first, then the file takes the first free name of
 // "Temp.gpx", "Temp1.gpx", ...; the name written in `written`.
-bool WriteDriveGpx(const std::string& folder, const GpxElement& element, const std::string& input,
+[[nodiscard]] bool WriteDriveGpx(const std::string& folder, const GpxElement& element, const std::string& input,
                    std::string& written, std::string& error);

@@ -151,7 +151,7 @@ bool DriveUpdate::RunStep(int step) {
         case 10:
         default:
             backupPlaced_ = false;   // the update is done: the backup stays
-            platform::DeleteFile(workFile_);
+            platform::RemoveQuietly(workFile_);
             workFile_.clear();
             if (workHold_ >= 0) ::close(workHold_);
             workHold_ = -1;

@@ -45,11 +45,11 @@ public:
     // ended (completed or aborted).
     int DriveUpdateStep();
     // 0 started, 1 the source cannot be opened, 2 the target cannot be created.
-    int StartFileCopy(const std::string& source, const std::string& target);
+    [[nodiscard]] int StartFileCopy(const std::string& source, const std::string& target);
     // 0 when the copy has finished (or failed, which ends the transfer), 1 otherwise.
-    int CopyFileChunk();
+    [[nodiscard]] int CopyFileChunk();
     // StartFileCopy into folder/name; false after the step's error.
-    bool CopyFileInto(const std::string& source, const std::string& folder, const std::string& name);
+    [[nodiscard]] bool CopyFileInto(const std::string& source, const std::string& folder, const std::string& name);
 
     // A copy was started by the last step and runs in the idle turns that follow.
     bool Copying() const { return copying_; }
@@ -65,7 +65,7 @@ public:
 private:
     bool RunStep(int step);
     bool Fail(const std::string& text);
-    bool MakeWorkFile();
+    [[nodiscard]] bool MakeWorkFile();
     bool StartBackup();
     bool PlaceBackup();
     // The first numbered backup folder not there yet; false (the last one named) when all are.

@@ -71,7 +71,7 @@ public:
 
     // Queues a packet whose header is set (a 12-byte transport packet, or a 4096-byte buffer);
     // waits for the writer while the queue is full. False when nothing was queued.
-    bool Queue(UsbPacketBuffer packet);
+    [[nodiscard]] bool Queue(UsbPacketBuffer packet);
     // The next received packet, or null.
     UsbPacketBuffer TakeReceived();
 

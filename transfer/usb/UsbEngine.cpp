@@ -127,7 +127,8 @@ void CUsbView::Sequencer(int state) {
         case kStRqud:
             if (app_.UsbOptions().detailsOnly) {
                 EndTransfer("Details Complete");
-                if (platform::Frame* frame = app_.MainFrame()) app_.Post(frame, platform::kMsgClose);
+                // Fails only once the application is being destroyed.
+                if (platform::Frame* frame = app_.MainFrame()) (void)app_.Post(frame, platform::kMsgClose);
                 break;
             }
             if (phase_ == 0 && mode == kUsbWrite && !CompatibleWithUnit()) {

@@ -9,7 +9,7 @@
 
 enum class UsbIo { Ok, Timeout, Error };
 
-struct UsbIoResult {
+struct [[nodiscard]] UsbIoResult {
     UsbIo status = UsbIo::Ok;
     size_t bytes = 0;  // bytes moved, also before a time-out
     int error = 0;     // the implementation's error code when status is Error
@@ -23,7 +23,7 @@ public:
 
     // Finds and opens the first unit. path gets the device's name for the log, detail the
     // reason of a failure (an error name).
-    virtual UsbOpen Open(std::string& path, std::string& detail) = 0;
+    [[nodiscard]] virtual UsbOpen Open(std::string& path, std::string& detail) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // The bulk-out endpoint's packet size (0 when not open).

@@ -104,7 +104,7 @@ TEST_F(AmbreloApp, HeldOrWrongVersionFileRefusesTheStart) {
     EXPECT_FALSE(Start());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, Database in Use"});
     EXPECT_EQ(app->ExitCode(), kAmbreloExitFailed);
-    platform::CloseFile(fd);
+    EXPECT_EQ(platform::CloseFile(fd), 0);
 
     rectest::PokeByte("ndbs.dta", 1020, '1');
     EXPECT_FALSE(Start());

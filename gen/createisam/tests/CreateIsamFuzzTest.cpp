@@ -122,7 +122,7 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
     ImageLayout layout(params);
     ASSERT_TRUE(ReadImageLayout(image, &layout).ok());
     const uint32_t imageEnd = std::min<uint32_t>(static_cast<uint32_t>(good.size()), layout.ImageEnd() + 256);
-    image.Close();
+    EXPECT_TRUE(image.Close().ok());
 
     std::mt19937 random(params.partNumber);
     int refused = 0;

@@ -169,7 +169,7 @@ TEST_F(CreateIsamTest, FileHeldElsewhereStopsBeforeAnythingIsErased) {
     const int held = platform::OpenFile(Db("stats.txt"), O_RDWR, platform::Share::DenyReadWrite);
     ASSERT_GE(held, 0);
     const std::vector<std::string> lines = Isam("a.img");
-    platform::CloseFile(held);
+    EXPECT_EQ(platform::CloseFile(held), 0);
     const std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), platform::ResolveCase(Db("stats.txt")) + " - Cannot Unlink");

@@ -52,7 +52,7 @@ TEST_P(EmptyImage, LayoutCountsBucketsPointersAndCut) {
     BuiltImage built;
     const ImageResult r = BuildTestImage(image, TestDatabase{}, "Test", &built);
     ASSERT_TRUE(r.ok()) << r.text;
-    image.Close();
+    EXPECT_TRUE(image.Close().ok());
     const std::vector<uint8_t> file = ReadAll(dir.File("empty.img"));
     ASSERT_EQ(file.size(), f.cutLength);
 
@@ -141,7 +141,7 @@ TEST(SmallImage, LayoutAndTransferChecksPerFamily) {
         const ImageResult r = BuildTestImage(image, db, "Small", &built);
         ASSERT_TRUE(r.ok()) << r.text;
         const ImageLayout layout = image.Layout();
-        image.Close();
+        EXPECT_TRUE(image.Close().ok());
         const std::vector<uint8_t> file = ReadAll(dir.File("s.img"));
         SCOPED_TRACE(p.partNumber);
 
@@ -245,7 +245,7 @@ TEST(ImageHeader, AppendedSectionBlocksAreRelocated) {
     EXPECT_EQ(at.tcc, end);
     EXPECT_EQ(at.sua, end + 0x300);
     EXPECT_EQ(image.Layout().ImageEnd(), end + 0x400);
-    image.Close();
+    EXPECT_TRUE(image.Close().ok());
     const std::vector<uint8_t> file = ReadAll(dir.File("a.img"));
     EXPECT_EQ(GetU24(&file[87]), 2012u);
     EXPECT_EQ(GetU24(&file[90]), 2020u);

@@ -158,7 +158,7 @@ TEST(JoinImageHalves, ContainerBecomesAnImgFile) {
     EXPECT_EQ(ui.lines[0], "File \"" + dir.File("data.img") + "\" has been created");
 
     // Again: the existing file is replaced only after the question; No leaves it.
-    source.Close();
+    EXPECT_TRUE(source.Close().ok());
     WriteAll(dir.File("data.img"), {9});
     ui = ScriptedUi{};
     j = JoinImageHalves(dir.File("data.awp"), kKindPelmora, ui, source);

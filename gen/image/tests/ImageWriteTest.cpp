@@ -95,7 +95,7 @@ TEST(ImageWrite, TheFileHoldsEveryWrittenByteAfterTheCut) {
         const std::vector<uint8_t> file = ReadAll(image.WritingPath());
         ASSERT_EQ(file.size(), c.fileLength);
         EXPECT_TRUE(file == model);
-        image.Close();
+        EXPECT_TRUE(image.Close().ok());
         EXPECT_TRUE(ReadAll(path) == model);
         EXPECT_EQ(ReadAll(path).size(), c.fileLength);
     }
@@ -112,7 +112,7 @@ TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     const ImageResult far = image.Write(Image::kMaxBuildLength, data, 3);
     EXPECT_EQ(far.code, ImageCode::InternalError);
     EXPECT_EQ(far.text, "Program error: cannot write image at 4000000");
-    image.Close();
+    EXPECT_TRUE(image.Close().ok());
     EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}));
 
     ASSERT_TRUE(image.Open(path).ok());
@@ -178,11 +178,12 @@ TEST(ImageWrite, AFullDiscIsReportedByThePrefillAndByTheCut) {
 }
 
 // An image that fails or is dropped before it is complete leaves an older file of its name as it
-// was, and no temporary file behind; a complete one replaces it.
+// was, and no temporary file behind; a complete one replaces it. A Close that cannot commit says so.
 TEST(ImageWrite, AFailedOrAbandonedImageLeavesTheOldFile) {
     TempDir dir;
     const std::string path = dir.File("old.img");
     const std::vector<uint8_t> old = Pattern(5000, 3);
+    const std::vector<uint8_t> built(0x40000, 0xFF);
     auto folderHoldsOnlyTheImage = [&] {
         const auto folder = std::filesystem::path(path).parent_path();
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -190,33 +191,49 @@ TEST(ImageWrite, AFailedOrAbandonedImageLeavesTheOldFile) {
         }
     };
     WriteAll(path, old);
-    enum class End { FailedWrite, Abandoned, Committed };
-    for (const End end : {End::FailedWrite, End::Abandoned, End::Committed}) {
+    // The ends that replace the file come last.
+    enum class End { FailedWrite, Abandoned, FailedClose, Closed, Committed };
+    for (const End end : {End::FailedWrite, End::Abandoned, End::FailedClose, End::Closed, End::Committed}) {
         SCOPED_TRACE(static_cast<int>(end));
-        Image image(ImageParams496);
-        ASSERT_TRUE(image.Create(path).ok());
         {
-            FileSizeLimit limit(end == End::FailedWrite ? 0x100000 : RLIM_INFINITY);
-            ImageResult r;
-            for (uint32_t i = 0; i < image.PrefillBlockCount() && r; ++i) r = image.PrefillBlock(i);
-            EXPECT_EQ(static_cast<bool>(r), end != End::FailedWrite);
-            if (end == End::FailedWrite) {
-                EXPECT_FALSE(image.Commit());
+            Image image(ImageParams496);
+            ASSERT_TRUE(image.Create(path).ok());
+            {
+                FileSizeLimit limit(end == End::FailedWrite ? 0x100000 : RLIM_INFINITY);
+                ImageResult r;
+                for (uint32_t i = 0; i < image.PrefillBlockCount() && r; ++i) r = image.PrefillBlock(i);
+                EXPECT_EQ(static_cast<bool>(r), end != End::FailedWrite);
+                if (end == End::FailedWrite) {
+                    EXPECT_FALSE(image.Commit());
+                }
             }
+            if (end == End::Abandoned) image.Abandon();
+            if (end == End::FailedClose) {
+                // A change held in memory that the disc cannot take when Close commits.
+                const uint8_t data[2] = {1, 2};
+                ASSERT_TRUE(image.Write(0x30000, data, sizeof data).ok());
+                FileSizeLimit limit(0x1000);
+                const ImageResult closed = image.Close();
+                EXPECT_FALSE(closed);
+                EXPECT_FALSE(closed.text.empty());
+                EXPECT_FALSE(image.IsOpen());
+            }
+            if (end == End::Closed || end == End::Committed) {
+                ASSERT_TRUE(image.Cut(0x1000).ok());
+            }
+            if (end == End::Committed) {
+                ASSERT_TRUE(image.Commit().ok());
+                EXPECT_EQ(image.FileLength(), 0x40000u);
+            }
+            EXPECT_TRUE(image.Close().ok());
         }
-        if (end == End::Abandoned) image.Abandon();
-        if (end == End::Committed) {
-            ASSERT_TRUE(image.Cut(0x1000).ok());
-            ASSERT_TRUE(image.Commit().ok());
-            EXPECT_EQ(image.FileLength(), 0x40000u);
-        }
-        image.Close();
-        if (end != End::Committed) {
+        if (end == End::Closed || end == End::Committed) {
+            EXPECT_TRUE(ReadAll(path) == built);
+        } else {
             EXPECT_TRUE(ReadAll(path) == old);
         }
         folderHoldsOnlyTheImage();
     }
-    EXPECT_EQ(ReadAll(path), std::vector<uint8_t>(0x40000, 0xFF));
 }
 
 }  // namespace

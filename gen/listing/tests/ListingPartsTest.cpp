@@ -52,7 +52,7 @@ TEST(ListingInfo, ImageEndIsTheEndOfTheLastSectionPresent) {
         ASSERT_TRUE(image.Create(dir.File("end.img")).ok());
         uint32_t end = 0;
         ASSERT_TRUE(builder.Build(image, &end).ok());
-        image.Close();
+        EXPECT_TRUE(image.Close().ok());
         ASSERT_TRUE(image.Open(dir.File("end.img")).ok());
         ImageInfo info(ImageParams496);
         std::vector<std::string> lines;

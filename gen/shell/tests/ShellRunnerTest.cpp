@@ -197,7 +197,7 @@ TEST_F(ShellRunner, DatabaseHeldElsewhereStopsTheStartAndLeavesSetupEnabled) {
     ASSERT_GE(fd, 0);
     WriteFile("batch.txt", "x");
     Go(kModeBatchUpdate, "batch.txt");
-    platform::CloseFile(fd);
+    EXPECT_EQ(platform::CloseFile(fd), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, Database in Use"});
     EXPECT_EQ(App().State(), kStateIdle);
     EXPECT_FALSE(View().running);
@@ -235,7 +235,7 @@ TEST_F(ShellRunner, CreateIsamDoesNotOpenTheDatabaseAndTheOthersOpenItOnce) {
     // file is now held elsewhere.
     int fd = platform::OpenFile(App().GetDbFolder() + "/apts.dta", O_RDWR, platform::Share::DenyReadWrite);
     Go(kModeBatchUpdate, "batch.txt");
-    if (fd >= 0) platform::CloseFile(fd);
+    if (fd >= 0) EXPECT_EQ(platform::CloseFile(fd), 0);
     EXPECT_EQ(App().DbOpen(), first);
     EXPECT_TRUE(Messages().empty());
 }

@@ -235,7 +235,7 @@ TEST(QtLoop, PostsFromThreadsTimersAndIdleTurnsRunInsideQtEvents) {
     Recorder r;
     std::thread worker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        app.Post(&r, kUserMessage + 1);
+        EXPECT_TRUE(app.Post(&r, kUserMessage + 1));
     });
     r.SetTimer(7, 10);
     int polls = 0;
@@ -260,7 +260,7 @@ TEST(QtLoop, TimersAndPostsAreDeliveredWhileAModalWindowIsUp) {
     test::QtTestApp app;
     Recorder r;
     r.SetTimer(3, 5);
-    app.Post(&r, kUserMessage + 9);
+    EXPECT_TRUE(app.Post(&r, kUserMessage + 9));
     std::size_t seenDuringBox = 0;
     // The box closes once three events came, or after ten seconds on a starved machine.
     QTimer poll;

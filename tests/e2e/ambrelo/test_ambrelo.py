@@ -3,9 +3,10 @@ lines, an empty folder, the windows driven by an answer file, and the approach-i
 import os
 import re
 import shutil
+import subprocess
 import unittest
 
-from suite import EXAMPLE_BATCH, TempFolderRun, answer
+from suite import EXAMPLE_BATCH, HERE, TempFolderRun, answer
 
 TITLES = ["apts.dta", "country.dta", "freq3.dta", "ints.dta", "names.dta", "ndbs.dta", "rwy3.dta",
           "vors.dta", "usr.dta", "restr.dta", "appr.dta", "lwpt.dta", "awys.dta", "awps.dta", "rte.dta"]
@@ -149,6 +150,22 @@ class Ambrelo(TempFolderRun):
                               "   5 I BAK01", "  7 PAE", ""])
         self.assertIn("Cannot open apidgen file", self.err_text)
         self.assertEqual(len(blocks(self.out)), 15, "the windows stay open")
+
+    def test_approach_ident_marks_that_cannot_be_written_are_reported(self):
+        os.makedirs(os.path.join(self.db, "sub"))
+        with open(os.path.join(self.db, "sub", "apidgen.txt"), "wb") as f:
+            f.write(b"   0 x SEA05\r\n   1 x SEA\r\n")
+        # The first write of the marked copy fails (tests/e2e/lib/faultshim.c, preloaded).
+        shim = self.path("faultshim.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, os.path.join(HERE, "faultshim.c"), "-ldl"],
+                       check=True)
+        self.env.update(LD_PRELOAD=shim, FAULT_OP="write", FAULT_NTH="1", FAULT_ERRNO="ENOSPC",
+                        FAULT_PATH="apiddiag")
+        self.env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") +
+                                    ":verify_asan_link_order=0:detect_leaks=0").lstrip(":")
+        self.assertEqual(self.ambrelo("-Dsub\\apidgen.txt"), 1, self.err_text)
+        self.assertIn("fault injected", self.err_text)
+        self.assertRegex(self.err_text, r"Cannot write [^\n]*apiddiag\.txt: No space left on device")
 
     def test_command_line(self):
         self.assertEqual(self.ambrelo("-Q"), 2)
