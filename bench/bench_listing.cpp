@@ -80,7 +80,7 @@ void BuildLargeImage(const std::string& path) {
     }
     for (int n = 0; n < kNames; ++n) b.names.push_back(StringFormatC("NAME %05d", n));
     std::vector<uint8_t> restriction;
-    EncodeRestrictionText("R:090-270 BELOW 3000", &restriction);
+    if (!EncodeRestrictionText("R:090-270 BELOW 3000", &restriction).ok()) std::exit(1);
     b.approachIds = {"I04L", "R22R"};
     for (int a = 0; a < kAirports; ++a) {
         listtest::ExampleAirport apt{Ident(a, 4), Latitude(a, 150), Longitude(a * 3, 150, kAirports * 3),
@@ -150,7 +150,7 @@ struct Source {
     }
     ~Source() { CloseListingSource(context); }
     void Open(const std::string& path) {
-        image.Open(path);
+        if (!image.Open(path).ok()) std::exit(1);
         context.image = &image;
         context.imageName = path;
         ShowImageInfo(context);
@@ -280,7 +280,7 @@ constexpr int kAirports696 = 45000;
 
 void Put696(ImageFile696& image, int section, const std::vector<uint8_t>& data, uint32_t count, uint8_t size) {
     image.SetDirectoryEntry(section, image.End(), count, size);
-    image.Append(data.data(), data.size());
+    if (!image.Append(data.data(), data.size())) std::exit(1);
 }
 
 void BuildLarge696(const std::string& path) {
@@ -288,8 +288,8 @@ void BuildLarge696(const std::string& path) {
     ImageFile696 image(fd);
     image.ZeroDirectory();
     std::vector<uint8_t> header(512, 0);
-    image.Append(header.data(), header.size());
-    image.MoveEnd(kSectionsStart696);
+    if (!image.Append(header.data(), header.size())) std::exit(1);
+    if (!image.MoveEnd(kSectionsStart696)) std::exit(1);
     image.SetDirectoryEntry(0, 512, 104, 8);
     std::vector<uint8_t> statics(60, 0);
     statics[2] = 9;    // value 1: the runway's fixed part
@@ -342,7 +342,7 @@ void BuildLarge696(const std::string& path) {
     Put696(image, 10, info, kAirports696, 2);
     Put696(image, 11, {0, 0, 0, 0}, 1, 4);   // section 10 ends where the next one starts
     const uint32_t length = image.End() + 4;
-    image.WriteAt(kLengthOffset696, &length, 4);
+    if (!image.WriteAt(kLengthOffset696, &length, 4)) std::exit(1);
     image.SealImageCrc();
     platform::CloseQuietly(fd);
 }

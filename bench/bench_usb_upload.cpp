@@ -141,7 +141,7 @@ void Floor(const std::string& path) {
             PutUsbHeader(p.get(), kUsbApplication, 36, static_cast<uint32_t>(n + 4));
             PutUsbU32(p.get() + kUsbHeaderSize, at);
             std::memcpy(p.get() + kUsbHeaderSize + 4, block, n);
-            usb.Queue(std::move(p));
+            if (!usb.Queue(std::move(p))) _exit(1);  // the link stopped: no figure to give
             ++queued;
         }
         const int before = runs;

@@ -33,7 +33,8 @@ inline ExampleBuilder ExampleData(const ImageParams& params = ImageParams496) {
     auto n = [&](const char* text) { return b.Name(text); };
 
     std::vector<uint8_t> restriction;
-    EncodeRestrictionText("R:090-270 BELOW 3000 ABOVE 1000 REMOTEVOR TGL UNK20 WEEKDAYS ONLY", &restriction);
+    EXPECT_TRUE(
+        EncodeRestrictionText("R:090-270 BELOW 3000 ABOVE 1000 REMOTEVOR TGL UNK20 WEEKDAYS ONLY", &restriction).ok());
 
     ExampleAirport eddt{"EDDT", 52.5597, 13.2877, 0, "TEGEL", "BERLIN", 0x14, 122, {}, {}, {}};
     eddt.runways = {{9900, 150, 0x20, 8 | 2 << 5, 0, 0, 0}, {7900, 150, 0x12, 8 | 3 << 5, 0, 0, 0}};

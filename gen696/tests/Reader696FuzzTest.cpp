@@ -121,7 +121,7 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
         const int fd = ::open(img.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         {
             ImageFile696 image(fd);
-            image.MoveEnd(kSectionsStart696);
+            EXPECT_TRUE(image.MoveEnd(kSectionsStart696));
             DatFileCopy696 copy;
             std::string error;
             DatFileCopy696::Result r = DatFileCopy696::Result::Again;

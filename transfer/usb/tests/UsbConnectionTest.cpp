@@ -183,21 +183,21 @@ TEST_F(UsbLinkThreads, BulkPhaseAndOneSilenceTickAfterApplicationData) {
 }
 
 TEST_F(UsbLinkThreads, ZeroLengthWriteAfterWholeUsbPacketsCountsAsAPacket) {
-    usb.Queue([] {
+    EXPECT_TRUE(usb.Queue([] {
         UsbPacketBuffer p(new uint8_t[kUsbPacketMax]);
         PutUsbHeader(p.get(), kUsbApplication, 36, 52);  // 64 bytes
         return p;
-    }());
-    usb.Queue([] {
+    }()));
+    EXPECT_TRUE(usb.Queue([] {
         UsbPacketBuffer p(new uint8_t[kUsbPacketMax]);
         PutUsbHeader(p.get(), kUsbApplication, 36, 53);  // 65 bytes
         return p;
-    }());
-    usb.Queue([] {
+    }()));
+    EXPECT_TRUE(usb.Queue([] {
         UsbPacketBuffer p(new uint8_t[kUsbHeaderSize]);
         PutUsbHeader(p.get(), kUsbTransport, 0, 0);  // the empty packet
         return p;
-    }());
+    }()));
     ASSERT_TRUE(usb.ActivateWrite());
     const auto sent = WaitFor(kMsgUsbSent);
     ASSERT_TRUE(sent);
@@ -245,7 +245,7 @@ TEST_F(UsbLinkThreads, TimeOutsAreReported) {
     link.writesTimeOut = true;
     UsbPacketBuffer p(new uint8_t[kUsbHeaderSize]);
     PutUsbHeader(p.get(), kUsbTransport, kUsbStartSession, 0);
-    usb.Queue(std::move(p));
+    EXPECT_TRUE(usb.Queue(std::move(p)));
     usb.ActivateWrite();
     const auto written = WaitFor(kMsgUsbSent);
     ASSERT_TRUE(written);
