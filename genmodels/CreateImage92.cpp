@@ -72,9 +72,19 @@ std::string OperationTitle(const OperationContext& c) {
 // Only the rectangle makes an airport brief; flag bit 0 does not.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b) { return CountAirports(c, b, false); }
 
-StepStatus CountInts92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountInts), FrameworkStep(Step::ScanInts)); }
-StepStatus CountNdbs92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountNdbs), FrameworkStep(Step::ScanNdbs)); }
-StepStatus CountVors92(OperationContext& c, CreateImageBuild& b) { return CountThenScan(c, b, FrameworkStep(Step::CountVors), FrameworkStep(Step::ScanVors)); }
+// The framework's steps are looked up once, not on every call.
+StepStatus CountInts92(OperationContext& c, CreateImageBuild& b) {
+    static const CreateImageStepFn count = FrameworkStep(Step::CountInts), scan = FrameworkStep(Step::ScanInts);
+    return CountThenScan(c, b, count, scan);
+}
+StepStatus CountNdbs92(OperationContext& c, CreateImageBuild& b) {
+    static const CreateImageStepFn count = FrameworkStep(Step::CountNdbs), scan = FrameworkStep(Step::ScanNdbs);
+    return CountThenScan(c, b, count, scan);
+}
+StepStatus CountVors92(OperationContext& c, CreateImageBuild& b) {
+    static const CreateImageStepFn count = FrameworkStep(Step::CountVors), scan = FrameworkStep(Step::ScanVors);
+    return CountThenScan(c, b, count, scan);
+}
 
 namespace {
 
