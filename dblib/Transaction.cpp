@@ -3,6 +3,7 @@
 #include "dblib/BlockCache.h"
 #include "dblib/CacheSetting.h"
 #include "dblib/DiskMgr.h"
+#include "platform/BulkMemory.h"
 #include "platform/FileSystem.h"
 #include "platform/WorkerThread.h"
 
@@ -118,17 +119,28 @@ struct File {
 // The memory of the page buffers: blocks cut into buffers, the buffers not in use. A freed
 // buffer is used again before new memory (which costs page faults and an allocator search), so a
 // file whose pages were dropped lends them to the next one. The blocks go when no buffer is in
-// use.
+// use. The first blocks are small; once the pages fill kSmallBlocks of them, blocks are bulk
+// memory in huge pages, where pages met in random order cost far fewer address-translation misses.
 class PageMemory {
 public:
     PageMemory() = default;
     PageMemory(const PageMemory&) = delete;
     PageMemory& operator=(const PageMemory&) = delete;
+    ~PageMemory() { Release(); }
 
     uint8_t* Take() {
         if (free_.empty()) {
-            blocks_.emplace_back(new uint8_t[kPagesPerBlock * kPage]);
-            for (size_t i = kPagesPerBlock; i-- > 0;) free_.push_back(blocks_.back().get() + i * kPage);
+            const size_t pages = blocks_.size() < kSmallBlocks ? kPagesPerBlock : kPagesPerBulkBlock;
+            uint8_t* block = pages == kPagesPerBlock ? new uint8_t[pages * kPage]
+                                                     : static_cast<uint8_t*>(platform::AllocateBulk(pages * kPage));
+            try {
+                blocks_.push_back({block, pages});
+                free_.reserve(free_.size() + pages);
+            } catch (...) {
+                Free(block, pages);
+                throw;
+            }
+            for (size_t i = pages; i-- > 0;) free_.push_back(block + i * kPage);
         }
         uint8_t* buffer = free_.back();
         free_.pop_back();
@@ -138,12 +150,28 @@ public:
     void Give(uint8_t* buffer) {
         free_.push_back(buffer);
         if (--inUse_ > 0) return;
-        free_.clear();
-        blocks_.clear();
+        Release();
     }
 
 private:
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    struct Block {
+        uint8_t* bytes;
+        size_t pages;
+    };
+    static constexpr size_t kSmallBlocks = 64;                 // 4 MiB of pages
+    static constexpr size_t kPagesPerBulkBlock = (size_t{2} << 20) / kPage;
+
+    static void Free(uint8_t* block, size_t pages) {
+        if (pages == kPagesPerBlock) delete[] block;
+        else platform::FreeBulk(block, pages * kPage);
+    }
+    void Release() {
+        free_.clear();
+        for (const Block& b : blocks_) Free(b.bytes, b.pages);
+        blocks_.clear();
+    }
+
+    std::vector<Block> blocks_;
     std::vector<uint8_t*> free_;
     size_t inUse_ = 0;
 };
