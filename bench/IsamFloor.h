@@ -7,11 +7,13 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "dblib/DatabaseRebuild.h"
 #include "dblib/Transaction.h"
 #include "gen/createisam/CreateIsamSteps.h"
 #include "platform/FileSystem.h"
@@ -74,25 +76,38 @@ inline size_t RecordCount(const WrittenRecords& files) {
     return n;
 }
 
-// The floor's seconds: the files Create ISAM erases deleted (untimed), then the image read once
-// (`read`) and the records inserted (`inserts`).
+// The floor's seconds, with Create ISAM's guarantees: a new database built beside the folder (the
+// files Create ISAM erases left out, the others copied), the image read once (`read`), the
+// records inserted (`inserts`, commits waiting for no disk), then every file synced once and the
+// new folder put in the old one's place.
 inline double IsamFloor(const std::string& image, const WrittenRecords& files, double* read, double* inserts) {
+    std::set<std::string> erased;
     for (size_t i = 0; i < kIsamEraseCount; ++i) {
-        for (const char* ext : {"dta", "dtx"}) platform::RemoveQuietly(DbFilePath(kIsamEraseList[i], ext));
+        for (const char* ext : {"dta", "dtx"}) erased.insert(platform::BaseName(DbFilePath(kIsamEraseList[i], ext)));
     }
-    CGenDBOpen opener;
-    opener.OpenAll();
-    CGenDBOpen::SetActive(&opener);
     const Clock::time_point start = Clock::now();
-    const int fd = platform::OpenFile(image, O_RDONLY, platform::Share::DenyNone);
-    std::vector<uint8_t> bytes(static_cast<size_t>(platform::FileSize(fd)));
-    if (platform::ReadAt(fd, bytes.data(), bytes.size(), 0) != static_cast<long>(bytes.size())) Fail("read failed");
-    platform::CloseQuietly(fd);
-    *read = Seconds(start);
-    const Clock::time_point inserting = Clock::now();
-    std::apply([](const auto&... f) { (InsertFile(f), ...); }, files);
-    *inserts = Seconds(inserting);
-    CGenDBOpen::SetActive(nullptr);
+    DatabaseRebuild rebuild;
+    std::string error;
+    const auto keep = [&erased](const std::string& name) {
+        return erased.count(name) == 0 && name != dbtx::kJournalName;
+    };
+    if (!rebuild.Start(GetDbDir(), keep, &error)) Fail(error.c_str());
+    {
+        CGenDBOpen opener;
+        opener.OpenAll();
+        CGenDBOpen::SetActive(&opener);
+        const Clock::time_point reading = Clock::now();
+        const int fd = platform::OpenFile(image, O_RDONLY, platform::Share::DenyNone);
+        std::vector<uint8_t> bytes(static_cast<size_t>(platform::FileSize(fd)));
+        if (platform::ReadAt(fd, bytes.data(), bytes.size(), 0) != static_cast<long>(bytes.size())) Fail("read failed");
+        platform::CloseQuietly(fd);
+        *read = Seconds(reading);
+        const Clock::time_point inserting = Clock::now();
+        std::apply([](const auto&... f) { (InsertFile(f), ...); }, files);
+        *inserts = Seconds(inserting);
+        CGenDBOpen::SetActive(nullptr);
+    }
+    if (!rebuild.Commit(&error)) Fail(error.c_str());
     return Seconds(start);
 }
 

@@ -410,8 +410,8 @@ int main(int argc, char** argv) {
             std::printf("  of which step %-33d %9.4f\n", step, image.stepSeconds[step]);
         }
     }
-    std::printf("\nCreate ISAM against its floor (reading the image once, inserting the records with the\n"
-                "same commits), %d rounds in turns: median [range]\n", bench::kRounds);
+    std::printf("\nCreate ISAM against its floor (reading the image once, inserting the records into a new\n"
+                "folder swapped in whole, as Create ISAM does), %d rounds in turns: median [range]\n", bench::kRounds);
     std::printf("%-48s %s\n", "read the image once, seconds", bench::Text(bench::RangeOf(readSeconds), 4).c_str());
     std::printf("%-48s %s   peak KB %ld (floor %ld)\n", "Create ISAM, seconds",
                 bench::Text(bench::RangeOf(isamSeconds), 4).c_str(), isamPeak, isamFloorPeak);

@@ -5,7 +5,8 @@
 // twenty countries, 30,000 names. The image is made by Create Image from a generated database.
 //
 // Timed against its floor (bench/IsamFloor.h): reading the image file once, plus inserting into
-// the empty record files every record that Create ISAM writes, with the same commits.
+// the empty record files every record that Create ISAM writes, with the same commits, in a new
+// folder built beside the database and swapped in whole (Create ISAM's guarantees).
 // Create ISAM runs in two ways, each in turn with the floor over five rounds (the ratios
 // printed are the median of the rounds' with their range):
 //   the driver in a loop      the steps without the message loop;
