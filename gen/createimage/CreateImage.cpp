@@ -1,5 +1,6 @@
 #include "gen/createimage/CreateImage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -68,6 +69,25 @@ std::string SumcheckReport(const CreateImageBuild& b) {
     return line;
 }
 
+// The rows of a table over one build state, called straight from the driver.
+class CreateImageCaller final : public StepCaller {
+public:
+    CreateImageCaller(std::vector<CreateImageRow> rows, std::shared_ptr<CreateImageState> state)
+        : rows_(std::move(rows)), state_(std::move(state)) {}
+    StepStatus CallRow(OperationContext& context, uint32_t row) override {
+        uint32_t made = 0;
+        return state_->Call(context, rows_[row], 1, &made);
+    }
+    StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) {
+        return state_->Call(context, rows_[row], most, made);
+    }
+    const std::vector<CreateImageRow>& Rows() const { return rows_; }
+
+private:
+    const std::vector<CreateImageRow> rows_;
+    const std::shared_ptr<CreateImageState> state_;
+};
+
 }  // namespace
 
 const char* const kEmptyImageWarning[5] = {
@@ -100,19 +120,28 @@ bool CreateImageDriver::Run(OperationContext& context) {
     const StepTable& rows = context.model->createImageSteps;
     if (context.FirstCall()) shown_.assign(rows.size(), false);
     // The first call, then as many as the runner's budget allows: its own work (the idle turn,
-    // the mode's driver) is paid once for these.
+    // the mode's driver) is paid once for these. A row of the framework's caller makes its calls
+    // in one go, up to the next progress line.
     for (bool first = true; first || context.stepBudget > 0;) {
         const uint32_t step = context.step;
         if (step >= rows.size()) return Finish(context);
         const StepRow& row = rows[step];
-        const StepStatus status = row.Call(context);
+        uint32_t made = 1;
+        StepStatus status;
+        if (auto* caller = dynamic_cast<CreateImageCaller*>(row.caller)) {
+            const uint32_t toLine = (kProgressEvery - context.calls % kProgressEvery) % kProgressEvery + 1;
+            const uint32_t room = (first ? 1 : 0) + context.stepBudget;
+            status = caller->CallRow(context, row.callerRow, std::min(toLine, room), &made);
+        } else {
+            status = row.Call(context);
+        }
         if (status == StepStatus::Stop || context.Stopped()) return true;
         if (status == StepStatus::Done) return Finish(context);
         if (status == StepStatus::Skip) {
             context.step = step + 1;
             continue;
         }
-        if (!first) --context.stepBudget;
+        context.stepBudget -= first ? made - 1 : made;
         first = false;
         ++context.calls;
         const bool ended = status == StepStatus::Next;
@@ -171,7 +200,9 @@ bool SourceMissing(CreateImageStep id, const CreateImageBuild& build) {
 
 }  // namespace
 
-StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRow& row) {
+StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRow& row, uint32_t most,
+                                  uint32_t* made) {
+    *made = 0;
     const uint32_t calls = context.calls;
     if (calls == 0 && context.step == 0) {
         if (!context.image) ProgramError("Program error: no image object for Create Image");
@@ -189,7 +220,13 @@ StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRo
             state.released_.reset();
         }
     } calling(*this);
-    const StepStatus status = row.fn(context, *build);
+    StepStatus status;
+    for (;;) {
+        status = row.fn(context, *build);
+        ++*made;
+        if (status != StepStatus::Again || *made >= most || context.Stopped()) break;
+        ++context.calls;
+    }
     if (status == StepStatus::Stop || context.Stopped()) {
         if (build_.get() == build) build_.reset();
     } else if (status == StepStatus::Next) {
@@ -251,23 +288,6 @@ StepStatus CreateImageState::Finish(OperationContext& context) {
 StepTable CreateImageSteps(const ImageParams& params, const std::shared_ptr<CreateImageState>& state) {
     return CreateImageSteps(CreateImageTable(params), state);
 }
-
-namespace {
-
-// The rows of a table over one build state, called straight from the driver.
-class CreateImageCaller final : public StepCaller {
-public:
-    CreateImageCaller(std::vector<CreateImageRow> rows, std::shared_ptr<CreateImageState> state)
-        : rows_(std::move(rows)), state_(std::move(state)) {}
-    StepStatus CallRow(OperationContext& context, uint32_t row) override { return state_->Call(context, rows_[row]); }
-    const std::vector<CreateImageRow>& Rows() const { return rows_; }
-
-private:
-    const std::vector<CreateImageRow> rows_;
-    const std::shared_ptr<CreateImageState> state_;
-};
-
-}  // namespace
 
 StepTable CreateImageSteps(const std::vector<CreateImageRow>& rows, const std::shared_ptr<CreateImageState>& state) {
     const auto caller = std::make_shared<CreateImageCaller>(rows, state);

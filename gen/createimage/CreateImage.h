@@ -94,10 +94,12 @@ private:
 // the rows of their step table and their finishing step.
 class CreateImageState {
 public:
-    // One call of a step over the build state. The first call of the operation makes the build
-    // state; a step without its airspace source is skipped; a step that ends moves the build's
-    // walk and cursor back to their start; a call that stops the operation releases the state.
-    StepStatus Call(OperationContext& context, const CreateImageRow& row);
+    // Calls of a step over the build state, up to `most` while they answer Again, counted in
+    // `made`; the context's call count is moved on for each but the last (the driver counts that
+    // one). The first call of the operation makes the build state; a step without its airspace
+    // source is skipped; a step that ends moves the build's walk and cursor back to their start;
+    // a call that stops the operation releases the state.
+    StepStatus Call(OperationContext& context, const CreateImageRow& row, uint32_t most, uint32_t* made);
     // The end of the table: sumcheck report, image end, cut, files closed, tables freed.
     StepStatus Finish(OperationContext& context);
     // Releases the build state of an operation that was stopped; a step that stopped it keeps
