@@ -245,7 +245,7 @@ struct State {
     IoCounts counts;
 };
 
-State& S() {
+[[gnu::always_inline]] inline State& S() {
     static State s;
     return s;
 }
@@ -1020,6 +1020,11 @@ long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
     if (offset >= f->size) return 0;
     const size_t want = size_t(std::min<int64_t>(int64_t(length), f->size - offset));
     auto* out = static_cast<uint8_t*>(buffer);
+    // Most reads lie within the page touched last.
+    if (offset >= 0 && s.lastFile == f && s.lastPage == offset / kPage && size_t(offset % kPage) + want <= size_t(kPage)) {
+        std::memcpy(out, s.last->bytes.get() + offset % kPage, want);
+        return long(want);
+    }
     size_t done = 0;
     while (done < want) {
         const int64_t at = offset + int64_t(done);
