@@ -310,7 +310,7 @@ bool RawSync(int fd) {
     return DiskSync(fd);
 }
 
-File* FileOf(int fd) {
+[[gnu::always_inline]] inline File* FileOf(int fd) {
     const std::vector<File*>& byFd = S().byFd;
     return fd >= 0 && size_t(fd) < byFd.size() ? byFd[size_t(fd)] : nullptr;
 }
