@@ -265,6 +265,38 @@ TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
               1);
 }
 
+// A step's calls made in one go within an idle turn are counted one by one: the step sees the
+// number of each call, and the progress lines fall on the same calls as when they come singly.
+std::vector<uint32_t> g_seenCalls;
+
+StepStatus CountedStep(OperationContext& c, CreateImageBuild&) {
+    g_seenCalls.push_back(c.calls);
+    return c.calls + 1 < 120 ? StepStatus::Again : StepStatus::Next;
+}
+
+TEST_F(CreateImageTest, CallsMadeInOneGoAreCountedOneByOne) {
+    GenModel model = shelltest::TestModel();
+    model.imageParams = &ImageParams496;
+    InstallCreateImage(model, {{CreateImageStep::Initialise, "Counting test records", CountedStep}});
+    model.finishImage = [](OperationContext& c) {
+        c.AddLine("Finished");
+        c.app->CloseImageFile();
+        return StepStatus::Done;
+    };
+    InstallImageOperations(model);
+    MakeApp(std::move(model));
+    g_seenCalls.clear();
+    shelltest::ShownLines shown(Ui());
+    const std::vector<std::string> lines = Create();
+    std::vector<uint32_t> expected(120);
+    for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    EXPECT_EQ(g_seenCalls, expected);
+    const auto line = [](int call) { return StringFormatC("Counting test records %d", call); };
+    for (int call : {1, 54, 107, 120}) EXPECT_TRUE(shown.Has(line(call))) << call;
+    for (int call : {2, 32, 53, 55, 119}) EXPECT_FALSE(shown.Has(line(call))) << call;
+    EXPECT_EQ(lines, (std::vector<std::string>{line(120), "Finished"}));
+}
+
 // The names file's lowest-numbered name stands for "no name" only when it is shorter than two
 // characters and heads the names table; a short name numbered later stays a name.
 struct FirstNameCase {
