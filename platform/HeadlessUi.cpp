@@ -296,7 +296,16 @@ void HeadlessUi::Show(Frame& frame, ShowState state) { frames_[&frame].show = st
 Rect HeadlessUi::ViewClientRect(const View&) const { return Rect{0, 0, clientSize_.cx, clientSize_.cy}; }
 
 void HeadlessUi::UpdateView(View& view) {
-    if (view.IsInvalid()) PaintView(view);
+    if (!view.IsInvalid()) return;
+    // A paint nobody records, asked for again within the redraw interval, waits for the message
+    // loop's turn, which paints each invalid view once however many updates came in between (a
+    // progress line every few records would otherwise repaint the view each time).
+    if (!recordPaints_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastUpdatePaint_ < redrawInterval_) return;
+        lastUpdatePaint_ = now;
+    }
+    PaintView(view);
 }
 
 std::unique_ptr<DeviceContext> HeadlessUi::CreateViewDC(View&) {

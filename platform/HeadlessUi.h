@@ -164,6 +164,7 @@ private:
     std::string held_;
     std::chrono::steady_clock::time_point lastDrawn_{};
     std::chrono::milliseconds redrawInterval_{250};
+    std::chrono::steady_clock::time_point lastUpdatePaint_{};   // the last unrecorded paint of UpdateView
     std::vector<std::string> echoed_;
     std::vector<Interaction> interactions_;
     std::vector<PrintedJob> jobs_;
