@@ -35,7 +35,7 @@
 #include "gen/shell/OperationContext.h"
 #include "gen/listing/SaveAsFormat.h"
 #include "gen/listing/SectionListing.h"
-#include "gen/listing/ListingRecords.h"
+#include "gen/listing/ListingFormat.h"
 #include "gen/testsupport/ListingTestImage.h"
 #include "gen496/ImageParams496.h"
 #include "gen696/AirportBlock696.h"

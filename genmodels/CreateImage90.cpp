@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
+#include "common/KeyOrder.h"
 #include "gen/api/App.h"
 #include "gen/api/CreateImage.h"
 #include "gen/api/ImageFile.h"

@@ -8,7 +8,7 @@ set(cases
   "room above|gen/shell gen/image/|gen/shell/A.h|gen/listing/Walk.h|fail"
   "own room|gen/shell gen/image/|gen/shell/A.cpp|gen/shell/B.h|pass"
   "listed header|gen/api gen/image/Image.h ${internal}|gen/api/A.h|gen/image/Image.h|pass"
-  "unlisted header|gen/api gen/image/Image.h ${internal}|gen/api/A.h|gen/image/ImageCut.h|fail"
+  "unlisted header|gen/api gen/image/Image.h ${internal}|gen/api/A.h|gen/image/ImageSeal.h|fail"
   "refused though its room is allowed|gen/api gen/shell/ ${internal}|gen/api/A.h|gen/shell/CGenApp.h|fail"
   "family through the interface|fam gen/api/ ${internal}|fam/A.cpp|gen/api/Model.h|pass"
   "family around the interface|fam gen/api/ ${internal}|fam/A.cpp|gen/shell/GenModel.h|fail"

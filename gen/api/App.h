@@ -5,6 +5,5 @@
 #pragma once
 
 #include "gen/shell/CGenDoc.h"
-#include "gen/shell/GenExit.h"
 #include "gen/shell/GenRun.h"
-#include "gen/shell/LimitRectangle.h"
+#include "gen/shell/GenSettings.h"

@@ -5,7 +5,5 @@
 #pragma once
 
 #include "gen/createisam/CreateIsam.h"
-#include "gen/createisam/CreateIsamDetail.h"
 #include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSource.h"
-#include "gen/createisam/IsamStateParts.h"

@@ -4,10 +4,8 @@
 #pragma once
 
 #include "gen/image/Image.h"
-#include "gen/image/ImageCut.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageLayout.h"
 #include "gen/image/ImageParams.h"
 #include "gen/image/ImageResult.h"
-#include "gen/image/PacketCount.h"
 #include "gen/image/Sumcheck.h"

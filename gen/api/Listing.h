@@ -6,8 +6,6 @@
 #include "gen/image/ImageReader.h"
 #include "gen/listing/AirportLoader.h"
 #include "gen/listing/ListingFormat.h"
-#include "gen/listing/ListingFormatText.h"
-#include "gen/listing/ListingRecords.h"
 #include "gen/listing/ListingSession.h"
 #include "gen/listing/ListingWalk.h"
 #include "gen/listing/SaveAs.h"

@@ -6,7 +6,7 @@
 
 #include "dblib/BlockCache.h"
 #include "gen/batch/BatchFields.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 
 namespace {
 

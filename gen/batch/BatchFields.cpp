@@ -8,7 +8,7 @@
 #include "common/CoordinateParse.h"
 #include "gen/batch/BatchDatabase.h"
 #include "gen/shell/CGenDBOpen.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
-#include "gen/image/RestrictionCoder.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

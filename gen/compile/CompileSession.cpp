@@ -21,7 +21,7 @@
 #include "gen/image/ImageParams.h"
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/shell/GenModel.h"
 #include "gen/shell/GenSettings.h"
 #include "platform/AtomicFile.h"

@@ -9,7 +9,7 @@
 #include "common/CLocale.h"
 #include "gen/shell/CGenApp.h"
 #include "gen/createimage/CreateImageSteps.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/image/Image.h"
 #include "gen/shell/OperationContext.h"

@@ -9,7 +9,7 @@
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/shell/CGenView.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/image/Image.h"
 #include "gen/shell/OperationContext.h"

@@ -3,9 +3,8 @@
 #include "gen/createimage/CreateImageSteps.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/image/Image.h"
-#include "gen/image/ImageCut.h"
+#include "gen/image/ImageHeader.h"
 #include "gen/shell/OperationContext.h"
-#include "gen/image/PacketCount.h"
 #include "platform/MessageBox.h"
 
 namespace {

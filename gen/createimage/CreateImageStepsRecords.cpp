@@ -4,7 +4,7 @@
 #include "gen/image/IdentCoder.h"
 #include "gen/image/Image.h"
 #include "gen/shell/OperationContext.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

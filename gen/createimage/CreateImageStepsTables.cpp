@@ -4,7 +4,7 @@
 
 #include "common/CLocale.h"
 #include "gen/shell/CGenDBOpen.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/createimage/CreateImageSteps.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/image/Image.h"

@@ -1,4 +1,4 @@
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "common/IdentDigits.h"
 #include "gen/createisam/CreateIsamSource.h"
 #include "gen/image/Image.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

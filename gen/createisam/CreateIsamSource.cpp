@@ -4,12 +4,11 @@
 
 #include "common/Bits.h"
 #include "common/CLocale.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/IdentCoder.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageSeal.h"
-#include "gen/image/NameCoder.h"
 #include "gen/image/AirspaceFile.h"
 #include "gen/image/ApproachId.h"
 

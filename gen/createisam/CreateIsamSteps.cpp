@@ -20,9 +20,9 @@
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/createisam/CreateIsamAirspace.h"
 #include "gen/shell/GenSettings.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/image/Image.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gen/createisam/CreateIsamDetail.h"
 #include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSource.h"
-#include "gen/createisam/IsamStateParts.h"
+#include "gen/createisam/CreateIsam.h"
 #include "gen/shell/GenModel.h"
 
 class DatabaseRebuild;

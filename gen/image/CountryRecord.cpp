@@ -1,4 +1,4 @@
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 
 #include <cstring>
 

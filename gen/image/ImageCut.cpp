@@ -1,4 +1,4 @@
-#include "gen/image/ImageCut.h"
+#include "gen/image/ImageHeader.h"
 
 #include "common/CLocale.h"
 

@@ -1,5 +1,6 @@
 // The image header, title page and fixed-area blocks: the writer that fills them from the
-// layout, and the readers that take them back (listings, Create ISAM, image information).
+// layout, and the readers that take them back (listings, Create ISAM, image information); what is
+// settled when the image is finished: the end-of-file cut, the size checks and the packet count.
 #pragma once
 
 #include <cstdint>
@@ -98,3 +99,39 @@ ImageResult ReadImageHeader(const Image& image, ImageHeader* header);
 // start, rwy/com/appr start, and per section the info start, record count and the starts and
 // counts of its blocks. Pointers that lie outside the file are an error naming the pointer.
 ImageResult ReadImageLayout(const Image& image, ImageLayout* layout);
+
+// End-of-file cut and size checks of a finished image.
+
+// The cut of the 495/496, GPS III Pilot and 195 families: the image end rounded down to the
+// family's cut unit, plus one unit, when that lies below the pre-fill size; otherwise the file
+// keeps its length. An end that is itself a multiple of the unit is still followed by a unit.
+uint64_t CutBehindImageEnd(const ImageParams& params, uint32_t imageEnd, uint64_t fileLength);
+
+// Outcome of the size checks made before the sumcheck.
+struct ImageSizeCheck {
+    bool sumcheck = true;               // false: the image must not be used and gets no sumcheck
+    std::vector<std::string> messages;  // texts for message boxes, in order
+};
+
+// Names table length and image end against the family's limits, and (for a family with a
+// record warning) the record counts of the four sections.
+ImageSizeCheck CheckImageSize(const ImageParams& params, uint32_t namesLength, uint32_t imageEnd,
+                              const uint32_t recordCounts[kSectionCount]);
+
+// Packet count of an image: the 128-byte blocks up to the image end that hold data.
+
+constexpr uint32_t kPacketBlock = 128;
+
+// The value stored by the 495/496 family: packets of 256 bytes, so ceil(blocks / 2).
+uint32_t PacketCountHalved(uint32_t usedBlocks);
+// The value stored by the GPS III Pilot and the 195 family: the block count itself.
+uint32_t PacketCountBlocks(uint32_t usedBlocks);
+
+// Counts the blocks from offset 0 while the bytes read are below the image end (the block that
+// holds the last image byte is read whole); a block counts when one of its bytes is not 0xFF.
+// Returns -1 when the image cannot be read.
+long CountUsedBlocks(const Image& image, uint32_t imageEnd);
+
+// Counts the blocks and stores the family's value at its packet-count offset. A value that does
+// not fit the 16-bit field is an error naming the limit.
+ImageResult WritePacketCount(Image& image, uint32_t imageEnd, uint32_t* stored = nullptr);

@@ -8,11 +8,10 @@
 #include "common/CLocale.h"
 #include "common/LineWriter.h"
 #include "gen/image/ApproachId.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/DebugBits.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageReader.h"
-#include "gen/image/NameCoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 

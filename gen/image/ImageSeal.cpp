@@ -4,8 +4,7 @@
 
 #include "common/CLocale.h"
 #include "gen/image/Image.h"
-#include "gen/image/ImageCut.h"
-#include "gen/image/PacketCount.h"
+#include "gen/image/ImageHeader.h"
 #include "gen/image/Sumcheck.h"
 
 namespace {

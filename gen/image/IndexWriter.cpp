@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
+#include "common/KeyOrder.h"
 #include "gen/image/Image.h"
-#include "gen/image/KeyOrder.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/SectionRecordWriter.h"
 
 namespace {

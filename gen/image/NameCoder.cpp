@@ -1,4 +1,4 @@
-#include "gen/image/NameCoder.h"
+#include "gen/image/FieldCoding.h"
 
 #include <array>
 #include <cctype>

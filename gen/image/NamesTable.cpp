@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gen/image/NameCoder.h"
+#include "gen/image/FieldCoding.h"
 
 uint32_t NamesTableWriter::Add(const char* name) {
     const uint32_t start = bits_;

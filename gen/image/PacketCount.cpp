@@ -1,4 +1,4 @@
-#include "gen/image/PacketCount.h"
+#include "gen/image/ImageHeader.h"
 
 #include <cerrno>
 #include <cstring>

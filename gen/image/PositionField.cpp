@@ -1,4 +1,4 @@
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 
 int32_t ClampFieldLatitude(int32_t lat) {
     if (lat > kMaxFieldLatitude) return kMaxFieldLatitude;

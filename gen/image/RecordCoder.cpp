@@ -1,4 +1,4 @@
-#include "gen/image/RecordCoder.h"
+#include "gen/image/FieldCoding.h"
 
 #include <cstring>
 
@@ -9,7 +9,6 @@
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
 #include "gen/image/IdentCoder.h"
-#include "gen/image/PositionField.h"
 #include "gen/image/SerialMap.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "gen/image/RestrictionCoder.h"
+#include "gen/image/FieldCoding.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "common/Bits.h"
 #include "common/CLocale.h"
-#include "gen/image/NameCoder.h"
 
 namespace {
 

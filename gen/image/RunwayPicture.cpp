@@ -1,4 +1,4 @@
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

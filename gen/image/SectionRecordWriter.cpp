@@ -5,7 +5,7 @@
 #include "common/CLocale.h"
 #include "gen/image/Image.h"
 #include "gen/image/NamePointer.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 
 SectionRecordWriter::SectionRecordWriter(Image& image, int section) : image_(&image), section_(section) {
     keys_.reserve(std::min(image.Layout().sections[section].recordCount, kMaxRecords));

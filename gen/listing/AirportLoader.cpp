@@ -4,9 +4,9 @@
 
 #include "common/Bits.h"
 #include "common/CLocale.h"
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 #include "gen/image/Image.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

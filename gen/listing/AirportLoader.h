@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gen/image/AirportDetail.h"
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 #include "gen/image/ImageReader.h"
 
 constexpr uint32_t kMaxAirportEntries = 80;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

@@ -8,10 +8,9 @@
 #include "common/NameCode.h"
 #include "common/RunwayDesignator.h"
 #include "common/SixBitCode.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/image/IdentCoder.h"
-#include "gen/image/PositionField.h"
 
 bool ListingFlags::RawCoordinates() const { return (debugLevel & kDebugRawCoordinates) != 0; }
 

@@ -12,8 +12,8 @@
 #include "common/SixBitCode.h"
 #include "gen/image/Image.h"
 #include "gen/listing/ListingFormat.h"
-#include "gen/listing/ListingFormatText.h"
-#include "gen/image/RunwayPicture.h"
+#include "common/NumberText.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/GreatCircle.h"
 #include "common/HeightRange.h"
 #include "gen/shell/GenSettings.h"
-#include "gen/listing/ListingFormatText.h"
+#include "common/NumberText.h"
 
 namespace {
 

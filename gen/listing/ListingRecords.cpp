@@ -1,4 +1,4 @@
-#include "gen/listing/ListingRecords.h"
+#include "gen/listing/ListingFormat.h"
 
 #include <cstring>
 
@@ -6,9 +6,9 @@
 #include "common/CoordinateFormat.h"
 #include "common/Frequency.h"
 #include "gen/image/Image.h"
-#include "gen/listing/ListingFormatText.h"
+#include "common/NumberText.h"
 #include "gen/image/NamePointer.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 
 #include "common/CLocale.h"
 #include "common/DateText.h"
-#include "gen/image/CountryRecord.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/shell/GenModel.h"
 #include "gen/image/Image.h"
-#include "gen/listing/ListingRecords.h"
+#include "gen/listing/ListingFormat.h"
 #include "gen/shell/OperationContext.h"
 #include "common/PartNumber.h"
-#include "gen/image/PositionField.h"
 #include "gen/listing/SectionListingParts.h"
 #include "gen/listing/ListingWalk.h"
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
-#include "gen/listing/ListingRecords.h"
-#include "gen/image/PositionField.h"
+#include "gen/listing/ListingFormat.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/listing/SectionListingParts.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "gen/image/Image.h"
 #include "gen/image/SuaTypeNames.h"
 #include "gen/listing/ListingFormatSua.h"
-#include "gen/listing/ListingFormatText.h"
-#include "gen/listing/ListingRecords.h"
+#include "common/NumberText.h"
+#include "gen/listing/ListingFormat.h"
 #include "gen/listing/SectionListingParts.h"
 #include "platform/FileSystem.h"
 

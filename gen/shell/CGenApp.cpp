@@ -18,7 +18,7 @@
 #include "gen/shell/CGenFrame.h"
 #include "gen/shell/CGenView.h"
 #include "gen/shell/CommandLine.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/image/Image.h"
 #include "gen/shell/RunSetup.h"
 #include "platform/BulkMemory.h"

@@ -6,7 +6,7 @@
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
 #include "dblib/RecordFiles.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "platform/MessageBox.h"
 
 namespace {

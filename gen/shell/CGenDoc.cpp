@@ -1,7 +1,7 @@
 #include "gen/shell/CGenDoc.h"
 
 #include "dblib/DiskMgr.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/shell/OperationContext.h"
 #include "gen/image/Image.h"
 #include "platform/MessageBox.h"

@@ -10,7 +10,7 @@
 
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/ControlFile.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenSetupDlg.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/shell/RunSetup.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

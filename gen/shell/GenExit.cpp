@@ -1,4 +1,4 @@
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 
 #include <cstdlib>
 #include <string>

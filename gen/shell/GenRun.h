@@ -1,9 +1,11 @@
 // What a unit family's operations and hooks reach of the running generator without its
 // application and view classes: the database folder, the outcome and image file of the
-// operation, what the hooks' application and view hold, and the run of a program.
+// operation, what the hooks' application and view hold, the run of a program and its exit.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 class CGenApp;
 class CGenDoc;
@@ -41,3 +43,24 @@ int OperationSectionOf(const CGenView& view);
 
 // Runs a generator of the model (its operations installed): the program's exit status.
 int RunGenerator(GenModel model, int argc, char** argv);
+
+// Exit statuses of the generator programs, and the program's fatal end.
+
+enum GenExitStatus : int {
+    kExitOk = 0,          // every operation asked for ran to its end (or nothing was asked)
+    kExitFatal = 1,       // a fatal error: program error, database library error, database
+                          // folder not made, image or batch file not opened, Abort chosen
+    kExitUsage = 2,       // the layer's own options were wrong (--answers without a file ...)
+    kExitNotDone = 3,     // the last operation asked for was refused, stopped or aborted, or a
+                          // control-file run ended before its last section
+    kExitLinesRejected = 4,  // every operation ran to its end, and a batch update rejected lines
+};
+
+// Ends the program at once with the status (std::exit unless a handler was set).
+[[noreturn]] void GenExit(int status);
+// Replaces the end (tests install one that throws). An empty handler restores std::exit.
+void SetGenExitHandler(std::function<void(int)> handler);
+
+// "Program error: ..." texts and other internal failures: "*** %s ***" in a message box,
+// then the program ends with kExitFatal.
+[[noreturn]] void ProgramError(std::string_view text);

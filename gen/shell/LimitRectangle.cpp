@@ -1,4 +1,3 @@
-#include "gen/shell/LimitRectangle.h"
 
 #include <cstdio>
 #include <vector>

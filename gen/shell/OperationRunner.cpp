@@ -14,7 +14,7 @@
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenFrame.h"
 #include "gen/shell/CGenView.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/image/Image.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

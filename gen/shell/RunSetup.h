@@ -1,11 +1,11 @@
 // The helpers of the setup exchange: compile filters, confirmation text, rectangles and the limit
-// box (LimitRectangle.h), the "Are you SURE" question and the part-number pattern check.
+// box (GenSettings.h), the "Are you SURE" question and the part-number pattern check.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "gen/shell/LimitRectangle.h"
+#include "gen/shell/GenSettings.h"
 
 struct GenSettings;
 struct GeoRect;

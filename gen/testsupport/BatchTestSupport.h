@@ -21,7 +21,7 @@
 #include "gen/batch/BatchLine.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/batch/BatchUpdate.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "gen/testsupport/RecordTestSupport.h"
 #include "platform/testsupport/ScratchDir.h"
 

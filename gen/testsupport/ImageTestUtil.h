@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "gen/image/Image.h"
-#include "gen/image/ImageCut.h"
 #include "gen/image/ImageFileUi.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/IndexWriter.h"
 #include "gen/image/NamesTable.h"
-#include "gen/image/PacketCount.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/SectionRecordWriter.h"
 #include "gen/image/Sumcheck.h"
-#include "gen/image/CountryRecord.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace imgtest {

@@ -15,8 +15,7 @@
 #include "gen/image/AirportDetail.h"
 #include "gen/image/AirspaceRelocation.h"
 #include "gen/image/ApproachId.h"
-#include "gen/image/RestrictionCoder.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/SerialMap.h"
 #include "gen/testsupport/ImageTestUtil.h"
 

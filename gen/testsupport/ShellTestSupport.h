@@ -18,7 +18,7 @@
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenSetupDlg.h"
 #include "gen/shell/CGenView.h"
-#include "gen/shell/GenExit.h"
+#include "gen/shell/GenRun.h"
 #include "platform/HeadlessUi.h"
 #include "platform/testsupport/ScratchDir.h"
 

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SixBitCode.h"
-#include "gen/image/NameCoder.h"
-#include "gen/image/RestrictionCoder.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

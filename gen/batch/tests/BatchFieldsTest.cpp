@@ -3,7 +3,7 @@
 
 #include "common/Angle.h"
 #include "gen/batch/BatchFields.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 

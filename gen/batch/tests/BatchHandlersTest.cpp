@@ -1,8 +1,7 @@
 // ADD and DEL of every record type against a real database.
 #include "gen/testsupport/BatchTestSupport.h"
 #include "common/Angle.h"
-#include "gen/image/RestrictionCoder.h"
-#include "gen/image/RunwayPicture.h"
+#include "gen/image/FieldCoding.h"
 
 namespace batchtest {
 namespace {

@@ -11,7 +11,7 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/CreateImageBuild.h"
 #include "gen/createimage/CreateImageSteps.h"
-#include "gen/image/NameCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen496/ImageParams496.h"
 
 namespace cimgtest {

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "gen/image/AirportDetail.h"
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/RestrictionCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen496/ImageParams496.h"
 
 namespace {

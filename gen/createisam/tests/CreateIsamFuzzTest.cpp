@@ -12,7 +12,7 @@
 
 #include "gen/testsupport/CreateIsamTestSupport.h"
 #include "gen/createisam/CreateIsamAirspace.h"
-#include "gen/createisam/CreateIsamDetail.h"
+#include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSteps.h"
 #include "gen/image/ImageSeal.h"
 #include "gen496/ImageParams496.h"

@@ -7,8 +7,7 @@
 #include "gen/image/IdentCoder.h"
 #include "gen/image/Image.h"
 #include "gen/image/NamePointer.h"
-#include "gen/image/PositionField.h"
-#include "gen/image/RecordCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/SerialMap.h"
 #include "gen496/ImageParams496.h"
 

@@ -5,8 +5,7 @@
 
 #include "common/Bits.h"
 #include "gen/image/ApproachId.h"
-#include "gen/image/CountryRecord.h"
-#include "gen/image/NameCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/NamesTable.h"
 #include "common/PartNumber.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
-#include "gen/image/PositionField.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/testsupport/ListingExample.h"
 #include "gen496/ImageParams496.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/CLocale.h"
-#include "gen/image/NameCoder.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/NamesTable.h"
 #include "gen/testsupport/ListingExample.h"
 #include "gen496/ImageParams496.h"

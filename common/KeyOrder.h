@@ -1,6 +1,6 @@
-// The order of a section's records by a key: record numbers 0 to n - 1, ascending by key, ties
-// by record number (the order a stable sort gives). The keys are computed once, not per
-// comparison.
+// The order of n items by a key: item numbers 0 to n - 1, ascending by key, ties by item number
+// (the order a stable sort gives). The keys are computed once, not per comparison; up to 65,536
+// items with keys of at most 48 bits are radix-sorted, others compared.
 #pragma once
 
 #include <algorithm>
@@ -13,8 +13,8 @@
 template <class Key>
 void OrderByKey(uint32_t n, Key key, std::vector<uint32_t>* order) {
     order->resize(n);
-    // Key and record number in one word, sorted as plain numbers, where both fit: a section's
-    // record numbers take 16 bits, its keys far fewer than the 48 bits left.
+    // Key and item number in one word, sorted as plain numbers, where both fit: the item number
+    // in 16 bits, the key in the 48 bits left.
     constexpr int64_t kBias = int64_t{1} << 47;
     std::vector<uint64_t> packed(n);
     bool fits = n <= 0x10000;
@@ -24,7 +24,7 @@ void OrderByKey(uint32_t n, Key key, std::vector<uint32_t>* order) {
         packed[i] = static_cast<uint64_t>(k + kBias) << 16 | i;
     }
     if (fits) {
-        // The words start in record-number order, which the stable sort keeps among equal keys.
+        // The words start in item-number order, which the stable sort keeps among equal keys.
         RadixSortByBits(packed, 16, 64, 8);
         for (uint32_t i = 0; i < n; ++i) (*order)[i] = static_cast<uint32_t>(packed[i] & 0xFFFF);
         return;

@@ -1,0 +1,177 @@
+// The coding of an image's records and of the fields they share: positions and grid boxes,
+// country records, the names table's letter code, runway pictures, restriction bytes and the APT,
+// INT, NDB and VOR records. Each piece is defined in its own source file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gen/image/ImageParams.h"
+#include "gen/image/ImageResult.h"
+#include "gen/image/NamePointer.h"
+
+// The position field of APT, INT, NDB and VOR records (positions kept to 2048 units), grid
+// boxes and the corners of grid cells.
+
+// The largest latitude the field holds: +90 degrees itself would read back as -90.
+constexpr int32_t kMaxFieldLatitude = 0x3FFFF800;
+constexpr int32_t kMinFieldLatitude = -0x40000000;
+
+// Grid box edge in position units (a little over 2 degrees); 90 rows of 180 boxes.
+constexpr int32_t kGridBoxSize = 23871488;
+constexpr int32_t kGridBoxCount = 16200;
+constexpr uint32_t kBoxesPerCell = 5;
+constexpr uint32_t kCellsPerRow = 36;
+
+// A latitude limited to what the field holds (+90 degrees becomes the largest value).
+int32_t ClampFieldLatitude(int32_t lat);
+
+// Writes bytes 0-4 and bit 0 of byte 5; the other bits of byte 5 keep their values.
+void EncodePosition(uint8_t* record, int32_t lat, int32_t lon);
+// Rebuilds the latitude and longitude of a record's position field.
+void DecodePosition(const uint8_t* record, int32_t* lat, int32_t* lon);
+
+// Box number (lat / D) * 180 + (lon / D) + 8190, both divisions truncating toward zero;
+// valid boxes are 0 to 16199.
+int32_t GridBox(int32_t lat, int32_t lon);
+
+// The 5-byte south-west corner of grid cell `cell` (boxes 5c to 5c + 4 of one row).
+void EncodeCellCorner(uint32_t cell, uint8_t corner[5]);
+
+// The 9-byte country record of the country table: the two-character id and the name, at most
+// 12 six-bit characters, bytes reversed.
+
+// Packs the record from the COUNTRY record's `cid` and `cname` (NUL-terminated or filling
+// their fields). A missing second id character counts as a blank; the name loses trailing
+// blanks and control characters. Letters are upper-cased (the code has no lower case) and
+// characters it cannot hold become blanks.
+void PackCountryRecord(uint8_t out[9], const char* cid, size_t cidSize, const char* cname, size_t cnameSize);
+
+// The two id characters and the name (trailing blanks cut) of a packed record.
+void UnpackCountryRecord(const uint8_t record[9], std::string* id, std::string* name);
+
+// The letter code of the names table: a prefix code written most significant bit first.
+//   000 'A' | 0010 end | 0011-0111 "ENORI" | 10000-11101 "L STUMCDHBGKPY" | 1111 + 5 bits
+//   "VWFJZXQ1204367985-/,.&()+;':fm??"
+// Any other character codes as the blank. '?' takes the escaped form (1111 11110), since its
+// 5-bit codes 11110 and 11111 would read as the escape.
+
+// Code of the end of a name.
+constexpr uint32_t kNameEndCode = 2;
+constexpr uint32_t kNameEndBits = 4;
+// The longest code of a character (an escaped one).
+constexpr uint32_t kMaxNameCharBits = 9;
+
+// Bits that EncodeNameText writes for the text, end code included.
+uint32_t NameCodeBits(const char* text);
+
+// Codes the text (upper-cased character by character) from bit position `bit` of buf, followed
+// by the end code; returns the bit position behind the end code. buf must hold the bits.
+uint32_t EncodeNameText(const char* text, uint32_t bit, uint8_t* buf);
+
+// Decodes one name from bit position `bit`, reading no bit at or beyond `endBit`. Returns true
+// when the end code was reached (*next is the bit behind it); false when the bits ran out.
+bool DecodeNameText(const uint8_t* buf, uint32_t bit, uint32_t endBit, std::string* text, uint32_t* next);
+
+// The picture values of a runway (`rpicst`, `rpic`) from a picture kind and the two runway-end
+// words (`rnpic`, `rnpic2`: latitude offset in the high 16 bits, longitude offset in the low 16
+// bits, units of 128), and back.
+
+struct RunwayPicture {
+    uint16_t start = 0;    // rpicst
+    uint32_t picture = 0;  // rpic
+};
+
+// Kind k (0-3): bit 0 and bit 1 are the two picture-side bits. Both words 0 give start 0 and
+// picture 0. Only bits 4-14 of each half of a word are kept.
+RunwayPicture PackRunwayPicture(uint32_t kind, int32_t a, int32_t b);
+
+// The kind and the two words back: the kept 11-bit fields of each half, sign-extended within
+// their halves; the other bits are 0.
+void UnpackRunwayPicture(const RunwayPicture& picture, uint32_t* kind, int32_t* a, int32_t* b);
+
+// The restriction text of a frequency ("R:" text of batch FRQ lines) as the self-delimiting
+// restriction bytes kept in RESTR records and in the airport's rwy/com/appr entry:
+//   byte 0 count of the bytes that follow; byte 1 flags; then, when their flag is set, the
+//   sector (two bearing low bytes; flag 1, bearing bit 8 in flags 64 and 128), "BELOW" (u16
+//   height + 5000; flag 4), "ABOVE" (flag 2), the remote VOR ident (3 bytes; flag 8) and the
+//   remaining text in the name code (flag 16; "UNK20 " before it gives flag 32).
+
+constexpr size_t kMaxRestrictionBytes = 128;
+
+// The bytes of the text; empty when it does not begin with "R:" or holds nothing recognised.
+// More than 128 bytes, or a height that does not fit its field, is an error naming the limit.
+// Without `unk20Keyword` "UNK20 " is plain text (its flag is never set).
+ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, bool unk20Keyword = true);
+
+// What differs between the families' readings of the text.
+struct RestrictionTextRules {
+    bool unk20Keyword = true;   // "UNK20 " sets its flag
+    bool quotedText = false;    // the text part is the text between double quotes (none without them)
+    bool emptyForm = false;     // a text with no part still gives its two bytes (count 1, flags 0)
+};
+ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, const RestrictionTextRules& rules);
+
+// The APT, INT, NDB and VOR records of an image, coded from database records whose
+// references (country, names, rwy/com/appr entry) have been resolved to image positions.
+
+struct AptRecord;
+struct IntRecord;
+struct NdbRecord;
+struct VorRecord;
+class NameMap;
+class SerialMap;
+
+// What every point record carries.
+struct PointRecordInput {
+    std::string ident;          // ImageIdent form: digits restored, blank-padded to 7
+    int32_t lat = 0;
+    int32_t lon = 0;
+    uint32_t countryIndex = 0;  // position in the country table
+    NamePosition facility;      // not in INT records
+    NamePosition city;
+};
+
+struct AptRecordInput : PointRecordInput {
+    int32_t afuel = 0;          // the airport's flag word
+    int32_t aheight = 0;        // feet
+    uint32_t detailValue = 0;   // entry offset in the rwy/com/appr table, or the main-runway summary
+    bool detailIsOffset = false;
+};
+
+struct IntRecordInput : PointRecordInput {
+    int32_t icompat = 0;
+};
+
+struct NdbRecordInput : PointRecordInput {
+    int32_t bfreq = 0;          // kHz x 10
+    int32_t bcompat = 0;
+};
+
+struct VorRecordInput : PointRecordInput {
+    int32_t vfreq = 0;          // MHz x 100
+    int32_t vdme = 0;
+};
+
+// Elevation code: feet / 10 (truncating), + 1 when the remainder is 5 or more, + 500; held to
+// the 12 bits of its field.
+uint32_t ElevationCode(int32_t feet);
+
+// VOR frequency code: (vfreq - 10800) / 5 (108.00 MHz gives 0, 117.95 MHz 199); false when the
+// frequency does not fit the byte.
+bool VorFrequencyCode(int32_t vfreq, uint8_t* code);
+
+// Encoders: fill a record of the section's size (bytes not named by the layout are 0). Values
+// that do not fit their fields are errors that name the record.
+ImageResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, uint8_t* out);
+ImageResult EncodeIntRecord(const ImageParams& params, const IntRecordInput& in, uint8_t* out);
+ImageResult EncodeNdbRecord(const ImageParams& params, const NdbRecordInput& in, uint8_t* out);
+ImageResult EncodeVorRecord(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
+
+// Inputs from database records: ident, position, country index and name positions looked up
+// in the maps of the image being built.
+ImageResult AptInputFrom(const AptRecord& rec, const SerialMap& countries, const NameMap& names, AptRecordInput* in);
+ImageResult IntInputFrom(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in);
+ImageResult NdbInputFrom(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in);
+ImageResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in);
