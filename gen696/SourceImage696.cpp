@@ -99,9 +99,9 @@ bool SourceImage696::Load(int fd, const std::string& name, std::string* error) {
         return false;
     }
     // Over the sealed file the register ends at 0.
-    std::vector<uint8_t> chunk(kCheckChunk);
-    uint32_t reg = kImageCrcStart696;
-    for (uint64_t at = 0; at < fileSize_;) {
+    std::vector<uint8_t> chunk(checkSeal_ ? kCheckChunk : 0);
+    uint32_t reg = checkSeal_ ? kImageCrcStart696 : 0;
+    for (uint64_t at = 0; checkSeal_ && at < fileSize_;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), fileSize_ - at));
         if (!ReadAll(fd, chunk.data(), want, at, &readError_)) {
             *error = CannotRead(name);

@@ -14,6 +14,9 @@ public:
     // file, the length word and the seal. False with a message naming the fault; a read that
     // failed gives "Cannot read NAME: reason" (and ReadError()).
     bool Load(int fd, const std::string& name, std::string* error);
+    // Later loads check the layout only: the seal is not read (telling an image of the family
+    // from another file needs no pass over its whole contents).
+    void SkipSealCheck() { checkSeal_ = false; }
     // The system's reason (an errno value) why a read of Load failed, 0 when none did.
     int ReadError() const { return readError_; }
 
@@ -35,6 +38,7 @@ private:
 
     int fd_ = -1;
     int readError_ = 0;
+    bool checkSeal_ = true;
     uint64_t fileSize_ = 0;
     uint32_t end_ = 0;
     std::vector<uint8_t> header_;

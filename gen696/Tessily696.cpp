@@ -181,7 +181,9 @@ void InstallTessily(GenModel& model) {
     model.isFamilyImage = [](const std::string& path, int* readError) {
         const int fd = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
         if (fd < 0) return false;
+        // Its layout tells the family: a file whose seal is damaged is still the family's image.
         SourceImage696 image;
+        image.SkipSealCheck();
         std::string why;
         const bool sound = image.Load(fd, path, &why);
         *readError = image.ReadError();

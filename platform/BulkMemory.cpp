@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kBulk = size_t{256} << 10;   // blocks from this size on are mapped
+constexpr size_t kBulk = size_t{2} << 20;   // blocks from this size on are mapped
 // Freed mappings kept for the blocks that follow, at most this many bytes of them.
 constexpr size_t kKeptLimit = size_t{96} << 20;
 

@@ -1,6 +1,7 @@
-// Memory for large tables: blocks of 256 KiB and more are mapped on their own in whole 2 MiB
+// Memory for large tables: blocks of 2 MiB and more are mapped on their own in whole 2 MiB
 // parts, marked for huge pages where the system offers them, so that filling a table takes a
-// page fault per 2 MiB rather than one per 4 KiB; smaller blocks come from the heap. While a
+// page fault per 2 MiB rather than one per 4 KiB; smaller blocks come from the heap, packed
+// together rather than each in huge pages of its own that it mostly leaves unused. While a
 // BulkKeeping lives, a freed mapping is kept for the next block it fits, whose memory is then in
 // place already.
 #pragma once

@@ -48,32 +48,35 @@ protected:
     void Write(const fs::path& p, const std::vector<uint8_t>& d) {
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), static_cast<long>(d.size()));
     }
+    // A sound image: header, directory, three sections and the seal; its bytes.
+    std::vector<uint8_t> SoundImage(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        {
+            ImageFile696 image(fd);
+            EXPECT_TRUE(image.ZeroDirectory());
+            std::vector<uint8_t> header(512, 0);
+            EXPECT_TRUE(image.Append(header.data(), header.size()));
+            EXPECT_TRUE(image.MoveEnd(kSectionsStart696));
+            EXPECT_TRUE(image.SetDirectoryEntry(0, 512, 104, 8));
+            for (int s : {1, 2, 41}) {
+                const std::vector<uint8_t> data(60, static_cast<uint8_t>(s));
+                EXPECT_TRUE(image.SetDirectoryEntry(s, image.End() + (s == 41 ? 3 : 0), 30, 2));
+                EXPECT_TRUE(image.Append(data.data(), data.size()));
+            }
+            const uint32_t length = image.End() + 4;
+            EXPECT_TRUE(image.WriteAt(kLengthOffset696, &length, 4));
+            EXPECT_TRUE(image.SealImageCrc());
+        }
+        ::close(fd);
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     fs::path dir;
 };
 
 TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
-    // A sound image: header, directory, three sections and the seal.
     const fs::path path = dir / "sound.img";
-    {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        ImageFile696 image(fd);
-        ASSERT_TRUE(image.ZeroDirectory());
-        std::vector<uint8_t> header(512, 0);
-        ASSERT_TRUE(image.Append(header.data(), header.size()));
-        ASSERT_TRUE(image.MoveEnd(kSectionsStart696));
-        ASSERT_TRUE(image.SetDirectoryEntry(0, 512, 104, 8));
-        for (int s : {1, 2, 41}) {
-            const std::vector<uint8_t> data(60, static_cast<uint8_t>(s));
-            ASSERT_TRUE(image.SetDirectoryEntry(s, image.End() + (s == 41 ? 3 : 0), 30, 2));
-            ASSERT_TRUE(image.Append(data.data(), data.size()));
-        }
-        const uint32_t length = image.End() + 4;
-        ASSERT_TRUE(image.WriteAt(kLengthOffset696, &length, 4));
-        ASSERT_TRUE(image.SealImageCrc());
-        ::close(fd);
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> sound = SoundImage(path);
     {
         const int fd = ::open(path.c_str(), O_RDONLY);
         SourceImage696 source;
@@ -101,6 +104,36 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
         ::close(fd);
     }
     EXPECT_GT(refused, 1000);
+}
+
+// A load that skips the seal takes an image whose contents no longer match it, and still
+// refuses one whose layout is damaged; the full load refuses both.
+TEST_F(ReaderFuzz, LoadWithoutTheSealChecksTheLayoutOnly) {
+    const std::vector<uint8_t> sound = SoundImage(dir / "sound.img");
+    struct Case {
+        const char* what;
+        size_t at;   // the byte flipped
+        bool layoutSound;
+    };
+    const Case cases[] = {
+        {"a section byte", kSectionsStart696 + 70, true},
+        {"the seal", sound.size() - 2, true},
+        {"the length word", kLengthOffset696 + 1, false},
+        {"entry 0's record size", kDirectoryStart696 + 4, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = sound;
+        bad[c.at] ^= 0x10;
+        Write(dir / "bad.img", bad);
+        for (const bool skipSeal : {false, true}) {
+            const int fd = ::open((dir / "bad.img").c_str(), O_RDONLY);
+            SourceImage696 source;
+            if (skipSeal) source.SkipSealCheck();
+            std::string error;
+            EXPECT_EQ(source.Load(fd, "bad.img", &error), skipSeal && c.layoutSound) << c.what << ": " << error;
+            ::close(fd);
+        }
+    }
 }
 
 TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {

@@ -30,7 +30,7 @@ TEST(BulkMemory, BlocksOfEverySizeHoldTheirBytesAndTablesGrowThroughThem) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // While work keeps its blocks, a freed block is the next one of a size it fits (its memory in
-// place already) and a far smaller block takes a mapping of its own; once the work is over a
+// place already) and a far smaller block does not take it; once the work is over a
 // freed block is not kept.
 TEST(BulkMemory, FreedBlocksServeTheNextWhileKeptOnly) {
     const size_t mb = size_t{1} << 20;
