@@ -37,7 +37,6 @@ int LightingBits696(const std::string& word) {
     return -1;
 }
 
-const RunwayFieldRules kRunwayRules696{SurfaceBits696, LightingBits696, false};
 
 // Writes the airport with afuel bit 0 cleared (as the current APT record).
 void AmendAirport(BatchContext& c, AptRecord& apt) {
@@ -85,50 +84,38 @@ int FrequencyTypeIndexOfWord696(const std::string& word) {
 }  // namespace
 
 int BatchAddRwy696(BatchContext& c) {
-    const BatchLine& l = c.line;
-    AptRecord apt{};
-    if (int r = FindLineAirport(c, kBatchRwy, l.count == 9 || l.count == 13, &apt)) return r;
-    int32_t code = 0;
-    if (ParseRunwayDesignator(l.Field(6), &code, true) != 0) return kBatchErrRwy;
-    RunwayFields f;
-    if (int r = ParseRunwayFields(l, apt.alat, apt.along, kRunwayRules696, &f)) return r;
-    RwyRecord rec{};
-    const bool found = FindRunway(apt.asno, code, false, &rec);
-
-    if (!found) {
-        rec.rflags = -1;
-        rec.rpicfl = 0;
-    }
-    rec.raptno = apt.asno;
-    rec.rlen = f.length;
-    rec.rwidth = f.width;
-    rec.rw = code;
-    rec.rsl = f.rsl & ~kRslPicture;
-    switch (f.picture) {
-    case RunwayFields::Picture::None:
-        break;
-    case RunwayFields::Picture::Ends:
-        rec.rflags = f.rflags;
-        rec.rnpic = f.rnpic;
-        rec.rnpic2 = f.rnpic2;
-        break;
-    case RunwayFields::Picture::Words:
-        rec.rflags = f.rflags;
-        rec.rpicst = f.rpicst;
-        rec.rpic = f.rpic;
-        break;
-    case RunwayFields::Picture::Cleared:
-        rec.rflags = -1;
-        rec.rpicst = rec.rpic = rec.rnpic = rec.rnpic2 = 0;
-        break;
-    }
-    if (f.hasMarker) rec.rpicfl = (rec.rpicfl & ~3) | f.marker;
-    if (rec.rnpic != 0 || rec.rnpic2 != 0) rec.rsl |= kRslPicture;
-    if (!f.hasMarker && apt.a221507 != -1) apt.a221507 &= ~kSidesRead;
-
-    const int result = WriteBatchRecord(c, found, &RwyRecord::rsno, kFileRwy3, "RWY", &rec);
-    if ((apt.afuel & 1) != 0 || (apt.a221507 & kSidesRead) == 0) AmendAirport(c, apt);
-    return result;
+    // The picture's parts are taken one by one, and rsl's picture mark follows the runway ends;
+    // a line without the "<X-Y>" marker leaves the airport's sides unread.
+    static const RunwayFieldRules fields{SurfaceBits696, LightingBits696, false};
+    static const RunwayAddRules rules{
+        fields, true, false, 0,
+        [](const RunwayFields& f, RwyRecord& rec) {
+            rec.rsl = f.rsl & ~kRslPicture;
+            switch (f.picture) {
+            case RunwayFields::Picture::None:
+                break;
+            case RunwayFields::Picture::Ends:
+                rec.rflags = f.rflags;
+                rec.rnpic = f.rnpic;
+                rec.rnpic2 = f.rnpic2;
+                break;
+            case RunwayFields::Picture::Words:
+                rec.rflags = f.rflags;
+                rec.rpicst = f.rpicst;
+                rec.rpic = f.rpic;
+                break;
+            case RunwayFields::Picture::Cleared:
+                rec.rflags = -1;
+                rec.rpicst = rec.rpic = rec.rnpic = rec.rnpic2 = 0;
+                break;
+            }
+            if (rec.rnpic != 0 || rec.rnpic2 != 0) rec.rsl |= kRslPicture;
+        },
+        [](BatchContext& c, AptRecord& apt, const RunwayFields& f) {
+            if (!f.hasMarker && apt.a221507 != -1) apt.a221507 &= ~kSidesRead;
+            if ((apt.afuel & 1) != 0 || (apt.a221507 & kSidesRead) == 0) AmendAirport(c, apt);
+        }};
+    return AddRunwayRecord(c, rules);
 }
 
 int BatchAddFrq696(BatchContext& c) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "gen/batch/BatchDatabase.h"
+#include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchLine.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/batch/BatchSession.h"
@@ -94,6 +95,26 @@ void ClearBriefMark(BatchContext& c, AptRecord& apt);
 // without one (the placeholder a new airport's first runway fills), when no runway has its
 // designator; a line without a designator takes only a runway without one.
 bool FindRunway(int32_t asno, int32_t code, bool takePlaceholder, RwyRecord* out);
+
+// What a family's ADD of a runway keeps of the shared flow (AddRunwayRecord): its surface and
+// lighting words, its designator's 'T' letter, whether a designated runway may fill the
+// airport's placeholder (FindRunway), the picture kind of a runway the line adds, how the line's
+// values go into the record and what is written of the airport after the runway.
+struct RunwayAddRules {
+    const RunwayFieldRules& fields;
+    bool trueLetter = false;
+    bool takePlaceholder = true;
+    int32_t newPictureKind = 0;
+    // Surface and lighting (rsl) and the picture values of the line.
+    void (*picture)(const RunwayFields& f, RwyRecord& rec);
+    void (*airport)(BatchContext& c, AptRecord& apt, const RunwayFields& f);
+};
+// The ADD of a runway as every family runs it: the line's airport (FindLineAirport), the
+// designator (kBatchErrRwy) and the other fields (ParseRunwayFields); a check that fails returns
+// its code and nothing is written. Then the runway it amends or adds takes length, width,
+// designator, the family's picture values and the "<X-Y>" marker, is written (kBatchModified,
+// kBatchDone), and the family's airport hook runs.
+int AddRunwayRecord(BatchContext& c, const RunwayAddRules& rules);
 
 // The stored form of an ident field in a record's 8-byte ident.
 void CopyIdent(char (&field)[8], std::string_view ident);

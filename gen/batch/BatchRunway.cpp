@@ -36,44 +36,50 @@ bool FindRunway(int32_t asno, int32_t code, bool takePlaceholder, RwyRecord* out
     return true;
 }
 
-int BatchAddRwy(BatchContext& c) {
+int AddRunwayRecord(BatchContext& c, const RunwayAddRules& rules) {
     const BatchLine& l = c.line;
     AptRecord apt{};
     if (int r = FindLineAirport(c, kBatchRwy, l.count == 9 || l.count == 13, &apt)) return r;
     int32_t code = 0;
-    if (ParseRunwayDesignator(l.Field(6), &code) != 0) return kBatchErrRwy;
-    RwyRecord rec{};
-    const bool found = FindRunway(apt.asno, code, true, &rec);
+    if (ParseRunwayDesignator(l.Field(6), &code, rules.trueLetter) != 0) return kBatchErrRwy;
     RunwayFields f;
-    if (int r = ParseRunwayFields(l, apt.alat, apt.along, &f)) return r;
+    if (int r = ParseRunwayFields(l, apt.alat, apt.along, rules.fields, &f)) return r;
+    RwyRecord rec{};
+    const bool found = FindRunway(apt.asno, code, rules.takePlaceholder, &rec);
 
     if (!found) {
         rec.rflags = -1;
-        rec.rpicfl = kPictureKindBase;
+        rec.rpicfl = rules.newPictureKind;
     }
     rec.raptno = apt.asno;
     rec.rlen = f.length;
     rec.rwidth = f.width;
     rec.rw = code;
-    rec.rsl = f.rsl;
-    switch (f.picture) {
-    case RunwayFields::Picture::None:
-        if (rec.rpic != 0) rec.rsl |= kRslPicture;
-        break;
-    case RunwayFields::Picture::Ends:
-    case RunwayFields::Picture::Words:
-    case RunwayFields::Picture::Cleared:
-        rec.rflags = f.rflags;
-        rec.rpicst = f.rpicst;
-        rec.rpic = f.rpic;
-        rec.rnpic = f.rnpic;
-        rec.rnpic2 = f.rnpic2;
-        break;
-    }
+    rules.picture(f, rec);
     if (f.hasMarker) rec.rpicfl = (rec.rpicfl & ~3) | f.marker;
     const int result = WriteBatchRecord(c, found, &RwyRecord::rsno, kFileRwy3, "RWY", &rec);
-    ClearBriefMark(c, apt);
+    rules.airport(c, apt, f);
     return result;
+}
+
+int BatchAddRwy(BatchContext& c) {
+    // A line without a picture keeps the record's, and its mark in rsl.
+    static const RunwayAddRules rules{
+        DefaultRunwayFieldRules(), false, true, kPictureKindBase,
+        [](const RunwayFields& f, RwyRecord& rec) {
+            rec.rsl = f.rsl;
+            if (f.picture == RunwayFields::Picture::None) {
+                if (rec.rpic != 0) rec.rsl |= kRslPicture;
+                return;
+            }
+            rec.rflags = f.rflags;
+            rec.rpicst = f.rpicst;
+            rec.rpic = f.rpic;
+            rec.rnpic = f.rnpic;
+            rec.rnpic2 = f.rnpic2;
+        },
+        [](BatchContext& c, AptRecord& apt, const RunwayFields&) { ClearBriefMark(c, apt); }};
+    return AddRunwayRecord(c, rules);
 }
 
 int BatchDelRwy(BatchContext& c) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/NameCode.h"
+#include "gen/api/RecordCoding.h"
 #include "gen/testsupport/BatchTestSupport.h"
 #include "gen696/Batch696.h"
 #include "gen696/Remarks696.h"
@@ -338,6 +339,51 @@ TEST_F(Batch696, RunwaySurfacesDesignatorsAndPictures) {
     const AptRecord a = All<AptRecord>().at(0);
     EXPECT_EQ(a.afuel & 1, 0);
     EXPECT_EQ(a.a221507 & 0x100000, 0);
+}
+
+// One runway amended line by line, by the framework's handlers and by Tessily's: the framework
+// takes the whole picture of any picture field and marks rsl by what the record holds; Tessily
+// takes only the parts the field gives and marks rsl by the runway ends.
+TEST_F(Batch696, AnAmendedRunwayTakesThePictureByTheFamilysRules) {
+    AddAirport();
+    struct Step {
+        const char* picture;
+        int32_t rflags, rpicst, rpic, rnpic, rsl64;
+    };
+    struct Family {
+        const char* name;
+        const BatchHandlerTable& handlers;
+        std::vector<Step> steps;
+    };
+    const RunwayPicture ends = PackRunwayPicture(0, 0x1234, 0x5678);
+    const Family families[] = {
+        {"framework", DefaultBatchHandlers(),
+         {{"0a 0001 00000002", 10, 1, 2, 0, 64},
+          {"1a 00001234 00005678", 0x1a, ends.start, static_cast<int32_t>(ends.picture), 0x1234, 64},
+          {"<L-R>", 0x1a, ends.start, static_cast<int32_t>(ends.picture), 0x1234, 64},
+          {"0", -1, 0, 0, 0, 0}}},
+        {"Tessily", BatchHandlers696(),
+         {{"0a 0001 00000002", 10, 1, 2, 0, 0},
+          {"1a 00001234 00005678", 0x1a, 1, 2, 0x1234, 64},
+          {"<L-R>", 0x1a, 1, 2, 0x1234, 64},
+          {"0", -1, 0, 0, 0, 0}}},
+    };
+    for (const Family& f : families) {
+        for (const Step& k : f.steps) {
+            SCOPED_TRACE(testing::Message() << f.name << " '" << k.picture << "'");
+            const std::string line = std::string("ADD|RWY|KSEA|US-UNITED STATES|9000X150|09-27|HARD|FT LTS|") + k.picture;
+            const int code = Apply(line, 1000, f.handlers);
+            ASSERT_TRUE(code == kBatchDone || code == kBatchModified) << code;
+            const auto runways = All<RwyRecord>();
+            ASSERT_EQ(runways.size(), 1u);
+            const RwyRecord& w = runways[0];
+            EXPECT_EQ(w.rflags, k.rflags);
+            EXPECT_EQ(w.rpicst, k.rpicst);
+            EXPECT_EQ(w.rpic, k.rpic);
+            EXPECT_EQ(w.rnpic, k.rnpic);
+            EXPECT_EQ(w.rsl & 64, k.rsl64);
+        }
+    }
 }
 
 }  // namespace
