@@ -24,12 +24,8 @@
 
 namespace {
 
-constexpr int kTitleKind = 1;
-constexpr int kCountryKind = 2;
-constexpr int kNamesKind = 3;
-constexpr int kFirstPointKind = 4;
-constexpr int kLastPointKind = 7;
-constexpr int kAirspaceKinds = 8;
+// The framework lists the airspace kinds, from the SUA section on.
+constexpr int kAirspaceKinds = kListSuas;
 constexpr uint32_t kNameEndCodeBits = 4;
 constexpr const char* kKindNames[kSectionCount] = {"APT", "INT", "NDB", "VOR"};
 // The byte whose bit 5 marks a name whose last two characters stand apart.
@@ -105,6 +101,7 @@ void OlderImageListing::Close() {
 
 void OlderImageListing::Open(OperationContext& c) {
     c.ResetListingPosition();
+    cursor_ = ListingCursor();
     filterCountry_ = -1;
     if (!c.image || !c.image->IsOpen()) {
         Close();
@@ -244,44 +241,39 @@ uint32_t OlderImageListing::SubLines(uint32_t extraLevel, uint32_t airport) cons
     return raw + tables.LineCount();
 }
 
+ListedKind OlderImageListing::Listed(OperationContext& c) const {
+    const GenSettings& s = Settings(c);
+    const auto one = [](uint32_t) -> uint32_t { return 1; };
+    switch (c.kind) {
+    case kListCountries:
+        if (!family_.countryNameFilter || s.nameFilter.empty()) return {source_->CountryCount(), 0, one};
+        return {source_->CountryCount(), 0, [this, &s](uint32_t n) -> uint32_t {
+                    return StartsWith(family_.countryLine(*source_, n, false), s.nameFilter) ? 1 : 0;
+                }};
+    case kListNames:
+        return {static_cast<uint32_t>(nameTexts_.size()), 0, one};
+    case kListApts:
+        // The airport's line, then its raw and runway and frequency lines.
+        return {source_->Section(kSectionApt).recordCount, 0,
+                [this, &c, &s](uint32_t n) -> uint32_t {
+                    return Passes(c, kSectionApt, n) ? 1 + SubLines(s.extraDebugLevel, n) : 0;
+                },
+                8};
+    case kListInts:
+    case kListNdbs:
+    case kListVors: {
+        const int section = c.kind - kListApts;
+        return {source_->Section(section).recordCount, 0,
+                [this, &c, section](uint32_t n) -> uint32_t { return Passes(c, section, n) ? 1 : 0; }};
+    }
+    default:
+        return {};
+    }
+}
+
 int32_t OlderImageListing::Next(OperationContext& c) {
     if (!source_ || !error_.empty()) return -1;
-    const int kind = c.kind;
-    const bool debug = Settings(c).debugLevel != 0;
-    if (kind == kTitleKind) return c.titlePageCounter < (debug ? 4 : 3) ? c.titlePageCounter++ : -1;
-    const uint32_t tableCount = kind == kCountryKind ? source_->CountryCount()
-                                : kind == kNamesKind  ? static_cast<uint32_t>(nameTexts_.size())
-                                                      : 0;
-    if (kind == kCountryKind || kind == kNamesKind) {
-        const std::string& filter = Settings(c).nameFilter;
-        const bool filtered = kind == kCountryKind && family_.countryNameFilter && !filter.empty();
-        for (int32_t n = c.currentRecord + 1; static_cast<uint32_t>(n) < tableCount; ++n) {
-            c.currentRecord = n;
-            if (!filtered || StartsWith(family_.countryLine(*source_, static_cast<uint32_t>(n), false), filter)) return n;
-        }
-        return -1;
-    }
-    if (kind < kFirstPointKind || kind > kLastPointKind) return -1;
-    const int section = kind - kFirstPointKind;
-    const bool apt = section == kSectionApt;
-    const uint32_t count = source_->Section(section).recordCount;
-    uint32_t n = 0;
-    if (c.currentRecord >= 0) {
-        if (apt) {
-            const auto h = static_cast<uint32_t>(c.currentRecord);
-            if ((h & 255) < SubLines(Settings(c).extraDebugLevel, h >> 8)) return ++c.currentRecord;
-            n = (h >> 8) + 1;
-        } else {
-            n = static_cast<uint32_t>(c.currentRecord) + 1;
-        }
-    }
-    for (; n < count; ++n) {
-        if (!Passes(c, section, n)) continue;
-        c.currentRecord = static_cast<int32_t>(apt ? n << 8 : n);
-        return c.currentRecord;
-    }
-    c.currentRecord = static_cast<int32_t>(apt ? count << 8 : count);
-    return -1;
+    return NextListedCode(c, cursor_, c.kind, Settings(c).debugLevel != 0, Listed(c));
 }
 
 std::string OlderImageListing::NamesPart(int section, const uint8_t* record, bool recordNumbers) const {
@@ -311,7 +303,7 @@ void OlderImageListing::Line(OperationContext& c, int32_t handle, std::string& o
     const GenSettings& s = Settings(c);
     const bool numbers = s.recordNumbers != 0;
     const int kind = c.kind;
-    if (kind == kTitleKind) {
+    if (kind == kListTitle) {
         // The cycle, then the three dates of four bytes each.
         const ImageParams& p = source_->Params();
         const uint8_t* head = source_->At(0, p.headerSize);
@@ -328,16 +320,16 @@ void OlderImageListing::Line(OperationContext& c, int32_t handle, std::string& o
         }
         return;
     }
-    if (kind == kCountryKind) {
+    if (kind == kListCountries) {
         out = family_.countryLine(*source_, static_cast<uint32_t>(handle), numbers);
         return;
     }
-    if (kind == kNamesKind) {
+    if (kind == kListNames) {
         out = StringFormatC("%5x %s", static_cast<unsigned>(nameStarts_[static_cast<size_t>(handle)] / 8),
                             nameTexts_[static_cast<size_t>(handle)].c_str());
         return;
     }
-    const int section = kind - kFirstPointKind;
+    const int section = kind - kListApts;
     const uint32_t n = section == kSectionApt ? static_cast<uint32_t>(handle) >> 8 : static_cast<uint32_t>(handle);
     const uint32_t sub = section == kSectionApt ? static_cast<uint32_t>(handle) & 255 : 0;
     const uint8_t* record = source_->Record(section, n);

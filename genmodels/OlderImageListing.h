@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gen/api/ImageFile.h"
+#include "gen/api/Listing.h"
 #include "gen/api/Model.h"
 
 class IsamImageSource;
@@ -54,6 +55,8 @@ public:
     void Line(OperationContext& c, int32_t handle, std::string& out);
 
 private:
+    // What the shared walk takes of the context's listing kind (nothing for the title page).
+    ListedKind Listed(OperationContext& c) const;
     bool Passes(OperationContext& c, int section, uint32_t n) const;
     uint32_t SubLines(uint32_t extraLevel, uint32_t airport) const;
     uint32_t RawLines(uint32_t extraLevel, const uint8_t* record) const;
@@ -76,6 +79,7 @@ private:
     std::string loadedName_;
     std::string error_;
     int filterCountry_ = -1;
+    ListingCursor cursor_;
 };
 
 // The listing hooks of the model: the older families' listing of the point sections, and the

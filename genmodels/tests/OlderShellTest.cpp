@@ -1,8 +1,11 @@
-// The older families' programs on the shell: Dallowen's XL Mode command and Fulmaro's compile
-// modes, which the family does not have.
+// The older families' programs on the shell: Dallowen's XL Mode command, Fulmaro's compile
+// modes, which the family does not have, and the title page, countries and airport lines of
+// their listings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "gen/api/ImageFile.h"
 #include "gen/testsupport/ShellTestSupport.h"
@@ -41,12 +44,14 @@ protected:
         App().SetState(kStateStartPending);
         RunUntilIdle();
     }
-    // A database of two airports in two countries and one VOR, and its image "a.img".
-    void MakeImage() {
+    // A database of two airports in two countries and one VOR (and the batch lines `more`), and
+    // its image "a.img".
+    void MakeImage(const std::string& more = "") {
         WriteFile("batch.txt",
                   "ADD|APT|KSEA|US-UNITED STATES|SEATTLE|SEATTLE-TACOMA INTL|N 47#26.940|W122#18.540|433|JA\r\n"
                   "ADD|APT|CYVR|CA-CANADA|VANCOUVER|VANCOUVER INTL|N 49#11.600|W123#11.000|14|JA\r\n"
-                  "ADD|VOR|SEA|US|SEATTLE|SEATTLE VORTAC|N 47#26.120|W122#18.570|116.80|VORTAC\r\n");
+                  "ADD|VOR|SEA|US|SEATTLE|SEATTLE VORTAC|N 47#26.120|W122#18.570|116.80|VORTAC\r\n" +
+                      more);
         WriteFile(App().GetDbFolder() + "/GEO.DAT", "0<");
         Run(kModeBatchUpdate, "batch.txt");
         App().Settings().SetDefaultTitle("Two Fields");
@@ -173,6 +178,54 @@ TEST_F(OlderShell, TitlePageAndCountriesOfEachFamily) {
         App().Settings().recordNumbers = 0;
         App().Settings().nameFilter = "UN";
         EXPECT_EQ(Listing(kListCountries), c.filtered);
+    }
+}
+
+// The lines of a point listing grouped by record: each group starts with the record's line
+// (its kind, "APT", in front) and holds the lines that follow it.
+std::vector<std::vector<std::string>> ByRecord(const std::vector<std::string>& lines, const std::string& kind) {
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& line : lines) {
+        if (line.compare(0, kind.size() + 1, kind + " ") == 0) groups.emplace_back();
+        if (!groups.empty()) groups.back().push_back(line);
+    }
+    return groups;
+}
+
+TEST_F(OlderShell, AirportLinesCarryTheirRunwayFrequencyAndRawLines) {
+    MakeApp(ModelOf(InstallDallowen));
+    MakeImage(
+        "ADD|RWY|KSEA|US|11901X150|16L-34R|hard|ft lts|0\r\n"
+        "ADD|RWY|KSEA|US|9426X150|16C-34C|hard|ft lts|0\r\n"
+        "ADD|FRQ|KSEA|US|TOWER|119.90\r\n");
+    // CYVR has no rwy/com entry: its record's runway summary; KSEA's entry gives a line with the
+    // frequency beside the first runway and one with the second. Extra level 1 puts the record's
+    // 18 bytes first, level 2 the entry's two lines of bytes (a marked entry starts with '*').
+    const struct Case {
+        uint32_t extra;
+        std::string icao;
+        std::vector<size_t> lines;   // per airport listed, its line and those that follow it
+    } cases[] = {
+        {0, "", {2, 3}},
+        {1, "", {3, 4}},
+        {2, "", {2, 5}},
+        {0, "KS", {3}},
+        {2, "KS", {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "extra " << c.extra << " icao " << c.icao);
+        App().Settings().extraDebugLevel = c.extra;
+        App().Settings().icaoFilter = c.icao;
+        const auto groups = ByRecord(Listing(kListApts), "APT");
+        std::vector<size_t> sizes;
+        for (const auto& g : groups) sizes.push_back(g.size());
+        ASSERT_EQ(sizes, c.lines);
+        const auto& ksea = groups.back();
+        EXPECT_EQ(ksea[0].substr(0, 10), "APT  KSEA ");
+        EXPECT_EQ(ksea.back().substr(46), "16C-34C  9400' hard   ft lts");
+        if (c.extra == 1) EXPECT_EQ(ksea[1].size(), 18u * 3);
+        if (c.extra == 2) EXPECT_EQ(ksea[1].substr(0, 4), "*77 ");
+        if (groups.size() == 2) EXPECT_EQ(groups[0].back().substr(47), "..-..      0' soft   no lts");
     }
 }
 
