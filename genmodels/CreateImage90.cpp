@@ -240,33 +240,31 @@ StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& build) {
 }
 
 std::vector<CreateImageRow> CreateImageTable90() {
-    return {
-        {Step::Initialise, "Initialising image file", InitialiseImageFile90},
-        {Step::ScanCountries, "Scanning countries", FrameworkStep(Step::ScanCountries)},
-        {Step::ScanNames, "Scanning city and facility names", FrameworkStep(Step::ScanNames)},
-        {Step::CountApts, "Counting APTS", CountApts92},
-        {Step::ScanApts, "Scanning APTS", FrameworkStep(Step::ScanApts)},
-        {Step::CountInts, "Counting INTS", CountInts92},
-        {Step::CountNdbs, "Counting NDBS", CountNdbs92},
-        {Step::CountVors, "Counting VORS", CountVors92},
-        {Step::CountSua, "Counting SUAS", FrameworkStep(Step::CountSua)},
-        {Step::FlagCountries, "Flagging unused country records", FrameworkStep(Step::FlagCountries)},
-        {Step::FlagNames, "Flagging unused name records", FrameworkStep(Step::FlagNames)},
-        {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
-        {Step::WriteNames, "Writing names table to image file", FrameworkStep(Step::WriteNames)},
-        {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable90},
-        {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords90},
-        {Step::WriteAptIndexes, "Writing APT indexes to image file", WriteIndexes90},
-        {Step::WriteIntRecords, "Writing INT records to image file", FrameworkStep(Step::WriteIntRecords)},
-        {Step::WriteIntIndexes, "Writing INT indexes to image file", WriteIndexes90},
-        {Step::WriteNdbRecords, "Writing NDB records to image file", WriteNdbRecords90},
-        {Step::WriteNdbIndexes, "Writing NDB indexes to image file", WriteIndexes90},
-        {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords90},
-        {Step::WriteVorIndexes, "Writing VOR indexes to image file", WriteIndexes90},
-        {Step::WriteHeader, "Writing Header to image file", WriteImageHeader90},
-        {Step::WriteSua, "Writing SUA Section to image file", WriteSuaSection90},
-        {Step::Sumcheck, "Calculating Sumcheck bytes", CalcSumcheckBytes90},
-    };
+    // The 92/190 table without the FSS/TCC section and the packet count, with the family's own
+    // image file, writers and sumcheck.
+    std::vector<CreateImageRow> rows;
+    for (CreateImageRow row : CreateImageTable92()) {
+        switch (row.id) {
+        case Step::CountTcc:
+        case Step::WriteTcc:
+        case Step::PacketCount: continue;
+        case Step::Initialise: row.fn = InitialiseImageFile90; break;
+        case Step::WriteDetails: row.fn = WriteRwyComApprTable90; break;
+        case Step::WriteAptRecords: row.fn = WriteAptRecords90; break;
+        case Step::WriteNdbRecords: row.fn = WriteNdbRecords90; break;
+        case Step::WriteVorRecords: row.fn = WriteVorRecords90; break;
+        case Step::WriteAptIndexes:
+        case Step::WriteIntIndexes:
+        case Step::WriteNdbIndexes:
+        case Step::WriteVorIndexes: row.fn = WriteIndexes90; break;
+        case Step::WriteHeader: row.fn = WriteImageHeader90; break;
+        case Step::WriteSua: row.fn = WriteSuaSection90; break;
+        case Step::Sumcheck: row.fn = CalcSumcheckBytes90; break;
+        default: break;
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 void InstallCreateImage90(GenModel& model) {
