@@ -1,4 +1,4 @@
-// Fixture of the batch update tests: an empty database in a temporary folder, opened through
+// Fixture of the batch update tests: an empty database in a scratch current folder, opened through
 // the generators' database access, and helpers that apply lines and read records back.
 #pragma once
 
@@ -23,7 +23,7 @@
 #include "gen/batch/BatchUpdate.h"
 #include "gen/shell/GenRun.h"
 #include "gen/testsupport/RecordTestSupport.h"
-#include "platform/testsupport/ScratchDir.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 
 namespace batchtest {
 
@@ -31,13 +31,13 @@ struct ExitCalled {
     int status;
 };
 
-class BatchDbTest : public ::testing::Test {
+class BatchDbTest : public suitetest::ScratchFolderTest {
 protected:
+    BatchDbTest() : ScratchFolderTest("batchtest") {}
+
     void SetUp() override {
-        scratch_ = std::make_unique<suitetest::ScratchDir>("batchtest");
-        dir_ = scratch_->path;
-        std::filesystem::create_directory(dir_ + "/db50");
-        SetDbDir(dir_ + "/db50");
+        std::filesystem::create_directory(dir.File("db50"));
+        SetDbDir(dir.File("db50"));
         SetGenExitHandler([](int status) { throw ExitCalled{status}; });
         opener_ = std::make_unique<CGenDBOpen>();
         ASSERT_EQ(opener_->Status(), 0);
@@ -51,7 +51,6 @@ protected:
         CGenDBOpen::SetActive(nullptr);
         opener_.reset();
         SetGenExitHandler({});
-        scratch_.reset();
     }
 
     // Applies one line as the batch update does; -1 for a comment line.
@@ -87,7 +86,7 @@ protected:
     // The bytes of every file in the database folder, to show that nothing changed.
     std::map<std::string, std::string> Snapshot() const {
         std::map<std::string, std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ + "/db50")) {
+        for (const auto& e : std::filesystem::directory_iterator(dir.File("db50"))) {
             std::ifstream in(e.path(), std::ios::binary);
             std::ostringstream s;
             s << in.rdbuf();
@@ -96,8 +95,6 @@ protected:
         return files;
     }
 
-    std::unique_ptr<suitetest::ScratchDir> scratch_;
-    std::string dir_;
     std::unique_ptr<CGenDBOpen> opener_;
     int32_t next_[kGenFileCount] = {};
 };

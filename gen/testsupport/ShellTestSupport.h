@@ -1,5 +1,5 @@
 // Fixtures of the generator shell tests: a generator application with a quiet headless
-// backend in a temporary working folder, with its settings under a temporary config folder.
+// backend in a scratch working folder, with its settings under a temporary config folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "gen/shell/CGenView.h"
 #include "gen/shell/GenRun.h"
 #include "platform/HeadlessUi.h"
-#include "platform/testsupport/ScratchDir.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 
 namespace shelltest {
 
@@ -83,14 +83,12 @@ inline platform::ScriptedAnswer Answer(std::string match, std::vector<std::pair<
     return platform::ScriptedAnswer{std::move(match), std::move(values), std::move(press), 0};
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public suitetest::ScratchFolderTest {
 protected:
+    ShellTest() : ScratchFolderTest("shelltest") {}
+
     void SetUp() override {
-        scratch_ = std::make_unique<suitetest::ScratchDir>("shelltest");
-        dir_ = scratch_->path;
-        oldDir_ = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir_);
-        ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir.path + "/config").c_str(), 1);
         SetGenExitHandler([](int status) { throw ExitCalled{status}; });
         RememberedSetup() = SetupChoice{};
     }
@@ -98,8 +96,6 @@ protected:
     void TearDown() override {
         app_.reset();
         SetGenExitHandler({});
-        std::filesystem::current_path(oldDir_);
-        scratch_.reset();
     }
 
     // A started application (document, frame and view made; the start message is queued).
@@ -171,13 +167,10 @@ protected:
         out << text;
     }
 
-    const std::string& Dir() const { return dir_; }
+    const std::string& Dir() const { return dir.path; }
 
     std::unique_ptr<CGenApp> app_;
     platform::HeadlessUi* ui_ = nullptr;
-    std::unique_ptr<suitetest::ScratchDir> scratch_;
-    std::string dir_;
-    std::string oldDir_;
 };
 
 }  // namespace shelltest

@@ -24,15 +24,12 @@ protected:
 
     void SetUp() override {
         BatchDbTest::SetUp();
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
         c_.model = &model_;
         c_.settings = &settings_;
         c_.doc = &doc_;
     }
     void TearDown() override {
         EndCompileSession(c_);
-        std::filesystem::current_path(previous_);
         BatchDbTest::TearDown();
     }
 
@@ -121,7 +118,6 @@ protected:
         AddPoint(&VorRecord::vsno, &VorRecord::vident, &VorRecord::vcountry, vsno, ident, country);
     }
 
-    std::filesystem::path previous_;
     GenModel model_;
     GenSettings settings_;
     CGenDoc doc_;

@@ -16,6 +16,7 @@
 #include "gen/api/RecordCoding.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/Listing696.h"
+#include "gen696/tests/TestImage696.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {
@@ -71,28 +72,14 @@ protected:
         recs.insert(recs.end(), c.begin(), c.end());
     }
     void Build() {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        ImageFile696 image(fd);
-        ASSERT_TRUE(image.ZeroDirectory());
-        std::vector<uint8_t> header(512, 0);
-        ASSERT_TRUE(image.Append(header.data(), header.size()));
-        ASSERT_TRUE(image.MoveEnd(kSectionsStart696));
-        ASSERT_TRUE(image.SetDirectoryEntry(0, 512, 104, 8));
-        auto put = [&](int section, const std::vector<uint8_t>& data, uint32_t count, uint8_t size) {
-            ASSERT_TRUE(image.SetDirectoryEntry(section, image.End(), count, size));
-            ASSERT_TRUE(image.Append(data.data(), data.size()));
-        };
-        put(2, std::vector<uint8_t>(country, country + 9), 1, 9);
-        put(3, names, 2, 1);
-        put(12, x1, 164, 3);
-        put(15, recs, static_cast<uint32_t>(recs.size() / 19), 19);
-        if (!airways.empty()) put(45, airways, static_cast<uint32_t>(airways.size() / 8), 8);
-        if (!points.empty()) put(46, points, static_cast<uint32_t>(points.size() / 6), 6);
-        for (const Section& m : more) put(m.number, m.data, m.count, m.size);
-        const uint32_t length = image.End() + 4;
-        ASSERT_TRUE(image.WriteAt(kLengthOffset696, &length, 4));
-        ASSERT_TRUE(image.SealImageCrc());
-        ::close(fd);
+        std::vector<TestSection696> sections = {{2, std::vector<uint8_t>(country, country + 9), 1, 9},
+                                                {3, names, 2, 1},
+                                                {12, x1, 164, 3},
+                                                {15, recs, static_cast<uint32_t>(recs.size() / 19), 19}};
+        if (!airways.empty()) sections.push_back({45, airways, static_cast<uint32_t>(airways.size() / 8), 8});
+        if (!points.empty()) sections.push_back({46, points, static_cast<uint32_t>(points.size() / 6), 6});
+        sections.insert(sections.end(), more.begin(), more.end());
+        ASSERT_NO_FATAL_FAILURE(WriteTestImage696(path, sections));
     }
 
     suitetest::ScratchDir dir{"listed696"};
@@ -104,13 +91,7 @@ protected:
     std::vector<uint8_t> recs;
     std::vector<uint8_t> airways;
     std::vector<uint8_t> points;
-    struct Section {
-        int number;
-        std::vector<uint8_t> data;
-        uint32_t count;
-        uint8_t size;
-    };
-    std::vector<Section> more;   // further sections, in file order
+    std::vector<TestSection696> more;   // further sections, in file order
 };
 
 TEST_F(ListedImage, IdentsNamesAndCountriesAndTheirMarkers) {

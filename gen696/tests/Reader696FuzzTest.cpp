@@ -14,6 +14,8 @@
 #include "gen696/ImageFile696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/SourceImage696.h"
+#include "gen696/tests/TestImage696.h"
+#include "platform/testsupport/ScratchDir.h"
 
 namespace {
 
@@ -40,38 +42,22 @@ std::vector<uint8_t> Mutated(const std::vector<uint8_t>& sound, std::mt19937& rn
 
 class ReaderFuzz : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("fuzz696-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void Write(const fs::path& p, const std::vector<uint8_t>& d) {
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), static_cast<long>(d.size()));
     }
     // A sound image: header, directory, three sections and the seal; its bytes.
     std::vector<uint8_t> SoundImage(const fs::path& path) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        {
-            ImageFile696 image(fd);
-            EXPECT_TRUE(image.ZeroDirectory());
-            std::vector<uint8_t> header(512, 0);
-            EXPECT_TRUE(image.Append(header.data(), header.size()));
-            EXPECT_TRUE(image.MoveEnd(kSectionsStart696));
-            EXPECT_TRUE(image.SetDirectoryEntry(0, 512, 104, 8));
-            for (int s : {1, 2, 41}) {
-                const std::vector<uint8_t> data(60, static_cast<uint8_t>(s));
-                EXPECT_TRUE(image.SetDirectoryEntry(s, image.End() + (s == 41 ? 3 : 0), 30, 2));
-                EXPECT_TRUE(image.Append(data.data(), data.size()));
-            }
-            const uint32_t length = image.End() + 4;
-            EXPECT_TRUE(image.WriteAt(kLengthOffset696, &length, 4));
-            EXPECT_TRUE(image.SealImageCrc());
+        std::vector<TestSection696> sections;
+        for (int s : {1, 2, 41}) {
+            sections.push_back({s, std::vector<uint8_t>(60, static_cast<uint8_t>(s)), 30, 2, s == 41 ? 3u : 0u});
         }
-        ::close(fd);
+        EXPECT_NO_FATAL_FAILURE(WriteTestImage696(path.string(), sections));
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    fs::path dir;
+
+    suitetest::ScratchDir scratch{"fuzz696"};
+    fs::path dir = scratch.path;
 };
 
 TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {

@@ -15,7 +15,7 @@
 #include "manager/GpxWriter.h"
 #include "manager/ImportRecords.h"
 #include "manager/KestraneDatabase.h"
-#include "manager/tests/ManagerTestFolder.h"
+#include "manager/tests/UserRouteFolder.h"
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"
 
@@ -61,15 +61,13 @@ TEST(GarRecordFuzz, ReadersStayInsideRecordsOfAnySize) {
     }
 }
 
-class ExchangeFuzz : public ManagerTestFolder {
+class ExchangeFuzz : public UserRouteFolder {
 protected:
     void SetUp() override {
-        ManagerTestFolder::SetUp();
+        UserRouteFolder::SetUp();
         auto ui = std::make_unique<platform::HeadlessUi>();
         ui->SetStreams(nullptr, nullptr);
         app.SetUi(std::move(ui));
-        ASSERT_EQ(Usr().Open(), 0);
-        ASSERT_EQ(Rte().Open(), 0);
         for (int n = 1; n <= 4; ++n) {
             Usr().usno = n;
             SetField(Usr().uident, "U" + std::to_string(n));
@@ -90,13 +88,6 @@ protected:
             }
         }
     }
-    void TearDown() override {
-        Usr().Close();
-        Rte().Close();
-        ManagerTestFolder::TearDown();
-    }
-    static dfUSR& Usr() { return *KestraneDb().usr; }
-    static dfRTE& Rte() { return *KestraneDb().rte; }
 
     platform::App app;
 };

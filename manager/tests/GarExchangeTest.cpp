@@ -14,25 +14,12 @@
 #include "manager/KestraneDatabase.h"
 #include "manager/RenumberRoute.h"
 #include "manager/RouteSlots.h"
-#include "manager/tests/ManagerTestFolder.h"
+#include "manager/tests/UserRouteFolder.h"
 
 namespace {
 
-class GarExchange : public ManagerTestFolder {
+class GarExchange : public UserRouteFolder {
 protected:
-    void SetUp() override {
-        ManagerTestFolder::SetUp();
-        ASSERT_EQ(Usr().Open(), 0);
-        ASSERT_EQ(Rte().Open(), 0);
-    }
-    void TearDown() override {
-        Usr().Close();
-        Rte().Close();
-        ManagerTestFolder::TearDown();
-    }
-    static dfUSR& Usr() { return *KestraneDb().usr; }
-    static dfRTE& Rte() { return *KestraneDb().rte; }
-
     void AddUsr(int32_t number, const char* ident, int32_t time, const char* name = "NAME") {
         dfUSR& u = Usr();
         u.usno = number;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -13,25 +13,20 @@
 #include "dblib/RecordFile.h"
 #include "dblib/RecordFiles.h"
 #include "dblib/testsupport/RecordTestSupport.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 #include "viewer/CAmbreloDBOpen.h"
 
 namespace viewertest {
 
-class ViewerFolder : public ::testing::Test {
+class ViewerFolder : public suitetest::ScratchFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(dir.Path().empty());
-        char cwd[4096];
-        ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
-        oldCwd = cwd;
-        ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
         ::setenv("XDG_CONFIG_HOME", dir.File(".config").c_str(), 1);
         SetDbDir(".");
     }
     void TearDown() override {
         db.reset();
         SetDbDir(kDbDirName);
-        EXPECT_EQ(::chdir(oldCwd.c_str()), 0);
     }
 
     // The viewer's opener, its record-file objects made (it makes no file).
@@ -77,8 +72,6 @@ protected:
         });
     }
 
-    rectest::TempFolder dir;
-    std::string oldCwd;
     std::unique_ptr<CAmbreloDBOpen> db;
 };
 

@@ -72,15 +72,12 @@ class CompileRun : public batchtest::BatchDbTest {
 protected:
     void SetUp() override {
         BatchDbTest::SetUp();
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
         model_.imageParams = &ImageParams496;
         c_.model = &model_;
         c_.settings = &settings_;
     }
     void TearDown() override {
         EndCompileSession(c_);
-        std::filesystem::current_path(previous_);
         BatchDbTest::TearDown();
     }
 
@@ -103,7 +100,6 @@ protected:
         return false;
     }
 
-    std::filesystem::path previous_;
     GenModel model_;
     GenSettings settings_;
     OperationContext c_;
@@ -274,7 +270,7 @@ TEST_F(CompileRun, OutsideAControlFileTheNewFileWaits) {
     for (const std::string& line : ExampleLines("puget_bat.txt")) Apply(line);
     CGenDoc doc;
     c_.doc = &doc;
-    std::ofstream(dir_ + "/db50/sua.dat") << "old";
+    std::ofstream(dir.File("db50/sua.dat")) << "old";
     std::string text;
     for (const std::string& l : ExampleLines("puget_sua.txt")) text += l + "\n";
     ASSERT_TRUE(Compile(text, CompileSua));
@@ -284,7 +280,7 @@ TEST_F(CompileRun, OutsideAControlFileTheNewFileWaits) {
     EXPECT_EQ(lines[lines.size() - 3], "There is now a file named \"NewSua.dat\" in directory \"db50\"");
     EXPECT_EQ(lines[lines.size() - 2], "To use it, rename it \"sua.dat\" after removing the current one.");
     EXPECT_TRUE(std::filesystem::exists("db50/NewSua.dat"));
-    std::ifstream old(dir_ + "/db50/sua.dat");
+    std::ifstream old(dir.File("db50/sua.dat"));
     std::string content;
     old >> content;
     EXPECT_EQ(content, "old");

@@ -11,6 +11,7 @@
 #include "common/LineWriter.h"
 #include "gen/listing/FullDump.h"
 #include "gen/testsupport/ListingExample.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 
 using namespace listtest;
 
@@ -33,16 +34,10 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-class FullDump : public ::testing::Test {
+class FullDump : public suitetest::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.File(""));
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
-
     void Open(ExampleBuilder builder = ExampleData()) {
-        const std::string path = dir_.File("example.img");
+        const std::string path = dir.File("example.img");
         BuildExample(path, std::move(builder));
         source_.Open(path);
     }
@@ -59,8 +54,6 @@ protected:
         return SplitCrLf(text);
     }
 
-    imgtest::TempDir dir_;
-    std::filesystem::path old_;
     ListingSource source_;
 };
 

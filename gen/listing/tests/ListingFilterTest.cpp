@@ -5,6 +5,7 @@
 
 #include "gen/testsupport/ListingExample.h"
 #include "gen496/ImageParams496.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 
 using namespace listtest;
 
@@ -40,20 +41,10 @@ GeoRect Rect(double swLat, double swLon, double neLat, double neLon) {
     return GeoRect{Deg(swLat), Deg(swLon), Deg(neLat), Deg(neLon)};
 }
 
-class ListingFilters : public ::testing::Test {
-protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.File(""));
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
-
-    imgtest::TempDir dir_;
-    std::filesystem::path old_;
-};
+class ListingFilters : public suitetest::ScratchFolderTest {};
 
 TEST_F(ListingFilters, CountryIcaoNameAndRectangle) {
-    const std::string path = dir_.File("example.img");
+    const std::string path = dir.File("example.img");
     BuildExample(path);
     const std::vector<std::string> none = {kNoMatchingItemsText};
     const FilterCase cases[] = {
@@ -105,7 +96,7 @@ TEST_F(ListingFilters, RectangleAcrossTheDateLine) {
     db.points[kSectionInt] = {{"AAA", Deg(10), Deg(179.5), 0, -1, -1, 0}, {"BBB", Deg(10), Deg(-179.5), 0, -1, -1, 0},
                               {"CCC", Deg(10), Deg(0), 0, -1, -1, 0},     {"DDD", Deg(10), Deg(170), 0, -1, -1, 0},
                               {"EEE", Deg(10), Deg(-170), 0, -1, -1, 0},  {"FFF", Deg(20), Deg(179.9), 0, -1, -1, 0}};
-    const std::string path = dir_.File("dateline.img");
+    const std::string path = dir.File("dateline.img");
     {
         Image image(ImageParams496);
         ASSERT_TRUE(image.Create(path).ok());

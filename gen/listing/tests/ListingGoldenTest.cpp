@@ -11,6 +11,7 @@
 
 #include "gen/testsupport/GoldenFiles.h"
 #include "gen/testsupport/ListingExample.h"
+#include "platform/testsupport/ScratchFolderTest.h"
 
 using namespace listtest;
 
@@ -51,15 +52,12 @@ const GoldenCase kCases[] = {
     {"listing_approaches_dump.txt", kListApproaches, 0, 0, 0, true},
 };
 
-class ListingGolden : public ::testing::Test {
+class ListingGolden : public suitetest::ScratchFolderTest {
 protected:
     void SetUp() override {
-        path_ = dir_.File("example.img");
+        path_ = dir.File("example.img");
         BuildExample(path_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.File(""));
     }
-    void TearDown() override { std::filesystem::current_path(old_); }
 
     std::vector<std::string> ListWith(const GoldenCase& c) {
         ListingSource source;
@@ -72,9 +70,7 @@ protected:
         return source.List(c.kind, request);
     }
 
-    imgtest::TempDir dir_;
     std::string path_;
-    std::filesystem::path old_;
 };
 
 TEST_F(ListingGolden, EverySectionKindMatchesItsGoldenFile) {

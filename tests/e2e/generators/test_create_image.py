@@ -165,6 +165,18 @@ class GeneratorRun(suite.TempFolderRun):
         for name, data in users.items():
             self.assertEqual(self.read("db50", name), data, name)
 
+    def assert_isam_round_trip(self, program, image, a, before_isam=None):
+        """Create ISAM of a.img (after before_isam) into the database keeps the user files, and
+        Create Image then makes b.img with a's bytes."""
+        users = self.user_files()
+        if before_isam:
+            before_isam()
+        self.assertEqual(program([{"Mode": "CreateISAM", "Filename": "a.img"}]), 0, self.err)
+        self.assertEqual(self.err, [])
+        self.assertIn("Database Complete", self.out)
+        self.assert_users_kept(users)
+        self.assertEqual(image("b.img"), a)
+
     def assert_mutations_handled(self, program, good, end, seal, sections, seed):
         """Images with a few random bytes of [0, end) changed and then sealed: each section lists
         and Create ISAM reads them or refuses them, without a crash."""

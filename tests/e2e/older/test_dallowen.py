@@ -43,13 +43,7 @@ class DallowenRun(GeneratorRun):
     def round_trip(self):
         a = self.image("a.img")
         content = self.checked("a.img")
-        users = self.user_files()
-        code = self.dallowen([{"Mode": "CreateISAM", "Filename": "a.img"}])
-        self.assertEqual(code, 0, self.err)
-        self.assertEqual(self.err, [])
-        self.assertIn("Database Complete", self.out)
-        self.assert_users_kept(users)
-        self.assertEqual(self.image("b.img"), a)
+        self.assert_isam_round_trip(self.dallowen, self.image, a)
         return a, content
 
     def db_names(self):

@@ -61,13 +61,9 @@ class RoundTrip(FulmaroRun):
                 self.assertEqual(content["geo_count"], count)
                 self.assertEqual(content["geo"], geo_file(count)[len("%x<" % count):].hex())
                 self.example_records_found(content, KEPT)
-                users = self.user_files()
-                os.remove(self.path("db50", "GEO.DAT"))
-                self.assertEqual(self.fulmaro([{"Mode": "CreateISAM", "Filename": "a.img"}]), 0, self.err)
-                self.assertIn("Database Complete", self.out)
-                self.assert_users_kept(users)
+                self.assert_isam_round_trip(self.fulmaro, self.image, a,
+                                            before_isam=lambda: os.remove(self.path("db50", "GEO.DAT")))
                 self.assertEqual(self.read("db50", "GEO.DAT"), geo_file(count))
-                self.assertEqual(self.image("b.img"), a)
 
     def test_corrupt_or_missing_geo_file(self):
         cases = {"no mark": b"3" * 70, "short": b"3<" + bytes(18 * 2), "no count": b"<" + bytes(80)}

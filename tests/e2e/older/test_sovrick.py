@@ -74,13 +74,7 @@ class RoundTrip(SovrickRun):
         a = self.image("a.img")
         content = self.checked("a.img")
         self.check_records(content)
-        users = self.user_files()
-        code = self.sovrick([{"Mode": "CreateISAM", "Filename": "a.img"}])
-        self.assertEqual(code, 0, self.err)
-        self.assertEqual(self.err, [])
-        self.assertIn("Database Complete", self.out)
-        self.assert_users_kept(users)
-        self.assertEqual(self.image("b.img"), a)
+        self.assert_isam_round_trip(self.sovrick, self.image, a)
         return a, content
 
     def test_image_with_airspace_comes_back_byte_for_byte(self):
