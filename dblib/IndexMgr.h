@@ -12,7 +12,7 @@
 //   may hold a single entry. The root is an empty leaf only when the index is empty; an inner
 //   root hands over to its only child when that child is left after an earlier child went.
 // Invariants of the position:
-// - The current node (CurrentNode() >= 0) is a copy of its slot; its cursor lies in
+// - The current node (m_nodeSlot >= 0) is a copy of its slot; its cursor lies in
 //   -1..Count() (before the first entry .. after the last).
 // - A held path (after Search) runs from the root to the current node: each level's node and
 //   the cursor of the entry leading down, and its last level is the current node. Next, Prev,
@@ -154,7 +154,6 @@ public:
     void ClearCreatedNow() { m_createdNow = false; }
     int32_t Root() const { return m_root; }
     int32_t FirstLeaf() const { return m_firstLeaf; }
-    int32_t CurrentNode() const { return m_nodeSlot; }
     const IndexNode& Node() const { return m_node; }
     int Depth() const { return m_top + 1; }
 

@@ -133,11 +133,9 @@ private:
         bool unique;
     };
     bool Ready() const;
-    void NeedRecordFile();
     [[nodiscard]] int ReadIndexed(int32_t recordNumber);
     int32_t SearchKey(int index, int32_t recordNumber);
     void DeleteKeyOf(int index, int32_t recordNumber);
-    void ResetIndexFile();
     void CheckIndexFile();
     // True when every index exists; a reader (DiskMgr::ReadOnly) that finds one missing takes
     // a file without records for an empty one (false) and reports one with records as damaged.

@@ -42,9 +42,6 @@ public:
         uint32_t recno;
         uint32_t position;
     };
-    const Table<WaypointUse>& Uses() const { return waypointUses_; }
-    // The text of the first point that names a point the image lacks; empty when there is none.
-    const std::string& MissingText() const { return missingText_; }
 
 private:
     // Sections 74 and 73 from the airways' segments.
@@ -62,7 +59,7 @@ private:
     bool ready_ = false;
     Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
     uint32_t missingPoint_ = UINT32_MAX;    // the first point naming a point the image lacks
-    std::string missingText_;
+    std::string missingText_;               // its message
     uint32_t airwayStart_ = 0;
     uint32_t airwayCount_ = 0;
     Table<WaypointUse> waypointUses_;

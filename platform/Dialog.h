@@ -67,7 +67,6 @@ public:
     // Caption (changeable while running).
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
-    const DialogDecl& Declaration() const { return decl_; }
 
     // Controls (valid during RunModal, from OnInit on).
     std::vector<ControlState>& Controls() { return controls_; }

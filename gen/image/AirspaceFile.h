@@ -84,7 +84,6 @@ public:
 
     const TccSectionHeader& Tcc() const { return tcc_; }
     const SuaSectionHeader& Sua() const { return sua_; }
-    uint32_t BodyLength() const { return bodyLength_; }
 
     // The next area record (FSS then TCC, or SUA table a then b) into buf (at least 32 bytes);
     // false at the end. A record the file no longer holds is an error.

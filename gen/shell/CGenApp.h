@@ -65,7 +65,6 @@ public:
     const ControlRun& Control() const { return control_; }
 
     CGenDoc* Document() const { return document_; }
-    void SetDocument(CGenDoc* document) { document_ = document; }
     // The frame's active view as the generator's view (null when none).
     CGenView* GenView() const;
 
@@ -122,7 +121,6 @@ public:
     // The Save As of a control-file section failed: the run ends with the status of a failure.
     void NoteSaveFailed() { saveFailed_ = true; }
     bool OperationNotDone() const { return outcome_ != Outcome::Done; }
-    bool OperationFailed() const { return outcome_ == Outcome::Failed; }
     // True while the open image file is the target this operation created.
     bool CreatedTarget() const { return createdTarget_; }
 

@@ -50,8 +50,6 @@ public:
     void StartListing(const char* fileName, int kind);
 
     int ShownKind() const { return shownKind_; }
-    int RequestedKind() const { return requestedKind_; }
-    int LastShownKind() const { return lastShownKind_; }
     // The requested kind becomes the shown kind (end of a listing).
     void ShowRequestedKind();
 

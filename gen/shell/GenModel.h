@@ -1,5 +1,5 @@
 // The model object: everything that differs between generator programs built on this
-// framework. A program's main fills one and hands it to CGenApp; operations reach it through
+// framework. A program's main fills one and runs it (RunGenerator); operations reach it through
 // the operation context. Hooks left empty mean "nothing of that kind": an operation without a
 // driver ends at once, a listing without an iterator lists nothing.
 #pragma once

@@ -38,9 +38,9 @@ TEST_F(GenRun, TheApplicationsPartsAreItsOwn) {
     EXPECT_EQ(OperationFileOf(View()), "puget.img");
     EXPECT_EQ(OperationSectionOf(View()), 7);
 
-    EXPECT_FALSE(app.OperationFailed());
+    EXPECT_FALSE(app.OperationNotDone());
     NoteOperationFailed(context);
-    EXPECT_TRUE(app.OperationFailed());
+    EXPECT_EQ(app.ExitInstance(), kExitFatal);
 }
 
 }  // namespace
