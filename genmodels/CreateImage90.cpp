@@ -60,14 +60,9 @@ ImageResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, s
     return EncodeNdbRecord(b.params, in, out);
 }
 
-ImageResult EncodeVor90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
-    const ImageBuildParts& b = Parts(build);
-    VorRecordInput in;
-    if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
-    if (in.city.absent) in.city = in.facility;
-    *ident = in.ident;
-    if (ImageResult r = EncodeVorRecord92(b.params, in, out); !r) return r;
-    if (in.vdme & kDmeExtraBits) out[5] |= kDmeBit;
+ImageResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+    if (ImageResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
+    if (Parts(b).vors[i].vdme & kDmeExtraBits) out[5] |= kDmeBit;
     return ImageResult::Ok();
 }
 

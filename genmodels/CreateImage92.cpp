@@ -51,15 +51,20 @@ ImageResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, std::
     return EncodeAptWith92(b, i, false, out, ident);
 }
 
-ImageResult EncodeVor92(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
-    const ImageBuildParts& b = Parts(build);
-    VorRecordInput in;
-    if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
-    *ident = in.ident;
-    return EncodeVorRecord92(b.params, in, out);
+ImageResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+    return EncodeVorWith92(b, i, false, out, ident);
 }
 
 }  // namespace
+
+ImageResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+    const ImageBuildParts& b = Parts(build);
+    VorRecordInput in;
+    if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
+    if (cityFallback && in.city.absent) in.city = in.facility;
+    *ident = in.ident;
+    return EncodeVorRecord92(b.params, in, out);
+}
 
 std::string OperationTitle(const OperationContext& c) {
     if (!c.settings) return "";

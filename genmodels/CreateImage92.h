@@ -31,6 +31,8 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, Airport
 // APT record i of the build with its table flags (`cityFallback`: an absent city takes the
 // facility's pointer).
 ImageResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
+// The same for VOR record i.
+ImageResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
 
 // The family's own steps.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b);
