@@ -107,6 +107,7 @@ struct RunwayAddRules {
     int32_t newPictureKind = 0;
     // Surface and lighting (rsl) and the picture values of the line.
     void (*picture)(const RunwayFields& f, RwyRecord& rec);
+    // After the runway is written: what the family writes of the airport.
     void (*airport)(BatchContext& c, AptRecord& apt, const RunwayFields& f);
 };
 // The ADD of a runway as every family runs it: the line's airport (FindLineAirport), the
