@@ -1,22 +1,29 @@
-// Result of an image-building or image-reading operation: a code and the message text.
+// The result of an operation of the image, listing and compile layers: a code, the message text
+// and, for a compiler's error, its error number.
 #pragma once
 
 #include <string>
+#include <utility>
 
 enum class ImageCode {
     Ok = 0,
-    DataError,      // the database or file cannot be made into (or read as) an image; the user can act
+    DataError,      // the database, file or source text cannot be made into (or read as) what was asked; the user can act
     InternalError,  // a broken invariant of the program: the caller shows it as a program error
 };
 
 struct [[nodiscard]] ImageResult {
     ImageCode code = ImageCode::Ok;
     std::string text;
+    int number = 0;  // a compiler's error number (0: none); `text` is then its detail line
 
     bool ok() const { return code == ImageCode::Ok; }
     explicit operator bool() const { return ok(); }
 
     static ImageResult Ok() { return {}; }
-    static ImageResult Data(std::string message) { return {ImageCode::DataError, std::move(message)}; }
-    static ImageResult Internal(std::string message) { return {ImageCode::InternalError, std::move(message)}; }
+    static ImageResult Data(std::string message) { return {ImageCode::DataError, std::move(message), 0}; }
+    static ImageResult Internal(std::string message) { return {ImageCode::InternalError, std::move(message), 0}; }
+    // A compiler's error: its number and the detail line (empty: none).
+    static ImageResult Compile(int errorNumber, std::string detail = {}) {
+        return {ImageCode::DataError, std::move(detail), errorNumber};
+    }
 };
