@@ -262,7 +262,7 @@ void Dump(Source& s, int shownKind, const char* file) {
         const Clock::time_point start = Clock::now();
         {
             LineWriter out(fd);
-            DumpAllRecords(s.context, modes, out);
+            if (!DumpAllRecords(s.context, modes, out).ok()) std::exit(1);
         }
         const double t = Seconds(start);
         bytes = static_cast<long>(platform::FileSize(fd));
@@ -317,8 +317,7 @@ void BuildLarge696(const std::string& path) {
         in.frequencies.push_back(slot);
     }
     std::vector<uint8_t> block;
-    std::string error;
-    BuildAirportBlock696(in, &block, &error);
+    if (!BuildAirportBlock696(in, &block).ok()) std::exit(1);
     std::vector<uint8_t> recs(static_cast<size_t>(kAirports696) * 29, 0);
     std::vector<uint8_t> info;
     for (int n = 0; n < kAirports696; ++n) {

@@ -40,7 +40,7 @@ private:
 
 constexpr uint8_t kOlderTypeCodes[16] = {0, 5, 6, 7, 10, 11, 12, 62, 17, 18, 19, 20, 22, 23, 24, 25};
 
-bool Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part, std::string* error) {
+ImageResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
     const size_t fixed = std::max<size_t>(7, in.runwayFixedLength);
     const size_t picsExtra = in.pictureLength > 8 ? in.pictureLength - 8 : 0;
     const size_t count = std::min(in.runways.size(), kMaxRunways696);
@@ -52,9 +52,8 @@ bool Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part, std::st
             r.picture[0] = r.picture[1] = 0;
         }
         if (r.length > 0xFFFF || r.width > 0x7FF) {
-            *error = StringFormatC("runway %d: length %u or width %u does not fit its field (65535, 2047)",
-                                   r.serial, r.length, r.width);
-            return false;
+            return ImageResult::Data(StringFormatC("runway %d: length %u or width %u does not fit its field (65535, 2047)",
+                                                   r.serial, r.length, r.width));
         }
         const size_t start = b.Size();
         b.U16(r.length);
@@ -75,10 +74,10 @@ bool Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part, std::st
             for (size_t k = picsExtra; k < picsExtra + 4; ++k) b.Byte(k < kRunwayExtraBytes696 ? r.extra[k] : 0);
         }
     }
-    return true;
+    return ImageResult::Ok();
 }
 
-bool Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part, std::string* error) {
+ImageResult Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
     const size_t count = std::min(in.frequencies.size(), kMaxFrequencies696);
     size_t room = 0;
     for (size_t i = 0; i < count; ++i) room += 5 + in.frequencies[i].blob.size();
@@ -86,9 +85,8 @@ bool Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part, std
     for (size_t i = 0; i < count; ++i) {
         const FrequencySlot696& f = in.frequencies[i];
         if (f.value > 0xFFF) {
-            *error = StringFormatC("frequency %u.%02u outside 108.00-148.95", (f.value + 10800) / 100,
-                                   (f.value + 10800) % 100);
-            return false;
+            return ImageResult::Data(StringFormatC("frequency %u.%02u outside 108.00-148.95", (f.value + 10800) / 100,
+                                                   (f.value + 10800) % 100));
         }
         const bool allOnes = f.flags == -1;
         const uint32_t flags = static_cast<uint32_t>(f.flags);
@@ -102,7 +100,7 @@ bool Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part, std
             for (size_t k = 2; k < f.blob.size() && k <= f.blob[0]; ++k) b.Byte(f.blob[k]);
         }
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 // A local table of the block: entries kept once, each with its "another follows" bit set.
@@ -114,23 +112,22 @@ struct LocalTable {
     std::vector<std::vector<uint8_t>> entries;
 
     // The index of the entry equal to `bytes` with the bit set, appended when there is none.
-    bool Enter(const uint8_t* bytes, size_t size, uint32_t* index, std::string* error) {
+    ImageResult Enter(const uint8_t* bytes, size_t size, uint32_t* index) {
         uint8_t data[kApproachDataBytes696];
         std::memcpy(data, bytes, size);
         data[moreByte] |= moreBit;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].size() == size && std::memcmp(entries[i].data(), data, size) == 0) {
                 *index = static_cast<uint32_t>(i);
-                return true;
+                return ImageResult::Ok();
             }
         }
         if (entries.size() >= limit) {
-            *error = StringFormatC("more than %zu %s", limit, name);
-            return false;
+            return ImageResult::Data(StringFormatC("more than %zu %s", limit, name));
         }
         entries.emplace_back(data, data + size);
         *index = static_cast<uint32_t>(entries.size() - 1);
-        return true;
+        return ImageResult::Ok();
     }
     // All entries, the last with its bit cleared.
     void Part(std::vector<uint8_t>* part) const {
@@ -158,8 +155,8 @@ void Group(Appender& b, uint8_t header, uint32_t typeCode, uint32_t reference) {
 }
 
 // The local tables (mask bits 2, 3, 4) and the approaches (bit 6).
-bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], std::string* error) {
-    if (in.approaches.empty()) return true;
+ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7]) {
+    if (in.approaches.empty()) return ImageResult::Ok();
     LocalTable ints{"local INTs", kMaxLocalIntersections696, 5, 0x01, {}};
     LocalTable ndbs{"local NDBs", kMaxLocalNdbs696, 9, 0x80, {}};
     LocalTable ils{"local ILS info records", kMaxIls696, 11, 0x04, {}};
@@ -174,17 +171,21 @@ bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], s
         ref[0] = a.navaidReference;
         if (a.navaidKind == 8) {
             const size_t size = (a.navaidData[11] & 2) ? kIlsLongBytes696 : kIlsBytes696;
-            if (!ils.Enter(a.navaidData, size, &ref[0], error)) return false;
+            if (ImageResult r = ils.Enter(a.navaidData, size, &ref[0]); !r) return r;
         } else if (a.navaidKind == 7) {
-            if (!ndbs.Enter(a.navaidData, kLocalNdbBytes696, &ref[0], error)) return false;
+            if (ImageResult r = ndbs.Enter(a.navaidData, kLocalNdbBytes696, &ref[0]); !r) return r;
         }
         for (int j = 0; j < kApproachWaypoints696; ++j) {
             const ApproachWaypoint696& w = a.waypoints[j];
             uint32_t& r = ref[static_cast<size_t>(j) + 1];
             r = w.reference;
             if (w.type == 0) continue;
-            if (KindOf(w.type) == 6 && !ints.Enter(w.data, kLocalIntersectionBytes696, &r, error)) return false;
-            if (KindOf(w.type) == 7 && !ndbs.Enter(w.data, kLocalNdbBytes696, &r, error)) return false;
+            if (KindOf(w.type) == 6) {
+                if (ImageResult entered = ints.Enter(w.data, kLocalIntersectionBytes696, &r); !entered) return entered;
+            }
+            if (KindOf(w.type) == 7) {
+                if (ImageResult entered = ndbs.Enter(w.data, kLocalNdbBytes696, &r); !entered) return entered;
+            }
         }
     }
     ints.Part(&parts[kPartLocalInts696]);
@@ -199,9 +200,8 @@ bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], s
         const References& ref = refs[i];
         const bool wide = a.navaidKind < 7;
         if (a.type >= 32 || a.idIndex > 0xFFFF || ref[0] > (wide ? 0xFFFFu : 0xFFu)) {
-            *error = StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field", i, a.type,
-                                   a.idIndex, ref[0]);
-            return false;
+            return ImageResult::Data(StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field", i, a.type,
+                                                   a.idIndex, ref[0]));
         }
         const size_t head = b.Size();
         b.Byte(a.type << 1 | (i + 1 < list.size() ? 1 : 0));
@@ -217,7 +217,7 @@ bool Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7], s
         Group(b, 0x8E, a.waypoints[0].type, ref[1]);
         Group(b, 0x11, a.waypoints[1].type, ref[2]);
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 }  // namespace
@@ -244,13 +244,12 @@ bool AirportShortForm696(const AirportBlockInput696& in, uint32_t* value) {
     return true;
 }
 
-bool BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block, std::string* error) {
+ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block) {
     static thread_local std::vector<uint8_t> parts[7];   // their room kept from block to block
     for (std::vector<uint8_t>& part : parts) part.clear();
-    if (!Runways(in, parts[kPartRunways696], error) || !Frequencies(in, parts[kPartFrequencies696], error) ||
-        !Approaches(in, parts, error)) {
-        return false;
-    }
+    if (ImageResult r = Runways(in, parts[kPartRunways696]); !r) return r;
+    if (ImageResult r = Frequencies(in, parts[kPartFrequencies696]); !r) return r;
+    if (ImageResult r = Approaches(in, parts); !r) return r;
     block->clear();
     uint32_t mask = 0;
     size_t total = 2;
@@ -261,8 +260,7 @@ bool BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* 
         }
     }
     if (total > 0xFFFF) {
-        *error = StringFormatC("block of %zu bytes is over 65535", total);
-        return false;
+        return ImageResult::Data(StringFormatC("block of %zu bytes is over 65535", total));
     }
     block->resize(total);
     uint8_t* out = block->data();
@@ -277,5 +275,5 @@ bool BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* 
     for (const auto& p : parts) {
         if (!p.empty()) out = std::copy(p.begin(), p.end(), out);
     }
-    return true;
+    return ImageResult::Ok();
 }

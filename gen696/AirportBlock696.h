@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
 #include "gen696/AirportInfo696.h"
 
 // A frequency as the builder takes it from the database.
@@ -42,6 +43,6 @@ struct AirportBlockInput696 {
 // false when it needs one.
 bool AirportShortForm696(const AirportBlockInput696& in, uint32_t* value);
 
-// The block (mask, length words, parts); false with a message for a value that does not fit
+// The block (mask, length words, parts); a data error for a value that does not fit
 // its field, a local table over its room or a block over 65535 bytes.
-bool BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block, std::string* error);
+ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block);

@@ -15,11 +15,10 @@ uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
 constexpr uint32_t kAptRecordSize = 29;
 
 // The part table: offsets from the block's start, each part after the mask and all length words.
-bool ReadParts(const uint8_t* s, size_t size, AirportInfo696* info, std::string* error) {
+ImageResult ReadParts(const uint8_t* s, size_t size, AirportInfo696* info) {
     const size_t b = info->offset;
     if (b + 2 > size) {
-        *error = StringFormatC("infad fail: block at %x past section 10", info->offset);
-        return false;
+        return ImageResult::Data(StringFormatC("infad fail: block at %x past section 10", info->offset));
     }
     info->mask = U16(s + b);
     size_t parts = 0;
@@ -29,19 +28,18 @@ bool ReadParts(const uint8_t* s, size_t size, AirportInfo696* info, std::string*
     for (int k = 0; k < 16; ++k) {
         if (((info->mask >> k) & 1) == 0) continue;
         if (word + 2 > size) {
-            *error = StringFormatC("inflen fail: block at %x", info->offset);
-            return false;
+            return ImageResult::Data(StringFormatC("inflen fail: block at %x", info->offset));
         }
         info->partLength[k] = U16(s + word);
         info->partOffset[k] = static_cast<uint32_t>(at);
         word += 2;
         at += info->partLength[k];
         if (b + at > size) {
-            *error = StringFormatC("infad fail: part %d of the block at %x past section 10", k, info->offset);
-            return false;
+            return ImageResult::Data(
+                StringFormatC("infad fail: part %d of the block at %x past section 10", k, info->offset));
         }
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 // The bounds of part k in the section; false when the mask does not announce it.
@@ -56,16 +54,15 @@ std::string PastPart(const AirportInfo696& info, const char* what) {
     return StringFormatC("%s of the block at %x run past their part", what, info.offset);
 }
 
-bool ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* info, std::string* error) {
+ImageResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* info) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(*info, kPartRunways696, &at, &end)) return true;
+    if (!Part(*info, kPartRunways696, &at, &end)) return ImageResult::Ok();
     const size_t fixed = std::max<size_t>(7, layout.runwayFixedLength);
     const size_t picsExtra = layout.pictureLength > 8 ? layout.pictureLength - 8 : 0;
     for (bool more = true; more && info->runways.size() < kMaxRunways696;) {
         if (at + 7 > end) {
-            *error = PastPart(*info, "runways");
-            return false;
+            return ImageResult::Data(PastPart(*info, "runways"));
         }
         const uint8_t* e = s + at;
         RunwaySlot696 r;
@@ -81,8 +78,7 @@ bool ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* 
         size_t n = fixed;
         if (r.pictureFlags & 4) {
             if (at + 8 > end) {
-                *error = PastPart(*info, "runways");
-                return false;
+                return ImageResult::Data(PastPart(*info, "runways"));
             }
             r.designator |= static_cast<uint32_t>(e[7]) << 8;
             ++n;
@@ -95,8 +91,7 @@ bool ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* 
         };
         if (r.pictureFlags & 8) {
             if (at + n + 8 + picsExtra > end) {
-                *error = PastPart(*info, "runways");
-                return false;
+                return ImageResult::Data(PastPart(*info, "runways"));
             }
             r.picture[0] = U32(e + n);
             r.picture[1] = U32(e + n + 4);
@@ -105,31 +100,28 @@ bool ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* 
         }
         if (r.pictureFlags & 16) {
             if (at + n + 4 > end) {
-                *error = PastPart(*info, "runways");
-                return false;
+                return ImageResult::Data(PastPart(*info, "runways"));
             }
             extra = picsExtra;
             takeExtra(at + n, 4);
             n += 4;
         }
         if (at + n > end) {
-            *error = PastPart(*info, "runways");
-            return false;
+            return ImageResult::Data(PastPart(*info, "runways"));
         }
         info->runways.push_back(r);
         at += n;
     }
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ReadFrequencies(const uint8_t* s, AirportInfo696* info, std::string* error) {
+ImageResult ReadFrequencies(const uint8_t* s, AirportInfo696* info) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(*info, kPartFrequencies696, &at, &end)) return true;
+    if (!Part(*info, kPartFrequencies696, &at, &end)) return ImageResult::Ok();
     for (bool more = true; more && info->frequencies.size() < kMaxFrequencies696;) {
         if (at + 4 > end) {
-            *error = PastPart(*info, "frequencies");
-            return false;
+            return ImageResult::Data(PastPart(*info, "frequencies"));
         }
         FrequencyEntry696 f;
         const uint32_t word = U16(s + at);
@@ -142,8 +134,7 @@ bool ReadFrequencies(const uint8_t* s, AirportInfo696* info, std::string* error)
         if (f.type & 0x80) {
             size_t size = 0;
             if (!RemarksBlobSize696(s, at, end, &size)) {
-                *error = PastPart(*info, "frequency remarks");
-                return false;
+                return ImageResult::Data(PastPart(*info, "frequency remarks"));
             }
             f.remarks.reserve(size + 1);
             f.remarks.push_back(static_cast<uint8_t>(size));
@@ -152,31 +143,29 @@ bool ReadFrequencies(const uint8_t* s, AirportInfo696* info, std::string* error)
         }
         info->frequencies.push_back(std::move(f));
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 // Entries of a local table chained by a "more" bit, at most `limit`.
-bool ReadChain(const uint8_t* s, const AirportInfo696& info, int part, size_t (*sizeOf)(const uint8_t*),
-               bool (*more)(const uint8_t*), size_t limit, const char* tooMany, size_t minSize,
-               std::vector<std::vector<uint8_t>>* out, std::string* error) {
+ImageResult ReadChain(const uint8_t* s, const AirportInfo696& info, int part, size_t (*sizeOf)(const uint8_t*),
+                      bool (*more)(const uint8_t*), size_t limit, const char* tooMany, size_t minSize,
+                      std::vector<std::vector<uint8_t>>* out) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(info, part, &at, &end)) return true;
+    if (!Part(info, part, &at, &end)) return ImageResult::Ok();
     for (bool next = at < end; next;) {
         if (out->size() >= limit) {
-            *error = tooMany;
-            return false;
+            return ImageResult::Data(tooMany);
         }
         if (at + minSize > end || at + sizeOf(s + at) > end) {
-            *error = PastPart(info, "local waypoints");
-            return false;
+            return ImageResult::Data(PastPart(info, "local waypoints"));
         }
         const size_t n = sizeOf(s + at);
         out->emplace_back(s + at, s + at + n);
         next = more(s + at);
         at += n;
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 }  // namespace
@@ -204,8 +193,8 @@ bool RemarksBlobSize696(const uint8_t* d, size_t at, size_t end, size_t* size) {
     return true;
 }
 
-bool DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
-                          const InfoLayout696& layout, AirportInfo696* info, std::string* error) {
+ImageResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
+                                 const InfoLayout696& layout, AirportInfo696* info) {
     *info = AirportInfo696{};
     if (!AirportInfoOffset696(record, &info->offset)) {
         RunwaySlot696 r;
@@ -213,34 +202,37 @@ bool DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size
         r.surface = record[24];
         std::memcpy(r.extra, kRunwayExtraDefaults696, sizeof r.extra);
         info->runways.push_back(r);
-        return true;
+        return ImageResult::Ok();
     }
     info->hasBlock = true;
-    return ReadParts(section, sectionSize, info, error) && ReadRunways(section, layout, info, error) &&
-           ReadFrequencies(section, info, error);
+    if (ImageResult r = ReadParts(section, sectionSize, info); !r) return r;
+    if (ImageResult r = ReadRunways(section, layout, info); !r) return r;
+    return ReadFrequencies(section, info);
 }
 
-bool DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const InfoLayout696& layout,
-                                AirportInfo696* info, std::string* error) {
+ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const InfoLayout696& layout,
+                                       AirportInfo696* info) {
     (void)sectionSize;   // every part was bounded by the section when the block was read
-    if (!info->hasBlock || (info->mask & (1u << kPartApproaches696)) == 0) return true;
+    if (!info->hasBlock || (info->mask & (1u << kPartApproaches696)) == 0) return ImageResult::Ok();
     std::vector<std::vector<uint8_t>> ints;
     std::vector<std::vector<uint8_t>> ndbs;
-    if (!ReadChain(
-            s, *info, kPartLocalInts696, [](const uint8_t*) { return kLocalIntersectionBytes696; },
-            [](const uint8_t* e) { return (e[5] & 1) != 0; }, kMaxLocalIntersections696, "too many local INTs",
-            kLocalIntersectionBytes696, &ints, error) ||
-        !ReadChain(
+    ImageResult r = ReadChain(
+        s, *info, kPartLocalInts696, [](const uint8_t*) { return kLocalIntersectionBytes696; },
+        [](const uint8_t* e) { return (e[5] & 1) != 0; }, kMaxLocalIntersections696, "too many local INTs",
+        kLocalIntersectionBytes696, &ints);
+    if (r) {
+        r = ReadChain(
             s, *info, kPartLocalNdbs696, [](const uint8_t*) { return kLocalNdbBytes696; },
             [](const uint8_t* e) { return (e[9] & 0x80) != 0; }, kMaxLocalNdbs696, "too many local NDBs",
-            kLocalNdbBytes696, &ndbs, error) ||
-        !ReadChain(
-            s, *info, kPartIls696,
-            [](const uint8_t* e) { return (e[11] & 2) ? kIlsLongBytes696 : kIlsBytes696; },
-            [](const uint8_t* e) { return (e[11] & 4) != 0; }, kMaxIls696, "too many local ILS info records", 12,
-            &info->ils, error)) {
-        return false;
+            kLocalNdbBytes696, &ndbs);
     }
+    if (r) {
+        r = ReadChain(
+            s, *info, kPartIls696, [](const uint8_t* e) { return (e[11] & 2) ? kIlsLongBytes696 : kIlsBytes696; },
+            [](const uint8_t* e) { return (e[11] & 4) != 0; }, kMaxIls696, "too many local ILS info records", 12,
+            &info->ils);
+    }
+    if (!r) return r;
     for (const auto& e : ints) info->localIntersections.insert(info->localIntersections.end(), e.begin(), e.end());
     for (const auto& e : ndbs) info->localNdbs.insert(info->localNdbs.end(), e.begin(), e.end());
     const LocalTables696 tables{info->localIntersections.data(), info->LocalIntersectionCount(),
@@ -253,8 +245,7 @@ bool DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const Info
     while (at < end && info->approaches.size() < kMaxApproaches696) {
         const int number = static_cast<int>(info->approaches.size());
         if (at + fixed > end) {
-            *error = PastPart(*info, "approaches");
-            return false;
+            return ImageResult::Data(PastPart(*info, "approaches"));
         }
         ApproachEntry696 a;
         const uint8_t* e = s + at;
@@ -265,8 +256,7 @@ bool DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const Info
         size_t n = fixed;
         if (a.navaidKind < 7) {
             if (at + n >= end) {
-                *error = PastPart(*info, "approaches");
-                return false;
+                return ImageResult::Data(PastPart(*info, "approaches"));
             }
             a.navaidReference |= static_cast<uint32_t>(e[n]) << 8;
             ++n;
@@ -275,9 +265,8 @@ bool DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const Info
             const bool ils = a.navaidKind == 8;
             const size_t count = ils ? info->ils.size() : info->LocalNdbCount();
             if (a.navaidReference >= count) {
-                *error = StringFormatC("approach %d of the block at %x: %s %u not in its table", number, info->offset,
-                                       ils ? "ILS" : "local NDB", a.navaidReference);
-                return false;
+                return ImageResult::Data(StringFormatC("approach %d of the block at %x: %s %u not in its table", number,
+                                                       info->offset, ils ? "ILS" : "local NDB", a.navaidReference));
             }
             if (ils) {
                 const std::vector<uint8_t>& r = info->ils[a.navaidReference];
@@ -287,14 +276,15 @@ bool DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const Info
             }
         }
         size_t after = 0;
-        if (!DecodeApproachGroups696(s, at + n, end, layout.groupExtraBytes, number, tables, a, &after, error)) {
-            return false;
+        if (ImageResult r = DecodeApproachGroups696(s, at + n, end, layout.groupExtraBytes, number, tables, a, &after);
+            !r) {
+            return r;
         }
         if (a.waypointCount != 2) info->notes.push_back(StringFormatC("** Approach with %d wpts **", a.waypointCount));
         info->approaches.push_back(a);
         at = after;
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 InfoLayout696 InfoLayoutOf696(const SourceImage696& source) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
+
 inline constexpr size_t kAirwayRecordBytes696 = 8;
 inline constexpr size_t kAirwayPointBytes696 = 6;
 inline constexpr size_t kMaxAirwayPoints696 = 383;
@@ -18,7 +20,7 @@ using AirwayPoint696 = std::array<uint8_t, kAirwayPointBytes696>;
 uint32_t AirwayFirstPoint696(const uint8_t record[kAirwayRecordBytes696]);
 
 // The points of one airway from the `count` 6-byte records of section 46 (`points`), starting
-// at point `first`. False with a message when the chain leaves the section or reaches 384
+// at point `first`. A data error when the chain leaves the section or reaches 384
 // points; `start` (the section's file position) names the place in the message.
-bool ReadAirwayPoints696(const uint8_t* points, size_t count, uint32_t first, uint32_t start,
-                         std::vector<AirwayPoint696>* out, std::string* error);
+ImageResult ReadAirwayPoints696(const uint8_t* points, size_t count, uint32_t first, uint32_t start,
+                                std::vector<AirwayPoint696>* out);

@@ -108,9 +108,8 @@ bool GroupLength696(const uint8_t* d, size_t g, size_t end, size_t* length) {
     return true;
 }
 
-bool KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t reference, const LocalTables696& t,
-                             std::string* error) {
-    if ((type & 4) == 0) return true;
+ImageResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t reference, const LocalTables696& t) {
+    if ((type & 4) == 0) return ImageResult::Ok();
     if (e.waypointCount == 0) {
         for (ApproachWaypoint696& w : e.waypoints) w = ApproachWaypoint696{};
     }
@@ -123,42 +122,36 @@ bool KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t refere
         const size_t count = isInt ? t.intersectionCount : t.ndbCount;
         const size_t size = isInt ? kLocalIntersectionBytes696 : kLocalNdbBytes696;
         if (reference >= count) {
-            *error = StringFormatC("local %s %u of an approach not in its table", isInt ? "INT" : "NDB", reference);
-            return false;
+            return ImageResult::Data(StringFormatC("local %s %u of an approach not in its table", isInt ? "INT" : "NDB", reference));
         }
         std::memcpy(w.data, (isInt ? t.intersections : t.ndbs) + reference * size, size);
     }
     ++e.waypointCount;
-    return true;
+    return ImageResult::Ok();
 }
 
-bool DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes, int approachNumber,
-                             const LocalTables696& tables, ApproachEntry696& entry, size_t* after,
-                             std::string* error) {
+ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes, int approachNumber,
+                                    const LocalTables696& tables, ApproachEntry696& entry, size_t* after) {
     size_t at = offset;
     for (;;) {
         // A segment header, then its groups.
         if (at + 3 > end) {
-            *error = StringFormatC("approach %d runs past its part", approachNumber);
-            return false;
+            return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
         }
         const bool lastSegment = (d[at] & 1) == 0;
         at += 3;
         for (;;) {
             if (at >= end) {
-                *error = StringFormatC("approach %d runs past its part", approachNumber);
-                return false;
+                return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
             }
             const uint8_t header = d[at];
             const uint32_t code = header & 0x1F;
             if (code > kMaxGroupCode696) {
-                *error = StringFormatC("Unknown approach group hdr=%02x aprno=%d", header, approachNumber);
-                return false;
+                return ImageResult::Data(StringFormatC("Unknown approach group hdr=%02x aprno=%d", header, approachNumber));
             }
             size_t length = 0;
             if (!GroupLength696(d, at, end, &length) || at + length > end) {
-                *error = StringFormatC("approach %d runs past its part", approachNumber);
-                return false;
+                return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
             }
             const ReferenceBytes rb = ReferenceOf(code);
             if (rb.high >= 0) {
@@ -170,7 +163,7 @@ bool DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32
                     reference |= static_cast<uint32_t>((d[at + rb.top] >> rb.shift) & 3) << 16;
                 }
                 if (!whole) reference &= (type >> 4) <= 1 ? 0x3FFFFu : 0xFFFFu;
-                if (!KeepApproachWaypoint696(entry, type, reference, tables, error)) return false;
+                if (ImageResult r = KeepApproachWaypoint696(entry, type, reference, tables); !r) return r;
             }
             at += length;
             if (header & 0x40) at += extraBytes;
@@ -179,9 +172,8 @@ bool DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32
         if (lastSegment) break;
     }
     if (at > end) {
-        *error = StringFormatC("approach %d runs past its part", approachNumber);
-        return false;
+        return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
     }
     *after = at;
-    return true;
+    return ImageResult::Ok();
 }

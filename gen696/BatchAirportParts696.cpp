@@ -132,8 +132,7 @@ int BatchAddFrq696(BatchContext& c) {
     const std::string& last = l.Field(l.count);
     const bool hasText = l.count >= 7 && last.compare(0, 2, "R:") == 0;
     Restriction696 restriction;
-    std::string error;
-    if (hasText && !ParseRestriction696(last, &restriction, &error)) return kBatchErrFrq;
+    if (hasText && !ParseRestriction696(last, &restriction)) return kBatchErrFrq;
     const uint8_t typeCode = static_cast<uint8_t>(typeIndex | (mMark ? 64 : 0));
     const int32_t ftype = FrequencyTypeIndex696(typeCode) | (mMark ? kMarked : 0) | typeCode << 8;
 

@@ -512,17 +512,15 @@ void AddBlock(std::string& out, int section, uint32_t count, uint32_t size, cons
 bool WriteFile(OperationContext& c, Sua696Part& a) {
     const std::string folder = CompileFolder(c);
     std::string section69;
-    std::string error;
-    const bool read = VisitDatBlocks696(
+    const ImageResult read = VisitDatBlocks696(
         folder, kSuaFile696,
         [&](const DatBlockHeader& h, const uint8_t* data, size_t size) {
             if (h.IsHeaderBlock() || h.Section() != 69) return;
             section69 = FormatDatHeader(kSuaFile696.name, h.position, h.count, h.size, h.length);
             section69.append(reinterpret_cast<const char*>(data), size);
-        },
-        &error);
+        });
     if (!read) {
-        c.AddLine(error);
+        c.AddLine(read.text);
         c.failed = true;
         CloseCompileTempFiles(c);
         return true;

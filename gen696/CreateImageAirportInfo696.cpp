@@ -125,14 +125,13 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
 
 // The remarks form of a restriction chain: at most 128 bytes, the first (the count of the
 // others) capped at 127.
-bool AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form, std::string* error) const {
+ImageResult AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form) const {
     form->clear();
     size_t need = 1;
     for (int32_t rcsno = first; rcsno > 0 && form->size() < need;) {
         const auto [rec, end] = restrictionsOf_.Of(rcsno);
         if (rec == end) {
-            *error = StringFormatC("Failed to read restrictions record %d", rcsno);
-            return false;
+            return ImageResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
         }
         form->insert(form->end(), rec->rcres, rec->rcres + sizeof rec->rcres);
         need = std::min<size_t>(static_cast<size_t>((*form)[0]) + 1, 128);
@@ -140,12 +139,11 @@ bool AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form
     }
     if (form->size() > need) form->resize(need);
     if (!form->empty() && (*form)[0] > 127) (*form)[0] = 127;
-    return true;
+    return ImageResult::Ok();
 }
 
 // The airport's frequencies, runways and approaches, as the block builder takes them.
-bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in,
-                                     std::string* error) {
+ImageResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in) {
     const int32_t asno = apt.asno;
     const auto [firstFreq, lastFreq] = frequenciesOf_.Of(asno);
     // The slots of the airport before are filled again: their remarks keep their room.
@@ -157,17 +155,16 @@ bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord&
         slot.blob.clear();
         slot.type = FrequencyTypeCode696(f.ftype, f.f431);
         if (f.freq < kFrequencyBase696 || f.freq - kFrequencyBase696 > 0xFFF) {
-            *error = StringFormatC("APT %x: frequency %d.%02d outside 108.00-148.95", asno, f.freq / 100, f.freq % 100);
-            return false;
+            return ImageResult::Data(
+                StringFormatC("APT %x: frequency %d.%02d outside 108.00-148.95", asno, f.freq / 100, f.freq % 100));
         }
         slot.value = static_cast<uint32_t>(f.freq - kFrequencyBase696);
         slot.flags = f.f431;
         if (f.frsno > 0) {
             std::vector<uint8_t>& form = restrictionForm_;
-            if (!RestrictionForm(f.frsno, &form, error) || !RemarksBlobOfForm696(form, &slot.blob, error)) {
-                *error = StringFormatC("APT %x: ", asno) + *error;
-                return false;
-            }
+            ImageResult r = RestrictionForm(f.frsno, &form);
+            if (r) r = RemarksBlobOfForm696(form, &slot.blob);
+            if (!r) return ImageResult::Data(StringFormatC("APT %x: ", asno) + r.text);
         }
         ++frequencies;
     }
@@ -205,7 +202,7 @@ bool AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord&
         std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
         in->runways.push_back(slot);
     }
-    return GatherApproaches(points, apt, in->runways, &in->approaches, error);
+    return GatherApproaches(points, apt, in->runways, &in->approaches);
 }
 
 // The fixed runway length as the image holds it; the approaches' fixed part, which readers
@@ -250,18 +247,17 @@ void AirportInfoPhase::WorkOut(const PointsPhase& points) {
         in.runwayFixedLength = rwDefLenImage_;
         in.approachFixedLength = approachHeadImage_;
         in.pictureLength = static_cast<uint32_t>(picsLen_);
-        std::string error;
-        const auto fail = [&](std::string text) {
+        const auto fail = [&](const std::string& text) {
             out_.failAt = n;
             out_.failText = Framed(text);
         };
-        if (!GatherAirport(points, apt, &in, &error)) return fail(error);
+        if (ImageResult r = GatherAirport(points, apt, &in); !r) return fail(r.text);
         uint32_t value = 0;
         if (AirportShortForm696(in, &value)) {
             aptInfo_[n] = value;
             continue;
         }
-        if (!BuildAirportBlock696(in, &block, &error)) return fail(StringFormatC("APT %x: ", asno) + error);
+        if (ImageResult r = BuildAirportBlock696(in, &block); !r) return fail(StringFormatC("APT %x: ", asno) + r.text);
         if (offset > 0x7FFFFF) return fail(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits", asno, offset));
         aptInfo_[n] = offset;
         aptHasBlock_[n] = 1;

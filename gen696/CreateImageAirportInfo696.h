@@ -65,12 +65,12 @@ private:
     };
     void Prepare(OperationContext& c, ImageFile696& image);
     void WorkOut(const PointsPhase& points);
-    bool RestrictionForm(int32_t first, std::vector<uint8_t>* form, std::string* error) const;
-    bool GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in, std::string* error);
-    bool GatherApproaches(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
-                          std::vector<ApproachEntry696>* out, std::string* error);
-    bool PackReference(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
-                       uint32_t typeCode, int32_t serial, uint32_t* reference, uint8_t* data, std::string* error) const;
+    ImageResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
+    ImageResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in);
+    ImageResult GatherApproaches(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
+                                 std::vector<ApproachEntry696>* out);
+    ImageResult PackReference(const PointsPhase& points, const AptRecord& apt, const std::vector<RunwaySlot696>& runways,
+                              uint32_t typeCode, int32_t serial, uint32_t* reference, uint8_t* data) const;
 
     int picsLen_ = kDefaultPicsLen;
     std::unordered_map<int32_t, Extras> extras_;   // by runway serial number

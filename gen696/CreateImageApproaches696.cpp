@@ -161,18 +161,17 @@ StepStatus AirportInfoPhase::WriteApproachIds(OperationContext& c, ImageFile696&
 
 // The record number, runway slot or packed local entry that an approach's navaid or waypoint
 // names, by the kind in bits 4-7 of its type code (bit 8 of a runway's: its other end).
-bool AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord& apt,
-                                     const std::vector<RunwaySlot696>& runways, uint32_t typeCode, int32_t serial,
-                                     uint32_t* reference, uint8_t* data, std::string* error) const {
+ImageResult AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord& apt,
+                                            const std::vector<RunwaySlot696>& runways, uint32_t typeCode,
+                                            int32_t serial, uint32_t* reference, uint8_t* data) const {
     const auto runwaySlot = [&](int32_t rsno, uint32_t* slot) {
         for (size_t i = 0; i < runways.size(); ++i) {
             if (runways[i].serial == rsno) {
                 *slot = static_cast<uint32_t>(i);
-                return true;
+                return ImageResult::Ok();
             }
         }
-        *error = StringFormatC("Runway record %d for APT %x is absent", rsno, apt.asno);
-        return false;
+        return ImageResult::Data(StringFormatC("Runway record %d for APT %x is absent", rsno, apt.asno));
     };
     const uint32_t kind = typeCode >> 4 & 15;
     switch (kind) {
@@ -180,23 +179,18 @@ bool AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord&
     case 2:
     case 3: {
         const PointType696 type = kPointTypes[kind];
-        if (ImageResult res = FindRecordNumber(points.Map(type), kPointLayouts696[type].name, serial, reference); !res) {
-            *error = res.text;
-            return false;
-        }
-        return true;
+        return FindRecordNumber(points.Map(type), kPointLayouts696[type].name, serial, reference);
     }
     case 5:
-        if (!runwaySlot(serial, reference)) return false;
+        if (ImageResult r = runwaySlot(serial, reference); !r) return r;
         if (typeCode & 0x100) *reference |= 128;
-        return true;
+        return ImageResult::Ok();
     case 6:
     case 7:
     case 8: {
         const auto found = localWaypoints_.find(serial);
         if (found == localWaypoints_.end()) {
-            *error = StringFormatC("Cannot find lwpt lsno = %d", serial);
-            return false;
+            return ImageResult::Data(StringFormatC("Cannot find lwpt lsno = %d", serial));
         }
         const LwptRecord& l = found->second;
         LocalWaypoint696 w;
@@ -207,28 +201,28 @@ bool AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord&
         w.ndbByte = static_cast<uint32_t>(l.ltyp) >> 8 & 0xFF;
         LocalKind696 local = kind == 6 ? LocalKind696::Intersection : kind == 7 ? LocalKind696::Ndb : LocalKind696::Ils;
         if (kind == 8) {
-            if (!runwaySlot(static_cast<int32_t>(static_cast<uint32_t>(l.ltyp) >> 8 & 0x1FFFF), &w.runway)) return false;
+            const int32_t rsno = static_cast<int32_t>(static_cast<uint32_t>(l.ltyp) >> 8 & 0x1FFFF);
+            if (ImageResult r = runwaySlot(rsno, &w.runway); !r) return r;
             if (l.ltyp & 0x2000000) w.runway |= 128;
         }
         *reference = 0;
-        return PackLocalWaypoint696(local, w, apt.alat, apt.along, data, error);
+        return PackLocalWaypoint696(local, w, apt.alat, apt.along, data);
     }
     case 9:
         *reference = 255;
-        return true;
+        return ImageResult::Ok();
     default:
-        *error = StringFormatC("Unknown appr wpt type %2x (recno=%d)", typeCode, serial);
-        return false;
+        return ImageResult::Data(StringFormatC("Unknown appr wpt type %2x (recno=%d)", typeCode, serial));
     }
 }
 
 // The used approaches of the airport, each in the slot of its sequence number, with their
 // navaids and waypoints packed; the slots with waypoints in order.
-bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt,
-                                        const std::vector<RunwaySlot696>& runways, std::vector<ApproachEntry696>* out,
-                                        std::string* error) {
+ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt,
+                                               const std::vector<RunwaySlot696>& runways,
+                                               std::vector<ApproachEntry696>* out) {
     const int32_t asno = apt.asno;
-    if (apocc_.empty()) return true;
+    if (apocc_.empty()) return ImageResult::Ok();
     uint32_t count = 0;
     std::vector<const ApprRecord*>& used = usedApproaches_;
     used.clear();
@@ -238,14 +232,13 @@ bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptReco
             used.push_back(p);
         }
     }
-    if (used.empty()) return true;
+    if (used.empty()) return ImageResult::Ok();
     std::vector<std::pair<int32_t, ApproachEntry696>>& slots = approachSlots_;
     slots.clear();
     for (const ApprRecord* u : used) {
         const ApprRecord& a = *u;
         if (a.pseq < 0 || static_cast<size_t>(a.pseq) >= kMaxApproaches696) {
-            *error = StringFormatC("APT=0x%x: approach sequence %d outside 0-63", asno, a.pseq);
-            return false;
+            return ImageResult::Data(StringFormatC("APT=0x%x: approach sequence %d outside 0-63", asno, a.pseq));
         }
         // Filled in the slot of its sequence number: a later approach of the same number takes it.
         auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == a.pseq; });
@@ -258,8 +251,7 @@ bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptReco
         if (const auto id = approachIdIndex_.find(ApproachIdKey(a)); id != approachIdIndex_.end()) {
             e.idIndex = id->second;
         } else if (ImageResult res = approachIds_.Index(ApproachIdText(a), &e.idIndex); !res) {
-            *error = res.text;
-            return false;
+            return res;
         }
         if (a.pnsno == -1) {
             e.type = static_cast<uint32_t>(ApproachTypeOfPtyp696(a.ptyp));
@@ -268,8 +260,10 @@ bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptReco
         } else {
             e.type = static_cast<uint32_t>(a.p6typ);
             e.navaidKind = static_cast<uint32_t>(a.pntyp);
-            if (!PackReference(points, apt, runways, e.navaidKind << 4, a.pnsno, &e.navaidReference, e.navaidData, error)) {
-                return false;
+            if (ImageResult r =
+                    PackReference(points, apt, runways, e.navaidKind << 4, a.pnsno, &e.navaidReference, e.navaidData);
+                !r) {
+                return r;
             }
         }
         for (int j = 0; j < 4; ++j) {
@@ -278,7 +272,9 @@ bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptReco
             ApproachWaypoint696& w = e.waypoints[e.waypointCount++];
             const uint32_t low = t & 15;
             w.type = (t >> 1 & 0x78) | (t & 0x100) | (low == 1 ? 1 : low == 4 ? 7 : 5);
-            if (!PackReference(points, apt, runways, w.type, a.pwrecno[j], &w.reference, w.data, error)) return false;
+            if (ImageResult r = PackReference(points, apt, runways, w.type, a.pwrecno[j], &w.reference, w.data); !r) {
+                return r;
+            }
         }
         ++count;
     }
@@ -287,10 +283,9 @@ bool AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptReco
         if (e.waypointCount > 0) out->push_back(e);
     }
     if (out->size() < count) {
-        *error = StringFormatC("APT=0x%x: only %zu approaches out of %u", asno, out->size(), count);
-        return false;
+        return ImageResult::Data(StringFormatC("APT=0x%x: only %zu approaches out of %u", asno, out->size(), count));
     }
-    return true;
+    return ImageResult::Ok();
 }
 
 }  // namespace ci696

@@ -87,8 +87,7 @@ void NamesPhase::FlagPoint(int32_t number, const char* kind) {
 }
 
 StepStatus NamesPhase::FlagSectionFile(OperationContext& c, const SectionFileDecl696& decl) {
-    std::string error;
-    const bool ok = VisitDatRecords696(
+    const ImageResult visited = VisitDatRecords696(
         DbFolder(c), decl, {29, 33, 39, 40}, [this](int section, const uint8_t* rec, size_t size) {
             if (section == 29 && size >= 9) Flag(rec[6] | (rec[7] << 8) | (rec[8] << 16), "FSS name");
             if (section == 33 && size >= 19) Flag(rec[10] | (rec[11] << 8) | (rec[18] << 16), "TCC name");
@@ -96,9 +95,8 @@ StepStatus NamesPhase::FlagSectionFile(OperationContext& c, const SectionFileDec
                 Flag(rec[21] | (rec[22] << 8) | (rec[23] << 16), "controller name");
                 Flag(rec[24] | (rec[25] << 8) | (rec[26] << 16), "airspace name");
             }
-        },
-        &error);
-    if (!ok) return Abort(c, Framed(error));
+        });
+    if (!visited) return Abort(c, Framed(visited.text));
     return StepStatus::Next;
 }
 
@@ -213,22 +211,20 @@ StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image) {
     return StepStatus::Again;
 }
 
-bool NamesPhase::PointerOf(int32_t number, NamePointer696* out, std::string* error) const {
+ImageResult NamesPhase::PointerOf(int32_t number, NamePointer696* out) const {
     if (number < 0) {
         *out = {0, 7};
-        return true;
+        return ImageResult::Ok();
     }
     if (static_cast<size_t>(number) >= namePos_.size() || namePos_[static_cast<size_t>(number)] == UINT32_MAX) {
-        *error = StringFormatC("Program error: cannot find name sno %d", number);
-        return false;
+        return ImageResult::Internal(StringFormatC("Program error: cannot find name sno %d", number));
     }
     const uint32_t pos = namePos_[static_cast<size_t>(number)];
     if (pos / 8 > 0x1FFFFF) {
-        *error = StringFormatC("name sno %d: offset %x does not fit its 21 bits", number, pos / 8);
-        return false;
+        return ImageResult::Data(StringFormatC("name sno %d: offset %x does not fit its 21 bits", number, pos / 8));
     }
     *out = {pos / 8, 7 - static_cast<int>(pos % 8)};
-    return true;
+    return ImageResult::Ok();
 }
 
 bool NamesPhase::Begins(uint32_t number, uint32_t* offset, int* bit) const {

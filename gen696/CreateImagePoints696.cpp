@@ -129,10 +129,8 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     if (ImageResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
         return Abort(c, Framed(res.text));
     }
-    std::string error;
-    if (!names.PointerOf(T::First(rec), &h.first, &error) || !names.PointerOf(T::Second(rec), &h.second, &error)) {
-        return Abort(c, Framed(error));
-    }
+    if (ImageResult res = names.PointerOf(T::First(rec), &h.first); !res) return Abort(c, Framed(res.text));
+    if (ImageResult res = names.PointerOf(T::Second(rec), &h.second); !res) return Abort(c, Framed(res.text));
     h.ident = ImageIdent(T::Ident(rec));
     uint8_t bytes[32] = {};
     if (ImageResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
@@ -158,8 +156,7 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
     Points& p = points_[Type];
     const PointSections696& sections = kPointSections696[Type];
     if (c.calls == 0) {
-        std::string error;
-        if (!BuildPointIndexes696(p.indexed, p.x1, &built_, &error)) return Abort(c, Framed(error));
+        if (ImageResult r = BuildPointIndexes696(p.indexed, p.x1, &built_); !r) return Abort(c, Framed(r.text));
     }
     const uint32_t n = static_cast<uint32_t>(p.indexed.size());
     struct Part {

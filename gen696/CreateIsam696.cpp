@@ -193,10 +193,9 @@ StepStatus ReadFailed(OperationContext& c, Isam696& s) {
 StepStatus StepErase(OperationContext& c, Isam696& s) {
     // The image is read and checked whole before anything is erased.
     s.source = std::make_unique<SourceImage696>();
-    std::string error;
-    if (!s.source->Load(c.imageFd, c.imageName, &error)) {
+    if (ImageResult loaded = s.source->Load(c.imageFd, c.imageName); !loaded) {
         if (s.source->ReadError() != 0) NoteOperationFailed(c);
-        return Abort(c, s, error);
+        return Abort(c, s, loaded.text);
     }
     // Every airport's information block is read before anything is erased.
     if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s) || !ReadApproachIds(s)) {
@@ -206,10 +205,9 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     for (uint32_t n = 0; n < s.recCount; ++n) {
         AirportInfo696 info;
         const uint8_t* rec = &s.recs[static_cast<size_t>(n) * 29];
-        if (!DecodeAirportInfo696(rec, s.info.data(), s.info.size(), layout, &info, &error) ||
-            !DecodeAirportApproaches696(s.info.data(), s.info.size(), layout, &info, &error)) {
-            return Abort(c, s, StringFormatC("*** APT record %u: %s ***", n, error.c_str()));
-        }
+        ImageResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), layout, &info);
+        if (decoded) decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), layout, &info);
+        if (!decoded) return Abort(c, s, StringFormatC("*** APT record %u: %s ***", n, decoded.text.c_str()));
         for (size_t k = 0; k < info.approaches.size(); ++k) {
             if (info.approaches[k].idIndex >= s.approachIds.size()) {
                 return Abort(c, s, StringFormatC("*** APT record %u: approach %zu names approach ID %u of %zu ***", n, k,
@@ -227,9 +225,10 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     std::vector<AirwayPoint696> chain;
     for (uint32_t k = 0; k < airways; ++k) {
         const uint32_t start = s.source->Directory().size() > 46 ? s.source->Directory()[46].start : 0;
-        if (!ReadAirwayPoints696(s.info.data(), points, AirwayFirstPoint696(&s.recs[k * kAirwayRecordBytes696]), start,
-                                 &chain, &error)) {
-            return Abort(c, s, StringFormatC("*** airway record %u: %s ***", k, error.c_str()));
+        if (ImageResult read = ReadAirwayPoints696(s.info.data(), points,
+                                                   AirwayFirstPoint696(&s.recs[k * kAirwayRecordBytes696]), start, &chain);
+            !read) {
+            return Abort(c, s, StringFormatC("*** airway record %u: %s ***", k, read.text.c_str()));
         }
     }
     s.recs.clear();
@@ -240,8 +239,10 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     if (c.settings && c.settings->debugLevel != 0) {
         for (const std::string& line : s.source->SectionMapLines()) c.AddLine(line);
     }
-    if (!EraseListedFiles(c, *s.framework, kEraseList696, sizeof kEraseList696 / sizeof kEraseList696[0], &error)) {
-        return Abort(c, s, error);
+    if (ImageResult erased =
+            EraseListedFiles(c, *s.framework, kEraseList696, sizeof kEraseList696 / sizeof kEraseList696[0]);
+        !erased) {
+        return Abort(c, s, erased.text);
     }
     for (int f : kFilesWritten) c.nextSerial[f] = 0;
     c.nextSerial[kFileRestr] = 1;
@@ -468,9 +469,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
     dbif_add(apt);
     const uint8_t* rec = &s.recs[static_cast<size_t>(c.calls) * 29];
     AirportInfo696 info;
-    std::string error;
-    if (!DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info, &error)) {
-        return Abort(c, s, "*** " + error + " ***");
+    if (ImageResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info); !decoded) {
+        return Abort(c, s, "*** " + decoded.text + " ***");
     }
     for (const FrequencyEntry696& e : info.frequencies) {
         FreqRecord f{};
@@ -483,8 +483,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         f.f431 = static_cast<int32_t>(remarksFlags << 16 | static_cast<uint32_t>(e.further) << 8 | e.flagBits << 4);
         if (!e.remarks.empty()) {
             std::vector<uint8_t> form;
-            if (!RemarksFormOfBlob696(e.remarks, &form, &error)) {
-                return Abort(c, s, "*** " + StringFormatC("APT %x: ", apt.asno) + error + " ***");
+            if (ImageResult formed = RemarksFormOfBlob696(e.remarks, &form); !formed) {
+                return Abort(c, s, "*** " + StringFormatC("APT %x: ", apt.asno) + formed.text + " ***");
             }
             f.frsno = AddRestrictionChain(c, form);
         }
@@ -525,8 +525,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         s.extrasText += "  (" + ident.substr(0, 8) + ")\n";
     }
     if (info.hasBlock) {
-        if (!DecodeAirportApproaches696(s.info.data(), s.info.size(), s.layout, &info, &error)) {
-            return Abort(c, s, "*** " + error + " ***");
+        if (ImageResult decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), s.layout, &info); !decoded) {
+            return Abort(c, s, "*** " + decoded.text + " ***");
         }
         WriteApproachRecords696(c, apt, info, runwaySerials, s.approachIds);
     }
@@ -564,11 +564,11 @@ StepStatus StepAirways(OperationContext& c, Isam696& s) {
     std::copy(rec, rec + kAirwayRecordBytes696, w.wrec);
     dbif_add(w);
     std::vector<AirwayPoint696> points;
-    std::string error;
     const uint32_t start = s.source->Directory().size() > 46 ? s.source->Directory()[46].start : 0;
-    if (!ReadAirwayPoints696(s.info.data(), s.info.size() / kAirwayPointBytes696, AirwayFirstPoint696(rec), start,
-                             &points, &error)) {
-        return Abort(c, s, "*** " + error + " ***");
+    if (ImageResult read = ReadAirwayPoints696(s.info.data(), s.info.size() / kAirwayPointBytes696,
+                                               AirwayFirstPoint696(rec), start, &points);
+        !read) {
+        return Abort(c, s, "*** " + read.text + " ***");
     }
     for (size_t i = 0; i < points.size(); ++i) {
         AwpsRecord p{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
 #include "gen696/PointRecords696.h"
 #include "gen696/PointSections696.h"
 #include "gen696/SourceImage696.h"
@@ -26,9 +27,9 @@ inline uint32_t U24At(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[
 
 class ListedImage696 {
 public:
-    // Checks the image of the open descriptor and reads it whole. False with the message that
-    // refuses it.
-    bool Load(int fd, const std::string& name, std::string* error);
+    // Checks the image of the open descriptor and reads it whole. A data error with the message
+    // that refuses it.
+    ImageResult Load(int fd, const std::string& name);
 
     const SourceImage696& Source() const { return source_; }
     const uint8_t* Header() const { return data_.get(); }

@@ -142,9 +142,8 @@ void OpenImageSource696(OperationContext& context, ListingState696& state) {
         return;
     }
     auto image = std::make_unique<ListedImage696>();
-    std::string error;
-    if (!image->Load(context.imageFd, context.imageName, &error)) {
-        context.AddLine(error);
+    if (ImageResult loaded = image->Load(context.imageFd, context.imageName); !loaded) {
+        context.AddLine(loaded.text);
         context.AddLine("");
         return;
     }

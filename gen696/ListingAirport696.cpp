@@ -196,14 +196,15 @@ bool DecodeListedAirport696(ListingState696& state, uint32_t n) {
     const ListedImage696& image = *state.image;
     state.airportOf = static_cast<int32_t>(n);
     state.airport = AirportInfo696();
-    std::string error;
     const ListedImage696::Span info = image.Bytes(kSectionInfo);
     const uint8_t* record = image.Point(kApt696, n);
-    state.airportSound = record && DecodeAirportInfo696(record, info.data, info.size, InfoLayoutOf696(image.Source()),
-                                                         &state.airport, &error);
+    // A block that does not decode is listed as unsound; its reason is not shown.
+    state.airportSound =
+        record &&
+        DecodeAirportInfo696(record, info.data, info.size, InfoLayoutOf696(image.Source()), &state.airport).ok();
     if (state.airportSound && (state.airport.mask & 0x40)) {
-        state.airportSound = DecodeAirportApproaches696(info.data, info.size, InfoLayoutOf696(image.Source()),
-                                                        &state.airport, &error);
+        state.airportSound =
+            DecodeAirportApproaches696(info.data, info.size, InfoLayoutOf696(image.Source()), &state.airport).ok();
     }
     return state.airportSound;
 }

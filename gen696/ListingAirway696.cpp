@@ -48,9 +48,9 @@ std::string AltitudeText(uint32_t value) {
 bool ReadPoints(const ListedImage696& image, const uint8_t* record, std::vector<AirwayPoint696>* points) {
     const ListedImage696::Span section = image.Bytes(kSectionPoints);
     const uint32_t count = image.RecordCount(kSectionPoints);
-    std::string error;
-    const bool sound = image.RecordSize(kSectionPoints) == kAirwayPointBytes696 &&
-                       ReadAirwayPoints696(section.data, count, AirwayFirstPoint696(record), section.start, points, &error);
+    const bool sound =
+        image.RecordSize(kSectionPoints) == kAirwayPointBytes696 &&
+        ReadAirwayPoints696(section.data, count, AirwayFirstPoint696(record), section.start, points).ok();
     if (!points->empty() && (*points)[0][0] == kHead) points->erase(points->begin());
     return sound;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gen/api/Result.h"
+
 enum class LocalKind696 { Intersection, Ndb, Ils };
 
 struct LocalWaypoint696 {
@@ -23,10 +25,10 @@ struct LocalWaypoint696 {
 size_t LocalWaypointBytes696(LocalKind696 kind);
 
 // Packs the waypoint into `out` (LocalWaypointBytes696 bytes, zeroed first) for the airport at
-// (aptLat, aptLon). False with a message when its distance from the airport or its frequency
+// (aptLat, aptLon). A data error when its distance from the airport or its frequency
 // does not fit.
-bool PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
-                          uint8_t* out, std::string* error);
+ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
+                                 uint8_t* out);
 
 // The waypoint of a packed entry; its position is the airport's less the relative one, kept to
 // 128 angle units.

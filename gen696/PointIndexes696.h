@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
 #include "platform/BulkMemory.h"
 
 inline constexpr uint32_t kX1Entries696 = 164;
@@ -40,9 +41,9 @@ void SortWordsByKey696(SortWords696* words);
 bool GridBox696(int32_t lat, int32_t lon, int32_t* box);
 
 // Builds the indexes of `points` (record number = position) with the X1 table the records
-// step filled; false with "grid box out of range %d" or "x2 record out of sequence %d".
-bool BuildPointIndexes696(std::span<const IndexedPoint696> points, const uint32_t (&x1)[kX1Entries696],
-                          PointIndexes696* out, std::string* error);
+// step filled; a data error "grid box out of range %d" or "x2 record out of sequence %d".
+ImageResult BuildPointIndexes696(std::span<const IndexedPoint696> points, const uint32_t (&x1)[kX1Entries696],
+                                 PointIndexes696* out);
 
 // The 26-byte record of run k (boxes 5k to 5k + 4) with the counts and first positions of its
 // boxes; `highBits` places bits 16-17 of the five first positions (X5 or airway grid form).

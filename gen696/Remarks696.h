@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-// Image blob -> database form; false with a message for a blob that is cut short or an
+#include "gen/api/Result.h"
+
+// Image blob -> database form; a data error for a blob that is cut short or an
 // altitude that the form cannot hold.
-bool RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form, std::string* error);
-// Database form -> image blob; false with a message for a form that is cut short.
-bool RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob, std::string* error);
+ImageResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form);
+// Database form -> image blob; a data error for a form that is cut short.
+ImageResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob);

@@ -11,10 +11,9 @@ constexpr int32_t kThirdDecimal = 1 << 5;
 
 }  // namespace
 
-bool ParseRestriction696(const std::string& text, Restriction696* out, std::string* error) {
+ImageResult ParseRestriction696(const std::string& text, Restriction696* out) {
     if (text.compare(0, 2, "R:") != 0) {
-        *error = "restriction text without \"R:\"";
-        return false;
+        return ImageResult::Data("restriction text without \"R:\"");
     }
     size_t at = 2;
     uint32_t bits = 0;
@@ -30,12 +29,11 @@ bool ParseRestriction696(const std::string& text, Restriction696* out, std::stri
     Restriction696 r;
     const ImageResult result = EncodeRestrictionText("R:" + text.substr(at), &r.form, rules);
     if (!result.ok()) {
-        *error = result.text;
-        return false;
+        return ImageResult::Data(result.text);
     }
     r.flagBits = bits | static_cast<uint32_t>(r.form[1] & 0x1F) << 16;
     *out = std::move(r);
-    return true;
+    return ImageResult::Ok();
 }
 
 int32_t FrequencyFlags696(int32_t f431, uint32_t flagBits, bool thirdDecimalMark) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
+
 struct FreqRecord;
 
 struct Restriction696 {
@@ -14,9 +16,9 @@ struct Restriction696 {
     uint32_t flagBits = 0;       // bits 16-23 of `f431`: F bits 0-4, bit 21 TX, bit 22 RX
 };
 
-// False (with a message) for a form that the image cannot hold; *out is then untouched. The
+// A data error for a form that the image cannot hold; *out is then untouched. The
 // text must begin with "R:".
-bool ParseRestriction696(const std::string& text, Restriction696* out, std::string* error);
+ImageResult ParseRestriction696(const std::string& text, Restriction696* out);
 
 // The frequency's `f431` with bits 16-23 replaced and bit 5 (the third-decimal mark) set or
 // cleared; bits 0-15 stay, all ones counting as 0.

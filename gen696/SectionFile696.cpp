@@ -69,13 +69,12 @@ size_t NeededSize(int section) {
     }
 }
 
-bool PointerOf(const SectionLinks696& links, uint32_t number, uint32_t* offset, int* bit, std::string* error) {
+ImageResult PointerOf(const SectionLinks696& links, uint32_t number, uint32_t* offset, int* bit) {
     *offset = 0;
     *bit = 7;
-    if (number == kNoNameNumber696) return true;
-    if (links.pointerOf && links.pointerOf(number, offset, bit)) return true;
-    *error = StringFormatC("Program error: cannot find name sno %d", static_cast<int>(number));
-    return false;
+    if (number == kNoNameNumber696) return ImageResult::Ok();
+    if (links.pointerOf && links.pointerOf(number, offset, bit)) return ImageResult::Ok();
+    return ImageResult::Internal(StringFormatC("Program error: cannot find name sno %d", static_cast<int>(number)));
 }
 
 // The text of the next block header: the bytes up to and including "<", at most
@@ -149,14 +148,14 @@ uint32_t SectionDataLength696(const std::vector<ImageDirectoryEntry>& directory,
     return e.count * e.size;
 }
 
-bool RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile696& image,
-                        const SectionLinks696& links, std::string* error) {
-    if (size < NeededSize(section)) return true;
+ImageResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile696& image,
+                               const SectionLinks696& links) {
+    if (size < NeededSize(section)) return ImageResult::Ok();
     uint32_t offset = 0;
     int bit = 7;
     switch (section) {
     case kSectionFss:
-        if (!PointerOf(links, U24(rec + 6), &offset, &bit, error)) return false;
+        if (ImageResult r = PointerOf(links, U24(rec + 6), &offset, &bit); !r) return r;
         if (offset >= 0x80000) {
             offset = 0;
             bit = 7;
@@ -165,16 +164,16 @@ bool RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile6
         rec[7] = static_cast<uint8_t>(offset >> 8);
         PutBitsAt(rec, 66, 3, static_cast<uint32_t>(bit));
         PutBitsAt(rec, 69, 3, offset >> 16);
-        return true;
+        return ImageResult::Ok();
     case kSectionTcc: {
         const uint32_t number = rec[10] | (rec[11] << 8) | (static_cast<uint32_t>(rec[18]) << 16);
-        if (!PointerOf(links, number, &offset, &bit, error)) return false;
+        if (ImageResult r = PointerOf(links, number, &offset, &bit); !r) return r;
         rec[10] = static_cast<uint8_t>(offset);
         rec[11] = static_cast<uint8_t>(offset >> 8);
         PutBitsAt(rec, 144, 3, static_cast<uint32_t>(bit));
         PutBitsAt(rec, 147, 5, offset >> 16);
         PutU24(rec + 14, (U24(rec + 14) + image.Entry(kSectionTccData).start) & 0xFFFFFF);
-        return true;
+        return ImageResult::Ok();
     }
     case kSectionSuaA:
     case kSectionSuaB: {
@@ -182,7 +181,7 @@ bool RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile6
         const uint32_t bitAt[2] = {43, 99};
         for (int k = 0; k < 2; ++k) {
             const uint32_t number = U24(rec + at[k]);
-            if (!PointerOf(links, number, &offset, &bit, error)) return false;
+            if (ImageResult r = PointerOf(links, number, &offset, &bit); !r) return r;
             PutU24(rec + at[k], offset & 0x1FFFFF);
             PutBitsAt(rec, bitAt[k], 3, static_cast<uint32_t>(bit));
         }
@@ -192,10 +191,10 @@ bool RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile6
             const uint32_t record = links.airportRecord ? links.airportRecord(ref & 0x3FFFF) : kNoAirport696;
             PutU24(rec + 27, (ref & ~0x3FFFFu) | (record & 0x3FFFF));
         }
-        return true;
+        return ImageResult::Ok();
     }
     default:
-        return true;
+        return ImageResult::Ok();
     }
 }
 
@@ -299,7 +298,8 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
                 record[kPicsLenByte - sectionOffset_] = static_cast<uint8_t>(picsLen);
                 record[kPicsLenByte - sectionOffset_ + 1] = static_cast<uint8_t>(picsLen >> 8);
             }
-        } else if (!RecordIntoImage696(section, record, size, image, links, error)) {
+        } else if (ImageResult r = RecordIntoImage696(section, record, size, image, links); !r) {
+            *error = std::move(r.text);
             return Result::Failed;
         }
         --recordsPending_;
@@ -361,15 +361,13 @@ namespace {
 
 // The blocks of a section file in file order, read one at a time; the bytes of a block that
 // `wanted` turns down are passed over unread.
-bool VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
-                 const std::function<bool(const DatBlockHeader& header)>& wanted,
-                 const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit,
-                 std::string* error) {
+ImageResult VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
+                        const std::function<bool(const DatBlockHeader& header)>& wanted,
+                        const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
     const std::string path = SectionFilePath696(folder, decl.name);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        *error = StringFormatC("Cannot Open %s: %s", path.c_str(), std::strerror(errno));
-        return false;
+        return ImageResult::Data(StringFormatC("Cannot Open %s: %s", path.c_str(), std::strerror(errno)));
     }
     const std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
     const int64_t length = platform::FileSize(fileno(f));
@@ -380,28 +378,24 @@ bool VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
         const std::string text = ReadDatHeaderText(f);
         DatBlockHeader h;
         if (!ParseDatHeader(text, decl.name, &h)) {
-            *error = damaged;
-            return false;
+            return ImageResult::Data(damaged);
         }
         at += static_cast<int64_t>(text.size());
-        if (h.End()) return true;
+        if (h.End()) return ImageResult::Ok();
         const uint64_t bytes = RecordSection696(h.Section()) && !h.IsHeaderBlock()
                                    ? static_cast<uint64_t>(h.count) * h.size
                                    : h.length;
         if (length < 0 || bytes > static_cast<uint64_t>(length - at)) {
-            *error = damaged;
-            return false;
+            return ImageResult::Data(damaged);
         }
         if (wanted(h)) {
             data.resize(static_cast<size_t>(bytes));
             if (fread_unlocked(data.data(), 1, data.size(), f) != data.size()) {
-                *error = damaged;
-                return false;
+                return ImageResult::Data(damaged);
             }
             visit(h, data.data(), data.size());
         } else if (std::fseek(f, static_cast<long>(bytes), SEEK_CUR) != 0) {
-            *error = damaged;
-            return false;
+            return ImageResult::Data(damaged);
         }
         at += static_cast<int64_t>(bytes);
     }
@@ -409,15 +403,13 @@ bool VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
 
 }  // namespace
 
-bool VisitDatBlocks696(const std::string& folder, const SectionFileDecl696& decl,
-                       const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit,
-                       std::string* error) {
-    return VisitBlocks(folder, decl, [](const DatBlockHeader&) { return true; }, visit, error);
+ImageResult VisitDatBlocks696(const std::string& folder, const SectionFileDecl696& decl,
+                              const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
+    return VisitBlocks(folder, decl, [](const DatBlockHeader&) { return true; }, visit);
 }
 
-bool VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl, const std::vector<int>& sections,
-                        const std::function<void(int section, const uint8_t* record, size_t size)>& visit,
-                        std::string* error) {
+ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl, const std::vector<int>& sections,
+                               const std::function<void(int section, const uint8_t* record, size_t size)>& visit) {
     return VisitBlocks(
         folder, decl,
         [&](const DatBlockHeader& h) {
@@ -426,8 +418,7 @@ bool VisitDatRecords696(const std::string& folder, const SectionFileDecl696& dec
         },
         [&](const DatBlockHeader& h, const uint8_t* data, size_t) {
             for (uint32_t r = 0; r < h.count; ++r) visit(h.Section(), data + static_cast<size_t>(r) * h.size, h.size);
-        },
-        error);
+        });
 }
 
 // ---- Write from an image -------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gen/api/Result.h"
 #include "platform/AtomicFile.h"
 
 class ImageFile696;
@@ -74,9 +75,9 @@ struct SectionLinks696 {
 };
 
 // A record of section 29, 33, 39 or 40 from the file's form into the image's; `image` holds the
-// new starts of sections 34 and 41. False with *error for a name number the names do not have.
-bool RecordIntoImage696(int section, uint8_t* record, size_t size, const ImageFile696& image,
-                        const SectionLinks696& links, std::string* error);
+// new starts of sections 34 and 41. An internal error for a name number the names do not have.
+ImageResult RecordIntoImage696(int section, uint8_t* record, size_t size, const ImageFile696& image,
+                               const SectionLinks696& links);
 // The same record from the image's form into the file's; `sectionStart` gives a section's start
 // (section 41: its block's start, 3 bytes before the directory's value).
 void RecordIntoFile696(int section, uint8_t* record, size_t size, const std::function<uint32_t(int)>& sectionStart,
@@ -136,16 +137,16 @@ private:
 };
 
 // The blocks of a section file in file order, each read whole (the end block not visited): `visit`
-// gets each block's header and bytes. False with the message of a missing or damaged file.
-bool VisitDatBlocks696(const std::string& folder, const SectionFileDecl696& decl,
-                       const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit,
-                       std::string* error);
+// gets each block's header and bytes. A data error with the message of a missing or damaged file.
+ImageResult VisitDatBlocks696(
+    const std::string& folder, const SectionFileDecl696& decl,
+    const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit);
 // The records of sections `sections` in a section file, a block at a time (the other blocks
 // passed over): `visit` gets each record.
-// False with the message of a missing or damaged file.
-bool VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl, const std::vector<int>& sections,
-                        const std::function<void(int section, const uint8_t* record, size_t size)>& visit,
-                        std::string* error);
+// A data error with the message of a missing or damaged file.
+ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
+                               const std::vector<int>& sections,
+                               const std::function<void(int section, const uint8_t* record, size_t size)>& visit);
 
 // A section's data length in a section file: the distance from its start to the nearest start
 // of the directory more than 3 bytes beyond it; count x size when there is none; 0 for a start

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "gen/api/Result.h"
 #include "gen696/ImageFile696.h"
 
 class SourceImage696 {
 public:
     // Loads and checks the image of the open descriptor: entry 0, every section within the
-    // file, the length word and the seal. False with a message naming the fault; a read that
+    // file, the length word and the seal. A data error naming the fault; a read that
     // failed gives "Cannot read NAME: reason" (and ReadError()).
-    bool Load(int fd, const std::string& name, std::string* error);
+    ImageResult Load(int fd, const std::string& name);
     // Later loads check the layout only: the seal is not read (telling an image of the family
     // from another file needs no pass over its whole contents).
     void SkipSealCheck() { checkSeal_ = false; }

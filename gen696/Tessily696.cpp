@@ -184,8 +184,7 @@ void InstallTessily(GenModel& model) {
         // Its layout tells the family: a file whose seal is damaged is still the family's image.
         SourceImage696 image;
         image.SkipSealCheck();
-        std::string why;
-        const bool sound = image.Load(fd, path, &why);
+        const bool sound = image.Load(fd, path).ok();   // only whether the file is one of the family's
         *readError = image.ReadError();
         platform::CloseQuietly(fd);
         return sound;

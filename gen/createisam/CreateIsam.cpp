@@ -83,8 +83,7 @@ void InstallCreateIsam(GenModel& model, const std::vector<IsamStepRow>& rows) {
 }
 
 StepStatus AbortCreateIsam(OperationContext& c, CreateIsamState& s, const std::string& message) {
-    std::string ignored;
-    EndRebuild(c, s, false, &ignored);
+    DiscardRebuild(c, s);
     s.Clear();
     if (!message.empty()) platform::ShowMessage(message);
     CGenView* view = c.app ? c.app->GenView() : nullptr;
@@ -105,9 +104,8 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
         const StepStatus status = row.fn(c);
         if (status == StepStatus::Stop || c.Stopped()) {
             // Stopped: a new database goes whole with its changes; the old one is as it was.
-            std::string ignored;
             if (state.rebuild) {
-                EndRebuild(c, state, false, &ignored);
+                DiscardRebuild(c, state);
             } else {
                 dbtx::Commit();
             }
@@ -126,9 +124,8 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
         if (c.step < table.size()) return false;
     }
     // The new database takes the old one's place only now, complete and synced.
-    std::string error;
-    if (!EndRebuild(c, state, true, &error)) {
-        AbortCreateIsam(c, state, error);
+    if (ImageResult committed = CommitRebuild(c, state); !committed) {
+        AbortCreateIsam(c, state, committed.text);
         if (c.app) c.app->NoteOperationFailed();
         return true;
     }

@@ -75,10 +75,9 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
                               const char* const* list, size_t count);
 // Closes the database, checks that every existing file of the list (a record file's name
 // stands for its .dta and .dtx) could be removed, and starts the new database beside the old
-// one with every file but those of the list, opened in their place; false with the reason
-// (empty when a message was shown) when something stops it.
-bool EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count,
-                      std::string* refusal);
+// one with every file but those of the list, opened in their place; a data error with the
+// reason (empty when a message was shown) when something stops it.
+ImageResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count);
 StepStatus IsamWriteCountries(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteNames(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteApts(OperationContext& c, CreateIsamState& s);

@@ -246,61 +246,60 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
         s.countryNumber.push_back(firstById.emplace(buf.cid, static_cast<int32_t>(i)).first->second);
     }
 
-    std::string refusal;
-    if (!EraseListedFiles(c, s, list, count, &refusal)) return AbortCreateIsam(c, s, refusal);
+    if (ImageResult erased = EraseListedFiles(c, s, list, count); !erased) return AbortCreateIsam(c, s, erased.text);
     for (int f : kIsamFiles) c.nextSerial[f] = 0;
     c.nextSerial[kFileRestr] = 1;
     return StepStatus::Next;
 }
 
-bool EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count,
-                      std::string* refusal) {
+ImageResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count) {
     // Close the database and check that every file could go; the new database is then built
     // beside the old one, which stays as it was until the new one is complete.
     CloseRecordFiles();
     {
         CGenDBOpen check;
-        if (check.Status() > 0) {
-            *refusal = kDbInUseText;
-            return false;
-        }
+        if (check.Status() > 0) return ImageResult::Data(kDbInUseText);
     }
     const std::vector<std::string> paths = ExistingErasePaths(list, count);
     std::set<std::string> erased;
     for (const std::string& path : paths) {
-        *refusal = EraseRefusal(path);
-        if (!refusal->empty()) return false;
+        if (std::string refusal = EraseRefusal(path); !refusal.empty()) return ImageResult::Data(std::move(refusal));
         erased.insert(platform::BaseName(path));
     }
     s.rebuild = std::make_unique<DatabaseRebuild>();
     const auto keep = [&erased](const std::string& name) {
         return erased.count(name) == 0 && name != dbtx::kJournalName;
     };
-    if (!s.rebuild->Start(GetDbDir(), keep, refusal)) {
+    if (std::string refusal; !s.rebuild->Start(GetDbDir(), keep, &refusal)) {
         s.rebuild.reset();
         LetGoOfRecordFiles(c);
         // A file that could not be written is a failure; a database in use a refusal.
-        if (*refusal != kDbInUseText && c.app) c.app->NoteOperationFailed();
-        return false;
+        if (refusal != kDbInUseText && c.app) c.app->NoteOperationFailed();
+        return ImageResult::Data(std::move(refusal));
     }
-    refusal->clear();
-    if (ReopenDatabase(c)) return true;
-    EndRebuild(c, s, false, refusal);
-    return false;
+    if (ReopenDatabase(c)) return ImageResult::Ok();
+    DiscardRebuild(c, s);
+    return ImageResult::Data({});
 }
 
-bool EndRebuild(OperationContext& c, CreateIsamState& s, bool commit, std::string* error) {
-    if (!s.rebuild) return true;
-    if (commit) {
-        dbtx::Commit();
-    } else {
-        dbtx::Abandon();   // the folder goes with every change made in it
-    }
+ImageResult CommitRebuild(OperationContext& c, CreateIsamState& s) {
+    if (!s.rebuild) return ImageResult::Ok();
+    dbtx::Commit();
     CloseRecordFiles();
-    const bool done = commit ? s.rebuild->Commit(error) : (s.rebuild->Discard(), true);
+    std::string error;
+    const bool done = s.rebuild->Commit(&error);
     s.rebuild.reset();
     LetGoOfRecordFiles(c);
-    return done;
+    return done ? ImageResult::Ok() : ImageResult::Data(std::move(error));
+}
+
+void DiscardRebuild(OperationContext& c, CreateIsamState& s) {
+    if (!s.rebuild) return;
+    dbtx::Abandon();   // the folder goes with every change made in it
+    CloseRecordFiles();
+    s.rebuild->Discard();
+    s.rebuild.reset();
+    LetGoOfRecordFiles(c);
 }
 
 StepStatus IsamWriteCountries(OperationContext& c, CreateIsamState& s) {

@@ -38,10 +38,11 @@ struct CreateIsamState : IsamStateParts {
     void Clear();
 };
 
-// Ends the new database: put in the old one's place (commit) or removed; either way the
-// database is the folder of its usual name again. False with the message when putting it in
-// place failed.
-bool EndRebuild(OperationContext& c, CreateIsamState& s, bool commit, std::string* error);
+// Ends the new database by putting it in the old one's place; the database is the folder of its
+// usual name again. A data error with the message when putting it in place failed.
+ImageResult CommitRebuild(OperationContext& c, CreateIsamState& s);
+// Ends the new database by removing it with every change made in it; the old one is as it was.
+void DiscardRebuild(OperationContext& c, CreateIsamState& s);
 
 // The database files Create ISAM erases, in order (a name without '.' is its .dta and .dtx).
 extern const char* const kIsamEraseList[];

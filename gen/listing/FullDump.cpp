@@ -1,5 +1,7 @@
 #include "gen/listing/FullDump.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,12 @@ bool IsRawByteLine(const std::string& line) {
            kDigits.find(line[2]) != std::string::npos && line[3] == ' ';
 }
 
-bool DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
+ImageResult FlushedLines(LineWriter& out, bool written) {
+    if (out.Flush() && written) return ImageResult::Ok();
+    return ImageResult::Data(std::strerror(out.ErrorNumber() != 0 ? out.ErrorNumber() : EIO));
+}
+
+ImageResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
     ListingModesSwap swap(context, 0, modes.dumpFlag, 0);
     std::vector<int> kinds;
     if (modes.shownKind < kListSuas) {
@@ -64,7 +71,7 @@ bool DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWri
     context.kind = shownKind;
     context.listingDump = false;
     context.ResetListingPosition();
-    return out.Flush() && ok;
+    return FlushedLines(out, ok);
 }
 
 ListingModesSwap::ListingModesSwap(OperationContext& context, int recordNumbers, uint32_t debugLevel,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/CLocale.h"
@@ -22,28 +23,30 @@
 
 namespace {
 
+// Shows the message and gives it as the refusal.
+ImageResult Refused(std::string message) {
+    platform::ShowMessage(message);
+    return ImageResult::Data(std::move(message));
+}
+
 // Opens the file for writing at its end: a new file, or a copy of the existing one that the
 // question (or the control file) chooses to keep or empty; it takes the name's place only when
-// written whole. kCancelled when the question was cancelled, -1 when the file cannot be opened
-// (message shown).
-constexpr int kCancelled = -2;
-
-int OpenSaveFile(const std::string& path, ExistingFile existing, platform::AtomicFile& file) {
+// written whole. A refusal without text when the question was cancelled.
+ImageResult OpenSaveFile(const std::string& path, ExistingFile existing, platform::AtomicFile& file) {
     platform::AtomicFile::Start start = platform::AtomicFile::Start::Empty;
     if (platform::FileExists(path)) {
         if (existing == ExistingFile::Ask) {
             const int answer =
                 platform::ShowMessage(kFileExistsQuestion, {platform::Buttons::YesNoCancel, platform::Icon::Question});
-            if (answer == platform::kIdCancel) return kCancelled;
+            if (answer == platform::kIdCancel) return ImageResult::Data({});
             existing = answer == platform::kIdYes ? ExistingFile::Overwrite : ExistingFile::Append;
         }
         if (existing != ExistingFile::Overwrite) start = platform::AtomicFile::Start::CopyOfOld;
     }
     if (!file.Open(path, start, platform::Share::DenyWrite)) {
-        platform::ShowMessage(StringFormatC("The file \"%s\" could not be opened", path.c_str()));
-        return -1;
+        return Refused(StringFormatC("The file \"%s\" could not be opened", path.c_str()));
     }
-    return file.Descriptor();
+    return ImageResult::Ok();
 }
 
 SaveAsModes ModesFor(const CGenApp& app, int kind, const SaveAsNameFlags& flags) {
@@ -60,7 +63,7 @@ SaveAsModes ModesFor(const CGenApp& app, int kind, const SaveAsNameFlags& flags)
 
 }  // namespace
 
-bool WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
+ImageResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
     const int count = doc.GetLineCount();
     bool ok = true;
     if (!modes.batch || doc.ShownKind() == 0) {
@@ -68,7 +71,7 @@ bool WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes&
             const std::string& text = doc.GetLine(i);
             if (!text.empty()) ok = out.WriteLine(text);
         }
-        return out.Flush() && ok;
+        return FlushedLines(out, ok);
     }
     const std::vector<int32_t>& index = doc.ListingIndex();
     ListingRequest request;
@@ -93,49 +96,42 @@ bool WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes&
         }
         if (!line.empty()) ok = out.WriteLine(line);
     }
-    return out.Flush() && ok;
+    return FlushedLines(out, ok);
 }
 
-bool SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFile existing) {
+ImageResult SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFile existing) {
     CGenDoc* doc = app.Document();
     const std::string path = platform::NormalizePath(userPath);
-    if (!doc || path.empty()) return false;
+    if (!doc || path.empty()) return ImageResult::Data({});
     const int kind = doc->ShownKind();
     OperationContext& context = app.Context();
 
     if (kind == kListTitle && IsRegionFileName(path)) {
         AppImageFileUi ui(app);
-        return MakeRegionFiles(path, context.imageName, app.Model().modelCode, ui);
+        if (MakeRegionFiles(path, context.imageName, app.Model().modelCode, ui)) return ImageResult::Ok();
+        return ImageResult::Data({});   // the refusal or failure has been shown
     }
-    if (const std::string refusal = SaveAsReservedMessage(kind, path); !refusal.empty()) {
-        platform::ShowMessage(refusal);
-        return false;
-    }
+    if (std::string refusal = SaveAsReservedMessage(kind, path); !refusal.empty()) return Refused(std::move(refusal));
     platform::AtomicFile file;
-    const int fd = OpenSaveFile(path, existing, file);
-    if (fd < 0) return false;
+    if (ImageResult opened = OpenSaveFile(path, existing, file); !opened) return opened;
 
     const SaveAsNameFlags flags = SaveAsNameFlags::Of(path);
     const SaveAsModes modes = ModesFor(app, kind, flags);
-    bool written = false;
-    int error = 0;
+    ImageResult written;
     {
-        LineWriter out(fd);
+        LineWriter out(file.Descriptor());
         written = flags.Dump() ? DumpAllRecords(context, modes, out) : WriteShownLines(*doc, context, modes, out);
-        error = out.ErrorNumber();
     }
     if (written && !file.Commit()) {
-        written = false;
-        error = file.ErrorNumber();
+        written = ImageResult::Data(std::strerror(file.ErrorNumber() != 0 ? file.ErrorNumber() : EIO));
     }
     file.Abandon();
     if (!written) {
-        platform::ShowMessage(StringFormatC("The file \"%s\" could not be written (%s)", path.c_str(),
-                                            std::strerror(error ? error : EIO)));
-        return false;
+        return Refused(
+            StringFormatC("The file \"%s\" could not be written (%s)", path.c_str(), written.text.c_str()));
     }
     doc->AddLine(StringFormatC("Saved As \"%s\"", path.c_str()));
-    return true;
+    return ImageResult::Ok();
 }
 
 void OnFileSaveAs(CGenApp& app) {
@@ -150,7 +146,8 @@ void OnFileSaveAs(CGenApp& app) {
     if (!platform::RunFileDialog(request)) return;
     const size_t chosen = request.filterIndex >= 1 ? static_cast<size_t>(request.filterIndex - 1) : 0;
     const int row = chosen < rows.size() ? rows[chosen] : kSaveAllFiles;
-    SaveListingAs(app, WithTypePattern(request.fileName, row), ExistingFile::Ask);
+    // A save that fails has shown its message; nothing else follows from it here.
+    (void)SaveListingAs(app, WithTypePattern(request.fileName, row), ExistingFile::Ask);
 }
 
 void InstallSaveAs(GenModel& model) {
@@ -158,7 +155,7 @@ void InstallSaveAs(GenModel& model) {
     if (!model.saveAs) {
         model.saveAs = [](OperationContext& context, const std::string& name, bool append) {
             return context.app &&
-                   SaveListingAs(*context.app, name, append ? ExistingFile::Append : ExistingFile::Overwrite);
+                   SaveListingAs(*context.app, name, append ? ExistingFile::Append : ExistingFile::Overwrite).ok();
         };
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/AirportBlock696.h"
 #include "gen696/Remarks696.h"
 
@@ -34,8 +35,7 @@ TEST(AirportBlock696, BuiltBlocksDecodeToWhatWentIn) {
     f.type = 0x0A;
     f.value = 11852 - 10800;
     f.flags = 0x00203300 | 0x50;
-    std::string error;
-    ASSERT_TRUE(RemarksBlobOfForm696(form, &f.blob, &error)) << error;
+    ASSERT_TRUE(Succeeded(RemarksBlobOfForm696(form, &f.blob)));
     FrequencySlot696 g;
     g.type = FrequencyTypeCode696(3, -1);   // the older form's type word 3
     g.value = 22;
@@ -44,13 +44,13 @@ TEST(AirportBlock696, BuiltBlocksDecodeToWhatWentIn) {
     uint32_t value = 0;
     EXPECT_FALSE(AirportShortForm696(in, &value));
     std::vector<uint8_t> block;
-    ASSERT_TRUE(BuildAirportBlock696(in, &block, &error)) << error;
+    ASSERT_TRUE(Succeeded(BuildAirportBlock696(in, &block)));
     uint8_t rec[29] = {};
     rec[11] = 0x80;
     AirportInfo696 info;
     InfoLayout696 layout;
     layout.runwayFixedLength = 9;
-    ASSERT_TRUE(DecodeAirportInfo696(rec, block.data(), block.size(), layout, &info, &error)) << error;
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, block.data(), block.size(), layout, &info)));
     ASSERT_EQ(info.runways.size(), 2u);
     EXPECT_EQ(info.runways[0].length, 9426u);
     EXPECT_EQ(info.runways[0].width, 150u);
@@ -66,7 +66,7 @@ TEST(AirportBlock696, BuiltBlocksDecodeToWhatWentIn) {
     EXPECT_EQ(info.frequencies[0].further, 0x33);
     EXPECT_EQ(info.frequencies[0].type, 0x8A);
     std::vector<uint8_t> back;
-    ASSERT_TRUE(RemarksFormOfBlob696(info.frequencies[0].remarks, &back, &error)) << error;
+    ASSERT_TRUE(Succeeded(RemarksFormOfBlob696(info.frequencies[0].remarks, &back)));
     // The blob's flags byte carries bit 5 of the record's flags; the form keeps bits 0-4, 64, 128.
     back[1] &= 0xDF;
     EXPECT_EQ(back, form);
@@ -86,10 +86,10 @@ TEST(AirportBlock696, BuiltBlocksDecodeToWhatWentIn) {
 
     // Fields that do not fit are refused.
     in.frequencies[0].value = 0x1000;
-    EXPECT_FALSE(BuildAirportBlock696(in, &block, &error));
+    EXPECT_FALSE(BuildAirportBlock696(in, &block).ok());
     in.frequencies[0].value = 1;
     in.runways[0].width = 2048;
-    EXPECT_FALSE(BuildAirportBlock696(in, &block, &error));
+    EXPECT_FALSE(BuildAirportBlock696(in, &block).ok());
 }
 
 // The approaches' heads take the fixed part that the layout gives readers, whatever its length.
@@ -113,16 +113,15 @@ TEST(AirportBlock696, ApproachHeadsFollowTheFixedPartOfTheLayout) {
         SCOPED_TRACE(fixed);
         in.approachFixedLength = fixed;
         std::vector<uint8_t> block;
-        std::string error;
-        ASSERT_TRUE(BuildAirportBlock696(in, &block, &error)) << error;
+        ASSERT_TRUE(Succeeded(BuildAirportBlock696(in, &block)));
         uint8_t rec[29] = {};
         rec[11] = 0x80;
         InfoLayout696 layout;
         layout.approachFixedLength = fixed;
         layout.groupExtraBytes = 82;   // no group of the builder's carries extra bytes
         AirportInfo696 info;
-        ASSERT_TRUE(DecodeAirportInfo696(rec, block.data(), block.size(), layout, &info, &error)) << error;
-        ASSERT_TRUE(DecodeAirportApproaches696(block.data(), block.size(), layout, &info, &error)) << error;
+        ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, block.data(), block.size(), layout, &info)));
+        ASSERT_TRUE(Succeeded(DecodeAirportApproaches696(block.data(), block.size(), layout, &info)));
         ASSERT_EQ(info.approaches.size(), 2u);
         for (size_t k = 0; k < 2; ++k) {
             const ApproachEntry696& want = in.approaches[k];
@@ -139,24 +138,23 @@ TEST(AirportBlock696, ApproachHeadsFollowTheFixedPartOfTheLayout) {
 }
 
 TEST(AirportBlock696, RemarksFormsConvertBothWays) {
-    std::string error;
     std::vector<uint8_t> blob;
     std::vector<uint8_t> back;
-    ASSERT_TRUE(RemarksBlobOfForm696({1, 0}, &blob, &error));
+    ASSERT_TRUE(Succeeded(RemarksBlobOfForm696({1, 0}, &blob)));
     EXPECT_EQ(blob, (std::vector<uint8_t>{1, 0}));
-    EXPECT_FALSE(RemarksBlobOfForm696({3, 8, 'A', 'B'}, &blob, &error));
+    EXPECT_FALSE(RemarksBlobOfForm696({3, 8, 'A', 'B'}, &blob).ok());
     // An altitude above 10000 ft is kept in hundreds.
     const std::vector<uint8_t> high = {3, 4, static_cast<uint8_t>((25000 + 5000) & 0xFF), static_cast<uint8_t>((25000 + 5000) >> 8)};
-    ASSERT_TRUE(RemarksBlobOfForm696(high, &blob, &error));
+    ASSERT_TRUE(Succeeded(RemarksBlobOfForm696(high, &blob)));
     EXPECT_EQ(blob[2] | blob[3] << 8, (250 + 5000) | 0x8000);
-    ASSERT_TRUE(RemarksFormOfBlob696(blob, &back, &error));
+    ASSERT_TRUE(Succeeded(RemarksFormOfBlob696(blob, &back)));
     EXPECT_EQ(back, high);
     const std::vector<uint8_t> text = {6, 16 | 8, 1, 2, 3, 5, 0xAA};
-    ASSERT_TRUE(RemarksBlobOfForm696(text, &blob, &error)) << error;
+    ASSERT_TRUE(Succeeded(RemarksBlobOfForm696(text, &blob)));
     EXPECT_EQ(blob, (std::vector<uint8_t>{7, 0x18, 1, 2, 3, 2, 1, 0xAA}));
-    ASSERT_TRUE(RemarksFormOfBlob696(blob, &back, &error));
+    ASSERT_TRUE(Succeeded(RemarksFormOfBlob696(blob, &back)));
     EXPECT_EQ(back, text);
-    EXPECT_FALSE(RemarksFormOfBlob696({4, 0x10, 0}, &back, &error));   // a text of no bytes
+    EXPECT_FALSE(RemarksFormOfBlob696({4, 0x10, 0}, &back).ok());   // a text of no bytes
 }
 
 }  // namespace

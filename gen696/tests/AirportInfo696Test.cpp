@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/AirportInfo696.h"
 
 namespace {
@@ -92,8 +93,7 @@ TEST(AirportInfo696, RunwaysAndFrequenciesDecodeWithPicturesExtrasAndRemarks) {
     PointAt(rec, 3);
 
     AirportInfo696 info;
-    std::string error;
-    ASSERT_TRUE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info, &error)) << error;
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info)));
     ASSERT_EQ(info.runways.size(), 2u);
     const RunwaySlot696& r = info.runways[0];
     EXPECT_EQ(r.length, 5000u);
@@ -128,8 +128,7 @@ TEST(AirportInfo696, ShortFormsLimitsAndMissingParts) {
     rec[23] = 23;
     rec[24] = 0x12;
     AirportInfo696 info;
-    std::string error;
-    ASSERT_TRUE(DecodeAirportInfo696(rec, nullptr, 0, Layout(), &info, &error));
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, nullptr, 0, Layout(), &info)));
     EXPECT_FALSE(info.hasBlock);
     ASSERT_EQ(info.runways.size(), 1u);
     EXPECT_EQ(info.runways[0].length, 2300u);
@@ -144,7 +143,7 @@ TEST(AirportInfo696, ShortFormsLimitsAndMissingParts) {
     freq.push_back(0);
     Bytes section = Block({{1, freq}});
     PointAt(rec, 0);
-    ASSERT_TRUE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info, &error));
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info)));
     EXPECT_TRUE(info.runways.empty());
     EXPECT_EQ(info.frequencies.size(), 1u);
 
@@ -155,7 +154,7 @@ TEST(AirportInfo696, ShortFormsLimitsAndMissingParts) {
         many.insert(many.end(), r.begin(), r.end());
     }
     section = Block({{0, many}});
-    ASSERT_TRUE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info, &error));
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info)));
     EXPECT_EQ(info.runways.size(), 80u);
     EXPECT_EQ(info.runways.back().length, 179u);
 
@@ -167,11 +166,12 @@ TEST(AirportInfo696, ShortFormsLimitsAndMissingParts) {
         Block({{0, Runway(1, 1, true, 1, 0, 0, 0)}}),   // the chain says more, the part ends
     };
     for (const Bytes& d : damaged) {
-        EXPECT_FALSE(DecodeAirportInfo696(rec, d.data(), d.size(), Layout(), &info, &error));
-        EXPECT_FALSE(error.empty());
+        const ImageResult r = DecodeAirportInfo696(rec, d.data(), d.size(), Layout(), &info);
+        EXPECT_EQ(r.code, ImageCode::DataError);
+        EXPECT_FALSE(r.text.empty());
     }
     PointAt(rec, 0x7FFFFF);
-    EXPECT_FALSE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info, &error));
+    EXPECT_FALSE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info).ok());
 }
 
 TEST(AirportInfo696, GroupLengthsFollowTheTable) {
@@ -256,9 +256,8 @@ TEST(AirportInfo696, ApproachesWithLocalWaypointsAndIls) {
     uint8_t rec[29];
     PointAt(rec, 0);
     AirportInfo696 info;
-    std::string error;
-    ASSERT_TRUE(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info, &error)) << error;
-    ASSERT_TRUE(DecodeAirportApproaches696(section.data(), section.size(), Layout(), &info, &error)) << error;
+    ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, section.data(), section.size(), Layout(), &info)));
+    ASSERT_TRUE(Succeeded(DecodeAirportApproaches696(section.data(), section.size(), Layout(), &info)));
     EXPECT_EQ(info.LocalIntersectionCount(), 2u);
     EXPECT_EQ(info.LocalNdbCount(), 1u);
     ASSERT_EQ(info.ils.size(), 1u);
@@ -316,13 +315,13 @@ TEST(AirportInfo696, DamagedApproachDataIsRefused) {
     };
     for (const Case& c : cases) {
         AirportInfo696 info;
-        std::string error;
-        ASSERT_TRUE(DecodeAirportInfo696(rec, c.section.data(), c.section.size(), Layout(), &info, &error)) << error;
-        EXPECT_FALSE(DecodeAirportApproaches696(c.section.data(), c.section.size(), Layout(), &info, &error));
+        ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, c.section.data(), c.section.size(), Layout(), &info)));
+        const ImageResult r = DecodeAirportApproaches696(c.section.data(), c.section.size(), Layout(), &info);
+        EXPECT_EQ(r.code, ImageCode::DataError);
         if (!c.message.empty()) {
-            EXPECT_EQ(error, c.message);
+            EXPECT_EQ(r.text, c.message);
         }
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(r.text.empty());
     }
 }
 
@@ -353,9 +352,9 @@ TEST(AirportInfo696, DamagedBlocksAreReadWithinTheSection) {
         // Exactly sized, so that a read past the end is caught by the sanitizer.
         std::vector<uint8_t> exact(d.begin(), d.end());
         AirportInfo696 info;
-        std::string error;
-        if (DecodeAirportInfo696(rec, exact.data(), exact.size(), Layout(), &info, &error)) {
-            DecodeAirportApproaches696(exact.data(), exact.size(), Layout(), &info, &error);
+        if (DecodeAirportInfo696(rec, exact.data(), exact.size(), Layout(), &info)) {
+            const ImageResult r = DecodeAirportApproaches696(exact.data(), exact.size(), Layout(), &info);
+            EXPECT_TRUE(r.ok() || !r.text.empty());   // a refusal says why
         }
     }
 }

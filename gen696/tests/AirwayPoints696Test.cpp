@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/AirwayPoints696.h"
 
 namespace {
@@ -17,18 +18,16 @@ TEST(AirwayPoints696, ChainsEndAtTheClearBitAndWithinTheSection) {
     points[6 * 3] = 0x80;    // the last
     points[6 * 4] = 0x08;    // runs off the end
     std::vector<AirwayPoint696> out;
-    std::string error;
-    ASSERT_TRUE(ReadAirwayPoints696(points.data(), 5, 1, 0, &out, &error));
+    ASSERT_TRUE(Succeeded(ReadAirwayPoints696(points.data(), 5, 1, 0, &out)));
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[2][0], 0x80);
-    ASSERT_TRUE(ReadAirwayPoints696(points.data(), 5, 0, 0, &out, &error));   // a one-point airway
+    ASSERT_TRUE(Succeeded(ReadAirwayPoints696(points.data(), 5, 0, 0, &out)));   // a one-point airway
     EXPECT_EQ(out.size(), 1u);
-    EXPECT_FALSE(ReadAirwayPoints696(points.data(), 5, 4, 0, &out, &error));
-    EXPECT_FALSE(ReadAirwayPoints696(points.data(), 5, 7, 0, &out, &error));
+    EXPECT_FALSE(ReadAirwayPoints696(points.data(), 5, 4, 0, &out).ok());
+    EXPECT_FALSE(ReadAirwayPoints696(points.data(), 5, 7, 0, &out).ok());
 
     std::vector<uint8_t> chain(6 * 400, 0x08);
-    EXPECT_FALSE(ReadAirwayPoints696(chain.data(), 400, 0, 0x1000, &out, &error));
-    EXPECT_EQ(error, "Too many airway points at 18fa");
+    EXPECT_EQ(ReadAirwayPoints696(chain.data(), 400, 0, 0x1000, &out).text, "Too many airway points at 18fa");
 }
 
 }  // namespace

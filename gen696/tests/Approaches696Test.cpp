@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gen/api/RecordCoding.h"
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/tests/ImageRun696.h"
 #include "platform/testsupport/ScratchDir.h"
@@ -141,11 +142,10 @@ std::vector<ApprRecord> ApproachRecords() {
 AirportInfo696 DecodedApproaches(const std::vector<uint8_t>& a, const std::pair<uint32_t, uint32_t>& recs,
                                  const std::pair<uint32_t, uint32_t>& info) {
     AirportInfo696 decoded;
-    std::string error;
     const InfoLayout696 layout{9, 14, 7, 0};
     const size_t size = a.size() - info.first;
-    EXPECT_TRUE(DecodeAirportInfo696(&a[recs.first], &a[info.first], size, layout, &decoded, &error)) << error;
-    EXPECT_TRUE(DecodeAirportApproaches696(&a[info.first], size, layout, &decoded, &error)) << error;
+    EXPECT_TRUE(Succeeded(DecodeAirportInfo696(&a[recs.first], &a[info.first], size, layout, &decoded)));
+    EXPECT_TRUE(Succeeded(DecodeAirportApproaches696(&a[info.first], size, layout, &decoded)));
     return decoded;
 }
 

@@ -3,6 +3,7 @@
 #include "common/NameCode.h"
 #include "gen/api/RecordCoding.h"
 #include "gen/testsupport/BatchTestSupport.h"
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/Batch696.h"
 #include "gen696/Remarks696.h"
 #include "gen696/Restriction696.h"
@@ -231,19 +232,17 @@ TEST_F(Batch696, RestrictionTextsInTheRemarksForm) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         Restriction696 r;
-        std::string error;
-        ASSERT_TRUE(ParseRestriction696(k.text, &r, &error)) << error;
+        ASSERT_TRUE(Succeeded(ParseRestriction696(k.text, &r)));
         EXPECT_EQ(r.form, k.form);
         EXPECT_EQ(r.flagBits, k.flagBits << 16);
     }
     // A quoted text: the names code from bit 0 of its first byte, c in the upper seven bits.
     Restriction696 r;
-    std::string error;
-    ASSERT_TRUE(ParseRestriction696("R:REMOTEVOR SEA  \"NIGHT ONLY\" IGNORED", &r, &error));
+    ASSERT_TRUE(Succeeded(ParseRestriction696("R:REMOTEVOR SEA  \"NIGHT ONLY\" IGNORED", &r)));
     EXPECT_EQ(r.form[1], 8 | 16);
     EXPECT_EQ(r.flagBits, (8u | 16u) << 16);
     std::vector<uint8_t> blob;
-    ASSERT_TRUE(RemarksBlobOfForm696(r.form, &blob, &error)) << error;
+    ASSERT_TRUE(Succeeded(RemarksBlobOfForm696(r.form, &blob)));
     const size_t at = 2 + 3;
     const size_t c = blob[at];
     ASSERT_EQ(blob.size(), at + 1 + c);
@@ -256,13 +255,13 @@ TEST_F(Batch696, RestrictionTextsInTheRemarksForm) {
     for (size_t n = 1; n < 2000; n += 7) {
         std::string text;
         for (size_t i = 0; i < n; ++i) text += static_cast<char>('A' + i % 26);
-        if (!ParseRestriction696("R:BELOW 100 \"" + text + "\"", &r, &error)) break;
+        if (!ParseRestriction696("R:BELOW 100 \"" + text + "\"", &r)) break;
         EXPECT_LE(r.form.size(), 128u);
         longest = n;
     }
     EXPECT_GT(longest, 50u);
     EXPECT_LT(longest, 1990u);
-    EXPECT_FALSE(ParseRestriction696("R:BELOW 70000", &r, &error));
+    EXPECT_EQ(ParseRestriction696("R:BELOW 70000", &r).code, ImageCode::DataError);
 }
 
 TEST_F(Batch696, FrequencyRestrictionChains) {

@@ -14,6 +14,7 @@
 #include "gen/api/Compile.h"
 #include "gen/api/Model.h"
 #include "gen/testsupport/BatchTestSupport.h"
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/CompileSua696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/tests/CompileRun696.h"
@@ -72,18 +73,14 @@ protected:
     // The blocks of NewSUA+.DAT by section.
     std::map<int, std::vector<uint8_t>> Written() {
         std::map<int, std::vector<uint8_t>> out;
-        std::string error;
         SectionFileDecl696 decl{"SUA+", {}};
         std::filesystem::copy_file("db50/NewSUA+.DAT", "out/SUA+.DAT",
                                    std::filesystem::copy_options::overwrite_existing);
-        EXPECT_TRUE(VisitDatBlocks696(
-            "out", decl,
-            [&](const DatBlockHeader& h, const uint8_t* data, size_t size) {
+        EXPECT_TRUE(Succeeded(VisitDatBlocks696(
+            "out", decl, [&](const DatBlockHeader& h, const uint8_t* data, size_t size) {
                 out[h.Section()].assign(data, data + size);
                 counts_[h.Section()] = h.count;
-            },
-            &error))
-            << error;
+            })));
         return out;
     }
 

@@ -14,6 +14,7 @@
 #include "common/CoordinateFormat.h"
 #include "gen/api/Model.h"
 #include "gen/api/RecordCoding.h"
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/Listing696.h"
 #include "gen696/tests/TestImage696.h"
@@ -98,8 +99,7 @@ TEST_F(ListedImage, IdentsNamesAndCountriesAndTheirMarkers) {
     Build();
     const int fd = ::open(path.c_str(), O_RDONLY);
     ListedImage696 image;
-    std::string error;
-    ASSERT_TRUE(image.Load(fd, path, &error)) << error;
+    ASSERT_TRUE(Succeeded(image.Load(fd, path)));
     ::close(fd);
     ASSERT_EQ(image.PointCount(kInt696), 2u);
     EXPECT_EQ(image.NameStarts(), (std::vector<uint32_t>{0, second}));
@@ -131,10 +131,10 @@ TEST_F(ListedImage, ImagesThatFailTheDirectoryChecksAreRefused) {
     fs::resize_file(path, fs::file_size(path) - 10);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ListedImage696 image;
-    std::string error;
-    EXPECT_FALSE(image.Load(fd, path, &error));
+    const ImageResult loaded = image.Load(fd, path);
     ::close(fd);
-    EXPECT_NE(error.find("is not a usable 696 image"), std::string::npos) << error;
+    EXPECT_EQ(loaded.code, ImageCode::DataError);
+    EXPECT_NE(loaded.text.find("is not a usable 696 image"), std::string::npos) << loaded.text;
 }
 
 TEST_F(ListedImage, AirwayPointsAsTheirRecordsLinesAndLevels) {
@@ -151,8 +151,7 @@ TEST_F(ListedImage, AirwayPointsAsTheirRecordsLinesAndLevels) {
     ListingState696 state;
     state.image = std::make_unique<ListedImage696>();
     const int fd = ::open(path.c_str(), O_RDONLY);
-    std::string error;
-    ASSERT_TRUE(state.image->Load(fd, path, &error)) << error;
+    ASSERT_TRUE(Succeeded(state.image->Load(fd, path)));
     ::close(fd);
     ASSERT_EQ(AirwayCount696(*state.image), 1u);
     ASSERT_EQ(AirwayLineCount696(state, 0), 4u);

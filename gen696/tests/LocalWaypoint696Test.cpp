@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/LocalWaypoint696.h"
 
 namespace {
@@ -37,8 +38,7 @@ TEST(LocalWaypoint696, PositionsIdentsAndFrequenciesComeBack) {
         w.ndbByte = 0x12;
         w.runway = 131;
         uint8_t data[16];
-        std::string error;
-        ASSERT_TRUE(PackLocalWaypoint696(c.kind, w, aptLat, aptLon, data, &error)) << error;
+        ASSERT_TRUE(Succeeded(PackLocalWaypoint696(c.kind, w, aptLat, aptLon, data)));
         const LocalWaypoint696 back = UnpackLocalWaypoint696(c.kind, data, aptLat, aptLon);
         EXPECT_EQ(back.ident, c.ident);
         // The relative position keeps bits 7 and up of the difference.
@@ -57,7 +57,7 @@ TEST(LocalWaypoint696, PositionsIdentsAndFrequenciesComeBack) {
         }
         // Packing what was read gives the same bytes.
         uint8_t again[16];
-        ASSERT_TRUE(PackLocalWaypoint696(c.kind, back, aptLat, aptLon, again, &error)) << error;
+        ASSERT_TRUE(Succeeded(PackLocalWaypoint696(c.kind, back, aptLat, aptLon, again)));
         EXPECT_EQ(std::string(again, again + LocalWaypointBytes696(c.kind)),
                   std::string(data, data + LocalWaypointBytes696(c.kind)));
     }
@@ -83,9 +83,9 @@ TEST(LocalWaypoint696, ValuesThatDoNotFitAreRefused) {
         w.ident = "X";
         w.frequency = c.frequency;
         uint8_t data[16];
-        std::string error;
-        EXPECT_FALSE(PackLocalWaypoint696(c.kind, w, 0, 0, data, &error)) << c.message;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        const ImageResult r = PackLocalWaypoint696(c.kind, w, 0, 0, data);
+        EXPECT_EQ(r.code, ImageCode::DataError) << c.message;
+        EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
     }
 }
 

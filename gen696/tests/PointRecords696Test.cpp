@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/PointRecords696.h"
 
 namespace {
@@ -150,8 +151,7 @@ TEST(PointIndexes696, OrdersAndBoxes) {
     std::fill(std::begin(x1), std::end(x1), kNoRecord696);
     x1[5] = 2;
     PointIndexes696 out;
-    std::string error;
-    ASSERT_TRUE(BuildPointIndexes696(p, x1, &out, &error)) << error;
+    ASSERT_TRUE(Succeeded(BuildPointIndexes696(p, x1, &out)));
     EXPECT_EQ(out.x1.size(), 164u * 3);
     EXPECT_EQ(At(out.x1, 5), 2u);
     EXPECT_EQ(At(out.x1, 6), 0xFFFFFFu);
@@ -172,8 +172,9 @@ TEST(PointIndexes696, OrdersAndBoxes) {
 
     // A point outside the grid is refused.
     p[0].lat = 89 * G;
-    EXPECT_FALSE(BuildPointIndexes696(p, x1, &out, &error));
-    EXPECT_EQ(error.rfind("grid box out of range", 0), 0u);
+    const ImageResult refused = BuildPointIndexes696(p, x1, &out);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.text.rfind("grid box out of range", 0), 0u);
 }
 
 // Many records with keys that tie, spread over every digit of the sort: each index holds them
@@ -193,8 +194,7 @@ TEST(PointIndexes696, TiesKeepRecordOrderOverManyRecords) {
     uint32_t x1[kX1Entries696];
     std::fill(std::begin(x1), std::end(x1), kNoRecord696);
     PointIndexes696 out;
-    std::string error;
-    ASSERT_TRUE(BuildPointIndexes696(p, x1, &out, &error)) << error;
+    ASSERT_TRUE(Succeeded(BuildPointIndexes696(p, x1, &out)));
     const auto expect = [&p](auto key, bool seconds) {
         std::vector<uint32_t> order;
         for (uint32_t i = 0; i < p.size(); ++i) {

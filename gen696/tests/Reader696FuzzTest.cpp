@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/SourceImage696.h"
@@ -66,8 +67,7 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
     {
         const int fd = ::open(path.c_str(), O_RDONLY);
         SourceImage696 source;
-        std::string error;
-        EXPECT_TRUE(source.Load(fd, "sound.img", &error)) << error;
+        EXPECT_TRUE(Succeeded(source.Load(fd, "sound.img")));
         EXPECT_EQ(source.Directory()[41].start + 3, sound.size() - 4 - 60 + 3);
         ::close(fd);
     }
@@ -78,9 +78,8 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
         Write(dir / "bad.img", bad);
         const int fd = ::open((dir / "bad.img").c_str(), O_RDONLY);
         SourceImage696 source;
-        std::string error;
-        if (!source.Load(fd, "bad.img", &error)) {
-            EXPECT_FALSE(error.empty());
+        if (const ImageResult loaded = source.Load(fd, "bad.img"); !loaded) {
+            EXPECT_FALSE(loaded.text.empty());
             ++refused;
         } else {
             for (const ImageDirectoryEntry& e : source.Directory()) {
@@ -156,8 +155,9 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
             EXPECT_NE(r, DatFileCopy696::Result::Again);
         }
         ::close(fd);
-        std::string error;
-        VisitDatRecords696(dir.string(), kSuaFile696, {39, 40}, [](int, const uint8_t*, size_t) {}, &error);
+        const ImageResult visited =
+            VisitDatRecords696(dir.string(), kSuaFile696, {39, 40}, [](int, const uint8_t*, size_t) {});
+        EXPECT_TRUE(visited.ok() || !visited.text.empty());   // a refusal says why
     }
 }
 

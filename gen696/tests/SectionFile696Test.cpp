@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/testsupport/ResultTestSupport.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/SectionFile696.h"
 #include "platform/testsupport/ScratchDir.h"
@@ -71,20 +72,18 @@ TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
     for (const Case& c : cases) {
         suitetest::WriteAll(dir.File("TCC+.DAT"), std::vector<uint8_t>(c.file.begin(), c.file.end()));
         std::string visited;
-        std::string error;
-        const bool ok = VisitDatRecords696(
-            dir.path, kTccFile696, {29, 33},
-            [&](int section, const uint8_t* rec, size_t size) {
+        const ImageResult r = VisitDatRecords696(
+            dir.path, kTccFile696, {29, 33}, [&](int section, const uint8_t* rec, size_t size) {
                 visited += std::to_string(section) + ":" + std::string(reinterpret_cast<const char*>(rec), size) + ",";
-            },
-            &error);
-        EXPECT_EQ(ok, c.ok) << c.what;
+            });
+        EXPECT_EQ(r.ok(), c.ok) << c.what;
         EXPECT_EQ(visited, c.visited) << c.what;
-        EXPECT_EQ(error, c.ok ? "" : "Error while reading TCC+ datfile header") << c.what;
+        EXPECT_EQ(r.text, c.ok ? "" : "Error while reading TCC+ datfile header") << c.what;
     }
-    std::string error;
-    EXPECT_FALSE(VisitDatRecords696(dir.path + "/none", kTccFile696, {29}, [](int, const uint8_t*, size_t) {}, &error));
-    EXPECT_EQ(error.rfind("Cannot Open ", 0), 0u) << error;
+    const ImageResult missing =
+        VisitDatRecords696(dir.path + "/none", kTccFile696, {29}, [](int, const uint8_t*, size_t) {});
+    EXPECT_EQ(missing.code, ImageCode::DataError);
+    EXPECT_EQ(missing.text.rfind("Cannot Open ", 0), 0u) << missing.text;
 }
 
 TEST(SectionBounds696, EndIsTheNearestStartMoreThanThreeBytesOn) {
@@ -143,9 +142,8 @@ protected:
         close(fd);
     }
     std::vector<uint8_t> RoundTrip(int section, std::vector<uint8_t> file) {
-        std::string error;
         std::vector<uint8_t> rec = file;
-        EXPECT_TRUE(RecordIntoImage696(section, rec.data(), rec.size(), *image, Links(), &error)) << error;
+        EXPECT_TRUE(Succeeded(RecordIntoImage696(section, rec.data(), rec.size(), *image, Links())));
         inImage = rec;
         RecordIntoFile696(section, rec.data(), rec.size(),
                           [this](int s) { return s == 41 ? image->Entry(41).start - 3 : image->Entry(s).start; },
@@ -194,9 +192,9 @@ TEST_F(Conversions, NameNumbersBecomePointersAndComeBack) {
 TEST_F(Conversions, UnknownNameNumberIsAnError) {
     std::vector<uint8_t> fss(12, 0);
     fss[6] = 55;
-    std::string error;
-    EXPECT_FALSE(RecordIntoImage696(29, fss.data(), fss.size(), *image, Links(), &error));
-    EXPECT_EQ(error, "Program error: cannot find name sno 55");
+    const ImageResult r = RecordIntoImage696(29, fss.data(), fss.size(), *image, Links());
+    EXPECT_EQ(r.code, ImageCode::InternalError);
+    EXPECT_EQ(r.text, "Program error: cannot find name sno 55");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         modes.dumpFlag = dumpFlag;
         std::string text;
         LineWriter out(&text);
-        EXPECT_TRUE(DumpAllRecords(source_.context, modes, out));
+        EXPECT_TRUE(DumpAllRecords(source_.context, modes, out).ok());
         return SplitCrLf(text);
     }
 

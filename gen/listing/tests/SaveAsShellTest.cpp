@@ -152,13 +152,18 @@ TEST_F(SaveAsShell, ReservedNamesAreRefused) {
 TEST_F(SaveAsShell, FilesThatCannotBeOpenedOrWrittenAreReported) {
     List(kListVors);
     const size_t lines = Doc().Lines().size();
-    EXPECT_FALSE(SaveListingAs(App(), "missing/folder/vors.txt", ExistingFile::Ask));
+    // The result carries the message that was shown.
+    const ImageResult missing = SaveListingAs(App(), "missing/folder/vors.txt", ExistingFile::Ask);
+    EXPECT_EQ(missing.code, ImageCode::DataError);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "The file \"missing/folder/vors.txt\" could not be opened");
+    EXPECT_EQ(missing.text, Messages()[0]);
     if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(SaveListingAs(App(), "/dev/full", ExistingFile::Append));
+        const ImageResult full = SaveListingAs(App(), "/dev/full", ExistingFile::Append);
+        EXPECT_FALSE(full.ok());
         ASSERT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Messages()[1].rfind("The file \"/dev/full\" could not be written (", 0), 0u) << Messages()[1];
+        EXPECT_EQ(full.text, Messages()[1]);
     }
     EXPECT_EQ(Doc().Lines().size(), lines) << "no \"Saved As\" line";
 }
@@ -175,10 +180,11 @@ TEST_F(SaveAsShell, AFailedSaveLeavesTheOldFile) {
         rlimit limit = saved;
         limit.rlim_cur = existing == ExistingFile::Append ? old.size() + 10 : 10;
         setrlimit(RLIMIT_FSIZE, &limit);
-        const bool saved_ok = SaveListingAs(App(), "vors.txt", existing);
+        const ImageResult saved_ok = SaveListingAs(App(), "vors.txt", existing);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, handler);
-        EXPECT_FALSE(saved_ok);
+        EXPECT_FALSE(saved_ok.ok());
+        EXPECT_EQ(saved_ok.text.rfind("The file \"vors.txt\" could not be written (", 0), 0u) << saved_ok.text;
         EXPECT_EQ(ReadFile("vors.txt"), old);
         for (const auto& entry : std::filesystem::directory_iterator(".")) {
             EXPECT_EQ(entry.path().filename().string().find(".vors.txt"), std::string::npos) << entry.path();

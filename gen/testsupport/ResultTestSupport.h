@@ -1,0 +1,11 @@
+// The check of an operation's result in tests: a failure shows the result's message.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "gen/image/ImageResult.h"
+
+inline ::testing::AssertionResult Succeeded(const ImageResult& r) {
+    if (r.ok()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.text;
+}
