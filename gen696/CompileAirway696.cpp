@@ -71,15 +71,14 @@ std::string Column(const std::string& line, size_t from, size_t count) {
     return text.erase(std::min(text.find(' '), text.size()));
 }
 
-bool AirwayLine(CompileSession& s, AirwayPart& a, const std::string& line) {
+ImageResult AirwayLine(AirwayPart& a, const std::string& line) {
     std::string name;
     for (size_t i = kTypeColumn; i < line.size() && name.size() < kNameLength && line[i] != ' ' && line[i] != '('; ++i) {
         name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(line[i]))));
     }
-    if (name.empty()) return s.Fail(kErrLineFormat);
+    if (name.empty()) return ImageResult::Compile(kErrLineFormat);
     if (a.airways.size() > static_cast<size_t>(kMaxNumber)) {
-        s.FieldError("airway number", static_cast<long long>(a.airways.size()), kMaxNumber);
-        return false;
+        return FieldTooLarge("airway number", static_cast<long long>(a.airways.size()), kMaxNumber);
     }
     const auto number = static_cast<int32_t>(a.airways.size());
     Airway w;
@@ -108,13 +107,13 @@ bool AirwayLine(CompileSession& s, AirwayPart& a, const std::string& line) {
     Put24(head.wprec + 1, static_cast<uint32_t>(number));
     w.points.push_back(head);
     a.airways.push_back(w);
-    return true;
+    return ImageResult::Ok();
 }
 
 // Finds the waypoint of a point line: its serial number, or an error.
-bool FindWaypoint(CompileSession& s, const std::string& line, const std::string& type, int32_t* serial) {
+ImageResult FindWaypoint(const std::string& line, const std::string& type, int32_t* serial) {
     const int32_t country = FindCountryFromIdent(line.c_str());
-    if (country < 0) return s.Fail(kErrCountry);
+    if (country < 0) return ImageResult::Compile(kErrCountry);
     std::string ident = Column(line, kIdentColumn, kNameLength);
     EncodeIdentDigits(ident.data());
     bool found = false;
@@ -131,20 +130,18 @@ bool FindWaypoint(CompileSession& s, const std::string& line, const std::string&
         found = FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, ident, country, &r);
         *serial = r.vsno;
     }
-    if (!found || ident.empty()) return s.Fail(kErrWaypointNotFound);
+    if (!found || ident.empty()) return ImageResult::Compile(kErrWaypointNotFound);
     if (*serial < 0 || *serial > kMaxNumber) {
-        s.FieldError("waypoint serial number", *serial, kMaxNumber);
-        return false;
+        return FieldTooLarge("waypoint serial number", *serial, kMaxNumber);
     }
-    return true;
+    return ImageResult::Ok();
 }
 
-bool PointLine(CompileSession& s, AirwayPart& a, const std::string& line) {
-    if (a.airways.empty()) return s.Fail(kErrLineFormat);
+ImageResult PointLine(AirwayPart& a, const std::string& line) {
+    if (a.airways.empty()) return ImageResult::Compile(kErrLineFormat);
     Airway& w = a.airways.back();
     if (w.points.size() >= kMaxPoints) {
-        s.FieldError("airway points", static_cast<long long>(w.points.size()) + 1, kMaxPoints);
-        return false;
+        return FieldTooLarge("airway points", static_cast<long long>(w.points.size()) + 1, kMaxPoints);
     }
     AwpsRecord p{};
     p.wpwno = w.record.wsno;
@@ -156,8 +153,7 @@ bool PointLine(CompileSession& s, AirwayPart& a, const std::string& line) {
         const int32_t lower = AirwayLevelCode696(text.substr(0, to));
         const int32_t upper = to == std::string::npos ? 0 : AirwayLevelCode696(text.substr(to + 4));
         if (lower < 0 || upper < 0) {
-            s.detail = "A level is beyond FL1023 or 102300 feet";
-            return s.Fail(kErrFieldValue);
+            return ImageResult::Compile(kErrFieldValue, "A level is beyond FL1023 or 102300 feet");
         }
         Put16(p.wprec, static_cast<uint32_t>(lower) * 16 + 1);
         Put16(p.wprec + 2, hex & 0xFFFF);
@@ -165,7 +161,7 @@ bool PointLine(CompileSession& s, AirwayPart& a, const std::string& line) {
     } else {
         const std::string type = line.substr(kTypeColumn, 3);
         int32_t serial = 0;
-        if (!FindWaypoint(s, line, type, &serial)) return false;
+        if (ImageResult r = FindWaypoint(line, type, &serial); !r) return r;
         static const char* const kTypes[3] = {"INT", "NDB", "VOR"};
         int kind = 0;
         while (type != kTypes[kind]) ++kind;
@@ -177,7 +173,7 @@ bool PointLine(CompileSession& s, AirwayPart& a, const std::string& line) {
         }
     }
     w.points.push_back(p);
-    return true;
+    return ImageResult::Ok();
 }
 
 // Numbers the points of the airway in hand and marks each one that another follows.
@@ -196,14 +192,10 @@ void CloseAirway(AirwayPart& a) {
     }
 }
 
-void AirwayTextLine(CompileSession& s, AirwayPart& a, const std::string& line) {
-    if (!StartsWith(line.c_str(), "AWY")) {
-        PointLine(s, a, line);
-    } else if (a.nextPoint > kMaxNumber) {
-        s.FieldError("airway point serial number", a.nextPoint, kMaxNumber);
-    } else {
-        AirwayLine(s, a, line);
-    }
+ImageResult AirwayTextLine(AirwayPart& a, const std::string& line) {
+    if (!StartsWith(line.c_str(), "AWY")) return PointLine(a, line);
+    if (a.nextPoint > kMaxNumber) return FieldTooLarge("airway point serial number", a.nextPoint, kMaxNumber);
+    return AirwayLine(a, line);
 }
 
 void RemoveGridFile(OperationContext& c) {
@@ -255,11 +247,12 @@ bool CompileAirwayText(OperationContext& c) {
     }
     ++c.step;
     if (!a.writing) {
-        const bool ended = ReadTextBlock696(c, s, &a.lineNumber, "AWY",
-                                            [&](const std::string& line) { AirwayTextLine(s, a, line); });
-        if (!s.error) CloseAirway(a);
-        if (!s.error && ended && a.airways.empty()) s.Fail(kErrNoData);
-        if (s.error) return FailTextCompile696(c, kExplanation);
+        bool ended = false;
+        ImageResult read = ReadTextBlock696(
+            c, s, &a.lineNumber, "AWY", [&](const std::string& line) { return AirwayTextLine(a, line); }, &ended);
+        if (read) CloseAirway(a);
+        if (read && ended && a.airways.empty()) read = ImageResult::Compile(kErrNoData);
+        if (!s.Note(read)) return FailTextCompile696(c, kExplanation);
         a.writing = ended;
         return false;
     }

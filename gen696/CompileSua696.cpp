@@ -96,14 +96,14 @@ void Put24(uint8_t* p, uint32_t v) {
 int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // The name number of a text: in the checking pass only looked up, so the database stays as it was.
-bool NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text, uint32_t* out) {
+ImageResult NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text, uint32_t* out) {
     if (!a.compiling) {
         *out = 0;
-        return true;
+        return ImageResult::Ok();
     }
-    if (!CompiledNameNumber(c, s, text, out)) return false;
+    if (ImageResult r = CompiledNameNumber(c, s, text, out); !r) return r;
     if (*out == 0xFFFFFFFFu) *out = kNoNameNumber696;
-    return true;
+    return ImageResult::Ok();
 }
 
 int KindCode(bool kindB, const std::string& type) {
@@ -113,18 +113,18 @@ int KindCode(bool kindB, const std::string& type) {
     return -1;
 }
 
-bool Hundreds(CompileSession& s, const char* text, int* out) {
+ImageResult Hundreds(const char* text, int* out) {
     const long feet = std::strtol(text, nullptr, 10);
-    if (feet < 0 || feet / 100 > kMaxHundreds) return s.Fail(15);
+    if (feet < 0 || feet / 100 > kMaxHundreds) return ImageResult::Compile(15);
     *out = static_cast<int>(feet / 100);
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Header line ---------------------------------------------------------------------------
 
-bool ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
+ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
     const bool kindB = line[4] != 'a';
-    if (!kindB && a.seenB) return s.Fail(kErrOrder);
+    if (!kindB && a.seenB) return ImageResult::Compile(kErrOrder);
     a.seenB = a.seenB || kindB;
     a.kindB = kindB;
     a.vertexes.clear();
@@ -133,24 +133,24 @@ bool ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* li
     s.coordinates.farLongitude = false;
 
     char* open = std::strchr(line, '{');
-    if (!open) return s.Fail(kErrBrackets);
+    if (!open) return ImageResult::Compile(kErrBrackets);
     char* close = std::strchr(open, '}');
-    if (!close) return s.Fail(kErrBrackets);
+    if (!close) return ImageResult::Compile(kErrBrackets);
     const char* nameFrom = line + std::min<size_t>(6, std::strlen(line));
     const std::string name = nameFrom < open ? TrimmedText(nameFrom, open) : std::string();
     if (close - open < 3 || close[-2] != 'P' || !std::isdigit(static_cast<unsigned char>(close[-1]))) {
-        return s.Fail(kErrPriority);
+        return ImageResult::Compile(kErrPriority);
     }
     const int priority = close[-1] - '0';
-    if (priority > 3) return s.Fail(kErrPriority);
+    if (priority > 3) return ImageResult::Compile(kErrPriority);
     const int code = KindCode(kindB, TrimmedText(open + 1, close - 2));
-    if (code < 0) return s.Fail(kErrAirspaceType);
+    if (code < 0) return ImageResult::Compile(kErrAirspaceType);
 
     int floor = 0, ceiling = 0;
-    if (!Hundreds(s, close + 1, &floor)) return false;
+    if (ImageResult r = Hundreds(close + 1, &floor); !r) return r;
     const char* to = std::strstr(close, " to ");
-    if (!to) return s.Fail(kErrToAbsent);
-    if (!Hundreds(s, to + 4, &ceiling)) return false;
+    if (!to) return ImageResult::Compile(kErrToAbsent);
+    if (ImageResult r = Hundreds(to + 4, &ceiling); !r) return r;
     a.floorFeet = static_cast<int32_t>(std::strtol(close + 1, nullptr, 10));
     uint8_t* r = a.record;
     Put16(r + 4, static_cast<uint32_t>(floor));
@@ -158,7 +158,7 @@ bool ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* li
     r[20] = static_cast<uint8_t>(code | priority << 5);
 
     uint32_t number = 0;
-    if (!NameNumber(c, s, a, name, &number)) return false;
+    if (ImageResult r = NameNumber(c, s, a, name, &number); !r) return r;
     Put24(r + 24, number);
 
     // The controlling unit in brackets, which may nest; a single blank when none is given.
@@ -170,7 +170,7 @@ bool ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* li
             after = q + 1;
         }
     }
-    if (!NameNumber(c, s, a, controller, &number)) return false;
+    if (ImageResult r = NameNumber(c, s, a, controller, &number); !r) return r;
     Put24(r + 21, number);
 
     if (!kindB) {
@@ -183,33 +183,33 @@ bool ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* li
             if (asno >= 0 && static_cast<uint32_t>(asno) < kNoAirport696) {
                 airport = static_cast<uint32_t>(asno);
             } else if (!(c.settings && c.settings->unknownAirportSwitch)) {
-                return s.Fail(kErrAptNotFound);
+                return ImageResult::Compile(kErrAptNotFound);
             }
         }
         Put24(r + 27, airport);
     }
     Put24(r + 17, static_cast<uint32_t>(a.shapes.size()));
     a.inRecord = true;
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Vertex lines --------------------------------------------------------------------------
 
 // The centre of an arc or circle as a step from the previous vertex, into bytes 3-7.
-bool PutCentre(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, int errorCode) {
+ImageResult PutCentre(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, int errorCode) {
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return s.Fail(errorCode);
-    ReadCoordinatePair(s, centre + 6, &v.lat, &v.lon, kCoordinateBits);
-    if (s.error) return false;
+    if (!centre) return ImageResult::Compile(errorCode);
+    char* at = centre + 6;
+    if (ImageResult r = ReadCoordinatePair(s, at, &v.lat, &v.lon, kCoordinateBits); !r) return r;
     const int32_t dLat = Diff(v.lat, a.prevLat) / kUnit;
     const int32_t dLon = Diff(v.lon, a.prevLon) / kUnit;
     if (dLat < -(1 << 17) || dLat >= (1 << 17) || dLon < -(1 << 17) || dLon >= (1 << 17)) {
-        return s.Fail(kErrTooFarApart);
+        return ImageResult::Compile(kErrTooFarApart);
     }
     const uint32_t lon = static_cast<uint32_t>(dLon) & 0x3FFFF;
     Put16(v.bytes + 3, lon);
     Put24(v.bytes + 5, (static_cast<uint32_t>(dLat) & 0x3FFFF) << 2 | lon >> 16);
-    return true;
+    return ImageResult::Ok();
 }
 
 // The radius in the record's units, or the number in parentheses after the centre.
@@ -223,35 +223,35 @@ uint32_t Radius(const char* text, double nm, int divisor) {
     return static_cast<uint32_t>(std::lround(nm * 96920.0 / divisor));
 }
 
-bool ParseArc(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, bool clockwise) {
+ImageResult ParseArc(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, bool clockwise) {
     int points = 0;
     char word[64] = {};
     float nm = 0;
     if (std::sscanf(text, "%dpt %63s %fnm", &points, word, &nm) != 3 || points < 0 || points > 63 || nm < 0) {
-        return s.Fail(kErrArc);
+        return ImageResult::Compile(kErrArc);
     }
     const uint32_t radius = Radius(text, nm, 500);
-    if (radius > 0xFFFF) return s.Fail(kErrArc);
+    if (radius > 0xFFFF) return ImageResult::Compile(kErrArc);
     v.length = 11;
     v.bytes[0] = 3;
     v.bytes[1] = std::strcmp(word, "Arc>180,") == 0 ? 0x7F : 0x5F;
-    if (!PutCentre(s, a, v, text, kErrArc)) return false;
+    if (ImageResult r = PutCentre(s, a, v, text, kErrArc); !r) return r;
     Put16(v.bytes + 8, radius);
     v.bytes[10] = static_cast<uint8_t>(points + (clockwise ? 64 : 0));
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ParseCircle(CompileSession& s, const Sua696Part& a, Vertex& v, char* text) {
+ImageResult ParseCircle(CompileSession& s, const Sua696Part& a, Vertex& v, char* text) {
     float nm = 0;
-    if (std::sscanf(text, "Circle, %fnm", &nm) != 1 || nm < 0) return s.Fail(kErrCircle);
+    if (std::sscanf(text, "Circle, %fnm", &nm) != 1 || nm < 0) return ImageResult::Compile(kErrCircle);
     const uint32_t radius = Radius(text, nm, 1000);
-    if (radius > 0xFFFF) return s.Fail(kErrCircle);
+    if (radius > 0xFFFF) return ImageResult::Compile(kErrCircle);
     v.length = 10;
     v.bytes[0] = 3;
     v.bytes[1] = 0x9F;
-    if (!PutCentre(s, a, v, text, kErrCircle)) return false;
+    if (ImageResult r = PutCentre(s, a, v, text, kErrCircle); !r) return r;
     Put16(v.bytes + 8, radius);
-    return true;
+    return ImageResult::Ok();
 }
 
 // A height limit: feet (hundreds) or a named limit; -1 when neither, -2 when out of range.
@@ -270,15 +270,15 @@ int HeightCode(const char* p, bool* named) {
     return -1;
 }
 
-bool ParseHeightHeader(CompileSession& s, Sua696Part& a, Vertex& v, const char* text) {
-    if (a.vertexes.size() != 1) return s.Fail(kErrHeightHeader);
+ImageResult ParseHeightHeader(Sua696Part& a, Vertex& v, const char* text) {
+    if (a.vertexes.size() != 1) return ImageResult::Compile(kErrHeightHeader);
     const char* to = std::strstr(text, " to ");
-    if (!to) return s.Fail(kErrHeightHeader);
+    if (!to) return ImageResult::Compile(kErrHeightHeader);
     bool floorNamed = false, ceilingNamed = false;
     const int floor = HeightCode(text, &floorNamed);
     const int ceiling = HeightCode(to + 4, &ceilingNamed);
-    if (floor == -1 || ceiling == -1) return s.Fail(kErrHeightHeader);
-    if (floor == -2 || ceiling == -2) return s.Fail(15);
+    if (floor == -1 || ceiling == -1) return ImageResult::Compile(kErrHeightHeader);
+    if (floor == -2 || ceiling == -2) return ImageResult::Compile(15);
     const std::string floorText(text, to);
     const char* ceilingEnd = std::strchr(to + 4, '(');
     const std::string ceilingText(to + 4, ceilingEnd ? ceilingEnd : to + 4 + std::strlen(to + 4));
@@ -294,50 +294,49 @@ bool ParseHeightHeader(CompileSession& s, Sua696Part& a, Vertex& v, const char* 
     v.bytes[1] = static_cast<uint8_t>(flags);
     v.bytes[2] = static_cast<uint8_t>(ceiling);
     a.record[20] |= 0x10;
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ParseVertex(CompileSession& s, Sua696Part& a, char* line) {
-    if (!a.inRecord) return s.Fail(kErrNoSuaLine);
+ImageResult ParseVertex(CompileSession& s, Sua696Part& a, char* line) {
+    if (!a.inRecord) return ImageResult::Compile(kErrNoSuaLine);
     char* p = line;
     const long number = std::strtol(p, &p, 10);
-    if (number != static_cast<long>(a.vertexes.size())) return s.Fail(kErrVertexSequence);
+    if (number != static_cast<long>(a.vertexes.size())) return ImageResult::Compile(kErrVertexSequence);
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '[') {
         char* end = std::strchr(p, ']');
-        if (!end) return s.Fail(kErrSquareBracket);
+        if (!end) return ImageResult::Compile(kErrSquareBracket);
         p = end + 1;
         while (*p == ' ' || *p == '\t') ++p;
     }
-    if (a.vertexes.size() >= kMaxVertexes) return s.Fail(kErrTooManyVertexes);
+    if (a.vertexes.size() >= kMaxVertexes) return ImageResult::Compile(kErrTooManyVertexes);
     Vertex v;
     if ((*p == 'N' || *p == 'S') && (p[1] == ' ' || std::isdigit(static_cast<unsigned char>(p[1])))) {
-        ReadCoordinatePair(s, p, &v.lat, &v.lon, kCoordinateBits);
-        if (s.error) return false;
+        if (ImageResult r = ReadCoordinatePair(s, p, &v.lat, &v.lon, kCoordinateBits); !r) return r;
         v.lat = static_cast<int32_t>(static_cast<uint32_t>(v.lat) & ~static_cast<uint32_t>(kUnit - 1));
         v.lon = static_cast<int32_t>(static_cast<uint32_t>(v.lon) & ~static_cast<uint32_t>(kUnit - 1));
         v.coordinate = true;
         if (!a.vertexes.empty()) {
             v.length = EncodeSuaStep696(Diff(v.lat, a.prevLat), Diff(v.lon, a.prevLon), v.bytes);
-            if (v.length == 0) return s.Fail(kErrTooFarApart);
+            if (v.length == 0) return ImageResult::Compile(kErrTooFarApart);
         }
         a.prevLat = v.lat;
         a.prevLon = v.lon;
     } else if (StartsWith(p, "CW ")) {
-        if (!ParseArc(s, a, v, p + 3, true)) return false;
+        if (ImageResult r = ParseArc(s, a, v, p + 3, true); !r) return r;
     } else if (StartsWith(p, "ACW ")) {
-        if (!ParseArc(s, a, v, p + 4, false)) return false;
+        if (ImageResult r = ParseArc(s, a, v, p + 4, false); !r) return r;
     } else if (StartsWith(p, "Arc Points")) {
         v = Vertex{{3, 0x1F, 0}, 3};
     } else if (StartsWith(p, "End of")) {
         v = Vertex{{3, 0x3F, 0}, 3};
     } else if (StartsWith(p, "Circle")) {
-        if (!ParseCircle(s, a, v, p)) return false;
-    } else if (!ParseHeightHeader(s, a, v, p)) {
-        return false;
+        if (ImageResult r = ParseCircle(s, a, v, p); !r) return r;
+    } else if (ImageResult r = ParseHeightHeader(a, v, p); !r) {
+        return r;
     }
     a.vertexes.push_back(v);
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Finishing a record --------------------------------------------------------------------
@@ -350,11 +349,11 @@ void PutEdges(uint8_t* r, int32_t lat, int32_t lon, int bytes16, int bytesLat, i
     r[bitsByte] = static_cast<uint8_t>(((ulon >> 13) & 7) | ((ulat >> 10) & 0x1F) << 3);
 }
 
-bool FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
+ImageResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
     a.inRecord = false;
     const std::vector<Vertex>& v = a.vertexes;
     const int n = static_cast<int>(v.size());
-    if (n < 3) return s.Fail(kErrTooFewVertexes);
+    if (n < 3) return ImageResult::Compile(kErrTooFewVertexes);
     int32_t north = 0, south = 0, east = 0, west = 0;
     int sw = -1;
     for (int i = 0; i < n; ++i) {
@@ -371,10 +370,7 @@ bool FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
         west = std::min(west, v[i].lon);
         if (v[i].lat < v[sw].lat || (v[i].lat == v[sw].lat && v[i].lon < v[sw].lon)) sw = i;
     }
-    if (sw < 0) {
-        s.detail = "***** all vertexes are zero *****";
-        return s.Fail(kErrNotSouthWest);
-    }
+    if (sw < 0) return ImageResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
     if (s.coordinates.farLongitude && west < 0 && east > 0) {
         // Across the date line: the west edge is the smallest positive longitude, the east edge
         // the largest negative one.
@@ -388,23 +384,25 @@ bool FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
         east = e;
     }
     if (v[0].lat != v[sw].lat) {
-        s.detail = StringFormatC("max sw vertex is number %d", sw);
+        std::string detail = StringFormatC("max sw vertex is number %d", sw);
         if (c.settings && c.settings->debugLevel != 0) {
-            s.detail += StringFormatC(" (N=%08x/%08x E=%08x/%08x)", static_cast<uint32_t>(v[0].lat),
-                                      static_cast<uint32_t>(v[sw].lat), static_cast<uint32_t>(v[0].lon),
-                                      static_cast<uint32_t>(v[sw].lon));
+            detail += StringFormatC(" (N=%08x/%08x E=%08x/%08x)", static_cast<uint32_t>(v[0].lat),
+                                    static_cast<uint32_t>(v[sw].lat), static_cast<uint32_t>(v[0].lon),
+                                    static_cast<uint32_t>(v[sw].lon));
         }
-        return s.Fail(kErrNotSouthWest);
+        return ImageResult::Compile(kErrNotSouthWest, std::move(detail));
     }
-    if (!v[n - 1].coordinate || v[n - 1].lat != v[0].lat || v[n - 1].lon != v[0].lon) return s.Fail(kErrNotClosed);
+    if (!v[n - 1].coordinate || v[n - 1].lat != v[0].lat || v[n - 1].lon != v[0].lon) {
+        return ImageResult::Compile(kErrNotClosed);
+    }
     size_t length = 0;
     for (int i = 1; i < n; ++i) length += static_cast<size_t>(v[i].length);
     if (!a.compiling) {
         a.checkedShapeBytes += length;
         ++(a.kindB ? a.checkedB : a.checkedA);
-        return true;
+        return ImageResult::Ok();
     }
-    if (IsFilteredOut(c, a.floorFeet, north, east, south, west)) return true;
+    if (IsFilteredOut(c, a.floorFeet, north, east, south, west)) return ImageResult::Ok();
 
     // The record's entries in one piece: the table grows once per record, not once per vertex.
     size_t at = a.shapes.size();
@@ -414,8 +412,7 @@ bool FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
         ++a.entries;
     }
     if (a.shapes.size() > 0xFFFFFF) {
-        s.SizeError("shape table size", static_cast<long long>(a.shapes.size()), 0xFFFFFF);
-        return false;
+        return FileTooLarge("shape table size", static_cast<long long>(a.shapes.size()), 0xFFFFFF);
     }
     uint8_t* r = a.record;
     PutEdges(r, south, west, 0, 2, 5, 6);
@@ -427,7 +424,7 @@ bool FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
     out.insert(out.end(), r, r + (a.kindB ? kRecordB : kRecordA));
     (a.kindB ? a.boxesB : a.boxesA).push_back({west, south, east, north});
     ++s.compiled;
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Grid index ----------------------------------------------------------------------------
@@ -462,7 +459,7 @@ void BucketGridRuns(Sua696Part& a) {
 }
 
 // One run of five boxes: its record and the record numbers of its boxes when any box is touched.
-bool AddGridRun(Sua696Part& a, int run) {
+void AddGridRun(Sua696Part& a, int run) {
     if (run == 0) BucketGridRuns(a);
     const int row = run / kGridRuns;
     const int column = run % kGridRuns;
@@ -485,7 +482,7 @@ bool AddGridRun(Sua696Part& a, int run) {
         }
         any = any || counts[b] != 0;
     }
-    if (!any) return true;
+    if (!any) return;
     uint8_t r[kGridRecord] = {};
     const auto w = static_cast<uint32_t>(west);
     const auto s2 = static_cast<uint32_t>(south * 2);
@@ -499,7 +496,6 @@ bool AddGridRun(Sua696Part& a, int run) {
     }
     r[25] = static_cast<uint8_t>(((firsts[2] >> 16) & 3) | ((firsts[3] >> 16) & 3) << 2 | ((firsts[4] >> 16) & 3) << 4);
     a.gridRecords.insert(a.gridRecords.end(), r, r + kGridRecord);
-    return true;
 }
 
 // ---- The file ------------------------------------------------------------------------------
@@ -509,7 +505,7 @@ void AddBlock(std::string& out, int section, uint32_t count, uint32_t size, cons
     out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-bool WriteFile(OperationContext& c, Sua696Part& a) {
+void WriteFile(OperationContext& c, Sua696Part& a) {
     const std::string folder = CompileFolder(c);
     std::string section69;
     const ImageResult read = VisitDatBlocks696(
@@ -523,7 +519,7 @@ bool WriteFile(OperationContext& c, Sua696Part& a) {
         c.AddLine(read.text);
         c.failed = true;
         CloseCompileTempFiles(c);
-        return true;
+        return;
     }
     std::string file;
     // Room for every block and its header, so the file is not copied as it grows.
@@ -537,7 +533,6 @@ bool WriteFile(OperationContext& c, Sua696Part& a) {
     file += section69;
     file += SuaDatHeader696(-64, 0, 0, 0);
     FinishCompilation(c, file, {}, kNewSuaFile696, kSuaFinalFile696, folder);
-    return true;
 }
 
 // The current line with its number in the text.
@@ -546,21 +541,21 @@ std::string LineText(const Sua696Part& a) {
 }
 
 // One line of the text: a header, a comparison line (changes nothing) or a vertex.
-void CompileLine(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
+ImageResult CompileLine(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
     if (StartsWith(line, "SUA(")) {
-        if (a.inRecord && !FinishRecord(c, s, a)) {
-            s.recordStart = a.headerLine;
-            return;
+        if (a.inRecord) {
+            if (ImageResult r = FinishRecord(c, s, a); !r) {
+                s.recordStart = a.headerLine;
+                return r;
+            }
         }
-        ParseHeader(c, s, a, line);
+        ImageResult r = ParseHeader(c, s, a, line);
         a.headerLine = LineText(a);
-    } else if (line[0] == '[') {
-        return;
-    } else if (std::isdigit(static_cast<unsigned char>(line[0]))) {
-        ParseVertex(s, a, line);
-    } else {
-        s.Fail(kErrLineFormat);
+        return r;
     }
+    if (line[0] == '[') return ImageResult::Ok();
+    if (std::isdigit(static_cast<unsigned char>(line[0]))) return ParseVertex(s, a, line);
+    return ImageResult::Compile(kErrLineFormat);
 }
 
 // The second pass starts from the first line with the state of a fresh compilation.
@@ -624,12 +619,14 @@ bool CompileSua696(OperationContext& c) {
             while (*text == ' ' || *text == '\t') ++text;
             const bool header = !ended && StartsWith(text, "SUA(");
             if (header) ++c.step;
+            ImageResult compiled;
             if (!ended) {
-                if (char* line = ReadCompileLine(c)) CompileLine(c, s, a, line);
-            } else if (a.inRecord && !FinishRecord(c, s, a)) {
-                s.recordStart = a.headerLine;
+                if (char* line = ReadCompileLine(c)) compiled = CompileLine(c, s, a, line);
+            } else if (a.inRecord) {
+                compiled = FinishRecord(c, s, a);
+                if (!compiled) s.recordStart = a.headerLine;
             }
-            if (s.error) {
+            if (!s.Note(compiled)) {
                 if (s.recordStart.empty()) s.recordStart = LineText(a);
                 CompileErrorText696(c);
                 return EndCompileOperation(c);
@@ -651,10 +648,18 @@ bool CompileSua696(OperationContext& c) {
         return false;
     }
     return CompileGridStep(
-        c, [&](int run) { return AddGridRun(a, run); }, kGridRows * kGridRuns,
+        c,
+        [&](int run) {
+            AddGridRun(a, run);
+            return ImageResult::Ok();
+        },
+        kGridRows * kGridRuns,
         [&] { return StringFormatC("%d records compiled, %d records filtered out", s.compiled, s.filtered); },
         s.compiled == 0,
-        [&] { return WriteFile(c, a); });
+        [&] {
+            WriteFile(c, a);   // a file that cannot be made is reported there
+            return ImageResult::Ok();
+        });
 }
 
 void InstallCompileSua696(GenModel& model) {

@@ -4,8 +4,9 @@
 #include "gen/api/Compile.h"
 #include "gen/api/Model.h"
 
-bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
-                      const std::function<void(const std::string& line)>& dispatch) {
+ImageResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
+                             const std::function<ImageResult(const std::string& line)>& dispatch, bool* ended) {
+    *ended = false;
     bool started = false;
     while (s.haveLine) {
         ++*lineNumber;
@@ -14,13 +15,13 @@ bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, c
         s.recordStart = StringFormatC("Line %d: %s", *lineNumber, text.c_str());
         if (ReadCompileLine(c)) {
             started = started || StartsWith(s.line.c_str(), startWord);
-            dispatch(s.line);
+            if (ImageResult r = dispatch(s.line); !r) return r;
         }
-        if (s.error) return false;
         if (!ReadSourceLine(s)) break;
-        if (started && StartsWith(s.raw.c_str(), startWord)) return false;
+        if (started && StartsWith(s.raw.c_str(), startWord)) return ImageResult::Ok();
     }
-    return true;
+    *ended = true;
+    return ImageResult::Ok();
 }
 
 void CompileErrorText696(OperationContext& c) {

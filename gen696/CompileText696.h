@@ -7,16 +7,17 @@
 #include <string>
 
 #include "gen/api/Model.h"
+#include "gen/api/Result.h"
 
 class CompileSession;
 class OperationContext;
 
 // Reads the lines of one block into `dispatch` (the prepared line, leading blanks kept): the
-// current line and those after it, until the input ends, an error is set, or a line that begins
-// with `startWord` follows a line that did. The failing line is named in the session as
-// "Line %d: %s". True when the input has ended.
-bool ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
-                      const std::function<void(const std::string& line)>& dispatch);
+// current line and those after it, until the input ends, a line fails (its failure given back),
+// or a line that begins with `startWord` follows a line that did. The failing line is named in
+// the session as "Line %d: %s". *ended tells whether the input has ended.
+ImageResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
+                             const std::function<ImageResult(const std::string& line)>& dispatch, bool* ended);
 
 // Reports the compilation's error as Tessily's compilers do ("********** Error: %s ***********",
 // the offending line before it, the explanation after it; the framework's compilers say "Fatal

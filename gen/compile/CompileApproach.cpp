@@ -78,37 +78,34 @@ bool FindAirportRecord(const std::string& identText, AptRecord* out) {
     return true;
 }
 
-void EndApproach(CompileSession& s, ApproachPart& a) {
-    if (s.error) return;
-    if (s.recordState == 3) {
-        a.block.current.pnsno = -1;
-        a.block.approaches.push_back(a.block.current);
-    } else {
-        s.Fail(kErrIncomplete);
-    }
+ImageResult EndApproach(CompileSession& s, ApproachPart& a) {
+    const bool complete = s.recordState == 3;
     s.recordState = 0;
+    if (!complete) return ImageResult::Compile(kErrIncomplete);
+    a.block.current.pnsno = -1;
+    a.block.approaches.push_back(a.block.current);
+    return ImageResult::Ok();
 }
 
-bool AirportLine(CompileSession& s, ApproachPart& a, const char* line) {
+ImageResult AirportLine(CompileSession& s, ApproachPart& a, const char* line) {
     s.recordStart = s.line;
-    if (s.recordState != 0) return s.Fail(kErrIncomplete);
+    if (s.recordState != 0) return ImageResult::Compile(kErrIncomplete);
     const int32_t country = FindCountryFromIdent(line);
-    if (country < 0) return s.Fail(kErrCountry);
+    if (country < 0) return ImageResult::Compile(kErrCountry);
     AptRecord airport{};
-    if (!FindAirportRecord(Field(line, 5, 5), &airport)) return s.Fail(kErrAptNotFound);
-    if (airport.acountry != country) return s.Fail(kErrAptCountry);
+    if (!FindAirportRecord(Field(line, 5, 5), &airport)) return ImageResult::Compile(kErrAptNotFound);
+    if (airport.acountry != country) return ImageResult::Compile(kErrAptCountry);
     a.block = AirportBlock();
     a.block.asno = airport.asno;
     a.sequence = 0;
     s.recordState = 1;
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const char* line) {
+ImageResult ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const char* line) {
     if (s.recordState != 1) {
-        if (s.recordState == 0) return s.Fail(kErrIncomplete);
-        EndApproach(s, a);
-        if (s.error) return false;
+        if (s.recordState == 0) return ImageResult::Compile(kErrIncomplete);
+        if (ImageResult r = EndApproach(s, a); !r) return r;
     }
     const char* colon = std::strchr(line, ':');
     const char* open = std::strchr(colon, '(');
@@ -123,15 +120,18 @@ bool ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const
     p.ptyp = static_cast<int32_t>(std::strtol(open + 1, nullptr, 16));
     a.block.waypoints = 0;
     s.recordState = 2;
-    return true;
+    return ImageResult::Ok();
 }
 
 // The record number of a local waypoint of the block, added to it when new.
-int32_t LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& a, int kind, const std::string& ident,
-                      char* line) {
+ImageResult LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& a, int kind, const std::string& ident,
+                          char* line, int32_t* number) {
     const std::string lid = ident.substr(0, 5);
     for (const LwptRecord& l : a.block.locals) {
-        if ((l.ltyp & 0xF0) == kind && std::string(l.lid, strnlen(l.lid, sizeof l.lid)) == lid) return l.lsno;
+        if ((l.ltyp & 0xF0) == kind && std::string(l.lid, strnlen(l.lid, sizeof l.lid)) == lid) {
+            *number = l.lsno;
+            return ImageResult::Ok();
+        }
     }
     int32_t frequency = 0;
     if (kind == 0xE0) {
@@ -141,25 +141,20 @@ int32_t LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& a, i
             frequency = static_cast<int32_t>(std::strtol(close + 1, &end, 10)) * 10;
             if (*end == '.') frequency += static_cast<int32_t>(std::strtol(end + 1, nullptr, 10) % 10);
         }
-        if (!close || frequency == 0) {
-            s.Fail(kErrNdbFrequency);
-            return -1;
-        }
+        if (!close || frequency == 0) return ImageResult::Compile(kErrNdbFrequency);
     }
     LwptRecord l{};
-    if (std::strlen(line) <= 18) {
-        s.Fail(kErrCoordinate);
-        return -1;
-    }
-    ReadCoordinatePair(s, line + 18, &l.llat, &l.llong, kLocalBits);
-    if (s.error) return -1;
+    if (std::strlen(line) <= 18) return ImageResult::Compile(kErrCoordinate);
+    char* position = line + 18;
+    if (ImageResult r = ReadCoordinatePair(s, position, &l.llat, &l.llong, kLocalBits); !r) return r;
     l.lsno = TakeSerial(c.nextSerial, kFileLwpt);
     l.laptno = a.block.asno;
     l.ltyp = kind;
     l.lfreq = frequency;
     std::memcpy(l.lid, lid.data(), lid.size());
     a.block.locals.push_back(l);
-    return l.lsno;
+    *number = l.lsno;
+    return ImageResult::Ok();
 }
 
 int32_t FindRunway(int32_t asno, const RunwayLookup& lookup) {
@@ -175,15 +170,15 @@ int32_t FindRunway(int32_t asno, const RunwayLookup& lookup) {
     return -1;
 }
 
-bool WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a, char* line) {
-    if (s.recordState < 2) return s.Fail(kErrIncomplete);
+ImageResult WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a, char* line) {
+    if (s.recordState < 2) return ImageResult::Compile(kErrIncomplete);
     int32_t type = static_cast<int32_t>(std::strtol(line + 1, nullptr, 16)) & 0xFF;
     std::string ident = Field(line, 12, 6);
     int32_t country = -1;
     if (type < 0x80) {
         EncodeIdentDigits(ident.data());
         country = FindCountryFromIdent(line);
-        if (country < 0) return s.Fail(kErrCountry);
+        if (country < 0) return ImageResult::Compile(kErrCountry);
     }
     int32_t number = -1;
     switch (type & 0xF0) {
@@ -212,19 +207,18 @@ bool WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a, char*
     }
     case 0xC0:
     case 0xE0:
-        number = LocalWaypoint(c, s, a, type & 0xF0, ident, line);
-        if (s.error) return false;
+        if (ImageResult r = LocalWaypoint(c, s, a, type & 0xF0, ident, line, &number); !r) return r;
         break;
     default:
-        return s.Fail(kErrWaypointType);
+        return ImageResult::Compile(kErrWaypointType);
     }
-    if (number < 0) return s.Fail(kErrWaypoint);
-    if (a.block.waypoints >= kMaxWaypoints) return s.Fail(kErrTooManyWaypoints);
+    if (number < 0) return ImageResult::Compile(kErrWaypoint);
+    if (a.block.waypoints >= kMaxWaypoints) return ImageResult::Compile(kErrTooManyWaypoints);
     a.block.current.pwtyp[a.block.waypoints] = type;
     a.block.current.pwrecno[a.block.waypoints] = number;
     ++a.block.waypoints;
     s.recordState = 3;
-    return true;
+    return ImageResult::Ok();
 }
 
 // Deletes every record of the airport through its airport index.
@@ -312,23 +306,18 @@ bool CompileApproachText(OperationContext& c) {
         BatchUseFile<LwptRecord>();
         ReadSourceLine(s);
     }
-    CompileRecordLines(
+    ImageResult compiled = CompileRecordLines(
         c,
         [&](char* line) {
-            if (StartsWith(line, "APT")) {
-                AirportLine(s, a, line);
-            } else if (IsApproachLine(line)) {
-                ApproachLine(c, s, a, line);
-            } else if (IsWaypointLine(line)) {
-                WaypointLine(c, s, a, line);
-            } else {
-                s.Fail(kErrLineFormat);
-            }
+            if (StartsWith(line, "APT")) return AirportLine(s, a, line);
+            if (IsApproachLine(line)) return ApproachLine(c, s, a, line);
+            if (IsWaypointLine(line)) return WaypointLine(c, s, a, line);
+            return ImageResult::Compile(kErrLineFormat);
         },
         [](const char* next) { return StartsWith(next, "APT"); });
-    if (s.recordState != 0) EndApproach(s, a);
+    if (compiled && s.recordState != 0) compiled = s.Note(EndApproach(s, a));
     ++c.step;
-    if (s.error) {
+    if (!compiled) {
         CompileErrorText(c);
         // At the end of the input the error lines are followed by the closing lines.
         return Finish(c, s.sourceEnded);

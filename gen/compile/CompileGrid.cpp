@@ -94,7 +94,7 @@ void GridBuilder::BucketRow(const CompileSession& s, int row) {
     }
 }
 
-bool GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
+ImageResult GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
     const int row = k / shape_.columns;
     const int column = k % shape_.columns;
     if (row != row_) BucketRow(s, row);
@@ -125,8 +125,7 @@ bool GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
             }
             const uint64_t numbers = s.files[kWorkR].Size() / 2;
             if (numbers >= kMaxRecordNumbers) {
-                s.SizeError("grid record numbers", static_cast<long long>(numbers + 1), kMaxRecordNumbers);
-                return false;
+                return FileTooLarge("grid record numbers", static_cast<long long>(numbers + 1), kMaxRecordNumbers);
             }
             if (count == 0) index = static_cast<uint32_t>(numbers);
             uint8_t number[2];
@@ -140,5 +139,5 @@ bool GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
         any = any || count != 0;
     }
     if (any) s.files[kWorkG].Append(cell, shape_.cellSize);
-    return true;
+    return ImageResult::Ok();
 }

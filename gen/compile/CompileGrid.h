@@ -43,8 +43,8 @@ class GridBuilder {
 public:
     explicit GridBuilder(const GridShape& shape) : shape_(shape) {}
     // Builds and writes cell `k` (record numbers to work file R, the cell to G when any box
-    // received a record). False with the session's error set when a limit is passed.
-    bool AddCell(OperationContext& c, CompileSession& s, int k);
+    // received a record). Error 24 when a limit is passed.
+    ImageResult AddCell(OperationContext& c, CompileSession& s, int k);
 
 private:
     void BucketRow(const CompileSession& s, int row);

@@ -112,6 +112,16 @@ const char* CompileErrorMessage(int code) {
     return "unknown error";
 }
 
+ImageResult FieldTooLarge(const std::string& what, long long value, long long limit) {
+    return ImageResult::Compile(kErrFieldValue,
+                                StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
+}
+
+ImageResult FileTooLarge(const std::string& what, long long value, long long limit) {
+    return ImageResult::Compile(kErrFileTooLarge,
+                                StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
+}
+
 // ---- Work files ----------------------------------------------------------------------------
 
 bool WorkFile::Create(const std::string& path) {
@@ -229,17 +239,6 @@ CompileSession::~CompileSession() {
     if (sourceFd >= 0) platform::CloseQuietly(sourceFd);
 }
 
-void CompileSession::FieldError(const std::string& what, long long value, long long limit) {
-    if (error != kErrNone) return;
-    error = kErrFieldValue;
-    detail = StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit);
-}
-
-void CompileSession::SizeError(const std::string& what, long long value, long long limit) {
-    if (error != kErrNone) return;
-    error = kErrFileTooLarge;
-    detail = StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit);
-}
 
 namespace {
 
@@ -416,17 +415,19 @@ void CompileErrorText(OperationContext& c) {
     s.sourceFd = -1;
 }
 
-void CompileRecordLines(OperationContext& c, const std::function<void(char* line)>& dispatch,
-                        const std::function<bool(const char* line)>& startsRecord) {
+ImageResult CompileRecordLines(OperationContext& c, const std::function<ImageResult(char* line)>& dispatch,
+                               const std::function<bool(const char* line)>& startsRecord) {
     CompileSession& s = Session(c);
     while (s.haveLine) {
-        if (char* line = ReadCompileLine(c)) dispatch(line);
-        if (s.error) break;
+        if (char* line = ReadCompileLine(c)) {
+            if (ImageResult r = dispatch(line); !r) return s.Note(r);
+        }
         if (!ReadSourceLine(s)) break;
         const char* next = s.raw.c_str();
         while (*next == ' ' || *next == '\t') ++next;
         if (s.recordState != 0 && startsRecord(next)) break;
     }
+    return ImageResult::Ok();
 }
 
 bool EndCompileOperation(OperationContext& c) {
@@ -435,33 +436,33 @@ bool EndCompileOperation(OperationContext& c) {
 }
 
 bool CompileGridStep(OperationContext& c, GridBuilder& grid, int cells, const GridSummary& summary, bool empty,
-                     const std::function<bool()>& write) {
+                     const std::function<ImageResult()>& write) {
     CompileSession& s = Session(c);
     return CompileGridStep(c, [&](int cell) { return grid.AddCell(c, s, cell); }, cells, summary, empty, write);
 }
 
-bool CompileGridStep(OperationContext& c, const std::function<bool(int cell)>& addCell, int cells,
-                     const GridSummary& summary, bool empty, const std::function<bool()>& write) {
+bool CompileGridStep(OperationContext& c, const std::function<ImageResult(int cell)>& addCell, int cells,
+                     const GridSummary& summary, bool empty, const std::function<ImageResult()>& write) {
     CompileSession& s = Session(c);
     if (!s.gridStarted) {
         s.gridStarted = true;
         c.AddLine(summary());
         if (empty) {
-            s.error = kErrNoData;
+            s.Note(ImageResult::Compile(kErrNoData));
             CompileErrorText(c);
             return EndCompileOperation(c);
         }
         c.AddLine("");
     }
     ShowCompileProgress(c, "Creating Grid Index ", s.cell);
-    if (!addCell(s.cell)) {
+    if (!s.Note(addCell(s.cell))) {
         CompileErrorText(c);
         return EndCompileOperation(c);
     }
     if (++s.cell < cells) return false;
     s.boxes.clear();
     s.boxes.shrink_to_fit();
-    if (!write()) CompileErrorText(c);
+    if (!s.Note(write())) CompileErrorText(c);
     return EndCompileOperation(c);
 }
 
@@ -480,27 +481,23 @@ std::string TrimmedText(const char* from, const char* to) {
     return std::string(from, static_cast<size_t>(to - from));
 }
 
-char* ReadCoordinatePair(CompileSession& s, char* text, int32_t* lat, int32_t* lon, int bits) {
+ImageResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits) {
     s.coordinates.error = 0;
     text = ParseCoordinate(text, lat, bits, false, s.coordinates);
     text = ParseCoordinate(text, lon, bits, true, s.coordinates);
-    if (s.coordinates.error) s.Fail(kErrCoordinate);
-    return text;
+    return s.coordinates.error ? ImageResult::Compile(kErrCoordinate) : ImageResult::Ok();
 }
 
-bool CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out) {
+ImageResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out) {
     const int32_t n = GetNameNumber(c, text);
     if (n < 0) {
         *out = 0xFFFFFFFFu;
-        return true;
+        return ImageResult::Ok();
     }
     const long long limit = static_cast<long long>((1u << s.nameBits) - 2);
-    if (n > limit || n == 0xFFFF) {
-        s.FieldError("name number", n, n == 0xFFFF ? 0xFFFE : limit);
-        return false;
-    }
+    if (n > limit || n == 0xFFFF) return FieldTooLarge("name number", n, n == 0xFFFF ? 0xFFFE : limit);
     *out = static_cast<uint32_t>(n);
-    return true;
+    return ImageResult::Ok();
 }
 
 void PutNameNumber(const CompileSession& s, const AirspaceNameSlot& slot, uint8_t* record, uint32_t number) {
@@ -511,7 +508,7 @@ void PutNameNumber(const CompileSession& s, const AirspaceNameSlot& slot, uint8_
 
 // ---- Output --------------------------------------------------------------------------------
 
-bool FinishCompilation(OperationContext& c, const std::string& header, const std::vector<int>& tables,
+void FinishCompilation(OperationContext& c, const std::string& header, const std::vector<int>& tables,
                        const std::string& newName, const std::string& finalName, const std::string& folder) {
     const std::string newPath = JoinPath(folder, newName);
     CompileSession& s = Session(c);
@@ -533,7 +530,7 @@ bool FinishCompilation(OperationContext& c, const std::string& header, const std
                                 std::strerror(errno)));
         c.failed = true;
         if (c.app) c.app->AbandonControlRun();
-        return false;
+        return;
     }
     c.AddLine("");
     c.AddLine("Compilation Complete");
@@ -548,7 +545,7 @@ bool FinishCompilation(OperationContext& c, const std::string& header, const std
             c.AddLine("");
             c.failed = true;
             c.app->AbandonControlRun();
-            return false;
+            return;
         }
         c.AddLine(StringFormatC("The file \"%s\" in directory \"%s\" has been replaced", finalName.c_str(),
                                 folder.c_str()));
@@ -557,7 +554,6 @@ bool FinishCompilation(OperationContext& c, const std::string& header, const std
         c.AddLine(StringFormatC("To use it, rename it \"%s\" after removing the current one.", finalName.c_str()));
     }
     c.AddLine("");
-    return true;
 }
 
 // ---- Names and idents ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "common/CoordinateParse.h"
 #include "common/TextHelpers.h"
+#include "gen/image/ImageResult.h"
 #include "gen/shell/OperationContext.h"
 
 class LineReader;
@@ -55,6 +56,11 @@ enum CompileError : int {
 
 // The text of an error code ("unknown error" for codes the table lacks).
 const char* CompileErrorMessage(int code);
+
+// A "value too large for its field" error (23) whose detail line names the limit.
+ImageResult FieldTooLarge(const std::string& what, long long value, long long limit);
+// A "compiled file too large for its format" error (24) whose detail line names the limit.
+ImageResult FileTooLarge(const std::string& what, long long value, long long limit);
 
 // Work files, by their use in the SUA compiler (the FSS/TCC compiler's use in brackets).
 enum WorkFileId : int {
@@ -136,7 +142,10 @@ public:
     int64_t progressStep = -1;  // the progress line shown last, and the listing length then
     size_t progressLines = 0;
 
+    // The compilation's first failure, which its error report shows: the error number and its
+    // detail line.
     int error = kErrNone;
+    std::string detail;
     // The error line: a format with one %s for the error's text.
     const char* errorFrame = kFatalErrorFrame;
     int recordState = 0;
@@ -146,7 +155,6 @@ public:
     int fssCompiled = 0;
     bool fssMode = false;     // progress lines count FSS records
     std::string recordStart;
-    std::string detail;
 
     WorkFile files[kWorkFileCount];
     bool filesOpen = false;
@@ -175,13 +183,14 @@ public:
         detail.clear();
         recordStart.clear();
     }
-    // Sets a "value too large" error that names the limit.
-    void FieldError(const std::string& what, long long value, long long limit);
-    void SizeError(const std::string& what, long long value, long long limit);
-    // Sets the error unless one is set; false when an error is set.
-    bool Fail(int code) {
-        if (error == kErrNone) error = code;
-        return false;
+    // Keeps a compiler's failure as the compilation's error unless one is kept already; the
+    // result is given back.
+    const ImageResult& Note(const ImageResult& r) {
+        if (!r && error == kErrNone) {
+            error = r.number;
+            detail = r.text;
+        }
+        return r;
     }
 };
 
@@ -215,9 +224,9 @@ void CompileErrorText(OperationContext& c);
 
 // Writes the header line and the work files' contents in order as `newName` in the folder
 // (under a temporary name, renamed at the end), then closes the work files and reports; in a
-// control-file run the new file replaces `finalName`. False (reported) when the file could not
-// be written or put in place.
-bool FinishCompilation(OperationContext& c, const std::string& header, const std::vector<int>& tables,
+// control-file run the new file replaces `finalName`. A file that could not be written or put in
+// place is reported and the operation marked failed.
+void FinishCompilation(OperationContext& c, const std::string& header, const std::vector<int>& tables,
                        const std::string& newName, const std::string& finalName, const std::string& folder);
 
 // Name and ident helpers over the database.
@@ -229,21 +238,23 @@ int32_t FindAirportIdent(char* ident);
 int32_t FindCountryFromIdent(const char* text);
 
 // One record's lines: the current line and those after it go to `dispatch` until the input
-// ends, an error is set, or (while a record is open) a line arrives for which `startsRecord`
-// is true; that line stays current for the next call.
-void CompileRecordLines(OperationContext& c, const std::function<void(char* line)>& dispatch,
-                        const std::function<bool(const char* line)>& startsRecord);
+// ends, a line fails (the failure is kept in the session and given back), or (while a record is
+// open) a line arrives for which `startsRecord` is true; that line stays current for the next
+// call.
+ImageResult CompileRecordLines(OperationContext& c, const std::function<ImageResult(char* line)>& dispatch,
+                               const std::function<bool(const char* line)>& startsRecord);
 
 // The grid phase, one cell per call: first the summary line (made at the first call only; error
-// 48 when `empty`), then the cell; after the last cell `write` makes the file. True when the
-// operation is finished (the session is then ended).
+// 48 when `empty`), then the cell; after the last cell `write` makes the file. A failure is
+// reported as the compilation's error. True when the operation is finished (the session is
+// then ended).
 class GridBuilder;
 using GridSummary = std::function<std::string()>;
 bool CompileGridStep(OperationContext& c, GridBuilder& grid, int cells, const GridSummary& summary, bool empty,
-                     const std::function<bool()>& write);
+                     const std::function<ImageResult()>& write);
 // The same with the cell builder given as a function of the cell number.
-bool CompileGridStep(OperationContext& c, const std::function<bool(int cell)>& addCell, int cells,
-                     const GridSummary& summary, bool empty, const std::function<bool()>& write);
+bool CompileGridStep(OperationContext& c, const std::function<ImageResult(int cell)>& addCell, int cells,
+                     const GridSummary& summary, bool empty, const std::function<ImageResult()>& write);
 
 // Ends the operation: the session's files closed, the session dropped. Always true.
 bool EndCompileOperation(OperationContext& c);
@@ -254,12 +265,13 @@ inline bool StartsWith(const char* text, const char* prefix) { return MatchKeywo
 const char* MatchingParen(const char* open);
 // The text from `from` to `to` without blanks at its ends.
 std::string TrimmedText(const char* from, const char* to);
-// A latitude and a longitude of `bits` significant bits; error 11 when either is malformed.
-char* ReadCoordinatePair(CompileSession& s, char* text, int32_t* lat, int32_t* lon, int bits);
+// A latitude and a longitude of `bits` significant bits from `text`, which is moved past them;
+// error 11 when either is malformed.
+ImageResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits);
 
-// The name number of a text within the family's width (all ones for "<UNSET>"); false with
-// error 23 when it does not fit (all ones and 65535 read back as no name).
-bool CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out);
+// The name number of a text within the family's width (all ones for "<UNSET>"); error 23 when
+// it does not fit (all ones and 65535 read back as no name).
+ImageResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out);
 // Stores a name number in a record's name slot.
 struct AirspaceNameSlot;
 void PutNameNumber(const CompileSession& s, const AirspaceNameSlot& slot, uint8_t* record, uint32_t number);

@@ -89,46 +89,44 @@ int HexByte(const char*& p) {
     return static_cast<int>(v & 0xFF);
 }
 
-// A height limit: feet (hundreds kept), or a named limit; false when neither.
-bool ParseLimit(CompileSession& s, const char* p, const char* agl, int* limit, bool* above) {
+// A height limit: feet (hundreds kept), or a named limit; error 14 when neither.
+ImageResult ParseLimit(const char* p, const char* agl, int* limit, bool* above) {
     *above = false;
     if (std::isdigit(static_cast<unsigned char>(*p))) {
         const long feet = std::strtol(p, nullptr, 10);
         if (feet / 100 > kMaxHeight) {
-            s.FieldError("height (hundreds of feet)", feet / 100, kMaxHeight);
-            return false;
+            return FieldTooLarge("height (hundreds of feet)", feet / 100, kMaxHeight);
         }
         *limit = static_cast<int>(feet / 100);
         const char* blank = std::strchr(p, ' ');
         *above = blank && StartsWith(blank, agl);
-        return true;
+        return ImageResult::Ok();
     }
     for (int i = 0; i < 6; ++i) {
         if (StartsWith(p, kNamedLimits[i])) {
             *limit = kNamedLimitBase + i;
-            return true;
+            return ImageResult::Ok();
         }
     }
-    return false;
+    return ImageResult::Compile(kErrHeightHeader);
 }
 
-bool CheckHeight(CompileSession& s, long feet, int* hundreds) {
+ImageResult CheckHeight(long feet, int* hundreds) {
     if (feet < 0 || feet / 100 > kMaxHeight) {
-        s.FieldError("height (hundreds of feet)", feet / 100, kMaxHeight);
-        return false;
+        return FieldTooLarge("height (hundreds of feet)", feet / 100, kMaxHeight);
     }
     *hundreds = static_cast<int>(feet / 100);
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Area header ---------------------------------------------------------------------------
 
-bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
+ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
     a.index = 0;
     s.coordinates.farLongitude = false;
     a.hasCheckLine = false;
     const int length = line[4] == 'a' ? 25 : 23;
-    if (length == 25 && s.recordLength == 23) return s.Fail(kErrOrder);
+    if (length == 25 && s.recordLength == 23) return ImageResult::Compile(kErrOrder);
     s.recordLength = length;
     const AirspaceRecordLayout& layout = length == 25 ? *s.layoutA : *s.layoutB;
     std::memset(a.record, 0, sizeof a.record);
@@ -136,30 +134,29 @@ bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* l
     s.recordStart = s.line;
 
     char* open = std::strchr(line, '{');
-    if (!open) return s.Fail(kErrBrackets);
+    if (!open) return ImageResult::Compile(kErrBrackets);
     const char* nameFrom = line + 6;
     while (*nameFrom == ' ' || *nameFrom == '\t') ++nameFrom;
     const std::string name = nameFrom < open ? TrimmedText(nameFrom, open) : std::string();
     char* close = std::strchr(open, '}');
-    if (!close) return s.Fail(kErrBrackets);
-    if (close - open < 3 || close[-2] != 'P') return s.Fail(kErrPriority);
+    if (!close) return ImageResult::Compile(kErrBrackets);
+    if (close - open < 3 || close[-2] != 'P') return ImageResult::Compile(kErrPriority);
     const int priority = close[-1] - '0';
     if (priority < 0 || priority > 3) {
-        s.FieldError("priority", close[-1] >= '0' && close[-1] <= '9' ? priority : close[-1], 3);
-        return false;
+        return FieldTooLarge("priority", close[-1] >= '0' && close[-1] <= '9' ? priority : close[-1], 3);
     }
     const std::string type = TrimmedText(open + 1, close - 2);
     const int code = SuaTypeCode(s.suaTypesB, length == 25, type);
-    if (code < 0) return s.Fail(kErrAirspaceType);
+    if (code < 0) return ImageResult::Compile(kErrAirspaceType);
 
     const long lower = std::strtol(close + 2, nullptr, 10);
     int lowerHundreds = 0;
-    if (!CheckHeight(s, lower, &lowerHundreds)) return false;
+    if (ImageResult r = CheckHeight(lower, &lowerHundreds); !r) return r;
     a.lowerFeet = static_cast<int32_t>(lower);
     const char* to = std::strstr(close - 2, " to ");
-    if (!to) return s.Fail(kErrToAbsent);
+    if (!to) return ImageResult::Compile(kErrToAbsent);
     int upperHundreds = 0;
-    if (!CheckHeight(s, std::strtol(to + 4, nullptr, 10), &upperHundreds)) return false;
+    if (ImageResult r = CheckHeight(std::strtol(to + 4, nullptr, 10), &upperHundreds); !r) return r;
     uint8_t* r = a.record;
     r[4] = static_cast<uint8_t>(lowerHundreds);
     r[5] = static_cast<uint8_t>(lowerHundreds >> 8);
@@ -169,7 +166,7 @@ bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* l
     PutPriority(layout, r, static_cast<uint32_t>(priority));
 
     uint32_t areaName = 0;
-    if (!CompiledNameNumber(c, s, name, &areaName)) return false;
+    if (ImageResult r = CompiledNameNumber(c, s, name, &areaName); !r) return r;
     PutNameNumber(s, layout.names[1], r, areaName);
 
     // The controlling agency in brackets, which may nest.
@@ -177,7 +174,7 @@ bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* l
     uint32_t agency = 0xFFFFFFFFu;
     if (const char* paren = std::strchr(after, '(')) {
         if (const char* q = MatchingParen(paren)) {
-            if (!CompiledNameNumber(c, s, TrimmedText(paren + 1, q), &agency)) return false;
+            if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(paren + 1, q), &agency); !r) return r;
             after = q + 1;
         }
     }
@@ -191,11 +188,10 @@ bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* l
             std::string ident(ob + 1, cb);
             const int32_t asno = FindAirportIdent(ident.data());
             if (asno < 0) {
-                if (!(c.settings && c.settings->unknownAirportSwitch)) return s.Fail(kErrAptNotFound);
+                if (!(c.settings && c.settings->unknownAirportSwitch)) return ImageResult::Compile(kErrAptNotFound);
                 airport = kNoAirport;
             } else if (asno >= static_cast<int32_t>(kNoAirport)) {
-                s.FieldError("airport record number", asno, kNoAirport - 1);
-                return false;
+                return FieldTooLarge("airport record number", asno, kNoAirport - 1);
             } else {
                 airport = static_cast<uint32_t>(asno);
             }
@@ -206,73 +202,71 @@ bool ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* l
     const uint64_t offset = s.files[kWorkM].Size();
     const uint64_t mask = (1u << layout.offsetBits) - 1;
     if (offset > mask) {
-        s.SizeError("vertex table offset", static_cast<long long>(offset), static_cast<long long>(mask));
-        return false;
+        return FileTooLarge("vertex table offset", static_cast<long long>(offset), static_cast<long long>(mask));
     }
     uint8_t* field = r + layout.offsetByte;
     PutU24(field, (GetU24(field) & ~static_cast<uint32_t>(mask)) | static_cast<uint32_t>(offset));
     s.recordState = 1;
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- Vertex lines --------------------------------------------------------------------------
 
-bool ParseArc(CompileSession& s, SuaPart& a, VertexEntry& e, char* text, int direction) {
+ImageResult ParseArc(CompileSession& s, SuaPart& a, VertexEntry& e, char* text, int direction) {
     int points = 0;
     char word[64] = {};
     float nm = 0;
     if (std::sscanf(text, "%dpt %63s %fnm", &points, word, &nm) != 3) {
-        return s.Fail(kErrArc);
+        return ImageResult::Compile(kErrArc);
     }
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return s.Fail(kErrArc);
-    ReadCoordinatePair(s, centre + 6, &e.lat, &e.lon, kCoordinateBits);
-    if (s.error) return false;
+    if (!centre) return ImageResult::Compile(kErrArc);
+    char* at = centre + 6;
+    if (ImageResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
     if (points < 0 || points > kMaxPoints) {
-        s.FieldError("arc points", points, kMaxPoints);
-        return false;
+        return FieldTooLarge("arc points", points, kMaxPoints);
     }
     e.length = 8;
     e.bytes[0] = 3;
     e.bytes[1] = std::strcmp(word, "Arc>180,") == 0 ? 7 : 5;
     e.number = nm;
-    if (!EncodeArcCentre(s, nm, 500, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2)) return false;
+    if (ImageResult r = EncodeArcCentre(nm, 500, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2); !r) return r;
     e.bytes[7] = static_cast<uint8_t>(points + (direction > 0 ? 64 : 0));
     e.marker = points;
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ParseCircle(CompileSession& s, SuaPart& a, VertexEntry& e, char* text) {
+ImageResult ParseCircle(CompileSession& s, SuaPart& a, VertexEntry& e, char* text) {
     float nm = 0;
-    if (std::sscanf(text, "Circle, %f", &nm) != 1) return s.Fail(kErrCircle);
+    if (std::sscanf(text, "Circle, %f", &nm) != 1) return ImageResult::Compile(kErrCircle);
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return s.Fail(kErrCircle);
+    if (!centre) return ImageResult::Compile(kErrCircle);
     e.marker = -3;
-    ReadCoordinatePair(s, centre + 6, &e.lat, &e.lon, kCoordinateBits);
-    if (s.error) return false;
+    char* at = centre + 6;
+    if (ImageResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
     e.length = 7;
     e.bytes[0] = 3;
     e.bytes[1] = 9;
     e.number = nm;
-    return EncodeArcCentre(s, nm, 1000, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2);
+    return EncodeArcCentre(nm, 1000, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2);
 }
 
-bool ParseHeightHeader(CompileSession& s, SuaPart& a, VertexEntry& e, const char* text) {
-    if (a.index != 1) return s.Fail(kErrHeightHeader);
+ImageResult ParseHeightHeader(CompileSession& s, SuaPart& a, VertexEntry& e, const char* text) {
+    if (a.index != 1) return ImageResult::Compile(kErrHeightHeader);
     const AirspaceRecordLayout& layout = s.recordLength == 25 ? *s.layoutA : *s.layoutB;
     SetHeightFlag(layout, a.record);
     int lower = 0, upper = 0;
     bool lowerAgl = false, upperAgl = false;
-    if (!ParseLimit(s, text, " AGL ", &lower, &lowerAgl)) return s.Fail(kErrHeightHeader);
+    if (ImageResult r = ParseLimit(text, " AGL ", &lower, &lowerAgl); !r) return r;
     const char* to = std::strstr(text, " to ");
-    if (!to) return s.Fail(kErrHeightHeader);
-    if (!ParseLimit(s, to + 4, " AGL", &upper, &upperAgl)) return s.Fail(kErrHeightHeader);
+    if (!to) return ImageResult::Compile(kErrHeightHeader);
+    if (ImageResult r = ParseLimit(to + 4, " AGL", &upper, &upperAgl); !r) return r;
     e.length = 3;
     e.bytes[0] = static_cast<uint8_t>(lower);
     e.bytes[1] = static_cast<uint8_t>(((lower >> 8) & 3) | ((upper >> 8) & 3) << 2 | (lowerAgl ? 16 : 0) |
                                       (upperAgl ? 32 : 0));
     e.bytes[2] = static_cast<uint8_t>(upper);
-    return true;
+    return ImageResult::Ok();
 }
 
 // The check value of a vertex line at a non-zero debug level.
@@ -300,17 +294,17 @@ void CheckVertexBytes(OperationContext& c, const VertexEntry& e, const char* che
     }
 }
 
-bool ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
-    if (s.recordState == 0) return s.Fail(kErrNoSuaLine);
+ImageResult ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
+    if (s.recordState == 0) return ImageResult::Compile(kErrNoSuaLine);
     char* p = line;
     const long number = std::strtol(p, &p, 10);
-    if (number != a.index) return s.Fail(kErrVertexSequence);
+    if (number != a.index) return ImageResult::Compile(kErrVertexSequence);
     while (*p == ' ' || *p == '\t') ++p;
     std::string check;
     bool hasCheck = false;
     if (*p == '[') {
         char* end = std::strchr(p, ']');
-        if (!end) return s.Fail(kErrSquareBracket);
+        if (!end) return ImageResult::Compile(kErrSquareBracket);
         check.assign(p + 1, end);
         hasCheck = true;
         p = *(end + 1) ? end + 2 : end + 1;
@@ -318,30 +312,29 @@ bool ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, char* l
     }
     VertexEntry& e = a.vertexes[a.index];
     if ((*p == 'N' || *p == 'S') && (p[1] == ' ' || std::isdigit(static_cast<unsigned char>(p[1])))) {
-        ReadCoordinatePair(s, p, &e.lat, &e.lon, kCoordinateBits);
-        if (s.error) return false;
+        if (ImageResult r = ReadCoordinatePair(s, p, &e.lat, &e.lon, kCoordinateBits); !r) return r;
         if (a.index > 0) {
             e.length = EncodeVertexStep(a.prevLat, a.prevLon, e.lat, e.lon, e.bytes);
-            if (e.length == 0) return s.Fail(kErrTooFarApart);
+            if (e.length == 0) return ImageResult::Compile(kErrTooFarApart);
         }
         a.prevLat = e.lat;
         a.prevLon = e.lon;
     } else if (StartsWith(p, "CW ")) {
-        if (!ParseArc(s, a, e, p + 3, 1)) return false;
+        if (ImageResult r = ParseArc(s, a, e, p + 3, 1); !r) return r;
     } else if (StartsWith(p, "ACW ")) {
-        if (!ParseArc(s, a, e, p + 4, -1)) return false;
+        if (ImageResult r = ParseArc(s, a, e, p + 4, -1); !r) return r;
     } else if (StartsWith(p, "Arc Points")) {
         e = VertexEntry{{3, 1}, -1, 2, 0, 0, 0};
     } else if (StartsWith(p, "End of")) {
         e = VertexEntry{{3, 3}, -2, 2, 0, 0, 0};
     } else if (StartsWith(p, "Circle")) {
-        if (!ParseCircle(s, a, e, p)) return false;
-    } else if (!ParseHeightHeader(s, a, e, p)) {
-        return false;
+        if (ImageResult r = ParseCircle(s, a, e, p); !r) return r;
+    } else if (ImageResult r = ParseHeightHeader(s, a, e, p); !r) {
+        return r;
     }
     CheckVertexBytes(c, e, hasCheck ? check.c_str() : nullptr);
-    if (++a.index >= kMaxVertexes) return s.Fail(kErrTooManyVertexes);
-    return true;
+    if (++a.index >= kMaxVertexes) return ImageResult::Compile(kErrTooManyVertexes);
+    return ImageResult::Ok();
 }
 
 void ParseCheckLine(OperationContext& c, SuaPart& a, const char* line) {
@@ -378,15 +371,15 @@ void CompareCheckLine(OperationContext& c, const CompileSession& s, const SuaPar
 
 // ---- Closing an area -----------------------------------------------------------------------
 
-bool CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
+ImageResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
     s.recordState = 0;
     const int n = a.index;
-    if (n < 2 || (n == 2 && c.model && c.model->twoVertexAreaIsError)) return s.Fail(kErrTooFewVertexes);
+    if (n < 2 || (n == 2 && c.model && c.model->twoVertexAreaIsError)) return ImageResult::Compile(kErrTooFewVertexes);
     a.vertexes[n - 1].bytes[0] &= 0xFE;
     if (n == 2) {
         ++s.filtered;
         if (c.settings && c.settings->listing) c.AddLine("The above record was filtered out");
-        return true;
+        return ImageResult::Ok();
     }
     auto isCoordinate = [&](int i) {
         const VertexEntry& e = a.vertexes[i];
@@ -433,33 +426,29 @@ bool CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
             if (better) sw = i;
         }
     }
-    if (sw < 0) {
-        s.detail = "***** all vertexes are zero *****";
-        return s.Fail(kErrNotSouthWest);
-    }
+    if (sw < 0) return ImageResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
     const VertexEntry& v0 = a.vertexes[0];
     int32_t swLon = a.vertexes[sw].lon;
     const int32_t swLat = a.vertexes[sw].lat;
     const int32_t d = Diff(v0.lon, swLon);
     if (s.coordinates.farLongitude && (d == 1 || d == -1)) swLon = v0.lon;
     if (v0.lat != swLat || v0.lon != swLon) {
-        s.detail = StringFormatC("max sw vertex is number %d", sw);
+        std::string detail = StringFormatC("max sw vertex is number %d", sw);
         if (c.settings && c.settings->debugLevel != 0) {
-            s.detail += StringFormatC(" (N=%08x/%08x E=%08x/%08x)", static_cast<uint32_t>(v0.lat),
-                                      static_cast<uint32_t>(swLat), static_cast<uint32_t>(v0.lon),
-                                      static_cast<uint32_t>(swLon));
+            detail += StringFormatC(" (N=%08x/%08x E=%08x/%08x)", static_cast<uint32_t>(v0.lat),
+                                    static_cast<uint32_t>(swLat), static_cast<uint32_t>(v0.lon),
+                                    static_cast<uint32_t>(swLon));
         }
-        return s.Fail(kErrNotSouthWest);
+        return ImageResult::Compile(kErrNotSouthWest, std::move(detail));
     }
     const VertexEntry& last = a.vertexes[n - 1];
-    if (last.lat != v0.lat || last.lon != v0.lon) return s.Fail(kErrNotClosed);
-    if (IsFilteredOut(c, a.lowerFeet, north, east, south, west)) return true;
+    if (last.lat != v0.lat || last.lon != v0.lon) return ImageResult::Compile(kErrNotClosed);
+    if (IsFilteredOut(c, a.lowerFeet, north, east, south, west)) return ImageResult::Ok();
     if (c.settings && c.settings->trainingSwitch && s.recordLength == 23 && (a.record[17] & 15) == kTrainingArea) {
-        return true;
+        return ImageResult::Ok();
     }
     if (s.compiled >= kMaxAreas) {
-        s.SizeError("areas", s.compiled + 1LL, kMaxAreas);
-        return false;
+        return FileTooLarge("areas", s.compiled + 1LL, kMaxAreas);
     }
     for (int i = 1; i < n; ++i) {
         const VertexEntry& e = a.vertexes[i];
@@ -468,8 +457,7 @@ bool CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
     const AirspaceRecordLayout& layout = s.recordLength == 25 ? *s.layoutA : *s.layoutB;
     const uint64_t end = s.files[kWorkM].Size();
     if (end > (1u << layout.offsetBits)) {
-        s.SizeError("vertex table size", static_cast<long long>(end), 1LL << layout.offsetBits);
-        return false;
+        return FileTooLarge("vertex table size", static_cast<long long>(end), 1LL << layout.offsetBits);
     }
     const uint32_t offset = static_cast<uint32_t>(Diff(v0.lon, west));
     PutU16(a.record + 12, (offset >> 14) & 0xFFFF);
@@ -483,20 +471,19 @@ bool CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
                                               GetBits(layout.names[1].highBit, s.nameBits - 16, r) << 16);
     s.boxes.push_back({west, south, east, north, name == static_cast<int32_t>((1u << s.nameBits) - 1) ? -1 : name});
     ++s.compiled;
-    return true;
+    return ImageResult::Ok();
 }
 
 // ---- The file ------------------------------------------------------------------------------
 
-bool WriteSuaFile(OperationContext& c, CompileSession& s) {
+ImageResult WriteSuaFile(OperationContext& c, CompileSession& s) {
     SuaSectionHeader h;
     using H = SuaSectionHeader;
     const uint64_t m = s.files[kWorkM].Size(), ta = s.files[kWorkA].Size(), tb = s.files[kWorkB].Size();
     const uint64_t tr = s.files[kWorkR].Size(), tg = s.files[kWorkG].Size();
     const uint64_t length = m + ta + tb + tr + tg;
     if (length > 0xFFFFFFFFu) {
-        s.SizeError("SUA section length", static_cast<long long>(length), 0xFFFFFFFFLL);
-        return false;
+        return FileTooLarge("SUA section length", static_cast<long long>(length), 0xFFFFFFFFLL);
     }
     h.v[H::C0] = static_cast<uint32_t>(tg / kSuaGrid.cellSize);
     h.v[H::O0] = static_cast<uint32_t>(m + ta + tb + tr);
@@ -511,7 +498,7 @@ bool WriteSuaFile(OperationContext& c, CompileSession& s) {
     h.v[H::L] = static_cast<uint32_t>(length);
     FinishCompilation(c, FormatSuaDatHeader(h, s.tagged), {kWorkM, kWorkA, kWorkB, kWorkR, kWorkG}, kNewSuaFile,
                       kSuaFinalFile, CompileFolder(c));
-    return true;
+    return ImageResult::Ok();
 }
 
 }  // namespace
@@ -541,29 +528,27 @@ int EncodeVertexStep(int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
     return 3;
 }
 
-bool EncodeArcCentre(CompileSession& s, float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat,
-                     int32_t lon, uint8_t out[5]) {
+ImageResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
+                            uint8_t out[5]) {
     const float scaled = number * 6060.0f;
     if (!(scaled >= 0.0f && scaled < 2.0e9f)) {
-        s.FieldError("radius", static_cast<long long>(scaled / static_cast<float>(divisor)), kMaxRadius);
-        return false;
+        return FieldTooLarge("radius", static_cast<long long>(scaled / static_cast<float>(divisor)), kMaxRadius);
     }
     const auto units = static_cast<int32_t>(scaled);
     int32_t radius = units / divisor;
     if (units % divisor > divisor / 2 + divisor / 20) ++radius;
     if (radius > kMaxRadius) {
-        s.FieldError("radius", radius, kMaxRadius);
-        return false;
+        return FieldTooLarge("radius", radius, kMaxRadius);
     }
     const int32_t sLat = (lat >> 14) - (prevLat >> 14);
     const int32_t sLon = (lon >> 14) - (prevLon >> 14);
-    if (sLat < -8192 || sLat > 8191 || sLon < -8192 || sLon > 8191) return s.Fail(kErrTooFarApart);
+    if (sLat < -8192 || sLat > 8191 || sLon < -8192 || sLon > 8191) return ImageResult::Compile(kErrTooFarApart);
     out[0] = static_cast<uint8_t>(sLon);
     out[1] = static_cast<uint8_t>(((sLon >> 8) & 0x3F) | (sLat & 3) << 6);
     out[2] = static_cast<uint8_t>(sLat >> 2);
     out[3] = static_cast<uint8_t>(((sLat >> 10) & 0xF) | ((radius >> 8) & 0xF) << 4);
     out[4] = static_cast<uint8_t>(radius);
-    return true;
+    return ImageResult::Ok();
 }
 
 bool CompileSua(OperationContext& c) {
@@ -576,23 +561,19 @@ bool CompileSua(OperationContext& c) {
         ReadSourceLine(s);
     }
     if (!s.gridPhase) {
-        CompileRecordLines(
+        ImageResult compiled = CompileRecordLines(
             c,
             [&](char* line) {
-                if (StartsWith(line, "SUA(")) {
-                    ParseAreaHeader(c, s, a, line);
-                } else if (line[0] == '[') {
-                    ParseCheckLine(c, a, line);
-                } else if (std::isdigit(static_cast<unsigned char>(line[0]))) {
-                    ParseVertexLine(c, s, a, line);
-                } else {
-                    s.Fail(kErrLineFormat);
-                }
+                if (StartsWith(line, "SUA(")) return ParseAreaHeader(c, s, a, line);
+                if (std::isdigit(static_cast<unsigned char>(line[0]))) return ParseVertexLine(c, s, a, line);
+                if (line[0] != '[') return ImageResult::Compile(kErrLineFormat);
+                ParseCheckLine(c, a, line);
+                return ImageResult::Ok();
             },
             [](const char* next) { return StartsWith(next, "SUA("); });
-        if (s.recordState != 0 && !s.error) CloseSuaArea(c, s, a);
+        if (compiled && s.recordState != 0) compiled = s.Note(CloseSuaArea(c, s, a));
         ++c.step;
-        if (s.error) {
+        if (!compiled) {
             CompileErrorText(c);
             return EndCompileOperation(c);
         }

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "gen/image/ImageResult.h"
+
 class OperationContext;
-class CompileSession;
 
 // One step; true when the operation is finished.
 bool CompileSua(OperationContext& c);
@@ -15,6 +16,6 @@ bool CompileSua(OperationContext& c);
 int EncodeVertexStep(int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon, uint8_t out[3]);
 
 // The 5-byte centre-and-radius block of an arc (divisor 500, radius) or circle (divisor 1000,
-// diameter); sets the session's error (16 or 23) and answers false when a value does not fit.
-bool EncodeArcCentre(CompileSession& s, float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat,
-                     int32_t lon, uint8_t out[5]);
+// diameter); error 16 or 23 when a value does not fit.
+ImageResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
+                            uint8_t out[5]);

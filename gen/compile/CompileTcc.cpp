@@ -57,7 +57,7 @@ void PutName(const CompileSession& s, const AirspaceRecordLayout& layout, uint8_
 }
 
 // The frequency word of the '.' at `dot`: false (error 23) when outside the band.
-bool FrequencyWord(CompileSession& s, const char* line, const char* dot, uint16_t* word) {
+ImageResult FrequencyWord(const char* line, const char* dot, uint16_t* word) {
     int mhz = 0;
     for (const char* q = dot - 3; q < dot; ++q) {
         if (q < line || !std::isdigit(static_cast<unsigned char>(*q))) {
@@ -69,11 +69,10 @@ bool FrequencyWord(CompileSession& s, const char* line, const char* dot, uint16_
     const int hundredths = TccHundredths(dot + 1);
     const int code = TccFrequencyCode(mhz, hundredths);
     if (code < 0) {
-        s.FieldError("frequency (hundredths of MHz)", mhz * 100LL + hundredths, 18991);
-        return false;
+        return FieldTooLarge("frequency (hundredths of MHz)", mhz * 100LL + hundredths, 18991);
     }
     *word = static_cast<uint16_t>(code);
-    return true;
+    return ImageResult::Ok();
 }
 
 char MarkerOf(const char* line, const char* dot) { return dot - 4 >= line ? dot[-4] : ' '; }
@@ -99,29 +98,28 @@ private:
     size_t n_ = 0;
 };
 
-bool ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
+ImageResult ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
     s.fssMode = true;
     s.recordStart = s.line;
     int32_t lat = 0, lon = 0;
-    char* p = ReadCoordinatePair(s, line + 5, &lat, &lon, kFssBits);
-    if (s.error) return false;
+    char* p = line + 5;
+    if (ImageResult r = ReadCoordinatePair(s, p, &lat, &lon, kFssBits); !r) return r;
     if (IsFilteredOut(c, 0, lat, lon, lat, lon)) {
         t.dropping = true;
-        return true;
+        return ImageResult::Ok();
     }
     const AirspaceRecordLayout& layout = *AirspaceLayoutsOf(*c.model->imageParams).fss;
     char* comma = std::strchr(p, ',');
-    if (!comma) return s.Fail(kErrFrequencies);
+    if (!comma) return ImageResult::Compile(kErrFrequencies);
     const char* nameFrom = *p ? p + 1 : p;
     uint32_t name = 0;
-    if (!CompiledNameNumber(c, s, TrimmedText(nameFrom, comma), &name)) return false;
+    if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, comma), &name); !r) return r;
     const uint64_t offset = s.files[kWorkX].Size();
     if (offset > kMaxFssOffset) {
-        s.SizeError("FSS frequency offset", static_cast<long long>(offset), kMaxFssOffset);
-        return false;
+        return FileTooLarge("FSS frequency offset", static_cast<long long>(offset), kMaxFssOffset);
     }
     const char* dot = std::strchr(comma, '.');
-    if (!dot) return s.Fail(kErrFrequencies);
+    if (!dot) return ImageResult::Compile(kErrFrequencies);
     uint8_t record[32] = {};
     PutPoint(record, lat, lon);
     PutU16(record + 4, static_cast<uint32_t>(offset));
@@ -129,7 +127,7 @@ bool ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line
     FrequencyWords words(s.files[kWorkX]);
     for (; dot; dot = std::strchr(dot + 1, '.')) {
         uint16_t word = 0;
-        if (!FrequencyWord(s, line, dot, &word)) return false;
+        if (ImageResult r = FrequencyWord(line, dot, &word); !r) return r;
         if (MarkerOf(line, dot) != '*') word |= 0x4000;
         if (std::strchr(dot + 1, '.')) word |= kMore;
         words.Add(word);
@@ -138,46 +136,41 @@ bool ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line
     words.Write();
     ++s.fssCompiled;
     s.recordState = 1;
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
+ImageResult ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
     s.fssMode = false;
     s.recordStart = s.line;
     int32_t lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
-    char* p = ReadCoordinatePair(s, line + 5, &lat1, &lon1, kFirstCornerBits);
-    if (s.error) return false;
+    char* p = line + 5;
+    if (ImageResult r = ReadCoordinatePair(s, p, &lat1, &lon1, kFirstCornerBits); !r) return r;
     for (int i = 0; i < 4 && *p; ++i) ++p;
-    p = ReadCoordinatePair(s, p, &lat2, &lon2, kSecondCornerBits);
-    if (s.error) return false;
+    if (ImageResult r = ReadCoordinatePair(s, p, &lat2, &lon2, kSecondCornerBits); !r) return r;
     char* open = std::strchr(p, '{');
-    if (!open) return s.Fail(kErrLineFormat);
+    if (!open) return ImageResult::Compile(kErrLineFormat);
     if (IsFilteredOut(c, 0, lat2, lon2, lat1, lon1)) {
         t.dropping = true;
-        return true;
+        return ImageResult::Ok();
     }
     const AirspaceRecordLayout& layout = *AirspaceLayoutsOf(*c.model->imageParams).tcc;
     const unsigned long value = ParseUnsignedLong(open[1] ? open + 2 : open + 1, nullptr, 16);
     if (value > 0xFFFF) {
-        s.FieldError("TCC value", static_cast<long long>(value), 0xFFFF);
-        return false;
+        return FieldTooLarge("TCC value", static_cast<long long>(value), 0xFFFF);
     }
     const char* nameFrom = *p ? p + 1 : p;
     uint32_t name = 0;
-    if (!CompiledNameNumber(c, s, TrimmedText(nameFrom, open), &name)) return false;
+    if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, open), &name); !r) return r;
     if (static_cast<uint32_t>(s.compiled) >= kMaxTccRecords) {
-        s.SizeError("TCC records", s.compiled + 1LL, kMaxTccRecords);
-        return false;
+        return FileTooLarge("TCC records", s.compiled + 1LL, kMaxTccRecords);
     }
     const uint64_t bytes = s.files[kWorkM].Size();
     const uint64_t vertex = s.files[kWorkY].Size() / kVertexSize;
     if (bytes > kMaxByteList) {
-        s.SizeError("byte list offset", static_cast<long long>(bytes), kMaxByteList);
-        return false;
+        return FileTooLarge("byte list offset", static_cast<long long>(bytes), kMaxByteList);
     }
     if (vertex > kMaxVertexIndex) {
-        s.SizeError("TCC vertex index", static_cast<long long>(vertex), kMaxVertexIndex);
-        return false;
+        return FileTooLarge("TCC vertex index", static_cast<long long>(vertex), kMaxVertexIndex);
     }
     const auto w = static_cast<int32_t>(Plus(lon1, kCornerShift));
     const auto so = static_cast<int32_t>(Plus(lat1, kCornerShift));
@@ -195,7 +188,7 @@ bool ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, char* line
     s.boxes.push_back({w, so, e, n, name == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(name)});
     ++s.compiled;
     s.recordState = 1;
-    return true;
+    return ImageResult::Ok();
 }
 
 void ParseByteList(CompileSession& s, const char* line) {
@@ -219,11 +212,11 @@ void ClearLastMore(WorkFile& f, uint64_t unit, uint64_t at) {
     f.Patch(offset + 1, &high, 1);
 }
 
-bool ParseFrequencies(CompileSession& s, const char* line, const char* from) {
+ImageResult ParseFrequencies(CompileSession& s, const char* line, const char* from) {
     FrequencyWords words(s.files[kWorkZ]);
     for (const char* dot = std::strchr(from, '.'); dot; dot = std::strchr(dot + 1, '.')) {
         uint16_t word = 0;
-        if (!FrequencyWord(s, line, dot, &word)) return false;
+        if (ImageResult r = FrequencyWord(line, dot, &word); !r) return r;
         const char marker = MarkerOf(line, dot);
         if (marker == '*') word |= 0x4000;
         if (marker == 'R') word |= 0x6000;
@@ -232,25 +225,24 @@ bool ParseFrequencies(CompileSession& s, const char* line, const char* from) {
         words.Add(word);
     }
     words.Write();
-    return true;
+    return ImageResult::Ok();
 }
 
-bool ParseTccVertex(CompileSession& s, char* line) {
+ImageResult ParseTccVertex(CompileSession& s, char* line) {
     ClearLastMore(s.files[kWorkZ], 2, 0);
     int32_t lat = 0, lon = 0;
-    char* p = ReadCoordinatePair(s, line, &lat, &lon, kVertexBits);
-    if (s.error) return false;
+    char* p = line;
+    if (ImageResult r = ReadCoordinatePair(s, p, &lat, &lon, kVertexBits); !r) return r;
     const uint64_t index = s.files[kWorkZ].Size() / 2;
     if (index > kMaxFrequencyIndex) {
-        s.SizeError("TCC frequency index", static_cast<long long>(index), kMaxFrequencyIndex);
-        return false;
+        return FileTooLarge("TCC frequency index", static_cast<long long>(index), kMaxFrequencyIndex);
     }
     uint8_t record[kVertexSize];
     PutPoint(record, lat, lon);
     PutU16(record + 4, static_cast<uint32_t>(index) | kMore);
     s.files[kWorkY].Append(record, kVertexSize);
     const char* eq = std::strchr(p, '=');
-    if (!eq) return s.Fail(kErrFrequencies);
+    if (!eq) return ImageResult::Compile(kErrFrequencies);
     return ParseFrequencies(s, line, eq[1] ? eq + 2 : eq + 1);
 }
 
@@ -259,7 +251,7 @@ void EndTccLists(CompileSession& s) {
     ClearLastMore(s.files[kWorkY], kVertexSize, 4);
 }
 
-bool WriteTccFile(OperationContext& c, CompileSession& s) {
+ImageResult WriteTccFile(OperationContext& c, CompileSession& s) {
     const int order[8] = {kWorkX, kWorkA, kWorkZ, kWorkY, kWorkM, kWorkB, kWorkR, kWorkG};
     TccSectionHeader h;
     uint64_t at = 0;
@@ -268,13 +260,12 @@ bool WriteTccFile(OperationContext& c, CompileSession& s) {
         at += s.files[order[i]].Size();
     }
     if (at > 0xFFFFFFFFu) {
-        s.SizeError("FSS/TCC section length", static_cast<long long>(at), 0xFFFFFFFFLL);
-        return false;
+        return FileTooLarge("FSS/TCC section length", static_cast<long long>(at), 0xFFFFFFFFLL);
     }
     h.v[0] = static_cast<uint32_t>(at);
     FinishCompilation(c, FormatTccDatHeader(h, s.tagged), std::vector<int>(order, order + 8), kNewTccFile,
                       kTccFinalFile, CompileFolder(c));
-    return true;
+    return ImageResult::Ok();
 }
 
 }  // namespace
@@ -305,30 +296,32 @@ bool CompileTcc(OperationContext& c) {
         ReadSourceLine(s);
     }
     if (!s.gridPhase) {
-        CompileRecordLines(
+        const ImageResult compiled = CompileRecordLines(
             c,
             [&](char* line) {
+                ImageResult r;
                 if (StartsWith(line, "FSS ")) {
                     t.dropping = false;
-                    ParseFssLine(c, s, t, line);
+                    r = ParseFssLine(c, s, t, line);
                 } else if (StartsWith(line, "TCC ")) {
                     t.dropping = false;
-                    ParseTccLine(c, s, t, line);
+                    r = ParseTccLine(c, s, t, line);
                 } else if (line[0] == '{') {
                     if (!t.dropping) ParseByteList(s, line);
                 } else if (line[0] == 'N' || line[0] == 'S') {
-                    if (!t.dropping) ParseTccVertex(s, line);
+                    if (!t.dropping) r = ParseTccVertex(s, line);
                 } else if (StartsWith(line, "F=")) {
-                    if (!t.dropping) ParseFrequencies(s, line, line + 3);
+                    if (!t.dropping) r = ParseFrequencies(s, line, line + 3);
                 } else {
-                    s.Fail(kErrLineFormat);
+                    r = ImageResult::Compile(kErrLineFormat);
                 }
                 // A dropped record is open too: its lines end at the next record.
                 if (t.dropping) s.recordState = 1;
+                return r;
             },
             [](const char* next) { return StartsWith(next, "FSS ") || StartsWith(next, "TCC "); });
         ++c.step;
-        if (s.error) {
+        if (!compiled) {
             CompileErrorText(c);
             return EndCompileOperation(c);
         }

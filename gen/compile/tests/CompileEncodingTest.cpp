@@ -62,23 +62,21 @@ TEST(CompileVertexStep, FormsAndLimits) {
 }
 
 TEST(CompileVertexStep, ArcCentreRadiusAndLimits) {
-    CompileSession s;
     uint8_t b[5] = {};
     // 1.98 nm radius: 11998 units / 500 = 23 remainder 498 (> 250 + 25): 24.
-    ASSERT_TRUE(EncodeArcCentre(s, 1.98f, 500, 0, 0, 2 * kUnit, -3 * kUnit, b));
+    ASSERT_TRUE(EncodeArcCentre(1.98f, 500, 0, 0, 2 * kUnit, -3 * kUnit, b));
     EXPECT_EQ(b[0], 0xFD);
     EXPECT_EQ(b[1], 0x3F | (2 & 3) << 6);
     EXPECT_EQ(b[2], 0);
     EXPECT_EQ(b[3], 0);
     EXPECT_EQ(b[4], 24);
     // A circle's diameter with divisor 1000 stores the same radius.
-    ASSERT_TRUE(EncodeArcCentre(s, 3.96f, 1000, 0, 0, 0, 0, b));
+    ASSERT_TRUE(EncodeArcCentre(3.96f, 1000, 0, 0, 0, 0, b));
     EXPECT_EQ(b[4], 24);
-    EXPECT_FALSE(EncodeArcCentre(s, 400.0f, 500, 0, 0, 0, 0, b));
-    EXPECT_EQ(s.error, kErrFieldValue);
-    CompileSession far;
-    EXPECT_FALSE(EncodeArcCentre(far, 1.0f, 500, 0, 0, 8192 * kUnit, 0, b));
-    EXPECT_EQ(far.error, kErrTooFarApart);
+    const ImageResult wide = EncodeArcCentre(400.0f, 500, 0, 0, 0, 0, b);
+    EXPECT_EQ(wide.number, kErrFieldValue);
+    EXPECT_EQ(wide.text, "radius 4848 is beyond the limit 4095");
+    EXPECT_EQ(EncodeArcCentre(1.0f, 500, 0, 0, 8192 * kUnit, 0, b).number, kErrTooFarApart);
 }
 
 TEST(CompileGrid, BoxTestLowersACopy) {
