@@ -52,8 +52,8 @@ ImageResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) 
             r.picture[0] = r.picture[1] = 0;
         }
         if (r.length > 0xFFFF || r.width > 0x7FF) {
-            return ImageResult::Data(StringFormatC("runway %d: length %u or width %u does not fit its field (65535, 2047)",
-                                                   r.serial, r.length, r.width));
+            return ImageResult::Data(StringFormatC(
+                "runway %d: length %u or width %u does not fit its field (65535, 2047)", r.serial, r.length, r.width));
         }
         const size_t start = b.Size();
         b.U16(r.length);
@@ -200,8 +200,8 @@ ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> part
         const References& ref = refs[i];
         const bool wide = a.navaidKind < 7;
         if (a.type >= 32 || a.idIndex > 0xFFFF || ref[0] > (wide ? 0xFFFFu : 0xFFu)) {
-            return ImageResult::Data(StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field", i, a.type,
-                                                   a.idIndex, ref[0]));
+            return ImageResult::Data(StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field",
+                                                   i, a.type, a.idIndex, ref[0]));
         }
         const size_t head = b.Size();
         b.Byte(a.type << 1 | (i + 1 < list.size() ? 1 : 0));

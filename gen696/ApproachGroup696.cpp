@@ -122,7 +122,8 @@ ImageResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t
         const size_t count = isInt ? t.intersectionCount : t.ndbCount;
         const size_t size = isInt ? kLocalIntersectionBytes696 : kLocalNdbBytes696;
         if (reference >= count) {
-            return ImageResult::Data(StringFormatC("local %s %u of an approach not in its table", isInt ? "INT" : "NDB", reference));
+            return ImageResult::Data(
+                StringFormatC("local %s %u of an approach not in its table", isInt ? "INT" : "NDB", reference));
         }
         std::memcpy(w.data, (isInt ? t.intersections : t.ndbs) + reference * size, size);
     }
@@ -130,8 +131,9 @@ ImageResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t
     return ImageResult::Ok();
 }
 
-ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes, int approachNumber,
-                                    const LocalTables696& tables, ApproachEntry696& entry, size_t* after) {
+ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes,
+                                    int approachNumber, const LocalTables696& tables, ApproachEntry696& entry,
+                                    size_t* after) {
     size_t at = offset;
     for (;;) {
         // A segment header, then its groups.
@@ -147,7 +149,8 @@ ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end,
             const uint8_t header = d[at];
             const uint32_t code = header & 0x1F;
             if (code > kMaxGroupCode696) {
-                return ImageResult::Data(StringFormatC("Unknown approach group hdr=%02x aprno=%d", header, approachNumber));
+                return ImageResult::Data(
+                    StringFormatC("Unknown approach group hdr=%02x aprno=%d", header, approachNumber));
             }
             size_t length = 0;
             if (!GroupLength696(d, at, end, &length) || at + length > end) {

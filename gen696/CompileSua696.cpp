@@ -96,7 +96,8 @@ void Put24(uint8_t* p, uint32_t v) {
 int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // The name number of a text: in the checking pass only looked up, so the database stays as it was.
-ImageResult NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text, uint32_t* out) {
+ImageResult NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text,
+                       uint32_t* out) {
     if (!a.compiling) {
         *out = 0;
         return ImageResult::Ok();

@@ -225,9 +225,8 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     std::vector<AirwayPoint696> chain;
     for (uint32_t k = 0; k < airways; ++k) {
         const uint32_t start = s.source->Directory().size() > 46 ? s.source->Directory()[46].start : 0;
-        if (ImageResult read = ReadAirwayPoints696(s.info.data(), points,
-                                                   AirwayFirstPoint696(&s.recs[k * kAirwayRecordBytes696]), start, &chain);
-            !read) {
+        const uint32_t first = AirwayFirstPoint696(&s.recs[k * kAirwayRecordBytes696]);
+        if (ImageResult read = ReadAirwayPoints696(s.info.data(), points, first, start, &chain); !read) {
             return Abort(c, s, StringFormatC("*** airway record %u: %s ***", k, read.text.c_str()));
         }
     }

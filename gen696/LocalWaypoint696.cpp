@@ -47,8 +47,8 @@ ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, i
     const int64_t dlat = static_cast<int32_t>(static_cast<uint32_t>(aptLat) - static_cast<uint32_t>(w.lat));
     const int64_t dlon = static_cast<int32_t>(static_cast<uint32_t>(aptLon) - static_cast<uint32_t>(w.lon));
     if (dlat < -kReach || dlat >= kReach || dlon < -kReach || dlon >= kReach) {
-        return ImageResult::Data(StringFormatC("local waypoint %s lies too far from its airport for its relative position",
-                                               w.ident.c_str()));
+        return ImageResult::Data(StringFormatC(
+            "local waypoint %s lies too far from its airport for its relative position", w.ident.c_str()));
     }
     const auto ulat = static_cast<uint32_t>(dlat);
     const auto ulon = static_cast<uint32_t>(dlon);
@@ -59,7 +59,8 @@ ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, i
     PackIdent6(w.ident.c_str(), out + 5, f.last - 4, f.length);
     if (kind == LocalKind696::Ndb) {
         if (w.frequency < 0 || w.frequency > 0x7FFF) {
-            return ImageResult::Data(StringFormatC("local NDB %s: frequency %d does not fit its 15 bits", w.ident.c_str(), w.frequency));
+            return ImageResult::Data(
+                StringFormatC("local NDB %s: frequency %d does not fit its 15 bits", w.ident.c_str(), w.frequency));
         }
         Put16(out + 8, static_cast<uint32_t>(w.frequency));
         out[10] = static_cast<uint8_t>(w.ndbByte);

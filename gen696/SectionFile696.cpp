@@ -361,9 +361,10 @@ namespace {
 
 // The blocks of a section file in file order, read one at a time; the bytes of a block that
 // `wanted` turns down are passed over unread.
-ImageResult VisitBlocks(const std::string& folder, const SectionFileDecl696& decl,
-                        const std::function<bool(const DatBlockHeader& header)>& wanted,
-                        const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
+ImageResult VisitBlocks(
+    const std::string& folder, const SectionFileDecl696& decl,
+    const std::function<bool(const DatBlockHeader& header)>& wanted,
+    const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
     const std::string path = SectionFilePath696(folder, decl.name);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -403,12 +404,14 @@ ImageResult VisitBlocks(const std::string& folder, const SectionFileDecl696& dec
 
 }  // namespace
 
-ImageResult VisitDatBlocks696(const std::string& folder, const SectionFileDecl696& decl,
-                              const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
+ImageResult VisitDatBlocks696(
+    const std::string& folder, const SectionFileDecl696& decl,
+    const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
     return VisitBlocks(folder, decl, [](const DatBlockHeader&) { return true; }, visit);
 }
 
-ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl, const std::vector<int>& sections,
+ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
+                               const std::vector<int>& sections,
                                const std::function<void(int section, const uint8_t* record, size_t size)>& visit) {
     return VisitBlocks(
         folder, decl,

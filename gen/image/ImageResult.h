@@ -7,7 +7,7 @@
 
 enum class ImageCode {
     Ok = 0,
-    DataError,      // the database, file or source text cannot be made into (or read as) what was asked; the user can act
+    DataError,      // the database, file or text cannot be made into (or read as) what was asked; the user can act
     InternalError,  // a broken invariant of the program: the caller shows it as a program error
 };
 
