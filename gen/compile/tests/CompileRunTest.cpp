@@ -1,7 +1,8 @@
 // The compilers over a database: mutated example texts end in a compiled file or a reported
-// error, never in a crash, a hang or an out-of-bounds access (run under the sanitizers too);
-// the work files go at the end and on STOP, and stay at debug bit 4; outside a control-file run
-// the new file waits beside the old one.
+// error, never in a crash, a hang or an out-of-bounds access (run under the sanitizers too); a
+// compilation reports its first failure with its detail line; the work files go at the end and
+// on STOP, and stay at debug bit 4; outside a control-file run the new file waits beside the old
+// one.
 #include "platform/testsupport/BuildPaths.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -264,6 +265,53 @@ TEST_F(CompileRun, TccSummaryBeforeTheGrid) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("records compiled") != std::string::npos; }),
               1);
+}
+
+// A compilation stops at its first failing line: the report frames that line's error and adds
+// its detail line; a later faulty line is never read.
+TEST_F(CompileRun, TheFirstFailureIsReportedWithItsDetail) {
+    for (const std::string& line : ExampleLines("puget_bat.txt")) Apply(line);
+    struct Case {
+        const char* text;
+        const char* error;
+        const char* detail;   // empty: no detail line
+    };
+    const Case cases[] = {
+        {"SUA(a)  AREA {Class B P7}     0 to  10000\n", "Value too large for its field",
+         "priority 7 is beyond the limit 3"},
+        {"SUA(a)  AREA {Class B P2}     0 to  200000\n", "Value too large for its field",
+         "height (hundreds of feet) 2000 is beyond the limit 1023"},
+        {"SUA(a)  AREA {Class B P2}     0 to  10000\n         1 N472000 W1222500\n", "Vertex out of sequence", ""},
+        {"SUA(a)  AREA {Class B P2}     0 to  10000\n         0 N472000 W1222500\n"
+         "         1 N471000 W1222500\n         2 N472000 W1222500\n",
+         "Vertex 0 is not the most southerly (and westerly) point", "max sw vertex is number 1"},
+        {"SUA(a)  AREA {Class B P2}     0 to  10000\n         0 N472000 W1222500\n"
+         "         1 N472000 W1222500\n         2 N473500 W1222500\n         3 N473500 W1222000\n",
+         "Area does not close", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CGenDoc doc;
+        c_.doc = &doc;
+        // A second faulty area follows the first; its error never shows.
+        ASSERT_TRUE(Compile(std::string(k.text) + "SUA(a)  OTHER {Unknown P2}     0 to  100\n", CompileSua));
+        const std::vector<std::string>& lines = doc.Lines();
+        const std::string framed = std::string("********** Fatal Error: ") + k.error + " ***********";
+        const auto at = std::find(lines.begin(), lines.end(), framed);
+        ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+        if (*k.detail) {
+            ASSERT_EQ(lines.end() - at, 2) << ::testing::PrintToString(lines);
+            EXPECT_EQ(at[1], k.detail);
+        } else {
+            EXPECT_EQ(lines.end() - at, 1) << ::testing::PrintToString(lines);
+        }
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("Fatal Error") != std::string::npos; }),
+                  1);
+        EXPECT_TRUE(c_.failed);
+        c_.failed = false;
+        c_.doc = nullptr;
+    }
 }
 
 TEST_F(CompileRun, OutsideAControlFileTheNewFileWaits) {
