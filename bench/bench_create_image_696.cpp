@@ -233,13 +233,10 @@ Result CopyAndSeal() {
         SectionLinks696 links;
         for (const SectionFileDecl696* decl : kDecls) {
             DatFileCopy696 copy;
-            std::string error;
-            for (;;) {
+            for (bool done = false; !done;) {
                 ++r.calls;
-                const DatFileCopy696::Result status = copy.Piece("db50", *decl, image, links, 0, 14, &error);
-                if (status == DatFileCopy696::Result::Done) break;
-                if (status == DatFileCopy696::Result::Failed) {
-                    std::fprintf(stderr, "%s\n", error.c_str());
+                if (const ImageResult piece = copy.Piece("db50", *decl, image, links, 0, 14, &done); !piece) {
+                    std::fprintf(stderr, "%s\n", piece.text.c_str());
                     std::exit(1);
                 }
             }

@@ -22,14 +22,12 @@ StepStatus SectionsPhase::Open(OperationContext& c, ImageFile696& image) {
 }
 
 StepStatus SectionsPhase::Copy(OperationContext& c, ImageFile696& image, const SectionFileDecl696& decl, int picsLen) {
-    std::string error;
-    switch (copy_.Piece(DbFolder(c), decl, image, links, TessilySettings().areaCode, picsLen, &error)) {
-    case DatFileCopy696::Result::Again: return StepStatus::Again;
-    case DatFileCopy696::Result::Done: return StepStatus::Next;
-    case DatFileCopy696::Result::Failed: break;
+    bool done = false;
+    if (ImageResult r = copy_.Piece(DbFolder(c), decl, image, links, TessilySettings().areaCode, picsLen, &done); !r) {
+        copy_.Close();
+        return Abort(c, Framed(r.text));
     }
-    copy_.Close();
-    return Abort(c, Framed(error));
+    return done ? StepStatus::Next : StepStatus::Again;
 }
 
 StepStatus SectionsPhase::WriteHeader(OperationContext& c, ImageFile696& image) {

@@ -249,13 +249,12 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
 }
 
 StepStatus WriteFile(OperationContext& c, Isam696& s, const SectionFileDecl696& decl) {
-    std::string error;
-    switch (s.writer.Piece(DbFolder(c), decl, s.source->Fd(), s.source->Directory(), s.links, &error)) {
-    case DatFileWriter696::Result::Again: return StepStatus::Again;
-    case DatFileWriter696::Result::Done: return StepStatus::Next;
-    case DatFileWriter696::Result::Failed: break;
+    bool done = false;
+    if (ImageResult r = s.writer.Piece(DbFolder(c), decl, s.source->Fd(), s.source->Directory(), s.links, &done);
+        !r) {
+        return Abort(c, s, "*** " + r.text + " ***");
     }
-    return Abort(c, s, "*** " + error + " ***");
+    return done ? StepStatus::Next : StepStatus::Again;
 }
 
 // A row that writes one section file.

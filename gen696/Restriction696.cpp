@@ -29,7 +29,7 @@ ImageResult ParseRestriction696(const std::string& text, Restriction696* out) {
     Restriction696 r;
     const ImageResult result = EncodeRestrictionText("R:" + text.substr(at), &r.form, rules);
     if (!result.ok()) {
-        return ImageResult::Data(result.text);
+        return result;
     }
     r.flagBits = bits | static_cast<uint32_t>(r.form[1] & 0x1F) << 16;
     *out = std::move(r);

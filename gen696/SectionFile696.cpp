@@ -245,17 +245,16 @@ void DatFileCopy696::Close() {
     started_ = false;
 }
 
-DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const SectionFileDecl696& decl,
-                                             ImageFile696& image, const SectionLinks696& links, int areaCode,
-                                             int picsLen, std::string* error) {
+ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
+                                  const SectionLinks696& links, int areaCode, int picsLen, bool* done) {
+    *done = false;
     if (!started_) {
         Close();
         started_ = true;
         path_ = SectionFilePath696(folder, decl.name);
         file_ = std::fopen(path_.c_str(), "rb");
         if (!file_) {
-            *error = StringFormatC("Cannot Open %s: %s", path_.c_str(), std::strerror(errno));
-            return Result::Failed;
+            return ImageResult::Data(StringFormatC("Cannot Open %s: %s", path_.c_str(), std::strerror(errno)));
         }
         // A buffer of our own: given none, the library keeps its small default size.
         if (!buffer_) buffer_ = std::make_unique<char[]>(kFileBuffer);
@@ -266,12 +265,10 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
         const uint32_t n = std::min<uint32_t>(bytesPending_, kDatPiece696);
         uint8_t* piece = image.AppendRoom(n);
         if (!piece) {
-            *error = "Cannot write the image file";
-            return Result::Failed;
+            return ImageResult::Data("Cannot write the image file");
         }
         if (fread_unlocked(piece, 1, n, file_) != n) {
-            *error = StringFormatC("Error while reading %s datfile header", decl.name);
-            return Result::Failed;
+            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         if (block_.IsHeaderBlock() && areaCode != 0 && sectionOffset_ <= kAreaOffset696 &&
             kAreaOffset696 < sectionOffset_ + n) {
@@ -279,18 +276,16 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
         }
         bytesPending_ -= n;
         sectionOffset_ += n;
-        return Result::Again;
+        return ImageResult::Ok();
     }
     if (recordsPending_ > 0) {
         const size_t size = block_.size;
         uint8_t* record = image.AppendRoom(size);
         if (!record) {
-            *error = "Cannot write the image file";
-            return Result::Failed;
+            return ImageResult::Data("Cannot write the image file");
         }
         if (size > 0 && fread_unlocked(record, 1, size, file_) != size) {
-            *error = StringFormatC("Error while reading %s datfile header", decl.name);
-            return Result::Failed;
+            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         const int section = block_.Section();
         if (section == kSectionStatic) {
@@ -299,62 +294,55 @@ DatFileCopy696::Result DatFileCopy696::Piece(const std::string& folder, const Se
                 record[kPicsLenByte - sectionOffset_ + 1] = static_cast<uint8_t>(picsLen >> 8);
             }
         } else if (ImageResult r = RecordIntoImage696(section, record, size, image, links); !r) {
-            *error = std::move(r.text);
-            return Result::Failed;
+            return r;
         }
         --recordsPending_;
         sectionOffset_ += static_cast<uint32_t>(size);
-        return Result::Again;
+        return ImageResult::Ok();
     }
-    return NextBlock(decl, image, error);
+    return NextBlock(decl, image, done);
 }
 
-DatFileCopy696::Result DatFileCopy696::NextBlock(const SectionFileDecl696& decl, ImageFile696& image,
-                                                 std::string* error) {
+ImageResult DatFileCopy696::NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done) {
     const std::string text = ReadDatHeaderText(file_);
     if (!ParseDatHeader(text, decl.name, &block_)) {
-        *error = StringFormatC("Error while reading %s datfile header", decl.name);
-        return Result::Failed;
+        return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
     }
     if (block_.End()) {
         Close();
-        return Result::Done;
+        *done = true;
+        return ImageResult::Ok();
     }
     if (image.End() >= 1 && image.End() < kSectionsStart696 && !image.MoveEnd(kSectionsStart696)) {
-        *error = "Cannot write the image file";
-        return Result::Failed;
+        return ImageResult::Data("Cannot write the image file");
     }
     sectionOffset_ = 0;
     if (block_.IsHeaderBlock()) {
         if (!image.SetDirectoryEntry(0, kDirectoryStart696, kDirectoryEntries696, kEntrySize696)) {
-            *error = "Cannot write the image file";
-            return Result::Failed;
+            return ImageResult::Data("Cannot write the image file");
         }
         bytesPending_ = block_.length;
-        return Result::Again;
+        return ImageResult::Ok();
     }
     const int section = block_.Section();
     if (section < 1 || section >= static_cast<int>(kDirectoryEntries696)) {
-        *error = StringFormatC("Error while reading %s datfile header", decl.name);
-        return Result::Failed;
+        return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
     }
     uint32_t start = image.End();
     if (block_.count == 0 && block_.length == 0) start = 0;
     if (section == kSectionSuaShapes && start != 0) start += 3;
     if (!image.SetDirectoryEntry(section, start, block_.count, static_cast<uint8_t>(block_.size))) {
-        *error = "Cannot write the image file";
-        return Result::Failed;
+        return ImageResult::Data("Cannot write the image file");
     }
     if (RecordSection696(section)) {
         if (section == kSectionStatic && block_.length != block_.count * block_.size) {
-            *error = StringFormatC("Error while reading %s datfile header", decl.name);
-            return Result::Failed;
+            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         recordsPending_ = block_.count;
     } else {
         bytesPending_ = block_.length;
     }
-    return Result::Again;
+    return ImageResult::Ok();
 }
 
 namespace {
@@ -443,15 +431,16 @@ bool DatFileWriter696::Put(const void* data, size_t size) {
     return ok;
 }
 
-DatFileWriter696::Result DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl,
-                                                 int sourceFd, const std::vector<ImageDirectoryEntry>& directory,
-                                                 const SectionLinks696& links, std::string* error) {
+ImageResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
+                                    const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links,
+                                    bool* done) {
+    *done = false;
     // The file and the system's reason: the open, or a write, sync or rename that failed.
     auto failed = [&](const char* what) {
         const int err = file_.ErrorNumber() != 0 ? file_.ErrorNumber() : (errno != 0 ? errno : EIO);
-        *error = StringFormatC("%s %s: %s", what, path_.c_str(), std::strerror(err));
+        ImageResult r = ImageResult::Data(StringFormatC("%s %s: %s", what, path_.c_str(), std::strerror(err)));
         Abandon();
-        return Result::Failed;
+        return r;
     };
     auto writeFailed = [&] { return failed("Cannot write"); };
     if (!started_) {
@@ -471,25 +460,23 @@ DatFileWriter696::Result DatFileWriter696::Piece(const std::string& folder, cons
         uint8_t piece[kDatPiece696];
         const uint32_t n = std::min<uint32_t>(bytesPending_, kDatPiece696);
         if (!readSource(piece, n)) {
-            *error = "Cannot read the image file";
             Abandon();
-            return Result::Failed;
+            return ImageResult::Data("Cannot read the image file");
         }
         if (!Put(piece, n)) return writeFailed();
         bytesPending_ -= n;
-        return Result::Again;
+        return ImageResult::Ok();
     }
     if (recordsPending_ > 0) {
         if (!readSource(record_.data(), recordSize_)) {
-            *error = "Cannot read the image file";
             Abandon();
-            return Result::Failed;
+            return ImageResult::Data("Cannot read the image file");
         }
         RecordIntoFile696(section_, record_.data(), recordSize_,
                           [&directory](int s) { return directory[static_cast<size_t>(s)].start; }, links);
         if (!Put(record_.data(), recordSize_)) return writeFailed();
         --recordsPending_;
-        return Result::Again;
+        return ImageResult::Ok();
     }
     for (;;) {
         if (listPos_ >= decl.sections.size()) {
@@ -498,7 +485,8 @@ DatFileWriter696::Result DatFileWriter696::Piece(const std::string& folder, cons
             out_.clear();
             started_ = false;
             if (!ok) return writeFailed();
-            return Result::Done;
+            *done = true;
+            return ImageResult::Ok();
         }
         section_ = decl.sections[listPos_++];
         if (section_ >= static_cast<int>(directory.size())) continue;
@@ -522,6 +510,6 @@ DatFileWriter696::Result DatFileWriter696::Piece(const std::string& folder, cons
             }
         }
         if (!Put(header.data(), header.size())) return writeFailed();
-        return Result::Again;
+        return ImageResult::Ok();
     }
 }

@@ -86,16 +86,16 @@ void RecordIntoFile696(int section, uint8_t* record, size_t size, const std::fun
 // Copies the blocks of one section file into the image being built, one piece per call.
 class DatFileCopy696 {
 public:
-    enum class Result { Again, Done, Failed };
     ~DatFileCopy696();
     // First piece opens the file; `areaCode` (0 none) goes into header byte 150, `picsLen` into
-    // value 3 of section 1.
-    Result Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
-                 const SectionLinks696& links, int areaCode, int picsLen, std::string* error);
+    // value 3 of section 1. *done is set once the end block is read; a data error for a file
+    // that cannot be opened or read, or an image that cannot be written.
+    ImageResult Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
+                      const SectionLinks696& links, int areaCode, int picsLen, bool* done);
     void Close();
 
 private:
-    Result NextBlock(const SectionFileDecl696& decl, ImageFile696& image, std::string* error);
+    ImageResult NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done);
 
     FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;   // the file's read buffer, outliving it
@@ -111,13 +111,12 @@ private:
 // under a temporary name and replaces the old one at the end block.
 class DatFileWriter696 {
 public:
-    enum class Result { Again, Done, Failed };
     ~DatFileWriter696();
     // `directory` is the source image's (section 41 lowered by 3); `dataLength` gives a
-    // section's data length by the rule of the section files.
-    Result Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
-                 const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links,
-                 std::string* error);
+    // section's data length by the rule of the section files. *done is set once the file is in
+    // place; a data error with the file and the system's reason when it cannot be made.
+    ImageResult Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
+                      const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links, bool* done);
     void Abandon();
 
 private:

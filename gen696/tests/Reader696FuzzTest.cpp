@@ -141,18 +141,18 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
             ImageFile696 image(fd);
             EXPECT_TRUE(image.MoveEnd(kSectionsStart696));
             DatFileCopy696 copy;
-            std::string error;
-            DatFileCopy696::Result r = DatFileCopy696::Result::Again;
-            for (int calls = 0; r == DatFileCopy696::Result::Again && calls < 100000; ++calls) {
-                r = copy.Piece(dir.string(), kSuaFile696, image, links, 0, 14, &error);
+            ImageResult r;
+            bool done = false;
+            for (int calls = 0; r && !done && calls < 100000; ++calls) {
+                r = copy.Piece(dir.string(), kSuaFile696, image, links, 0, 14, &done);
             }
             if (i == 0) {
-                EXPECT_EQ(r, DatFileCopy696::Result::Done) << error;
+                EXPECT_TRUE(done) << r.text;
             }
-            if (r == DatFileCopy696::Result::Failed) {
-                EXPECT_FALSE(error.empty());
+            if (!r) {
+                EXPECT_FALSE(r.text.empty());
             }
-            EXPECT_NE(r, DatFileCopy696::Result::Again);
+            EXPECT_TRUE(done || !r);   // neither an endless copy nor a silent stop
         }
         ::close(fd);
         const ImageResult visited =
