@@ -235,7 +235,7 @@ Result CopyAndSeal() {
             DatFileCopy696 copy;
             for (bool done = false; !done;) {
                 ++r.calls;
-                if (const ImageResult piece = copy.Piece("db50", *decl, image, links, 0, 14, &done); !piece) {
+                if (const GenResult piece = copy.Piece("db50", *decl, image, links, 0, 14, &done); !piece) {
                     std::fprintf(stderr, "%s\n", piece.text.c_str());
                     std::exit(1);
                 }

@@ -131,12 +131,12 @@ void BuildLargeImage(const std::string& path) {
     Image image(ImageParams496);
     if (!image.Create(path).ok()) std::exit(1);
     uint32_t end = 0;
-    const ImageResult r = b.Build(image, &end);
+    const GenResult r = b.Build(image, &end);
     if (!r) {
         std::fprintf(stderr, "building the image failed: %s\n", r.text.c_str());
         std::exit(1);
     }
-    if (const ImageResult closed = image.Close(); !closed) {
+    if (const GenResult closed = image.Close(); !closed) {
         std::fprintf(stderr, "writing the image failed: %s\n", closed.text.c_str());
         std::exit(1);
     }

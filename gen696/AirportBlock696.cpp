@@ -40,7 +40,7 @@ private:
 
 constexpr uint8_t kOlderTypeCodes[16] = {0, 5, 6, 7, 10, 11, 12, 62, 17, 18, 19, 20, 22, 23, 24, 25};
 
-ImageResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
+GenResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
     const size_t fixed = std::max<size_t>(7, in.runwayFixedLength);
     const size_t picsExtra = in.pictureLength > 8 ? in.pictureLength - 8 : 0;
     const size_t count = std::min(in.runways.size(), kMaxRunways696);
@@ -52,7 +52,7 @@ ImageResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) 
             r.picture[0] = r.picture[1] = 0;
         }
         if (r.length > 0xFFFF || r.width > 0x7FF) {
-            return ImageResult::Data(StringFormatC(
+            return GenResult::Data(StringFormatC(
                 "runway %d: length %u or width %u does not fit its field (65535, 2047)", r.serial, r.length, r.width));
         }
         const size_t start = b.Size();
@@ -74,10 +74,10 @@ ImageResult Runways(const AirportBlockInput696& in, std::vector<uint8_t>& part) 
             for (size_t k = picsExtra; k < picsExtra + 4; ++k) b.Byte(k < kRunwayExtraBytes696 ? r.extra[k] : 0);
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
+GenResult Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& part) {
     const size_t count = std::min(in.frequencies.size(), kMaxFrequencies696);
     size_t room = 0;
     for (size_t i = 0; i < count; ++i) room += 5 + in.frequencies[i].blob.size();
@@ -85,8 +85,8 @@ ImageResult Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& pa
     for (size_t i = 0; i < count; ++i) {
         const FrequencySlot696& f = in.frequencies[i];
         if (f.value > 0xFFF) {
-            return ImageResult::Data(StringFormatC("frequency %u.%02u outside 108.00-148.95", (f.value + 10800) / 100,
-                                                   (f.value + 10800) % 100));
+            return GenResult::Data(StringFormatC("frequency %u.%02u outside 108.00-148.95", (f.value + 10800) / 100,
+                                                 (f.value + 10800) % 100));
         }
         const bool allOnes = f.flags == -1;
         const uint32_t flags = static_cast<uint32_t>(f.flags);
@@ -100,7 +100,7 @@ ImageResult Frequencies(const AirportBlockInput696& in, std::vector<uint8_t>& pa
             for (size_t k = 2; k < f.blob.size() && k <= f.blob[0]; ++k) b.Byte(f.blob[k]);
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // A local table of the block: entries kept once, each with its "another follows" bit set.
@@ -112,22 +112,22 @@ struct LocalTable {
     std::vector<std::vector<uint8_t>> entries;
 
     // The index of the entry equal to `bytes` with the bit set, appended when there is none.
-    ImageResult Enter(const uint8_t* bytes, size_t size, uint32_t* index) {
+    GenResult Enter(const uint8_t* bytes, size_t size, uint32_t* index) {
         uint8_t data[kApproachDataBytes696];
         std::memcpy(data, bytes, size);
         data[moreByte] |= moreBit;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].size() == size && std::memcmp(entries[i].data(), data, size) == 0) {
                 *index = static_cast<uint32_t>(i);
-                return ImageResult::Ok();
+                return GenResult::Ok();
             }
         }
         if (entries.size() >= limit) {
-            return ImageResult::Data(StringFormatC("more than %zu %s", limit, name));
+            return GenResult::Data(StringFormatC("more than %zu %s", limit, name));
         }
         entries.emplace_back(data, data + size);
         *index = static_cast<uint32_t>(entries.size() - 1);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     // All entries, the last with its bit cleared.
     void Part(std::vector<uint8_t>* part) const {
@@ -155,8 +155,8 @@ void Group(Appender& b, uint8_t header, uint32_t typeCode, uint32_t reference) {
 }
 
 // The local tables (mask bits 2, 3, 4) and the approaches (bit 6).
-ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7]) {
-    if (in.approaches.empty()) return ImageResult::Ok();
+GenResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> parts[7]) {
+    if (in.approaches.empty()) return GenResult::Ok();
     LocalTable ints{"local INTs", kMaxLocalIntersections696, 5, 0x01, {}};
     LocalTable ndbs{"local NDBs", kMaxLocalNdbs696, 9, 0x80, {}};
     LocalTable ils{"local ILS info records", kMaxIls696, 11, 0x04, {}};
@@ -171,9 +171,9 @@ ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> part
         ref[0] = a.navaidReference;
         if (a.navaidKind == 8) {
             const size_t size = (a.navaidData[11] & 2) ? kIlsLongBytes696 : kIlsBytes696;
-            if (ImageResult r = ils.Enter(a.navaidData, size, &ref[0]); !r) return r;
+            if (GenResult r = ils.Enter(a.navaidData, size, &ref[0]); !r) return r;
         } else if (a.navaidKind == 7) {
-            if (ImageResult r = ndbs.Enter(a.navaidData, kLocalNdbBytes696, &ref[0]); !r) return r;
+            if (GenResult r = ndbs.Enter(a.navaidData, kLocalNdbBytes696, &ref[0]); !r) return r;
         }
         for (int j = 0; j < kApproachWaypoints696; ++j) {
             const ApproachWaypoint696& w = a.waypoints[j];
@@ -181,10 +181,10 @@ ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> part
             r = w.reference;
             if (w.type == 0) continue;
             if (KindOf(w.type) == 6) {
-                if (ImageResult entered = ints.Enter(w.data, kLocalIntersectionBytes696, &r); !entered) return entered;
+                if (GenResult entered = ints.Enter(w.data, kLocalIntersectionBytes696, &r); !entered) return entered;
             }
             if (KindOf(w.type) == 7) {
-                if (ImageResult entered = ndbs.Enter(w.data, kLocalNdbBytes696, &r); !entered) return entered;
+                if (GenResult entered = ndbs.Enter(w.data, kLocalNdbBytes696, &r); !entered) return entered;
             }
         }
     }
@@ -200,8 +200,8 @@ ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> part
         const References& ref = refs[i];
         const bool wide = a.navaidKind < 7;
         if (a.type >= 32 || a.idIndex > 0xFFFF || ref[0] > (wide ? 0xFFFFu : 0xFFu)) {
-            return ImageResult::Data(StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field",
-                                                   i, a.type, a.idIndex, ref[0]));
+            return GenResult::Data(StringFormatC("approach %zu: type %u, ID %u or navaid %u does not fit its field",
+                                                 i, a.type, a.idIndex, ref[0]));
         }
         const size_t head = b.Size();
         b.Byte(a.type << 1 | (i + 1 < list.size() ? 1 : 0));
@@ -217,7 +217,7 @@ ImageResult Approaches(const AirportBlockInput696& in, std::vector<uint8_t> part
         Group(b, 0x8E, a.waypoints[0].type, ref[1]);
         Group(b, 0x11, a.waypoints[1].type, ref[2]);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -244,12 +244,12 @@ bool AirportShortForm696(const AirportBlockInput696& in, uint32_t* value) {
     return true;
 }
 
-ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block) {
+GenResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block) {
     static thread_local std::vector<uint8_t> parts[7];   // their room kept from block to block
     for (std::vector<uint8_t>& part : parts) part.clear();
-    if (ImageResult r = Runways(in, parts[kPartRunways696]); !r) return r;
-    if (ImageResult r = Frequencies(in, parts[kPartFrequencies696]); !r) return r;
-    if (ImageResult r = Approaches(in, parts); !r) return r;
+    if (GenResult r = Runways(in, parts[kPartRunways696]); !r) return r;
+    if (GenResult r = Frequencies(in, parts[kPartFrequencies696]); !r) return r;
+    if (GenResult r = Approaches(in, parts); !r) return r;
     block->clear();
     uint32_t mask = 0;
     size_t total = 2;
@@ -260,7 +260,7 @@ ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uin
         }
     }
     if (total > 0xFFFF) {
-        return ImageResult::Data(StringFormatC("block of %zu bytes is over 65535", total));
+        return GenResult::Data(StringFormatC("block of %zu bytes is over 65535", total));
     }
     block->resize(total);
     uint8_t* out = block->data();
@@ -275,5 +275,5 @@ ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uin
     for (const auto& p : parts) {
         if (!p.empty()) out = std::copy(p.begin(), p.end(), out);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

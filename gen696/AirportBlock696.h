@@ -45,4 +45,4 @@ bool AirportShortForm696(const AirportBlockInput696& in, uint32_t* value);
 
 // The block (mask, length words, parts); a data error for a value that does not fit
 // its field, a local table over its room or a block over 65535 bytes.
-ImageResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block);
+GenResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8_t>* block);

@@ -15,10 +15,10 @@ uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
 constexpr uint32_t kAptRecordSize = 29;
 
 // The part table: offsets from the block's start, each part after the mask and all length words.
-ImageResult ReadParts(const uint8_t* s, size_t size, AirportInfo696* info) {
+GenResult ReadParts(const uint8_t* s, size_t size, AirportInfo696* info) {
     const size_t b = info->offset;
     if (b + 2 > size) {
-        return ImageResult::Data(StringFormatC("infad fail: block at %x past section 10", info->offset));
+        return GenResult::Data(StringFormatC("infad fail: block at %x past section 10", info->offset));
     }
     info->mask = U16(s + b);
     size_t parts = 0;
@@ -28,18 +28,18 @@ ImageResult ReadParts(const uint8_t* s, size_t size, AirportInfo696* info) {
     for (int k = 0; k < 16; ++k) {
         if (((info->mask >> k) & 1) == 0) continue;
         if (word + 2 > size) {
-            return ImageResult::Data(StringFormatC("inflen fail: block at %x", info->offset));
+            return GenResult::Data(StringFormatC("inflen fail: block at %x", info->offset));
         }
         info->partLength[k] = U16(s + word);
         info->partOffset[k] = static_cast<uint32_t>(at);
         word += 2;
         at += info->partLength[k];
         if (b + at > size) {
-            return ImageResult::Data(
+            return GenResult::Data(
                 StringFormatC("infad fail: part %d of the block at %x past section 10", k, info->offset));
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The bounds of part k in the section; false when the mask does not announce it.
@@ -54,15 +54,15 @@ std::string PastPart(const AirportInfo696& info, const char* what) {
     return StringFormatC("%s of the block at %x run past their part", what, info.offset);
 }
 
-ImageResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* info) {
+GenResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportInfo696* info) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(*info, kPartRunways696, &at, &end)) return ImageResult::Ok();
+    if (!Part(*info, kPartRunways696, &at, &end)) return GenResult::Ok();
     const size_t fixed = std::max<size_t>(7, layout.runwayFixedLength);
     const size_t picsExtra = layout.pictureLength > 8 ? layout.pictureLength - 8 : 0;
     for (bool more = true; more && info->runways.size() < kMaxRunways696;) {
         if (at + 7 > end) {
-            return ImageResult::Data(PastPart(*info, "runways"));
+            return GenResult::Data(PastPart(*info, "runways"));
         }
         const uint8_t* e = s + at;
         RunwaySlot696 r;
@@ -78,7 +78,7 @@ ImageResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportIn
         size_t n = fixed;
         if (r.pictureFlags & 4) {
             if (at + 8 > end) {
-                return ImageResult::Data(PastPart(*info, "runways"));
+                return GenResult::Data(PastPart(*info, "runways"));
             }
             r.designator |= static_cast<uint32_t>(e[7]) << 8;
             ++n;
@@ -91,7 +91,7 @@ ImageResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportIn
         };
         if (r.pictureFlags & 8) {
             if (at + n + 8 + picsExtra > end) {
-                return ImageResult::Data(PastPart(*info, "runways"));
+                return GenResult::Data(PastPart(*info, "runways"));
             }
             r.picture[0] = U32(e + n);
             r.picture[1] = U32(e + n + 4);
@@ -100,28 +100,28 @@ ImageResult ReadRunways(const uint8_t* s, const InfoLayout696& layout, AirportIn
         }
         if (r.pictureFlags & 16) {
             if (at + n + 4 > end) {
-                return ImageResult::Data(PastPart(*info, "runways"));
+                return GenResult::Data(PastPart(*info, "runways"));
             }
             extra = picsExtra;
             takeExtra(at + n, 4);
             n += 4;
         }
         if (at + n > end) {
-            return ImageResult::Data(PastPart(*info, "runways"));
+            return GenResult::Data(PastPart(*info, "runways"));
         }
         info->runways.push_back(r);
         at += n;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ReadFrequencies(const uint8_t* s, AirportInfo696* info) {
+GenResult ReadFrequencies(const uint8_t* s, AirportInfo696* info) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(*info, kPartFrequencies696, &at, &end)) return ImageResult::Ok();
+    if (!Part(*info, kPartFrequencies696, &at, &end)) return GenResult::Ok();
     for (bool more = true; more && info->frequencies.size() < kMaxFrequencies696;) {
         if (at + 4 > end) {
-            return ImageResult::Data(PastPart(*info, "frequencies"));
+            return GenResult::Data(PastPart(*info, "frequencies"));
         }
         FrequencyEntry696 f;
         const uint32_t word = U16(s + at);
@@ -134,7 +134,7 @@ ImageResult ReadFrequencies(const uint8_t* s, AirportInfo696* info) {
         if (f.type & 0x80) {
             size_t size = 0;
             if (!RemarksBlobSize696(s, at, end, &size)) {
-                return ImageResult::Data(PastPart(*info, "frequency remarks"));
+                return GenResult::Data(PastPart(*info, "frequency remarks"));
             }
             f.remarks.reserve(size + 1);
             f.remarks.push_back(static_cast<uint8_t>(size));
@@ -143,29 +143,29 @@ ImageResult ReadFrequencies(const uint8_t* s, AirportInfo696* info) {
         }
         info->frequencies.push_back(std::move(f));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Entries of a local table chained by a "more" bit, at most `limit`.
-ImageResult ReadChain(const uint8_t* s, const AirportInfo696& info, int part, size_t (*sizeOf)(const uint8_t*),
-                      bool (*more)(const uint8_t*), size_t limit, const char* tooMany, size_t minSize,
-                      std::vector<std::vector<uint8_t>>* out) {
+GenResult ReadChain(const uint8_t* s, const AirportInfo696& info, int part, size_t (*sizeOf)(const uint8_t*),
+                    bool (*more)(const uint8_t*), size_t limit, const char* tooMany, size_t minSize,
+                    std::vector<std::vector<uint8_t>>* out) {
     size_t at = 0;
     size_t end = 0;
-    if (!Part(info, part, &at, &end)) return ImageResult::Ok();
+    if (!Part(info, part, &at, &end)) return GenResult::Ok();
     for (bool next = at < end; next;) {
         if (out->size() >= limit) {
-            return ImageResult::Data(tooMany);
+            return GenResult::Data(tooMany);
         }
         if (at + minSize > end || at + sizeOf(s + at) > end) {
-            return ImageResult::Data(PastPart(info, "local waypoints"));
+            return GenResult::Data(PastPart(info, "local waypoints"));
         }
         const size_t n = sizeOf(s + at);
         out->emplace_back(s + at, s + at + n);
         next = more(s + at);
         at += n;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -193,8 +193,8 @@ bool RemarksBlobSize696(const uint8_t* d, size_t at, size_t end, size_t* size) {
     return true;
 }
 
-ImageResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
-                                 const InfoLayout696& layout, AirportInfo696* info) {
+GenResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
+                               const InfoLayout696& layout, AirportInfo696* info) {
     *info = AirportInfo696{};
     if (!AirportInfoOffset696(record, &info->offset)) {
         RunwaySlot696 r;
@@ -202,21 +202,21 @@ ImageResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* sectio
         r.surface = record[24];
         std::memcpy(r.extra, kRunwayExtraDefaults696, sizeof r.extra);
         info->runways.push_back(r);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     info->hasBlock = true;
-    if (ImageResult r = ReadParts(section, sectionSize, info); !r) return r;
-    if (ImageResult r = ReadRunways(section, layout, info); !r) return r;
+    if (GenResult r = ReadParts(section, sectionSize, info); !r) return r;
+    if (GenResult r = ReadRunways(section, layout, info); !r) return r;
     return ReadFrequencies(section, info);
 }
 
-ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const InfoLayout696& layout,
-                                       AirportInfo696* info) {
+GenResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, const InfoLayout696& layout,
+                                     AirportInfo696* info) {
     (void)sectionSize;   // every part was bounded by the section when the block was read
-    if (!info->hasBlock || (info->mask & (1u << kPartApproaches696)) == 0) return ImageResult::Ok();
+    if (!info->hasBlock || (info->mask & (1u << kPartApproaches696)) == 0) return GenResult::Ok();
     std::vector<std::vector<uint8_t>> ints;
     std::vector<std::vector<uint8_t>> ndbs;
-    ImageResult r = ReadChain(
+    GenResult r = ReadChain(
         s, *info, kPartLocalInts696, [](const uint8_t*) { return kLocalIntersectionBytes696; },
         [](const uint8_t* e) { return (e[5] & 1) != 0; }, kMaxLocalIntersections696, "too many local INTs",
         kLocalIntersectionBytes696, &ints);
@@ -245,7 +245,7 @@ ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, con
     while (at < end && info->approaches.size() < kMaxApproaches696) {
         const int number = static_cast<int>(info->approaches.size());
         if (at + fixed > end) {
-            return ImageResult::Data(PastPart(*info, "approaches"));
+            return GenResult::Data(PastPart(*info, "approaches"));
         }
         ApproachEntry696 a;
         const uint8_t* e = s + at;
@@ -256,7 +256,7 @@ ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, con
         size_t n = fixed;
         if (a.navaidKind < 7) {
             if (at + n >= end) {
-                return ImageResult::Data(PastPart(*info, "approaches"));
+                return GenResult::Data(PastPart(*info, "approaches"));
             }
             a.navaidReference |= static_cast<uint32_t>(e[n]) << 8;
             ++n;
@@ -265,8 +265,8 @@ ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, con
             const bool ils = a.navaidKind == 8;
             const size_t count = ils ? info->ils.size() : info->LocalNdbCount();
             if (a.navaidReference >= count) {
-                return ImageResult::Data(StringFormatC("approach %d of the block at %x: %s %u not in its table", number,
-                                                       info->offset, ils ? "ILS" : "local NDB", a.navaidReference));
+                return GenResult::Data(StringFormatC("approach %d of the block at %x: %s %u not in its table", number,
+                                                     info->offset, ils ? "ILS" : "local NDB", a.navaidReference));
             }
             if (ils) {
                 const std::vector<uint8_t>& r = info->ils[a.navaidReference];
@@ -276,7 +276,7 @@ ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, con
             }
         }
         size_t after = 0;
-        if (ImageResult r = DecodeApproachGroups696(s, at + n, end, layout.groupExtraBytes, number, tables, a, &after);
+        if (GenResult r = DecodeApproachGroups696(s, at + n, end, layout.groupExtraBytes, number, tables, a, &after);
             !r) {
             return r;
         }
@@ -284,7 +284,7 @@ ImageResult DecodeAirportApproaches696(const uint8_t* s, size_t sectionSize, con
         info->approaches.push_back(a);
         at = after;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 InfoLayout696 InfoLayoutOf696(const SourceImage696& source) {

@@ -102,10 +102,10 @@ bool RemarksBlobSize696(const uint8_t* data, size_t at, size_t end, size_t* size
 // Decodes the runways and frequencies of the airport of `record` from the section-10 bytes
 // `section` (an airport without a block gets its single runway from the record). A data
 // error for a part or entry that leaves the section; nothing is read outside it.
-ImageResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
-                                 const InfoLayout696& layout, AirportInfo696* info);
+GenResult DecodeAirportInfo696(const uint8_t record[29], const uint8_t* section, size_t sectionSize,
+                               const InfoLayout696& layout, AirportInfo696* info);
 
 // Decodes the local intersections, local NDBs, ILS records and approaches of a block that
 // DecodeAirportInfo696 read (only when mask bit 6 is set; nothing otherwise).
-ImageResult DecodeAirportApproaches696(const uint8_t* section, size_t sectionSize, const InfoLayout696& layout,
-                                       AirportInfo696* info);
+GenResult DecodeAirportApproaches696(const uint8_t* section, size_t sectionSize, const InfoLayout696& layout,
+                                     AirportInfo696* info);

@@ -22,5 +22,5 @@ uint32_t AirwayFirstPoint696(const uint8_t record[kAirwayRecordBytes696]);
 // The points of one airway from the `count` 6-byte records of section 46 (`points`), starting
 // at point `first`. A data error when the chain leaves the section or reaches 384
 // points; `start` (the section's file position) names the place in the message.
-ImageResult ReadAirwayPoints696(const uint8_t* points, size_t count, uint32_t first, uint32_t start,
-                                std::vector<AirwayPoint696>* out);
+GenResult ReadAirwayPoints696(const uint8_t* points, size_t count, uint32_t first, uint32_t start,
+                              std::vector<AirwayPoint696>* out);

@@ -108,8 +108,8 @@ bool GroupLength696(const uint8_t* d, size_t g, size_t end, size_t* length) {
     return true;
 }
 
-ImageResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t reference, const LocalTables696& t) {
-    if ((type & 4) == 0) return ImageResult::Ok();
+GenResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t reference, const LocalTables696& t) {
+    if ((type & 4) == 0) return GenResult::Ok();
     if (e.waypointCount == 0) {
         for (ApproachWaypoint696& w : e.waypoints) w = ApproachWaypoint696{};
     }
@@ -122,39 +122,39 @@ ImageResult KeepApproachWaypoint696(ApproachEntry696& e, uint32_t type, uint32_t
         const size_t count = isInt ? t.intersectionCount : t.ndbCount;
         const size_t size = isInt ? kLocalIntersectionBytes696 : kLocalNdbBytes696;
         if (reference >= count) {
-            return ImageResult::Data(
+            return GenResult::Data(
                 StringFormatC("local %s %u of an approach not in its table", isInt ? "INT" : "NDB", reference));
         }
         std::memcpy(w.data, (isInt ? t.intersections : t.ndbs) + reference * size, size);
     }
     ++e.waypointCount;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes,
-                                    int approachNumber, const LocalTables696& tables, ApproachEntry696& entry,
-                                    size_t* after) {
+GenResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end, uint32_t extraBytes,
+                                  int approachNumber, const LocalTables696& tables, ApproachEntry696& entry,
+                                  size_t* after) {
     size_t at = offset;
     for (;;) {
         // A segment header, then its groups.
         if (at + 3 > end) {
-            return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
+            return GenResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
         }
         const bool lastSegment = (d[at] & 1) == 0;
         at += 3;
         for (;;) {
             if (at >= end) {
-                return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
+                return GenResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
             }
             const uint8_t header = d[at];
             const uint32_t code = header & 0x1F;
             if (code > kMaxGroupCode696) {
-                return ImageResult::Data(
+                return GenResult::Data(
                     StringFormatC("Unknown approach group hdr=%02x aprno=%d", header, approachNumber));
             }
             size_t length = 0;
             if (!GroupLength696(d, at, end, &length) || at + length > end) {
-                return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
+                return GenResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
             }
             const ReferenceBytes rb = ReferenceOf(code);
             if (rb.high >= 0) {
@@ -166,7 +166,7 @@ ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end,
                     reference |= static_cast<uint32_t>((d[at + rb.top] >> rb.shift) & 3) << 16;
                 }
                 if (!whole) reference &= (type >> 4) <= 1 ? 0x3FFFFu : 0xFFFFu;
-                if (ImageResult r = KeepApproachWaypoint696(entry, type, reference, tables); !r) return r;
+                if (GenResult r = KeepApproachWaypoint696(entry, type, reference, tables); !r) return r;
             }
             at += length;
             if (header & 0x40) at += extraBytes;
@@ -175,8 +175,8 @@ ImageResult DecodeApproachGroups696(const uint8_t* d, size_t offset, size_t end,
         if (lastSegment) break;
     }
     if (at > end) {
-        return ImageResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
+        return GenResult::Data(StringFormatC("approach %d runs past its part", approachNumber));
     }
     *after = at;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

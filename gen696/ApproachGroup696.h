@@ -58,13 +58,13 @@ bool GroupLength696(const uint8_t* data, size_t group, size_t end, size_t* lengt
 // Adds a decoded waypoint to the approach: only types with bit 2 set are kept, bit 1 choosing
 // the second slot; local intersections and NDBs copy their table entry. A data error
 // for a local reference outside its table.
-ImageResult KeepApproachWaypoint696(ApproachEntry696& entry, uint32_t type, uint32_t reference,
-                                    const LocalTables696& tables);
+GenResult KeepApproachWaypoint696(ApproachEntry696& entry, uint32_t type, uint32_t reference,
+                                  const LocalTables696& tables);
 
 // Decodes the segments of one approach from `offset` (just after its fixed part) to the end of
 // its last segment, keeping its waypoints; `extraBytes` is what a group with bit 6 carries
 // more (section 1, value 27). Gives the offset after the approach in *after, or a data error
 // for a group code above 22, or data that runs past `end`.
-ImageResult DecodeApproachGroups696(const uint8_t* data, size_t offset, size_t end, uint32_t extraBytes,
-                                    int approachNumber, const LocalTables696& tables, ApproachEntry696& entry,
-                                    size_t* after);
+GenResult DecodeApproachGroups696(const uint8_t* data, size_t offset, size_t end, uint32_t extraBytes,
+                                  int approachNumber, const LocalTables696& tables, ApproachEntry696& entry,
+                                  size_t* after);

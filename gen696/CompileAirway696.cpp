@@ -71,12 +71,12 @@ std::string Column(const std::string& line, size_t from, size_t count) {
     return text.erase(std::min(text.find(' '), text.size()));
 }
 
-ImageResult AirwayLine(AirwayPart& a, const std::string& line) {
+GenResult AirwayLine(AirwayPart& a, const std::string& line) {
     std::string name;
     for (size_t i = kTypeColumn; i < line.size() && name.size() < kNameLength && line[i] != ' ' && line[i] != '('; ++i) {
         name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(line[i]))));
     }
-    if (name.empty()) return ImageResult::Compile(kErrLineFormat);
+    if (name.empty()) return GenResult::Compile(kErrLineFormat);
     if (a.airways.size() > static_cast<size_t>(kMaxNumber)) {
         return FieldTooLarge("airway number", static_cast<long long>(a.airways.size()), kMaxNumber);
     }
@@ -107,13 +107,13 @@ ImageResult AirwayLine(AirwayPart& a, const std::string& line) {
     Put24(head.wprec + 1, static_cast<uint32_t>(number));
     w.points.push_back(head);
     a.airways.push_back(w);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Finds the waypoint of a point line: its serial number, or an error.
-ImageResult FindWaypoint(const std::string& line, const std::string& type, int32_t* serial) {
+GenResult FindWaypoint(const std::string& line, const std::string& type, int32_t* serial) {
     const int32_t country = FindCountryFromIdent(line.c_str());
-    if (country < 0) return ImageResult::Compile(kErrCountry);
+    if (country < 0) return GenResult::Compile(kErrCountry);
     std::string ident = Column(line, kIdentColumn, kNameLength);
     EncodeIdentDigits(ident.data());
     bool found = false;
@@ -130,15 +130,15 @@ ImageResult FindWaypoint(const std::string& line, const std::string& type, int32
         found = FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, ident, country, &r);
         *serial = r.vsno;
     }
-    if (!found || ident.empty()) return ImageResult::Compile(kErrWaypointNotFound);
+    if (!found || ident.empty()) return GenResult::Compile(kErrWaypointNotFound);
     if (*serial < 0 || *serial > kMaxNumber) {
         return FieldTooLarge("waypoint serial number", *serial, kMaxNumber);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult PointLine(AirwayPart& a, const std::string& line) {
-    if (a.airways.empty()) return ImageResult::Compile(kErrLineFormat);
+GenResult PointLine(AirwayPart& a, const std::string& line) {
+    if (a.airways.empty()) return GenResult::Compile(kErrLineFormat);
     Airway& w = a.airways.back();
     if (w.points.size() >= kMaxPoints) {
         return FieldTooLarge("airway points", static_cast<long long>(w.points.size()) + 1, kMaxPoints);
@@ -153,7 +153,7 @@ ImageResult PointLine(AirwayPart& a, const std::string& line) {
         const int32_t lower = AirwayLevelCode696(text.substr(0, to));
         const int32_t upper = to == std::string::npos ? 0 : AirwayLevelCode696(text.substr(to + 4));
         if (lower < 0 || upper < 0) {
-            return ImageResult::Compile(kErrFieldValue, "A level is beyond FL1023 or 102300 feet");
+            return GenResult::Compile(kErrFieldValue, "A level is beyond FL1023 or 102300 feet");
         }
         Put16(p.wprec, static_cast<uint32_t>(lower) * 16 + 1);
         Put16(p.wprec + 2, hex & 0xFFFF);
@@ -161,7 +161,7 @@ ImageResult PointLine(AirwayPart& a, const std::string& line) {
     } else {
         const std::string type = line.substr(kTypeColumn, 3);
         int32_t serial = 0;
-        if (ImageResult r = FindWaypoint(line, type, &serial); !r) return r;
+        if (GenResult r = FindWaypoint(line, type, &serial); !r) return r;
         static const char* const kTypes[3] = {"INT", "NDB", "VOR"};
         int kind = 0;
         while (type != kTypes[kind]) ++kind;
@@ -173,7 +173,7 @@ ImageResult PointLine(AirwayPart& a, const std::string& line) {
         }
     }
     w.points.push_back(p);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Numbers the points of the airway in hand and marks each one that another follows.
@@ -192,7 +192,7 @@ void CloseAirway(AirwayPart& a) {
     }
 }
 
-ImageResult AirwayTextLine(AirwayPart& a, const std::string& line) {
+GenResult AirwayTextLine(AirwayPart& a, const std::string& line) {
     if (!StartsWith(line.c_str(), "AWY")) return PointLine(a, line);
     if (a.nextPoint > kMaxNumber) return FieldTooLarge("airway point serial number", a.nextPoint, kMaxNumber);
     return AirwayLine(a, line);
@@ -248,10 +248,10 @@ bool CompileAirwayText(OperationContext& c) {
     ++c.step;
     if (!a.writing) {
         bool ended = false;
-        ImageResult read = ReadTextBlock696(
+        GenResult read = ReadTextBlock696(
             c, s, &a.lineNumber, "AWY", [&](const std::string& line) { return AirwayTextLine(a, line); }, &ended);
         if (read) CloseAirway(a);
-        if (read && ended && a.airways.empty()) read = ImageResult::Compile(kErrNoData);
+        if (read && ended && a.airways.empty()) read = GenResult::Compile(kErrNoData);
         if (!s.Note(read)) return FailTextCompile696(c, kExplanation);
         a.writing = ended;
         return false;

@@ -89,40 +89,40 @@ bool IsApproachLine(const std::string& line) {
 bool IsWaypointLine(const std::string& line) { return line.size() > 3 && line[0] == '[' && line[3] == ']'; }
 
 // Ends the approach in hand: inserted into the block with its three waypoints, else error 63.
-ImageResult EndApproach(ApproachPart& a) {
-    if (!a.open) return ImageResult::Ok();
+GenResult EndApproach(ApproachPart& a) {
+    if (!a.open) return GenResult::Ok();
     a.open = false;
-    if (a.waypointLines != 3) return ImageResult::Compile(kErrWaypointOrder);
+    if (a.waypointLines != 3) return GenResult::Compile(kErrWaypointOrder);
     a.blocks.back().approaches.push_back(a.current);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult AirportLine(ApproachPart& a, const std::string& line) {
-    if (a.open) return ImageResult::Compile(kErrIncomplete);
+GenResult AirportLine(ApproachPart& a, const std::string& line) {
+    if (a.open) return GenResult::Compile(kErrIncomplete);
     const int32_t country = FindCountryFromIdent(line.c_str());
-    if (country < 0) return ImageResult::Compile(kErrCountry);
+    if (country < 0) return GenResult::Compile(kErrCountry);
     std::string ident = Word(line, 5, 5);
-    if (ident.empty() || FindAirportIdent(ident.data()) < 0) return ImageResult::Compile(kErrAptNotFound);
+    if (ident.empty() || FindAirportIdent(ident.data()) < 0) return GenResult::Compile(kErrAptNotFound);
     AptRecord apt{};
-    if (!FindAirport(ident, country, &apt)) return ImageResult::Compile(kErrAptCountry);
+    if (!FindAirport(ident, country, &apt)) return GenResult::Compile(kErrAptCountry);
     AirportBlock block;
     block.asno = apt.asno;
     block.lat = apt.alat;
     block.lon = apt.along;
     a.blocks.push_back(block);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ApproachLine(OperationContext& c, ApproachPart& a, const std::string& line) {
-    if (a.blocks.empty()) return ImageResult::Compile(kErrIncomplete);
-    if (ImageResult r = EndApproach(a); !r) return r;
+GenResult ApproachLine(OperationContext& c, ApproachPart& a, const std::string& line) {
+    if (a.blocks.empty()) return GenResult::Compile(kErrIncomplete);
+    if (GenResult r = EndApproach(a); !r) return r;
     const size_t open = line.find('(', line.find(':'));
     const size_t slash = line.find('/', open);
     const size_t close = line.find(')', slash);
     char* end = nullptr;
     const std::string typeText = line.substr(open + 1, slash - open - 1);
     const unsigned long type = std::strtoul(typeText.c_str(), &end, 16);
-    if (typeText.empty() || *end != '\0' || type >= kLegacyTypes) return ImageResult::Compile(kErrApproachType);
+    if (typeText.empty() || *end != '\0' || type >= kLegacyTypes) return GenResult::Compile(kErrApproachType);
     AirportBlock& block = a.blocks.back();
     ApprRecord& p = a.current;
     p = ApprRecord{};
@@ -134,12 +134,12 @@ ImageResult ApproachLine(OperationContext& c, ApproachPart& a, const std::string
     p.ptyp = kApproachTypeTable696[type];
     a.open = true;
     a.waypointLines = 0;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Error `number` for a runway that the airport lacks.
-ImageResult NoRunway(int number, int32_t asno) {
-    return ImageResult::Compile(
+GenResult NoRunway(int number, int32_t asno) {
+    return GenResult::Compile(
         number, StringFormatC("Cannot find runway for this approach at airport 0x%x", static_cast<unsigned>(asno)));
 }
 
@@ -166,27 +166,27 @@ int32_t LocalAngle(int32_t airport, int32_t text) {
 }
 
 // The local waypoint of a line: found in the block by ident and type, or added.
-ImageResult LocalWaypoint(OperationContext& c, AirportBlock& block, int kind, int role, const std::string& line,
-                          int32_t* reference) {
+GenResult LocalWaypoint(OperationContext& c, AirportBlock& block, int kind, int role, const std::string& line,
+                        int32_t* reference) {
     const std::string lid = Word(line, kIdentColumn, kLocalIdLength);
     int32_t type = kind * 16;
     int32_t frequency = 0;
     if (kind == kKindLocalNdb) {
         const size_t close = line.rfind(')');
-        if (close == std::string::npos) return ImageResult::Compile(kErrNdbFrequency);
+        if (close == std::string::npos) return GenResult::Compile(kErrNdbFrequency);
         const double khz = std::strtod(line.c_str() + close + 1, nullptr);
         frequency = static_cast<int32_t>(khz * 10 + 0.5);
-        if (frequency <= 0 || frequency > 0x7FFF) return ImageResult::Compile(kErrNdbFrequency);
+        if (frequency <= 0 || frequency > 0x7FFF) return GenResult::Compile(kErrNdbFrequency);
     } else if (kind == kKindIls) {
         // "... 110.30 RW16L {": the frequency before the runway, the runway before the brace.
         const size_t brace = line.rfind('{');
         const size_t runwayAt = brace == std::string::npos ? std::string::npos : line.rfind(" RW", brace);
-        if (runwayAt == std::string::npos) return ImageResult::Compile(kErrNdbFrequency);
+        if (runwayAt == std::string::npos) return GenResult::Compile(kErrNdbFrequency);
         size_t from = runwayAt;
         while (from > 0 && line[from - 1] != ' ') --from;
         const std::string mhz = line.substr(from, runwayAt - from);
         if (mhz.empty() || !std::isdigit(static_cast<unsigned char>(mhz[0]))) {
-            return ImageResult::Compile(kErrNdbFrequency);
+            return GenResult::Compile(kErrNdbFrequency);
         }
         frequency = static_cast<int32_t>(std::lround(std::strtod(mhz.c_str(), nullptr) * 100));
         const RunwayCode696 code = RunwayCodeOfDesignator696(Word(line, runwayAt + 3, 4));
@@ -195,20 +195,20 @@ ImageResult LocalWaypoint(OperationContext& c, AirportBlock& block, int kind, in
         type += runway * 4096 + (code.otherEnd ? kIlsOtherEnd : 0);
     }
     if (role == 0) type >>= 4;
-    if (lid.empty()) return ImageResult::Compile(kErrWaypoint);
+    if (lid.empty()) return GenResult::Compile(kErrWaypoint);
     for (const LwptRecord& l : block.locals) {
         if (l.ltyp == type && std::string(l.lid, strnlen(l.lid, sizeof l.lid)) == lid) {
             *reference = l.lsno;
-            return ImageResult::Ok();
+            return GenResult::Ok();
         }
     }
     LwptRecord l{};
-    if (line.size() <= kPositionColumn) return ImageResult::Compile(kErrCoordinate);
+    if (line.size() <= kPositionColumn) return GenResult::Compile(kErrCoordinate);
     std::string position = line.substr(kPositionColumn);
     char* text = position.data();
     for (int32_t* angle : {&l.llat, &l.llong}) {
         const CoordinateScan scan = ScanCoordinate(text, angle == &l.llong, kListingCoordinateRules);
-        if (!scan.valid) return ImageResult::Compile(kErrCoordinate);
+        if (!scan.valid) return GenResult::Compile(kErrCoordinate);
         const auto units = static_cast<uint32_t>(std::llround(scan.degrees * (4294967296.0 / 360.0)));
         *angle = LocalAngle(angle == &l.llat ? block.lat : block.lon,
                             static_cast<int32_t>(scan.negative ? 0u - units : units));
@@ -221,15 +221,15 @@ ImageResult LocalWaypoint(OperationContext& c, AirportBlock& block, int kind, in
     std::memcpy(l.lid, lid.data(), lid.size());
     block.locals.push_back(l);
     *reference = l.lsno;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string& line) {
-    if (!a.open) return ImageResult::Compile(kErrIncomplete);
+GenResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string& line) {
+    if (!a.open) return GenResult::Compile(kErrIncomplete);
     const auto code = static_cast<int32_t>(std::strtol(line.c_str() + 1, nullptr, 16) & 0xFF);
     const int kind = code >> 4;
     const int role = code & 15;
-    if (a.waypointLines >= 3 || role != kRoles[a.waypointLines]) return ImageResult::Compile(kErrWaypointOrder);
+    if (a.waypointLines >= 3 || role != kRoles[a.waypointLines]) return GenResult::Compile(kErrWaypointOrder);
     AirportBlock& block = a.blocks.back();
     int32_t type = code;
     int32_t reference = -1;
@@ -238,7 +238,7 @@ ImageResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string
     if (kind >= kKindInt && kind <= kKindVor) {
         EncodeIdentDigits(ident.data());
         const int32_t country = line.find('-') == std::string::npos ? -1 : FindCountryFromIdent(line.c_str());
-        if (country < 0) return ImageResult::Compile(kErrCountry);
+        if (country < 0) return GenResult::Compile(kErrCountry);
         if (kind == kKindInt) {
             IntRecord r{};
             found = FindIdentInCountry("iident", &IntRecord::iident, &IntRecord::icountry, ident, country, &r);
@@ -252,7 +252,7 @@ ImageResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string
             found = FindIdentInCountry("vident", &VorRecord::vident, &VorRecord::vcountry, ident, country, &r);
             reference = r.vsno;
         }
-        if (!found) return ImageResult::Compile(kErrWaypoint);
+        if (!found) return GenResult::Compile(kErrWaypoint);
     } else if (kind == kKindRunway) {
         const RunwayCode696 runway =
             RunwayCodeOfDesignator696(line.size() > kRunwayColumn ? line.substr(kRunwayColumn, 4) : std::string());
@@ -260,11 +260,11 @@ ImageResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string
         reference = FindRunway(block.asno, runway);
         if (reference < 0) return NoRunway(kErrWaypoint, block.asno);
     } else if (kind >= kKindLocalInt && kind <= kKindIls) {
-        if (ImageResult r = LocalWaypoint(c, block, kind, role, line, &reference); !r) return r;
+        if (GenResult r = LocalWaypoint(c, block, kind, role, line, &reference); !r) return r;
     } else if (kind == kKindNone) {
         reference = kNoReference;
     } else {
-        return ImageResult::Compile(kErrWaypointType);
+        return GenResult::Compile(kErrWaypointType);
     }
     ApprRecord& p = a.current;
     if (role == 0) {
@@ -276,14 +276,14 @@ ImageResult WaypointLine(OperationContext& c, ApproachPart& a, const std::string
         p.pwrecno[slot] = reference;
     }
     ++a.waypointLines;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ApproachTextLine(OperationContext& c, ApproachPart& a, const std::string& line) {
+GenResult ApproachTextLine(OperationContext& c, ApproachPart& a, const std::string& line) {
     if (StartsWith(line.c_str(), "APT")) return AirportLine(a, line);
     if (IsWaypointLine(line)) return WaypointLine(c, a, line);
     if (IsApproachLine(line)) return ApproachLine(c, a, line);
-    return ImageResult::Compile(kErrLineFormat);
+    return GenResult::Compile(kErrLineFormat);
 }
 
 }  // namespace
@@ -330,14 +330,14 @@ bool CompileApproachText696(OperationContext& c) {
     ++c.step;
     if (!a.writing) {
         bool ended = false;
-        ImageResult read = ReadTextBlock696(
+        GenResult read = ReadTextBlock696(
             c, s, &a.lineNumber, "APT", [&](const std::string& line) { return ApproachTextLine(c, a, line); },
             &ended);
         if (read && !a.blocks.empty()) {
             read = EndApproach(a);
-            if (read && a.blocks.back().approaches.empty()) read = ImageResult::Compile(kErrWaypointOrder);
+            if (read && a.blocks.back().approaches.empty()) read = GenResult::Compile(kErrWaypointOrder);
         }
-        if (read && ended && a.blocks.empty()) read = ImageResult::Compile(kErrNoData);
+        if (read && ended && a.blocks.empty()) read = GenResult::Compile(kErrNoData);
         if (!s.Note(read)) return FailTextCompile696(c, "");
         a.writing = ended;
         return false;

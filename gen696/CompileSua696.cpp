@@ -96,15 +96,15 @@ void Put24(uint8_t* p, uint32_t v) {
 int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // The name number of a text: in the checking pass only looked up, so the database stays as it was.
-ImageResult NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text,
-                       uint32_t* out) {
+GenResult NameNumber(OperationContext& c, CompileSession& s, const Sua696Part& a, const std::string& text,
+                     uint32_t* out) {
     if (!a.compiling) {
         *out = 0;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
-    if (ImageResult r = CompiledNameNumber(c, s, text, out); !r) return r;
+    if (GenResult r = CompiledNameNumber(c, s, text, out); !r) return r;
     if (*out == 0xFFFFFFFFu) *out = kNoNameNumber696;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 int KindCode(bool kindB, const std::string& type) {
@@ -114,18 +114,18 @@ int KindCode(bool kindB, const std::string& type) {
     return -1;
 }
 
-ImageResult Hundreds(const char* text, int* out) {
+GenResult Hundreds(const char* text, int* out) {
     const long feet = std::strtol(text, nullptr, 10);
-    if (feet < 0 || feet / 100 > kMaxHundreds) return ImageResult::Compile(15);
+    if (feet < 0 || feet / 100 > kMaxHundreds) return GenResult::Compile(15);
     *out = static_cast<int>(feet / 100);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Header line ---------------------------------------------------------------------------
 
-ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
+GenResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
     const bool kindB = line[4] != 'a';
-    if (!kindB && a.seenB) return ImageResult::Compile(kErrOrder);
+    if (!kindB && a.seenB) return GenResult::Compile(kErrOrder);
     a.seenB = a.seenB || kindB;
     a.kindB = kindB;
     a.vertexes.clear();
@@ -134,24 +134,24 @@ ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, c
     s.coordinates.farLongitude = false;
 
     char* open = std::strchr(line, '{');
-    if (!open) return ImageResult::Compile(kErrBrackets);
+    if (!open) return GenResult::Compile(kErrBrackets);
     char* close = std::strchr(open, '}');
-    if (!close) return ImageResult::Compile(kErrBrackets);
+    if (!close) return GenResult::Compile(kErrBrackets);
     const char* nameFrom = line + std::min<size_t>(6, std::strlen(line));
     const std::string name = nameFrom < open ? TrimmedText(nameFrom, open) : std::string();
     if (close - open < 3 || close[-2] != 'P' || !std::isdigit(static_cast<unsigned char>(close[-1]))) {
-        return ImageResult::Compile(kErrPriority);
+        return GenResult::Compile(kErrPriority);
     }
     const int priority = close[-1] - '0';
-    if (priority > 3) return ImageResult::Compile(kErrPriority);
+    if (priority > 3) return GenResult::Compile(kErrPriority);
     const int code = KindCode(kindB, TrimmedText(open + 1, close - 2));
-    if (code < 0) return ImageResult::Compile(kErrAirspaceType);
+    if (code < 0) return GenResult::Compile(kErrAirspaceType);
 
     int floor = 0, ceiling = 0;
-    if (ImageResult r = Hundreds(close + 1, &floor); !r) return r;
+    if (GenResult r = Hundreds(close + 1, &floor); !r) return r;
     const char* to = std::strstr(close, " to ");
-    if (!to) return ImageResult::Compile(kErrToAbsent);
-    if (ImageResult r = Hundreds(to + 4, &ceiling); !r) return r;
+    if (!to) return GenResult::Compile(kErrToAbsent);
+    if (GenResult r = Hundreds(to + 4, &ceiling); !r) return r;
     a.floorFeet = static_cast<int32_t>(std::strtol(close + 1, nullptr, 10));
     uint8_t* r = a.record;
     Put16(r + 4, static_cast<uint32_t>(floor));
@@ -159,7 +159,7 @@ ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, c
     r[20] = static_cast<uint8_t>(code | priority << 5);
 
     uint32_t number = 0;
-    if (ImageResult r = NameNumber(c, s, a, name, &number); !r) return r;
+    if (GenResult r = NameNumber(c, s, a, name, &number); !r) return r;
     Put24(r + 24, number);
 
     // The controlling unit in brackets, which may nest; a single blank when none is given.
@@ -171,7 +171,7 @@ ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, c
             after = q + 1;
         }
     }
-    if (ImageResult r = NameNumber(c, s, a, controller, &number); !r) return r;
+    if (GenResult r = NameNumber(c, s, a, controller, &number); !r) return r;
     Put24(r + 21, number);
 
     if (!kindB) {
@@ -184,33 +184,33 @@ ImageResult ParseHeader(OperationContext& c, CompileSession& s, Sua696Part& a, c
             if (asno >= 0 && static_cast<uint32_t>(asno) < kNoAirport696) {
                 airport = static_cast<uint32_t>(asno);
             } else if (!(c.settings && c.settings->unknownAirportSwitch)) {
-                return ImageResult::Compile(kErrAptNotFound);
+                return GenResult::Compile(kErrAptNotFound);
             }
         }
         Put24(r + 27, airport);
     }
     Put24(r + 17, static_cast<uint32_t>(a.shapes.size()));
     a.inRecord = true;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Vertex lines --------------------------------------------------------------------------
 
 // The centre of an arc or circle as a step from the previous vertex, into bytes 3-7.
-ImageResult PutCentre(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, int errorCode) {
+GenResult PutCentre(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, int errorCode) {
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return ImageResult::Compile(errorCode);
+    if (!centre) return GenResult::Compile(errorCode);
     char* at = centre + 6;
-    if (ImageResult r = ReadCoordinatePair(s, at, &v.lat, &v.lon, kCoordinateBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, at, &v.lat, &v.lon, kCoordinateBits); !r) return r;
     const int32_t dLat = Diff(v.lat, a.prevLat) / kUnit;
     const int32_t dLon = Diff(v.lon, a.prevLon) / kUnit;
     if (dLat < -(1 << 17) || dLat >= (1 << 17) || dLon < -(1 << 17) || dLon >= (1 << 17)) {
-        return ImageResult::Compile(kErrTooFarApart);
+        return GenResult::Compile(kErrTooFarApart);
     }
     const uint32_t lon = static_cast<uint32_t>(dLon) & 0x3FFFF;
     Put16(v.bytes + 3, lon);
     Put24(v.bytes + 5, (static_cast<uint32_t>(dLat) & 0x3FFFF) << 2 | lon >> 16);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The radius in the record's units, or the number in parentheses after the centre.
@@ -224,35 +224,35 @@ uint32_t Radius(const char* text, double nm, int divisor) {
     return static_cast<uint32_t>(std::lround(nm * 96920.0 / divisor));
 }
 
-ImageResult ParseArc(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, bool clockwise) {
+GenResult ParseArc(CompileSession& s, const Sua696Part& a, Vertex& v, char* text, bool clockwise) {
     int points = 0;
     char word[64] = {};
     float nm = 0;
     if (std::sscanf(text, "%dpt %63s %fnm", &points, word, &nm) != 3 || points < 0 || points > 63 || nm < 0) {
-        return ImageResult::Compile(kErrArc);
+        return GenResult::Compile(kErrArc);
     }
     const uint32_t radius = Radius(text, nm, 500);
-    if (radius > 0xFFFF) return ImageResult::Compile(kErrArc);
+    if (radius > 0xFFFF) return GenResult::Compile(kErrArc);
     v.length = 11;
     v.bytes[0] = 3;
     v.bytes[1] = std::strcmp(word, "Arc>180,") == 0 ? 0x7F : 0x5F;
-    if (ImageResult r = PutCentre(s, a, v, text, kErrArc); !r) return r;
+    if (GenResult r = PutCentre(s, a, v, text, kErrArc); !r) return r;
     Put16(v.bytes + 8, radius);
     v.bytes[10] = static_cast<uint8_t>(points + (clockwise ? 64 : 0));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ParseCircle(CompileSession& s, const Sua696Part& a, Vertex& v, char* text) {
+GenResult ParseCircle(CompileSession& s, const Sua696Part& a, Vertex& v, char* text) {
     float nm = 0;
-    if (std::sscanf(text, "Circle, %fnm", &nm) != 1 || nm < 0) return ImageResult::Compile(kErrCircle);
+    if (std::sscanf(text, "Circle, %fnm", &nm) != 1 || nm < 0) return GenResult::Compile(kErrCircle);
     const uint32_t radius = Radius(text, nm, 1000);
-    if (radius > 0xFFFF) return ImageResult::Compile(kErrCircle);
+    if (radius > 0xFFFF) return GenResult::Compile(kErrCircle);
     v.length = 10;
     v.bytes[0] = 3;
     v.bytes[1] = 0x9F;
-    if (ImageResult r = PutCentre(s, a, v, text, kErrCircle); !r) return r;
+    if (GenResult r = PutCentre(s, a, v, text, kErrCircle); !r) return r;
     Put16(v.bytes + 8, radius);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // A height limit: feet (hundreds) or a named limit; -1 when neither, -2 when out of range.
@@ -271,15 +271,15 @@ int HeightCode(const char* p, bool* named) {
     return -1;
 }
 
-ImageResult ParseHeightHeader(Sua696Part& a, Vertex& v, const char* text) {
-    if (a.vertexes.size() != 1) return ImageResult::Compile(kErrHeightHeader);
+GenResult ParseHeightHeader(Sua696Part& a, Vertex& v, const char* text) {
+    if (a.vertexes.size() != 1) return GenResult::Compile(kErrHeightHeader);
     const char* to = std::strstr(text, " to ");
-    if (!to) return ImageResult::Compile(kErrHeightHeader);
+    if (!to) return GenResult::Compile(kErrHeightHeader);
     bool floorNamed = false, ceilingNamed = false;
     const int floor = HeightCode(text, &floorNamed);
     const int ceiling = HeightCode(to + 4, &ceilingNamed);
-    if (floor == -1 || ceiling == -1) return ImageResult::Compile(kErrHeightHeader);
-    if (floor == -2 || ceiling == -2) return ImageResult::Compile(15);
+    if (floor == -1 || ceiling == -1) return GenResult::Compile(kErrHeightHeader);
+    if (floor == -2 || ceiling == -2) return GenResult::Compile(15);
     const std::string floorText(text, to);
     const char* ceilingEnd = std::strchr(to + 4, '(');
     const std::string ceilingText(to + 4, ceilingEnd ? ceilingEnd : to + 4 + std::strlen(to + 4));
@@ -295,49 +295,49 @@ ImageResult ParseHeightHeader(Sua696Part& a, Vertex& v, const char* text) {
     v.bytes[1] = static_cast<uint8_t>(flags);
     v.bytes[2] = static_cast<uint8_t>(ceiling);
     a.record[20] |= 0x10;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ParseVertex(CompileSession& s, Sua696Part& a, char* line) {
-    if (!a.inRecord) return ImageResult::Compile(kErrNoSuaLine);
+GenResult ParseVertex(CompileSession& s, Sua696Part& a, char* line) {
+    if (!a.inRecord) return GenResult::Compile(kErrNoSuaLine);
     char* p = line;
     const long number = std::strtol(p, &p, 10);
-    if (number != static_cast<long>(a.vertexes.size())) return ImageResult::Compile(kErrVertexSequence);
+    if (number != static_cast<long>(a.vertexes.size())) return GenResult::Compile(kErrVertexSequence);
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '[') {
         char* end = std::strchr(p, ']');
-        if (!end) return ImageResult::Compile(kErrSquareBracket);
+        if (!end) return GenResult::Compile(kErrSquareBracket);
         p = end + 1;
         while (*p == ' ' || *p == '\t') ++p;
     }
-    if (a.vertexes.size() >= kMaxVertexes) return ImageResult::Compile(kErrTooManyVertexes);
+    if (a.vertexes.size() >= kMaxVertexes) return GenResult::Compile(kErrTooManyVertexes);
     Vertex v;
     if ((*p == 'N' || *p == 'S') && (p[1] == ' ' || std::isdigit(static_cast<unsigned char>(p[1])))) {
-        if (ImageResult r = ReadCoordinatePair(s, p, &v.lat, &v.lon, kCoordinateBits); !r) return r;
+        if (GenResult r = ReadCoordinatePair(s, p, &v.lat, &v.lon, kCoordinateBits); !r) return r;
         v.lat = static_cast<int32_t>(static_cast<uint32_t>(v.lat) & ~static_cast<uint32_t>(kUnit - 1));
         v.lon = static_cast<int32_t>(static_cast<uint32_t>(v.lon) & ~static_cast<uint32_t>(kUnit - 1));
         v.coordinate = true;
         if (!a.vertexes.empty()) {
             v.length = EncodeSuaStep696(Diff(v.lat, a.prevLat), Diff(v.lon, a.prevLon), v.bytes);
-            if (v.length == 0) return ImageResult::Compile(kErrTooFarApart);
+            if (v.length == 0) return GenResult::Compile(kErrTooFarApart);
         }
         a.prevLat = v.lat;
         a.prevLon = v.lon;
     } else if (StartsWith(p, "CW ")) {
-        if (ImageResult r = ParseArc(s, a, v, p + 3, true); !r) return r;
+        if (GenResult r = ParseArc(s, a, v, p + 3, true); !r) return r;
     } else if (StartsWith(p, "ACW ")) {
-        if (ImageResult r = ParseArc(s, a, v, p + 4, false); !r) return r;
+        if (GenResult r = ParseArc(s, a, v, p + 4, false); !r) return r;
     } else if (StartsWith(p, "Arc Points")) {
         v = Vertex{{3, 0x1F, 0}, 3};
     } else if (StartsWith(p, "End of")) {
         v = Vertex{{3, 0x3F, 0}, 3};
     } else if (StartsWith(p, "Circle")) {
-        if (ImageResult r = ParseCircle(s, a, v, p); !r) return r;
-    } else if (ImageResult r = ParseHeightHeader(a, v, p); !r) {
+        if (GenResult r = ParseCircle(s, a, v, p); !r) return r;
+    } else if (GenResult r = ParseHeightHeader(a, v, p); !r) {
         return r;
     }
     a.vertexes.push_back(v);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Finishing a record --------------------------------------------------------------------
@@ -350,11 +350,11 @@ void PutEdges(uint8_t* r, int32_t lat, int32_t lon, int bytes16, int bytesLat, i
     r[bitsByte] = static_cast<uint8_t>(((ulon >> 13) & 7) | ((ulat >> 10) & 0x1F) << 3);
 }
 
-ImageResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
+GenResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) {
     a.inRecord = false;
     const std::vector<Vertex>& v = a.vertexes;
     const int n = static_cast<int>(v.size());
-    if (n < 3) return ImageResult::Compile(kErrTooFewVertexes);
+    if (n < 3) return GenResult::Compile(kErrTooFewVertexes);
     int32_t north = 0, south = 0, east = 0, west = 0;
     int sw = -1;
     for (int i = 0; i < n; ++i) {
@@ -371,7 +371,7 @@ ImageResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) 
         west = std::min(west, v[i].lon);
         if (v[i].lat < v[sw].lat || (v[i].lat == v[sw].lat && v[i].lon < v[sw].lon)) sw = i;
     }
-    if (sw < 0) return ImageResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
+    if (sw < 0) return GenResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
     if (s.coordinates.farLongitude && west < 0 && east > 0) {
         // Across the date line: the west edge is the smallest positive longitude, the east edge
         // the largest negative one.
@@ -391,19 +391,19 @@ ImageResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) 
                                     static_cast<uint32_t>(v[sw].lat), static_cast<uint32_t>(v[0].lon),
                                     static_cast<uint32_t>(v[sw].lon));
         }
-        return ImageResult::Compile(kErrNotSouthWest, std::move(detail));
+        return GenResult::Compile(kErrNotSouthWest, std::move(detail));
     }
     if (!v[n - 1].coordinate || v[n - 1].lat != v[0].lat || v[n - 1].lon != v[0].lon) {
-        return ImageResult::Compile(kErrNotClosed);
+        return GenResult::Compile(kErrNotClosed);
     }
     size_t length = 0;
     for (int i = 1; i < n; ++i) length += static_cast<size_t>(v[i].length);
     if (!a.compiling) {
         a.checkedShapeBytes += length;
         ++(a.kindB ? a.checkedB : a.checkedA);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
-    if (IsFilteredOut(c, a.floorFeet, north, east, south, west)) return ImageResult::Ok();
+    if (IsFilteredOut(c, a.floorFeet, north, east, south, west)) return GenResult::Ok();
 
     // The record's entries in one piece: the table grows once per record, not once per vertex.
     size_t at = a.shapes.size();
@@ -425,7 +425,7 @@ ImageResult FinishRecord(OperationContext& c, CompileSession& s, Sua696Part& a) 
     out.insert(out.end(), r, r + (a.kindB ? kRecordB : kRecordA));
     (a.kindB ? a.boxesB : a.boxesA).push_back({west, south, east, north});
     ++s.compiled;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Grid index ----------------------------------------------------------------------------
@@ -509,7 +509,7 @@ void AddBlock(std::string& out, int section, uint32_t count, uint32_t size, cons
 void WriteFile(OperationContext& c, Sua696Part& a) {
     const std::string folder = CompileFolder(c);
     std::string section69;
-    const ImageResult read = VisitDatBlocks696(
+    const GenResult read = VisitDatBlocks696(
         folder, kSuaFile696,
         [&](const DatBlockHeader& h, const uint8_t* data, size_t size) {
             if (h.IsHeaderBlock() || h.Section() != 69) return;
@@ -542,21 +542,21 @@ std::string LineText(const Sua696Part& a) {
 }
 
 // One line of the text: a header, a comparison line (changes nothing) or a vertex.
-ImageResult CompileLine(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
+GenResult CompileLine(OperationContext& c, CompileSession& s, Sua696Part& a, char* line) {
     if (StartsWith(line, "SUA(")) {
         if (a.inRecord) {
-            if (ImageResult r = FinishRecord(c, s, a); !r) {
+            if (GenResult r = FinishRecord(c, s, a); !r) {
                 s.recordStart = a.headerLine;
                 return r;
             }
         }
-        ImageResult r = ParseHeader(c, s, a, line);
+        GenResult r = ParseHeader(c, s, a, line);
         a.headerLine = LineText(a);
         return r;
     }
-    if (line[0] == '[') return ImageResult::Ok();
+    if (line[0] == '[') return GenResult::Ok();
     if (std::isdigit(static_cast<unsigned char>(line[0]))) return ParseVertex(s, a, line);
-    return ImageResult::Compile(kErrLineFormat);
+    return GenResult::Compile(kErrLineFormat);
 }
 
 // The second pass starts from the first line with the state of a fresh compilation.
@@ -620,7 +620,7 @@ bool CompileSua696(OperationContext& c) {
             while (*text == ' ' || *text == '\t') ++text;
             const bool header = !ended && StartsWith(text, "SUA(");
             if (header) ++c.step;
-            ImageResult compiled;
+            GenResult compiled;
             if (!ended) {
                 if (char* line = ReadCompileLine(c)) compiled = CompileLine(c, s, a, line);
             } else if (a.inRecord) {
@@ -652,14 +652,14 @@ bool CompileSua696(OperationContext& c) {
         c,
         [&](int run) {
             AddGridRun(a, run);
-            return ImageResult::Ok();
+            return GenResult::Ok();
         },
         kGridRows * kGridRuns,
         [&] { return StringFormatC("%d records compiled, %d records filtered out", s.compiled, s.filtered); },
         s.compiled == 0,
         [&] {
             WriteFile(c, a);   // a file that cannot be made is reported there
-            return ImageResult::Ok();
+            return GenResult::Ok();
         });
 }
 

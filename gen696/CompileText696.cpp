@@ -4,8 +4,8 @@
 #include "gen/api/Compile.h"
 #include "gen/api/Model.h"
 
-ImageResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
-                             const std::function<ImageResult(const std::string& line)>& dispatch, bool* ended) {
+GenResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
+                           const std::function<GenResult(const std::string& line)>& dispatch, bool* ended) {
     *ended = false;
     bool started = false;
     while (s.haveLine) {
@@ -15,13 +15,13 @@ ImageResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNu
         s.recordStart = StringFormatC("Line %d: %s", *lineNumber, text.c_str());
         if (ReadCompileLine(c)) {
             started = started || StartsWith(s.line.c_str(), startWord);
-            if (ImageResult r = dispatch(s.line); !r) return r;
+            if (GenResult r = dispatch(s.line); !r) return r;
         }
         if (!ReadSourceLine(s)) break;
-        if (started && StartsWith(s.raw.c_str(), startWord)) return ImageResult::Ok();
+        if (started && StartsWith(s.raw.c_str(), startWord)) return GenResult::Ok();
     }
     *ended = true;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void CompileErrorText696(OperationContext& c) {

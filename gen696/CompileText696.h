@@ -16,8 +16,8 @@ class OperationContext;
 // current line and those after it, until the input ends, a line fails (its failure given back),
 // or a line that begins with `startWord` follows a line that did. The failing line is named in
 // the session as "Line %d: %s". *ended tells whether the input has ended.
-ImageResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
-                             const std::function<ImageResult(const std::string& line)>& dispatch, bool* ended);
+GenResult ReadTextBlock696(OperationContext& c, CompileSession& s, int* lineNumber, const char* startWord,
+                           const std::function<GenResult(const std::string& line)>& dispatch, bool* ended);
 
 // Reports the compilation's error as Tessily's compilers do ("********** Error: %s ***********",
 // the offending line before it, the explanation after it; the framework's compilers say "Fatal

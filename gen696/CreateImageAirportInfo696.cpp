@@ -125,13 +125,13 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
 
 // The remarks form of a restriction chain: at most 128 bytes, the first (the count of the
 // others) capped at 127.
-ImageResult AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form) const {
+GenResult AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>* form) const {
     form->clear();
     size_t need = 1;
     for (int32_t rcsno = first; rcsno > 0 && form->size() < need;) {
         const auto [rec, end] = restrictionsOf_.Of(rcsno);
         if (rec == end) {
-            return ImageResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
+            return GenResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
         }
         form->insert(form->end(), rec->rcres, rec->rcres + sizeof rec->rcres);
         need = std::min<size_t>(static_cast<size_t>((*form)[0]) + 1, 128);
@@ -139,11 +139,11 @@ ImageResult AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t
     }
     if (form->size() > need) form->resize(need);
     if (!form->empty() && (*form)[0] > 127) (*form)[0] = 127;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The airport's frequencies, runways and approaches, as the block builder takes them.
-ImageResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in) {
+GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in) {
     const int32_t asno = apt.asno;
     const auto [firstFreq, lastFreq] = frequenciesOf_.Of(asno);
     // The slots of the airport before are filled again: their remarks keep their room.
@@ -155,16 +155,16 @@ ImageResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const Apt
         slot.blob.clear();
         slot.type = FrequencyTypeCode696(f.ftype, f.f431);
         if (f.freq < kFrequencyBase696 || f.freq - kFrequencyBase696 > 0xFFF) {
-            return ImageResult::Data(
+            return GenResult::Data(
                 StringFormatC("APT %x: frequency %d.%02d outside 108.00-148.95", asno, f.freq / 100, f.freq % 100));
         }
         slot.value = static_cast<uint32_t>(f.freq - kFrequencyBase696);
         slot.flags = f.f431;
         if (f.frsno > 0) {
             std::vector<uint8_t>& form = restrictionForm_;
-            ImageResult r = RestrictionForm(f.frsno, &form);
+            GenResult r = RestrictionForm(f.frsno, &form);
             if (r) r = RemarksBlobOfForm696(form, &slot.blob);
-            if (!r) return ImageResult::Data(StringFormatC("APT %x: ", asno) + r.text);
+            if (!r) return GenResult::Data(StringFormatC("APT %x: ", asno) + r.text);
         }
         ++frequencies;
     }
@@ -251,13 +251,13 @@ void AirportInfoPhase::WorkOut(const PointsPhase& points) {
             out_.failAt = n;
             out_.failText = Framed(text);
         };
-        if (ImageResult r = GatherAirport(points, apt, &in); !r) return fail(r.text);
+        if (GenResult r = GatherAirport(points, apt, &in); !r) return fail(r.text);
         uint32_t value = 0;
         if (AirportShortForm696(in, &value)) {
             aptInfo_[n] = value;
             continue;
         }
-        if (ImageResult r = BuildAirportBlock696(in, &block); !r) return fail(StringFormatC("APT %x: ", asno) + r.text);
+        if (GenResult r = BuildAirportBlock696(in, &block); !r) return fail(StringFormatC("APT %x: ", asno) + r.text);
         if (offset > 0x7FFFFF) return fail(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits", asno, offset));
         aptInfo_[n] = offset;
         aptHasBlock_[n] = 1;

@@ -65,13 +65,13 @@ private:
     };
     void Prepare(OperationContext& c, ImageFile696& image);
     void WorkOut(const PointsPhase& points);
-    ImageResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
-    ImageResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in);
-    ImageResult GatherApproaches(const PointsPhase& points, const AptRecord& apt,
-                                 const std::vector<RunwaySlot696>& runways, std::vector<ApproachEntry696>* out);
-    ImageResult PackReference(const PointsPhase& points, const AptRecord& apt,
-                              const std::vector<RunwaySlot696>& runways, uint32_t typeCode, int32_t serial,
-                              uint32_t* reference, uint8_t* data) const;
+    GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
+    GenResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in);
+    GenResult GatherApproaches(const PointsPhase& points, const AptRecord& apt,
+                               const std::vector<RunwaySlot696>& runways, std::vector<ApproachEntry696>* out);
+    GenResult PackReference(const PointsPhase& points, const AptRecord& apt,
+                            const std::vector<RunwaySlot696>& runways, uint32_t typeCode, int32_t serial,
+                            uint32_t* reference, uint8_t* data) const;
 
     int picsLen_ = kDefaultPicsLen;
     std::unordered_map<int32_t, Extras> extras_;   // by runway serial number

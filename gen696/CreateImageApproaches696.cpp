@@ -140,7 +140,7 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
             if (approachIdIndex_.emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
         }
     }
-    if (ImageResult res = approachIds_.CheckCount(); !res) return Abort(c, Framed(res.text));
+    if (GenResult res = approachIds_.CheckCount(); !res) return Abort(c, Framed(res.text));
     for (uint32_t i = 0; i < approachIds_.Count(); ++i) {
         const std::string& id = approachIds_.At(i);
         approachIdIndex_[ApproachIdKey(id.data(), id.size())] = i;
@@ -161,17 +161,17 @@ StepStatus AirportInfoPhase::WriteApproachIds(OperationContext& c, ImageFile696&
 
 // The record number, runway slot or packed local entry that an approach's navaid or waypoint
 // names, by the kind in bits 4-7 of its type code (bit 8 of a runway's: its other end).
-ImageResult AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord& apt,
-                                            const std::vector<RunwaySlot696>& runways, uint32_t typeCode,
-                                            int32_t serial, uint32_t* reference, uint8_t* data) const {
+GenResult AirportInfoPhase::PackReference(const PointsPhase& points, const AptRecord& apt,
+                                          const std::vector<RunwaySlot696>& runways, uint32_t typeCode,
+                                          int32_t serial, uint32_t* reference, uint8_t* data) const {
     const auto runwaySlot = [&](int32_t rsno, uint32_t* slot) {
         for (size_t i = 0; i < runways.size(); ++i) {
             if (runways[i].serial == rsno) {
                 *slot = static_cast<uint32_t>(i);
-                return ImageResult::Ok();
+                return GenResult::Ok();
             }
         }
-        return ImageResult::Data(StringFormatC("Runway record %d for APT %x is absent", rsno, apt.asno));
+        return GenResult::Data(StringFormatC("Runway record %d for APT %x is absent", rsno, apt.asno));
     };
     const uint32_t kind = typeCode >> 4 & 15;
     switch (kind) {
@@ -182,15 +182,15 @@ ImageResult AirportInfoPhase::PackReference(const PointsPhase& points, const Apt
         return FindRecordNumber(points.Map(type), kPointLayouts696[type].name, serial, reference);
     }
     case 5:
-        if (ImageResult r = runwaySlot(serial, reference); !r) return r;
+        if (GenResult r = runwaySlot(serial, reference); !r) return r;
         if (typeCode & 0x100) *reference |= 128;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     case 6:
     case 7:
     case 8: {
         const auto found = localWaypoints_.find(serial);
         if (found == localWaypoints_.end()) {
-            return ImageResult::Data(StringFormatC("Cannot find lwpt lsno = %d", serial));
+            return GenResult::Data(StringFormatC("Cannot find lwpt lsno = %d", serial));
         }
         const LwptRecord& l = found->second;
         LocalWaypoint696 w;
@@ -202,7 +202,7 @@ ImageResult AirportInfoPhase::PackReference(const PointsPhase& points, const Apt
         LocalKind696 local = kind == 6 ? LocalKind696::Intersection : kind == 7 ? LocalKind696::Ndb : LocalKind696::Ils;
         if (kind == 8) {
             const int32_t rsno = static_cast<int32_t>(static_cast<uint32_t>(l.ltyp) >> 8 & 0x1FFFF);
-            if (ImageResult r = runwaySlot(rsno, &w.runway); !r) return r;
+            if (GenResult r = runwaySlot(rsno, &w.runway); !r) return r;
             if (l.ltyp & 0x2000000) w.runway |= 128;
         }
         *reference = 0;
@@ -210,19 +210,19 @@ ImageResult AirportInfoPhase::PackReference(const PointsPhase& points, const Apt
     }
     case 9:
         *reference = 255;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     default:
-        return ImageResult::Data(StringFormatC("Unknown appr wpt type %2x (recno=%d)", typeCode, serial));
+        return GenResult::Data(StringFormatC("Unknown appr wpt type %2x (recno=%d)", typeCode, serial));
     }
 }
 
 // The used approaches of the airport, each in the slot of its sequence number, with their
 // navaids and waypoints packed; the slots with waypoints in order.
-ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt,
-                                               const std::vector<RunwaySlot696>& runways,
-                                               std::vector<ApproachEntry696>* out) {
+GenResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt,
+                                             const std::vector<RunwaySlot696>& runways,
+                                             std::vector<ApproachEntry696>* out) {
     const int32_t asno = apt.asno;
-    if (apocc_.empty()) return ImageResult::Ok();
+    if (apocc_.empty()) return GenResult::Ok();
     uint32_t count = 0;
     std::vector<const ApprRecord*>& used = usedApproaches_;
     used.clear();
@@ -232,13 +232,13 @@ ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const 
             used.push_back(p);
         }
     }
-    if (used.empty()) return ImageResult::Ok();
+    if (used.empty()) return GenResult::Ok();
     std::vector<std::pair<int32_t, ApproachEntry696>>& slots = approachSlots_;
     slots.clear();
     for (const ApprRecord* u : used) {
         const ApprRecord& a = *u;
         if (a.pseq < 0 || static_cast<size_t>(a.pseq) >= kMaxApproaches696) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: approach sequence %d outside 0-63", asno, a.pseq));
+            return GenResult::Data(StringFormatC("APT=0x%x: approach sequence %d outside 0-63", asno, a.pseq));
         }
         // Filled in the slot of its sequence number: a later approach of the same number takes it.
         auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == a.pseq; });
@@ -250,7 +250,7 @@ ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const 
         ApproachEntry696& e = slot->second;
         if (const auto id = approachIdIndex_.find(ApproachIdKey(a)); id != approachIdIndex_.end()) {
             e.idIndex = id->second;
-        } else if (ImageResult res = approachIds_.Index(ApproachIdText(a), &e.idIndex); !res) {
+        } else if (GenResult res = approachIds_.Index(ApproachIdText(a), &e.idIndex); !res) {
             return res;
         }
         if (a.pnsno == -1) {
@@ -260,7 +260,7 @@ ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const 
         } else {
             e.type = static_cast<uint32_t>(a.p6typ);
             e.navaidKind = static_cast<uint32_t>(a.pntyp);
-            if (ImageResult r =
+            if (GenResult r =
                     PackReference(points, apt, runways, e.navaidKind << 4, a.pnsno, &e.navaidReference, e.navaidData);
                 !r) {
                 return r;
@@ -272,7 +272,7 @@ ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const 
             ApproachWaypoint696& w = e.waypoints[e.waypointCount++];
             const uint32_t low = t & 15;
             w.type = (t >> 1 & 0x78) | (t & 0x100) | (low == 1 ? 1 : low == 4 ? 7 : 5);
-            if (ImageResult r = PackReference(points, apt, runways, w.type, a.pwrecno[j], &w.reference, w.data); !r) {
+            if (GenResult r = PackReference(points, apt, runways, w.type, a.pwrecno[j], &w.reference, w.data); !r) {
                 return r;
             }
         }
@@ -283,9 +283,9 @@ ImageResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const 
         if (e.waypointCount > 0) out->push_back(e);
     }
     if (out->size() < count) {
-        return ImageResult::Data(StringFormatC("APT=0x%x: only %zu approaches out of %u", asno, out->size(), count));
+        return GenResult::Data(StringFormatC("APT=0x%x: only %zu approaches out of %u", asno, out->size(), count));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace ci696

@@ -87,7 +87,7 @@ void NamesPhase::FlagPoint(int32_t number, const char* kind) {
 }
 
 StepStatus NamesPhase::FlagSectionFile(OperationContext& c, const SectionFileDecl696& decl) {
-    const ImageResult visited = VisitDatRecords696(
+    const GenResult visited = VisitDatRecords696(
         DbFolder(c), decl, {29, 33, 39, 40}, [this](int section, const uint8_t* rec, size_t size) {
             if (section == 29 && size >= 9) Flag(rec[6] | (rec[7] << 8) | (rec[8] << 16), "FSS name");
             if (section == 33 && size >= 19) Flag(rec[10] | (rec[11] << 8) | (rec[18] << 16), "TCC name");
@@ -211,20 +211,20 @@ StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image) {
     return StepStatus::Again;
 }
 
-ImageResult NamesPhase::PointerOf(int32_t number, NamePointer696* out) const {
+GenResult NamesPhase::PointerOf(int32_t number, NamePointer696* out) const {
     if (number < 0) {
         *out = {0, 7};
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     if (static_cast<size_t>(number) >= namePos_.size() || namePos_[static_cast<size_t>(number)] == UINT32_MAX) {
-        return ImageResult::Internal(StringFormatC("Program error: cannot find name sno %d", number));
+        return GenResult::Internal(StringFormatC("Program error: cannot find name sno %d", number));
     }
     const uint32_t pos = namePos_[static_cast<size_t>(number)];
     if (pos / 8 > 0x1FFFFF) {
-        return ImageResult::Data(StringFormatC("name sno %d: offset %x does not fit its 21 bits", number, pos / 8));
+        return GenResult::Data(StringFormatC("name sno %d: offset %x does not fit its 21 bits", number, pos / 8));
     }
     *out = {pos / 8, 7 - static_cast<int>(pos % 8)};
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 bool NamesPhase::Begins(uint32_t number, uint32_t* offset, int* bit) const {

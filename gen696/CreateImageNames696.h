@@ -41,7 +41,7 @@ public:
     StepStatus Write(OperationContext& c, ImageFile696& image);
 
     // The pointer of a name (a missing one is the table's first bit, the blank name).
-    ImageResult PointerOf(int32_t number, NamePointer696* out) const;
+    GenResult PointerOf(int32_t number, NamePointer696* out) const;
     // Where a name begins, once the names step has taken the table: false before then, and for
     // a name that is not in it.
     bool Begins(uint32_t number, uint32_t* offset, int* bit) const;

@@ -18,16 +18,16 @@ namespace {
 constexpr uint32_t kMaxCountries = 512;
 constexpr int kSectionCountries = 2;
 
-ImageResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
+GenResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
     return PackApt696(a, h, info.Value(n), info.HasBlock(n), rec);
 }
-ImageResult PackPoint(const AirportInfoPhase&, const IntRecord& i, const PointHead696& h, uint32_t, uint8_t* rec) {
+GenResult PackPoint(const AirportInfoPhase&, const IntRecord& i, const PointHead696& h, uint32_t, uint8_t* rec) {
     return PackInt696(i, h, rec);
 }
-ImageResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead696& h, uint32_t, uint8_t* rec) {
+GenResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead696& h, uint32_t, uint8_t* rec) {
     return PackNdb696(b, h, rec);
 }
-ImageResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
+GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
     return PackVor696(v, h, rec);
 }
 
@@ -126,20 +126,20 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     }
     const Rec& rec = stored[n];
     PointHead696 h;
-    if (ImageResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
+    if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
         return Abort(c, Framed(res.text));
     }
-    if (ImageResult res = names.PointerOf(T::First(rec), &h.first); !res) return Abort(c, Framed(res.text));
-    if (ImageResult res = names.PointerOf(T::Second(rec), &h.second); !res) return Abort(c, Framed(res.text));
+    if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return Abort(c, Framed(res.text));
+    if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return Abort(c, Framed(res.text));
     h.ident = ImageIdent(T::Ident(rec));
     uint8_t bytes[32] = {};
-    if (ImageResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
+    if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
     // Its airway field: its first entry in the waypoint index.
     if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, &entry)) {
         SetAirwayReference696(T::kType, bytes, entry);
     }
     uint32_t bucket = 0;
-    if (ImageResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return Abort(c, Framed(res.text));
+    if (GenResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return Abort(c, Framed(res.text));
     if (p.x1[bucket] == kNoRecord696) p.x1[bucket] = n;
     if (!image.Append(bytes, layout.recordSize)) return WriteFailed(c);
     IndexedPoint696 ip;
@@ -156,7 +156,7 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
     Points& p = points_[Type];
     const PointSections696& sections = kPointSections696[Type];
     if (c.calls == 0) {
-        if (ImageResult r = BuildPointIndexes696(p.indexed, p.x1, &built_); !r) return Abort(c, Framed(r.text));
+        if (GenResult r = BuildPointIndexes696(p.indexed, p.x1, &built_); !r) return Abort(c, Framed(r.text));
     }
     const uint32_t n = static_cast<uint32_t>(p.indexed.size());
     struct Part {

@@ -23,7 +23,7 @@ StepStatus SectionsPhase::Open(OperationContext& c, ImageFile696& image) {
 
 StepStatus SectionsPhase::Copy(OperationContext& c, ImageFile696& image, const SectionFileDecl696& decl, int picsLen) {
     bool done = false;
-    if (ImageResult r = copy_.Piece(DbFolder(c), decl, image, links, TessilySettings().areaCode, picsLen, &done); !r) {
+    if (GenResult r = copy_.Piece(DbFolder(c), decl, image, links, TessilySettings().areaCode, picsLen, &done); !r) {
         copy_.Close();
         return Abort(c, Framed(r.text));
     }

@@ -193,7 +193,7 @@ StepStatus ReadFailed(OperationContext& c, Isam696& s) {
 StepStatus StepErase(OperationContext& c, Isam696& s) {
     // The image is read and checked whole before anything is erased.
     s.source = std::make_unique<SourceImage696>();
-    if (ImageResult loaded = s.source->Load(c.imageFd, c.imageName); !loaded) {
+    if (GenResult loaded = s.source->Load(c.imageFd, c.imageName); !loaded) {
         if (s.source->ReadError() != 0) NoteOperationFailed(c);
         return Abort(c, s, loaded.text);
     }
@@ -205,7 +205,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     for (uint32_t n = 0; n < s.recCount; ++n) {
         AirportInfo696 info;
         const uint8_t* rec = &s.recs[static_cast<size_t>(n) * 29];
-        ImageResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), layout, &info);
+        GenResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), layout, &info);
         if (decoded) decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), layout, &info);
         if (!decoded) return Abort(c, s, StringFormatC("*** APT record %u: %s ***", n, decoded.text.c_str()));
         for (size_t k = 0; k < info.approaches.size(); ++k) {
@@ -226,7 +226,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     for (uint32_t k = 0; k < airways; ++k) {
         const uint32_t start = s.source->Directory().size() > 46 ? s.source->Directory()[46].start : 0;
         const uint32_t first = AirwayFirstPoint696(&s.recs[k * kAirwayRecordBytes696]);
-        if (ImageResult read = ReadAirwayPoints696(s.info.data(), points, first, start, &chain); !read) {
+        if (GenResult read = ReadAirwayPoints696(s.info.data(), points, first, start, &chain); !read) {
             return Abort(c, s, StringFormatC("*** airway record %u: %s ***", k, read.text.c_str()));
         }
     }
@@ -238,7 +238,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     if (c.settings && c.settings->debugLevel != 0) {
         for (const std::string& line : s.source->SectionMapLines()) c.AddLine(line);
     }
-    if (ImageResult erased =
+    if (GenResult erased =
             EraseListedFiles(c, *s.framework, kEraseList696, sizeof kEraseList696 / sizeof kEraseList696[0]);
         !erased) {
         return Abort(c, s, erased.text);
@@ -250,7 +250,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
 
 StepStatus WriteFile(OperationContext& c, Isam696& s, const SectionFileDecl696& decl) {
     bool done = false;
-    if (ImageResult r = s.writer.Piece(DbFolder(c), decl, s.source->Fd(), s.source->Directory(), s.links, &done);
+    if (GenResult r = s.writer.Piece(DbFolder(c), decl, s.source->Fd(), s.source->Directory(), s.links, &done);
         !r) {
         return Abort(c, s, "*** " + r.text + " ***");
     }
@@ -467,7 +467,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
     dbif_add(apt);
     const uint8_t* rec = &s.recs[static_cast<size_t>(c.calls) * 29];
     AirportInfo696 info;
-    if (ImageResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info); !decoded) {
+    if (GenResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info); !decoded) {
         return Abort(c, s, "*** " + decoded.text + " ***");
     }
     for (const FrequencyEntry696& e : info.frequencies) {
@@ -481,7 +481,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         f.f431 = static_cast<int32_t>(remarksFlags << 16 | static_cast<uint32_t>(e.further) << 8 | e.flagBits << 4);
         if (!e.remarks.empty()) {
             std::vector<uint8_t> form;
-            if (ImageResult formed = RemarksFormOfBlob696(e.remarks, &form); !formed) {
+            if (GenResult formed = RemarksFormOfBlob696(e.remarks, &form); !formed) {
                 return Abort(c, s, "*** " + StringFormatC("APT %x: ", apt.asno) + formed.text + " ***");
             }
             f.frsno = AddRestrictionChain(c, form);
@@ -523,7 +523,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         s.extrasText += "  (" + ident.substr(0, 8) + ")\n";
     }
     if (info.hasBlock) {
-        if (ImageResult decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), s.layout, &info); !decoded) {
+        if (GenResult decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), s.layout, &info); !decoded) {
             return Abort(c, s, "*** " + decoded.text + " ***");
         }
         WriteApproachRecords696(c, apt, info, runwaySerials, s.approachIds);
@@ -563,8 +563,8 @@ StepStatus StepAirways(OperationContext& c, Isam696& s) {
     dbif_add(w);
     std::vector<AirwayPoint696> points;
     const uint32_t start = s.source->Directory().size() > 46 ? s.source->Directory()[46].start : 0;
-    if (ImageResult read = ReadAirwayPoints696(s.info.data(), s.info.size() / kAirwayPointBytes696,
-                                               AirwayFirstPoint696(rec), start, &points);
+    if (GenResult read = ReadAirwayPoints696(s.info.data(), s.info.size() / kAirwayPointBytes696,
+                                             AirwayFirstPoint696(rec), start, &points);
         !read) {
         return Abort(c, s, "*** " + read.text + " ***");
     }

@@ -21,13 +21,13 @@ std::string Trimmed(std::string text) { return text.erase(text.find_last_not_of(
 
 }  // namespace
 
-ImageResult ListedImage696::Load(int fd, const std::string& name) {
+GenResult ListedImage696::Load(int fd, const std::string& name) {
     data_.reset();
     size_ = 0;
     spans_.clear();
     nameStarts_.clear();
     countryCount_ = 0;
-    if (ImageResult r = source_.Load(fd, name); !r) return r;
+    if (GenResult r = source_.Load(fd, name); !r) return r;
     // The seal is checked: the listing reads only the bytes before it.
     const uint64_t size = source_.FileSize() - 4;
     data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
@@ -35,7 +35,7 @@ ImageResult ListedImage696::Load(int fd, const std::string& name) {
         const long n = platform::ReadAt(fd, data_.get() + at, static_cast<size_t>(size - at), static_cast<int64_t>(at));
         if (n <= 0) {
             data_.reset();
-            return ImageResult::Data(StringFormatC("Cannot read %s", name.c_str()));
+            return GenResult::Data(StringFormatC("Cannot read %s", name.c_str()));
         }
         at += static_cast<uint64_t>(n);
     }
@@ -51,7 +51,7 @@ ImageResult ListedImage696::Load(int fd, const std::string& name) {
         nameStarts_.push_back(bit);
         bit = DecodeName(names.data, names.size, text, sizeof text, bit);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 uint32_t ListedImage696::Start(int section) const {

@@ -29,7 +29,7 @@ class ListedImage696 {
 public:
     // Checks the image of the open descriptor and reads it whole. A data error with the message
     // that refuses it.
-    ImageResult Load(int fd, const std::string& name);
+    GenResult Load(int fd, const std::string& name);
 
     const SourceImage696& Source() const { return source_; }
     const uint8_t* Header() const { return data_.get(); }

@@ -142,7 +142,7 @@ void OpenImageSource696(OperationContext& context, ListingState696& state) {
         return;
     }
     auto image = std::make_unique<ListedImage696>();
-    if (ImageResult loaded = image->Load(context.imageFd, context.imageName); !loaded) {
+    if (GenResult loaded = image->Load(context.imageFd, context.imageName); !loaded) {
         context.AddLine(loaded.text);
         context.AddLine("");
         return;

@@ -40,14 +40,14 @@ size_t LocalWaypointBytes696(LocalKind696 kind) {
     return 0;
 }
 
-ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
-                                 uint8_t* out) {
+GenResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
+                               uint8_t* out) {
     std::memset(out, 0, LocalWaypointBytes696(kind));
     // Angles wrap: a waypoint across 180 degrees from its airport is near it.
     const int64_t dlat = static_cast<int32_t>(static_cast<uint32_t>(aptLat) - static_cast<uint32_t>(w.lat));
     const int64_t dlon = static_cast<int32_t>(static_cast<uint32_t>(aptLon) - static_cast<uint32_t>(w.lon));
     if (dlat < -kReach || dlat >= kReach || dlon < -kReach || dlon >= kReach) {
-        return ImageResult::Data(StringFormatC(
+        return GenResult::Data(StringFormatC(
             "local waypoint %s lies too far from its airport for its relative position", w.ident.c_str()));
     }
     const auto ulat = static_cast<uint32_t>(dlat);
@@ -59,7 +59,7 @@ ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, i
     PackIdent6(w.ident.c_str(), out + 5, f.last - 4, f.length);
     if (kind == LocalKind696::Ndb) {
         if (w.frequency < 0 || w.frequency > 0x7FFF) {
-            return ImageResult::Data(
+            return GenResult::Data(
                 StringFormatC("local NDB %s: frequency %d does not fit its 15 bits", w.ident.c_str(), w.frequency));
         }
         Put16(out + 8, static_cast<uint32_t>(w.frequency));
@@ -67,13 +67,13 @@ ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, i
     } else if (kind == LocalKind696::Ils) {
         const int32_t step = (w.frequency - kIlsBase) / 5;
         if (step < 0 || step > 255) {
-            return ImageResult::Data(StringFormatC("ILS %s: frequency %d.%02d outside 108.00-120.75", w.ident.c_str(),
-                                                   w.frequency / 100, w.frequency % 100));
+            return GenResult::Data(StringFormatC("ILS %s: frequency %d.%02d outside 108.00-120.75", w.ident.c_str(),
+                                                 w.frequency / 100, w.frequency % 100));
         }
         out[8] = static_cast<uint8_t>(step);
         out[9] = static_cast<uint8_t>(w.runway);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 LocalWaypoint696 UnpackLocalWaypoint696(LocalKind696 kind, const uint8_t* d, int32_t aptLat, int32_t aptLon) {

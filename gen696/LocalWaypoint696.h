@@ -27,8 +27,8 @@ size_t LocalWaypointBytes696(LocalKind696 kind);
 // Packs the waypoint into `out` (LocalWaypointBytes696 bytes, zeroed first) for the airport at
 // (aptLat, aptLon). A data error when its distance from the airport or its frequency
 // does not fit.
-ImageResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
-                                 uint8_t* out);
+GenResult PackLocalWaypoint696(LocalKind696 kind, const LocalWaypoint696& w, int32_t aptLat, int32_t aptLon,
+                               uint8_t* out);
 
 // The waypoint of a packed entry; its position is the airport's less the relative one, kept to
 // 128 angle units.

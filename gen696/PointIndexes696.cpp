@@ -77,8 +77,8 @@ uint32_t SortedRecords(uint32_t n, const std::function<uint32_t(uint32_t)>& key,
 
 }  // namespace
 
-ImageResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_t (&x1)[kX1Entries696],
-                                 PointIndexes696* out) {
+GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_t (&x1)[kX1Entries696],
+                               PointIndexes696* out) {
     *out = PointIndexes696{};
     for (uint32_t v : x1) Put24(out->x1, v);
     const uint32_t n = static_cast<uint32_t>(p.size());
@@ -102,14 +102,14 @@ ImageResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint3
             const uint32_t r = at[0] | at[1] << 8 | static_cast<uint32_t>(at[2]) << 16;
             int32_t box = 0;
             if (!GridBox696(p[r].lat, p[r].lon, &box)) {
-                return ImageResult::Data(StringFormatC("grid box out of range %d", box));
+                return GenResult::Data(StringFormatC("grid box out of range %d", box));
             }
             if (box < previous) {
-                return ImageResult::Data(StringFormatC("x2 record out of sequence %d", box));
+                return GenResult::Data(StringFormatC("x2 record out of sequence %d", box));
             }
             if (box != previous) firsts[static_cast<size_t>(box)] = pos;
             if (counts[static_cast<size_t>(box)] == 0xFFFF) {
-                return ImageResult::Data(StringFormatC("grid box %d holds more than 65535 records", box));
+                return GenResult::Data(StringFormatC("grid box %d holds more than 65535 records", box));
             }
             ++counts[static_cast<size_t>(box)];
             previous = box;
@@ -128,5 +128,5 @@ ImageResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint3
     out->x3Count = SortedRecords(
         n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
     SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -36,8 +36,8 @@ void PutPointer(uint8_t* rec, uint32_t at, const NamePointer696& p) {
     rec[at + 2] = static_cast<uint8_t>(v >> 16);
 }
 
-ImageResult Head(const PointLayout696& l, const char* ident, int32_t lat, int32_t lon, const PointHead696& h,
-                 uint8_t* rec) {
+GenResult Head(const PointLayout696& l, const char* ident, int32_t lat, int32_t lon, const PointHead696& h,
+               uint8_t* rec) {
     std::memset(rec, 0, l.recordSize);
     PackPosition696(rec, lat, lon);
     rec[6] |= static_cast<uint8_t>((h.country & 0x7F) << 1);
@@ -79,8 +79,8 @@ int32_t IndexCell696(int32_t angle) {
     return angle < 0 ? cell - 1 : cell;
 }
 
-ImageResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec) {
-    if (ImageResult r = Head(kPointLayouts696[kApt696], a.aident, a.alat, a.along, h, rec); !r) return r;
+GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec) {
+    if (GenResult r = Head(kPointLayouts696[kApt696], a.aident, a.alat, a.along, h, rec); !r) return r;
     const bool older = a.a212025 == -1;
     const uint32_t wordA = older ? 0 : static_cast<uint32_t>(a.a212025);
     const uint32_t wordB = older ? 0 : static_cast<uint32_t>(a.a221507);
@@ -102,29 +102,29 @@ ImageResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info,
     rec[25] = static_cast<uint8_t>(wordA);
     Put16(rec + 26, 0xFFFF);
     rec[28] = 3;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec) {
-    if (ImageResult r = Head(kPointLayouts696[kInt696], i.iident, i.ilat, i.ilong, h, rec); !r) return r;
+GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec) {
+    if (GenResult r = Head(kPointLayouts696[kInt696], i.iident, i.ilat, i.ilong, h, rec); !r) return r;
     if (i.iflags > 0) {
         rec[7] |= static_cast<uint8_t>(i.iflags & 0xF0);
         rec[8] |= static_cast<uint8_t>((i.iflags >> 8) & 3);
     }
     SetAirwayReference696(kInt696, rec, kNoAirway696);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec) {
-    if (ImageResult r = Head(kPointLayouts696[kNdb696], b.bident, b.blat, b.blong, h, rec); !r) return r;
+GenResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec) {
+    if (GenResult r = Head(kPointLayouts696[kNdb696], b.bident, b.blat, b.blong, h, rec); !r) return r;
     if (b.bfreq < 0 || b.bfreq > 0x7FFF) {
-        return ImageResult::Data(StringFormatC("NDB %.8s: frequency %d does not fit its 15 bits", b.bident, b.bfreq));
+        return GenResult::Data(StringFormatC("NDB %.8s: frequency %d does not fit its 15 bits", b.bident, b.bfreq));
     }
     rec[7] |= static_cast<uint8_t>((b.bcompat & 4) << 3);
     if (b.bflags != -1) rec[7] |= static_cast<uint8_t>(b.bflags & 0xD0);
     Put16(rec + 10, static_cast<uint32_t>(b.bfreq) | ((b.bcompat & 1) ? 0x8000u : 0));
     SetAirwayReference696(kNdb696, rec, kNoAirway696);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 uint8_t VorClassCode696(int32_t vdme) {
@@ -141,12 +141,12 @@ uint8_t VorClassCode696(int32_t vdme) {
     return static_cast<uint8_t>(kind * 32 + ((d >> 8) & 3) * 8 + ((d & 0x4000) ? 4 : 0));
 }
 
-ImageResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec) {
-    if (ImageResult r = Head(kPointLayouts696[kVor696], v.vident, v.vlat, v.vlong, h, rec); !r) return r;
+GenResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec) {
+    if (GenResult r = Head(kPointLayouts696[kVor696], v.vident, v.vlat, v.vlong, h, rec); !r) return r;
     const int32_t freq = (v.vfreq - 10800) / 5;
     if (freq < 0 || freq > 255) {
-        return ImageResult::Data(StringFormatC("VOR %.8s: frequency %d.%02d outside 108.00-120.75", v.vident,
-                                               v.vfreq / 100, v.vfreq % 100));
+        return GenResult::Data(StringFormatC("VOR %.8s: frequency %d.%02d outside 108.00-120.75", v.vident,
+                                             v.vfreq / 100, v.vfreq % 100));
     }
     const int32_t wordB = v.v221817;
     rec[7] |= static_cast<uint8_t>(wordB >= 0 ? (v.vtr & 0xFC) : VorClassCode696(v.vdme));
@@ -158,7 +158,7 @@ ImageResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec) 
     }
     rec[22] |= static_cast<uint8_t>((v.vdme & 1) << 3);
     SetAirwayReference696(kVor696, rec, kNoAirway696);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 uint32_t AirwayReference696(PointType696 type, const uint8_t* rec) {

@@ -53,10 +53,10 @@ int32_t IndexCell696(int32_t angle);
 
 // The record bytes of a type (the buffer zeroed first, `size` of the type). An ident that
 // cannot be coded or a field that does not fit is an error naming the record.
-ImageResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec);
-ImageResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec);
-ImageResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec);
-ImageResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec);
+GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec);
+GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec);
+GenResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec);
+GenResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec);
 // The class code of a VOR whose word B is negative, from `vdme`.
 uint8_t VorClassCode696(int32_t vdme);
 

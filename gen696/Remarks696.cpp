@@ -27,10 +27,10 @@ void Put16(std::vector<uint8_t>& b, uint32_t v) {
 
 }  // namespace
 
-ImageResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form) {
+GenResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form) {
     form->clear();
     if (blob.size() < 2) {
-        return ImageResult::Data("remarks cut short");
+        return GenResult::Data("remarks cut short");
     }
     Reader in{blob};
     const uint8_t f = blob[1];
@@ -48,7 +48,7 @@ ImageResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<u
         int64_t feet = static_cast<int64_t>(v & 0x7FFF) - 5000;
         if (v & 0x8000) feet *= 100;
         if (feet + 5000 < 0 || feet + 5000 > 0xFFFF) {
-            return ImageResult::Data("remarks altitude outside the database's field");
+            return GenResult::Data("remarks altitude outside the database's field");
         }
         Put16(out, static_cast<uint32_t>(feet + 5000));
     }
@@ -58,23 +58,23 @@ ImageResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<u
     if (f & 16) {
         const uint8_t c = in.Byte();
         if (c == 0 || c > 127) {
-            return ImageResult::Data("remarks text of a bad length");
+            return GenResult::Data("remarks text of a bad length");
         }
         out.push_back(static_cast<uint8_t>(2 * c + (in.Byte() & 1)));
         for (int i = 1; i < c; ++i) out.push_back(in.Byte());
     }
     if (!in.ok || out.size() - 1 > 127) {
-        return ImageResult::Data("remarks cut short");
+        return GenResult::Data("remarks cut short");
     }
     out[0] = static_cast<uint8_t>(out.size() - 1);
     *form = std::move(out);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob) {
+GenResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob) {
     blob->clear();
     if (form.size() < 2) {
-        return ImageResult::Data("remarks cut short");
+        return GenResult::Data("remarks cut short");
     }
     Reader in{form};
     const uint8_t flags = form[1];
@@ -103,8 +103,8 @@ ImageResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<u
     }
     if (!in.ok) {
         out.clear();
-        return ImageResult::Data("remarks cut short");
+        return GenResult::Data("remarks cut short");
     }
     out[0] = static_cast<uint8_t>(out.size() - 1);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

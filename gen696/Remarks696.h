@@ -13,6 +13,6 @@
 
 // Image blob -> database form; a data error for a blob that is cut short or an
 // altitude that the form cannot hold.
-ImageResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form);
+GenResult RemarksFormOfBlob696(const std::vector<uint8_t>& blob, std::vector<uint8_t>* form);
 // Database form -> image blob; a data error for a form that is cut short.
-ImageResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob);
+GenResult RemarksBlobOfForm696(const std::vector<uint8_t>& form, std::vector<uint8_t>* blob);

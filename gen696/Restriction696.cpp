@@ -11,9 +11,9 @@ constexpr int32_t kThirdDecimal = 1 << 5;
 
 }  // namespace
 
-ImageResult ParseRestriction696(const std::string& text, Restriction696* out) {
+GenResult ParseRestriction696(const std::string& text, Restriction696* out) {
     if (text.compare(0, 2, "R:") != 0) {
-        return ImageResult::Data("restriction text without \"R:\"");
+        return GenResult::Data("restriction text without \"R:\"");
     }
     size_t at = 2;
     uint32_t bits = 0;
@@ -27,13 +27,13 @@ ImageResult ParseRestriction696(const std::string& text, Restriction696* out) {
     rules.quotedText = true;
     rules.emptyForm = true;
     Restriction696 r;
-    const ImageResult result = EncodeRestrictionText("R:" + text.substr(at), &r.form, rules);
+    const GenResult result = EncodeRestrictionText("R:" + text.substr(at), &r.form, rules);
     if (!result.ok()) {
         return result;
     }
     r.flagBits = bits | static_cast<uint32_t>(r.form[1] & 0x1F) << 16;
     *out = std::move(r);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 int32_t FrequencyFlags696(int32_t f431, uint32_t flagBits, bool thirdDecimalMark) {

@@ -18,7 +18,7 @@ struct Restriction696 {
 
 // A data error for a form that the image cannot hold; *out is then untouched. The
 // text must begin with "R:".
-ImageResult ParseRestriction696(const std::string& text, Restriction696* out);
+GenResult ParseRestriction696(const std::string& text, Restriction696* out);
 
 // The frequency's `f431` with bits 16-23 replaced and bit 5 (the third-decimal mark) set or
 // cleared; bits 0-15 stay, all ones counting as 0.

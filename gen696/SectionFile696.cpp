@@ -69,12 +69,12 @@ size_t NeededSize(int section) {
     }
 }
 
-ImageResult PointerOf(const SectionLinks696& links, uint32_t number, uint32_t* offset, int* bit) {
+GenResult PointerOf(const SectionLinks696& links, uint32_t number, uint32_t* offset, int* bit) {
     *offset = 0;
     *bit = 7;
-    if (number == kNoNameNumber696) return ImageResult::Ok();
-    if (links.pointerOf && links.pointerOf(number, offset, bit)) return ImageResult::Ok();
-    return ImageResult::Internal(StringFormatC("Program error: cannot find name sno %d", static_cast<int>(number)));
+    if (number == kNoNameNumber696) return GenResult::Ok();
+    if (links.pointerOf && links.pointerOf(number, offset, bit)) return GenResult::Ok();
+    return GenResult::Internal(StringFormatC("Program error: cannot find name sno %d", static_cast<int>(number)));
 }
 
 // The text of the next block header: the bytes up to and including "<", at most
@@ -148,14 +148,14 @@ uint32_t SectionDataLength696(const std::vector<ImageDirectoryEntry>& directory,
     return e.count * e.size;
 }
 
-ImageResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile696& image,
-                               const SectionLinks696& links) {
-    if (size < NeededSize(section)) return ImageResult::Ok();
+GenResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile696& image,
+                             const SectionLinks696& links) {
+    if (size < NeededSize(section)) return GenResult::Ok();
     uint32_t offset = 0;
     int bit = 7;
     switch (section) {
     case kSectionFss:
-        if (ImageResult r = PointerOf(links, U24(rec + 6), &offset, &bit); !r) return r;
+        if (GenResult r = PointerOf(links, U24(rec + 6), &offset, &bit); !r) return r;
         if (offset >= 0x80000) {
             offset = 0;
             bit = 7;
@@ -164,16 +164,16 @@ ImageResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const Ima
         rec[7] = static_cast<uint8_t>(offset >> 8);
         PutBitsAt(rec, 66, 3, static_cast<uint32_t>(bit));
         PutBitsAt(rec, 69, 3, offset >> 16);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     case kSectionTcc: {
         const uint32_t number = rec[10] | (rec[11] << 8) | (static_cast<uint32_t>(rec[18]) << 16);
-        if (ImageResult r = PointerOf(links, number, &offset, &bit); !r) return r;
+        if (GenResult r = PointerOf(links, number, &offset, &bit); !r) return r;
         rec[10] = static_cast<uint8_t>(offset);
         rec[11] = static_cast<uint8_t>(offset >> 8);
         PutBitsAt(rec, 144, 3, static_cast<uint32_t>(bit));
         PutBitsAt(rec, 147, 5, offset >> 16);
         PutU24(rec + 14, (U24(rec + 14) + image.Entry(kSectionTccData).start) & 0xFFFFFF);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     case kSectionSuaA:
     case kSectionSuaB: {
@@ -181,7 +181,7 @@ ImageResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const Ima
         const uint32_t bitAt[2] = {43, 99};
         for (int k = 0; k < 2; ++k) {
             const uint32_t number = U24(rec + at[k]);
-            if (ImageResult r = PointerOf(links, number, &offset, &bit); !r) return r;
+            if (GenResult r = PointerOf(links, number, &offset, &bit); !r) return r;
             PutU24(rec + at[k], offset & 0x1FFFFF);
             PutBitsAt(rec, bitAt[k], 3, static_cast<uint32_t>(bit));
         }
@@ -191,10 +191,10 @@ ImageResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const Ima
             const uint32_t record = links.airportRecord ? links.airportRecord(ref & 0x3FFFF) : kNoAirport696;
             PutU24(rec + 27, (ref & ~0x3FFFFu) | (record & 0x3FFFF));
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     default:
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
 }
 
@@ -245,8 +245,8 @@ void DatFileCopy696::Close() {
     started_ = false;
 }
 
-ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
-                                  const SectionLinks696& links, int areaCode, int picsLen, bool* done) {
+GenResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
+                                const SectionLinks696& links, int areaCode, int picsLen, bool* done) {
     *done = false;
     if (!started_) {
         Close();
@@ -254,7 +254,7 @@ ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDe
         path_ = SectionFilePath696(folder, decl.name);
         file_ = std::fopen(path_.c_str(), "rb");
         if (!file_) {
-            return ImageResult::Data(StringFormatC("Cannot Open %s: %s", path_.c_str(), std::strerror(errno)));
+            return GenResult::Data(StringFormatC("Cannot Open %s: %s", path_.c_str(), std::strerror(errno)));
         }
         // A buffer of our own: given none, the library keeps its small default size.
         if (!buffer_) buffer_ = std::make_unique<char[]>(kFileBuffer);
@@ -265,10 +265,10 @@ ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDe
         const uint32_t n = std::min<uint32_t>(bytesPending_, kDatPiece696);
         uint8_t* piece = image.AppendRoom(n);
         if (!piece) {
-            return ImageResult::Data("Cannot write the image file");
+            return GenResult::Data("Cannot write the image file");
         }
         if (fread_unlocked(piece, 1, n, file_) != n) {
-            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
+            return GenResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         if (block_.IsHeaderBlock() && areaCode != 0 && sectionOffset_ <= kAreaOffset696 &&
             kAreaOffset696 < sectionOffset_ + n) {
@@ -276,16 +276,16 @@ ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDe
         }
         bytesPending_ -= n;
         sectionOffset_ += n;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     if (recordsPending_ > 0) {
         const size_t size = block_.size;
         uint8_t* record = image.AppendRoom(size);
         if (!record) {
-            return ImageResult::Data("Cannot write the image file");
+            return GenResult::Data("Cannot write the image file");
         }
         if (size > 0 && fread_unlocked(record, 1, size, file_) != size) {
-            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
+            return GenResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         const int section = block_.Section();
         if (section == kSectionStatic) {
@@ -293,70 +293,70 @@ ImageResult DatFileCopy696::Piece(const std::string& folder, const SectionFileDe
                 record[kPicsLenByte - sectionOffset_] = static_cast<uint8_t>(picsLen);
                 record[kPicsLenByte - sectionOffset_ + 1] = static_cast<uint8_t>(picsLen >> 8);
             }
-        } else if (ImageResult r = RecordIntoImage696(section, record, size, image, links); !r) {
+        } else if (GenResult r = RecordIntoImage696(section, record, size, image, links); !r) {
             return r;
         }
         --recordsPending_;
         sectionOffset_ += static_cast<uint32_t>(size);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     return NextBlock(decl, image, done);
 }
 
-ImageResult DatFileCopy696::NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done) {
+GenResult DatFileCopy696::NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done) {
     const std::string text = ReadDatHeaderText(file_);
     if (!ParseDatHeader(text, decl.name, &block_)) {
-        return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
+        return GenResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
     }
     if (block_.End()) {
         Close();
         *done = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     if (image.End() >= 1 && image.End() < kSectionsStart696 && !image.MoveEnd(kSectionsStart696)) {
-        return ImageResult::Data("Cannot write the image file");
+        return GenResult::Data("Cannot write the image file");
     }
     sectionOffset_ = 0;
     if (block_.IsHeaderBlock()) {
         if (!image.SetDirectoryEntry(0, kDirectoryStart696, kDirectoryEntries696, kEntrySize696)) {
-            return ImageResult::Data("Cannot write the image file");
+            return GenResult::Data("Cannot write the image file");
         }
         bytesPending_ = block_.length;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const int section = block_.Section();
     if (section < 1 || section >= static_cast<int>(kDirectoryEntries696)) {
-        return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
+        return GenResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
     }
     uint32_t start = image.End();
     if (block_.count == 0 && block_.length == 0) start = 0;
     if (section == kSectionSuaShapes && start != 0) start += 3;
     if (!image.SetDirectoryEntry(section, start, block_.count, static_cast<uint8_t>(block_.size))) {
-        return ImageResult::Data("Cannot write the image file");
+        return GenResult::Data("Cannot write the image file");
     }
     if (RecordSection696(section)) {
         if (section == kSectionStatic && block_.length != block_.count * block_.size) {
-            return ImageResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
+            return GenResult::Data(StringFormatC("Error while reading %s datfile header", decl.name));
         }
         recordsPending_ = block_.count;
     } else {
         bytesPending_ = block_.length;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 namespace {
 
 // The blocks of a section file in file order, read one at a time; the bytes of a block that
 // `wanted` turns down are passed over unread.
-ImageResult VisitBlocks(
+GenResult VisitBlocks(
     const std::string& folder, const SectionFileDecl696& decl,
     const std::function<bool(const DatBlockHeader& header)>& wanted,
     const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
     const std::string path = SectionFilePath696(folder, decl.name);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        return ImageResult::Data(StringFormatC("Cannot Open %s: %s", path.c_str(), std::strerror(errno)));
+        return GenResult::Data(StringFormatC("Cannot Open %s: %s", path.c_str(), std::strerror(errno)));
     }
     const std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
     const int64_t length = platform::FileSize(fileno(f));
@@ -367,24 +367,24 @@ ImageResult VisitBlocks(
         const std::string text = ReadDatHeaderText(f);
         DatBlockHeader h;
         if (!ParseDatHeader(text, decl.name, &h)) {
-            return ImageResult::Data(damaged);
+            return GenResult::Data(damaged);
         }
         at += static_cast<int64_t>(text.size());
-        if (h.End()) return ImageResult::Ok();
+        if (h.End()) return GenResult::Ok();
         const uint64_t bytes = RecordSection696(h.Section()) && !h.IsHeaderBlock()
                                    ? static_cast<uint64_t>(h.count) * h.size
                                    : h.length;
         if (length < 0 || bytes > static_cast<uint64_t>(length - at)) {
-            return ImageResult::Data(damaged);
+            return GenResult::Data(damaged);
         }
         if (wanted(h)) {
             data.resize(static_cast<size_t>(bytes));
             if (fread_unlocked(data.data(), 1, data.size(), f) != data.size()) {
-                return ImageResult::Data(damaged);
+                return GenResult::Data(damaged);
             }
             visit(h, data.data(), data.size());
         } else if (std::fseek(f, static_cast<long>(bytes), SEEK_CUR) != 0) {
-            return ImageResult::Data(damaged);
+            return GenResult::Data(damaged);
         }
         at += static_cast<int64_t>(bytes);
     }
@@ -392,15 +392,15 @@ ImageResult VisitBlocks(
 
 }  // namespace
 
-ImageResult VisitDatBlocks696(
+GenResult VisitDatBlocks696(
     const std::string& folder, const SectionFileDecl696& decl,
     const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit) {
     return VisitBlocks(folder, decl, [](const DatBlockHeader&) { return true; }, visit);
 }
 
-ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
-                               const std::vector<int>& sections,
-                               const std::function<void(int section, const uint8_t* record, size_t size)>& visit) {
+GenResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
+                             const std::vector<int>& sections,
+                             const std::function<void(int section, const uint8_t* record, size_t size)>& visit) {
     return VisitBlocks(
         folder, decl,
         [&](const DatBlockHeader& h) {
@@ -431,14 +431,14 @@ bool DatFileWriter696::Put(const void* data, size_t size) {
     return ok;
 }
 
-ImageResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
-                                    const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links,
-                                    bool* done) {
+GenResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
+                                  const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links,
+                                  bool* done) {
     *done = false;
     // The file and the system's reason: the open, or a write, sync or rename that failed.
     auto failed = [&](const char* what) {
         const int err = file_.ErrorNumber() != 0 ? file_.ErrorNumber() : (errno != 0 ? errno : EIO);
-        ImageResult r = ImageResult::Data(StringFormatC("%s %s: %s", what, path_.c_str(), std::strerror(err)));
+        GenResult r = GenResult::Data(StringFormatC("%s %s: %s", what, path_.c_str(), std::strerror(err)));
         Abandon();
         return r;
     };
@@ -461,22 +461,22 @@ ImageResult DatFileWriter696::Piece(const std::string& folder, const SectionFile
         const uint32_t n = std::min<uint32_t>(bytesPending_, kDatPiece696);
         if (!readSource(piece, n)) {
             Abandon();
-            return ImageResult::Data("Cannot read the image file");
+            return GenResult::Data("Cannot read the image file");
         }
         if (!Put(piece, n)) return writeFailed();
         bytesPending_ -= n;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     if (recordsPending_ > 0) {
         if (!readSource(record_.data(), recordSize_)) {
             Abandon();
-            return ImageResult::Data("Cannot read the image file");
+            return GenResult::Data("Cannot read the image file");
         }
         RecordIntoFile696(section_, record_.data(), recordSize_,
                           [&directory](int s) { return directory[static_cast<size_t>(s)].start; }, links);
         if (!Put(record_.data(), recordSize_)) return writeFailed();
         --recordsPending_;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     for (;;) {
         if (listPos_ >= decl.sections.size()) {
@@ -486,7 +486,7 @@ ImageResult DatFileWriter696::Piece(const std::string& folder, const SectionFile
             started_ = false;
             if (!ok) return writeFailed();
             *done = true;
-            return ImageResult::Ok();
+            return GenResult::Ok();
         }
         section_ = decl.sections[listPos_++];
         if (section_ >= static_cast<int>(directory.size())) continue;
@@ -510,6 +510,6 @@ ImageResult DatFileWriter696::Piece(const std::string& folder, const SectionFile
             }
         }
         if (!Put(header.data(), header.size())) return writeFailed();
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
 }

@@ -76,8 +76,8 @@ struct SectionLinks696 {
 
 // A record of section 29, 33, 39 or 40 from the file's form into the image's; `image` holds the
 // new starts of sections 34 and 41. An internal error for a name number the names do not have.
-ImageResult RecordIntoImage696(int section, uint8_t* record, size_t size, const ImageFile696& image,
-                               const SectionLinks696& links);
+GenResult RecordIntoImage696(int section, uint8_t* record, size_t size, const ImageFile696& image,
+                             const SectionLinks696& links);
 // The same record from the image's form into the file's; `sectionStart` gives a section's start
 // (section 41: its block's start, 3 bytes before the directory's value).
 void RecordIntoFile696(int section, uint8_t* record, size_t size, const std::function<uint32_t(int)>& sectionStart,
@@ -90,12 +90,12 @@ public:
     // First piece opens the file; `areaCode` (0 none) goes into header byte 150, `picsLen` into
     // value 3 of section 1. *done is set once the end block is read; a data error for a file
     // that cannot be opened or read, or an image that cannot be written.
-    ImageResult Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
-                      const SectionLinks696& links, int areaCode, int picsLen, bool* done);
+    GenResult Piece(const std::string& folder, const SectionFileDecl696& decl, ImageFile696& image,
+                    const SectionLinks696& links, int areaCode, int picsLen, bool* done);
     void Close();
 
 private:
-    ImageResult NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done);
+    GenResult NextBlock(const SectionFileDecl696& decl, ImageFile696& image, bool* done);
 
     FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;   // the file's read buffer, outliving it
@@ -115,8 +115,8 @@ public:
     // `directory` is the source image's (section 41 lowered by 3); `dataLength` gives a
     // section's data length by the rule of the section files. *done is set once the file is in
     // place; a data error with the file and the system's reason when it cannot be made.
-    ImageResult Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
-                      const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links, bool* done);
+    GenResult Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
+                    const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links, bool* done);
     void Abandon();
 
 private:
@@ -137,15 +137,15 @@ private:
 
 // The blocks of a section file in file order, each read whole (the end block not visited): `visit`
 // gets each block's header and bytes. A data error with the message of a missing or damaged file.
-ImageResult VisitDatBlocks696(
+GenResult VisitDatBlocks696(
     const std::string& folder, const SectionFileDecl696& decl,
     const std::function<void(const DatBlockHeader& header, const uint8_t* data, size_t size)>& visit);
 // The records of sections `sections` in a section file, a block at a time (the other blocks
 // passed over): `visit` gets each record.
 // A data error with the message of a missing or damaged file.
-ImageResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
-                               const std::vector<int>& sections,
-                               const std::function<void(int section, const uint8_t* record, size_t size)>& visit);
+GenResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696& decl,
+                             const std::vector<int>& sections,
+                             const std::function<void(int section, const uint8_t* record, size_t size)>& visit);
 
 // A section's data length in a section file: the distance from its start to the nearest start
 // of the directory more than 3 bytes beyond it; count x size when there is none; 0 for a start

@@ -38,34 +38,34 @@ std::string SourceImage696::CannotRead(const std::string& name) const {
                          readError_ != 0 ? std::strerror(readError_) : "the file ended early");
 }
 
-ImageResult SourceImage696::Load(int fd, const std::string& name) {
+GenResult SourceImage696::Load(int fd, const std::string& name) {
     fd_ = fd;
     readError_ = 0;
     const int64_t size = fd >= 0 ? platform::FileSize(fd) : -1;
     if (size < 0) {
-        return ImageResult::Data(StringFormatC("Cannot open %s", name.c_str()));
+        return GenResult::Data(StringFormatC("Cannot open %s", name.c_str()));
     }
     fileSize_ = static_cast<uint64_t>(size);
     const std::string refused = name + " is not a usable 696 image: ";
     if (fileSize_ < kSectionsStart696 + 4) {
-        return ImageResult::Data(refused + "the file is too short for its header and directory");
+        return GenResult::Data(refused + "the file is too short for its header and directory");
     }
     if (fileSize_ > kMaxImageLength696 + 4) {
-        return ImageResult::Data(refused + "the file is longer than an image can be");
+        return GenResult::Data(refused + "the file is longer than an image can be");
     }
     header_.assign(std::min<uint64_t>(kLoadSize, fileSize_), 0);
     if (!ReadAll(fd, header_.data(), header_.size(), 0, &readError_)) {
-        return ImageResult::Data(CannotRead(name));
+        return GenResult::Data(CannotRead(name));
     }
     const ImageDirectoryEntry first = UnpackDirectoryEntry(&header_[kDirectoryStart696], kDirectoryStart696);
     if (first.start != kDirectoryStart696 || first.size != kEntrySize696 || first.count < 1 ||
         first.count > kDirectoryMaxEntries696) {
-        return ImageResult::Data(refused + "its directory entry 0 is damaged");
+        return GenResult::Data(refused + "its directory entry 0 is damaged");
     }
     directory_.clear();
     std::vector<uint8_t> entries(first.count * kEntrySize696);
     if (!ReadAll(fd, entries.data(), entries.size(), kDirectoryStart696, &readError_)) {
-        return ImageResult::Data(readError_ != 0 ? CannotRead(name) : refused + "its directory is cut short");
+        return GenResult::Data(readError_ != 0 ? CannotRead(name) : refused + "its directory is cut short");
     }
     for (uint32_t n = 0; n < first.count; ++n) {
         directory_.push_back(UnpackDirectoryEntry(&entries[n * kEntrySize696], kDirectoryStart696 + kEntrySize696 * n));
@@ -76,7 +76,7 @@ ImageResult SourceImage696::Load(int fd, const std::string& name) {
         const ImageDirectoryEntry& e = directory_[n];
         const uint64_t last = static_cast<uint64_t>(e.start) + static_cast<uint64_t>(e.count) * e.size;
         if (e.start > fileSize_ || last > fileSize_) {
-            return ImageResult::Data(refused + StringFormatC("section %u lies beyond the end of the file", n));
+            return GenResult::Data(refused + StringFormatC("section %u lies beyond the end of the file", n));
         }
         if (e.start >= highest) {
             highest = e.start;
@@ -87,8 +87,8 @@ ImageResult SourceImage696::Load(int fd, const std::string& name) {
                                 (header_[kLengthOffset696 + 2] << 16) |
                                 (static_cast<uint32_t>(header_[kLengthOffset696 + 3]) << 24);
     if (lengthWord != fileSize_) {
-        return ImageResult::Data(refused + StringFormatC("its length word says %u bytes, the file has %llu", lengthWord,
-                                                         static_cast<unsigned long long>(fileSize_)));
+        return GenResult::Data(refused + StringFormatC("its length word says %u bytes, the file has %llu", lengthWord,
+                                                       static_cast<unsigned long long>(fileSize_)));
     }
     // Over the sealed file the register ends at 0.
     std::vector<uint8_t> chunk(checkSeal_ ? kCheckChunk : 0);
@@ -96,13 +96,13 @@ ImageResult SourceImage696::Load(int fd, const std::string& name) {
     for (uint64_t at = 0; checkSeal_ && at < fileSize_;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), fileSize_ - at));
         if (!ReadAll(fd, chunk.data(), want, at, &readError_)) {
-            return ImageResult::Data(CannotRead(name));
+            return GenResult::Data(CannotRead(name));
         }
         reg = ImageCrc696(reg, chunk.data(), want);
         at += want;
     }
     if (reg != 0) {
-        return ImageResult::Data(refused + "its CRC seal does not match its contents");
+        return GenResult::Data(refused + "its CRC seal does not match its contents");
     }
     if (directory_.size() > kSectionSuaShapes && directory_[kSectionSuaShapes].start >= 3) {
         directory_[kSectionSuaShapes].start -= 3;
@@ -115,12 +115,12 @@ ImageResult SourceImage696::Load(int fd, const std::string& name) {
         if (e.start != 0 && bytes > 0) {
             // The seal held over these bytes: a read that fails now is the file's reading, not its content.
             if (!ReadAll(fd, data.data(), bytes, e.start, &readError_)) {
-                return ImageResult::Data(CannotRead(name));
+                return GenResult::Data(CannotRead(name));
             }
             for (uint32_t i = 0; i + 1 < bytes; i += 2) staticValues_.push_back(data[i] | (data[i + 1] << 8));
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 std::vector<std::string> SourceImage696::SectionMapLines() const {

@@ -14,7 +14,7 @@ public:
     // Loads and checks the image of the open descriptor: entry 0, every section within the
     // file, the length word and the seal. A data error naming the fault; a read that
     // failed gives "Cannot read NAME: reason" (and ReadError()).
-    ImageResult Load(int fd, const std::string& name);
+    GenResult Load(int fd, const std::string& name);
     // Later loads check the layout only: the seal is not read (telling an image of the family
     // from another file needs no pass over its whole contents).
     void SkipSealCheck() { checkSeal_ = false; }

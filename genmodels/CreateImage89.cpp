@@ -37,7 +37,7 @@ bool ImageGeo(OperationContext& c, GeoData89* geo, bool* usable) {
     return false;
 }
 
-ImageResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
     const ImageBuildParts& b = Parts(build);
     const AptRecord& a = b.apts[i];
     AptRecordInput in;
@@ -46,12 +46,12 @@ ImageResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, s
     in.lon = a.along;
     in.afuel = a.afuel;
     in.aheight = a.aheight;
-    if (ImageResult r = FindCountryIndex(b.cmap, a.acountry, &in.countryIndex); !r) return r;
+    if (GenResult r = FindCountryIndex(b.cmap, a.acountry, &in.countryIndex); !r) return r;
     *ident = in.ident;
     return EncodeAptRecord89(b.params, in, out);
 }
 
-ImageResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
     const ImageBuildParts& b = Parts(build);
     const VorRecord& v = b.vors[i];
     VorRecordInput in;
@@ -60,7 +60,7 @@ ImageResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, s
     in.lon = v.vlong;
     in.vfreq = v.vfreq;
     in.vdme = v.vdme;
-    if (ImageResult r = FindCountryIndex(b.cmap, v.vcountry, &in.countryIndex); !r) return r;
+    if (GenResult r = FindCountryIndex(b.cmap, v.vcountry, &in.countryIndex); !r) return r;
     *ident = in.ident;
     return EncodeVorRecord89(b.params, in, out);
 }
@@ -83,7 +83,7 @@ StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& build) {
         if (state == GeoFileState::Corrupt) platform::ShowMessage(kGeoCorruptText);
         for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
     }
-    if (ImageResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
+    if (GenResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
     if (c.calls + 1 < b.image.PrefillBlockCount()) return StepStatus::Again;
     b.image.Layout().SetFixed(false, false);
     InitBatchSerials(c.nextSerial);
@@ -113,7 +113,7 @@ StepStatus WriteImageHeader89(OperationContext& c, CreateImageBuild& build) {
     if (!ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
     input.geo = usable ? &geo : nullptr;
     uint32_t start = 0;
-    if (ImageResult r = WriteImageHeader89(b.image, input, &start); !r) return Failed(c, r);
+    if (GenResult r = WriteImageHeader89(b.image, input, &start); !r) return Failed(c, r);
     c.calls = kImage89HeaderSize - 1;
     return StepStatus::Next;
 }
@@ -126,7 +126,7 @@ StepStatus WriteGeoSection89(OperationContext& c, CreateImageBuild& build) {
     if (usable && !geo.records.empty()) {
         const ImageLayout& layout = b.image.Layout();
         const uint32_t start = layout.ImageEnd() - layout.appendedLength;
-        if (ImageResult r = b.image.Write(start, geo.records.data(), geo.records.size()); !r) return Failed(c, r);
+        if (GenResult r = b.image.Write(start, geo.records.data(), geo.records.size()); !r) return Failed(c, r);
         // The progress counts the 132-byte pieces.
         c.calls += static_cast<uint32_t>((geo.records.size() - 1) / kGeoPiece);
     }
@@ -144,7 +144,7 @@ StepStatus CalcSumcheckByte89(OperationContext& c, CreateImageBuild& build) {
     std::vector<uint8_t> data(kImage89Size);
     const long got = b.image.Read(0, data.data(), data.size());
     const uint8_t check = ChunkCheck(data.data(), got < 0 ? 0 : static_cast<size_t>(got), 1);
-    if (ImageResult r = b.image.Write(0, &check, 1); !r) return Failed(c, r);
+    if (GenResult r = b.image.Write(0, &check, 1); !r) return Failed(c, r);
     return StepStatus::Next;
 }
 

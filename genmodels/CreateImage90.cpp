@@ -31,11 +31,11 @@ bool XlMode(const CreateImageBuild& build) {
 
 // Runways inside the limit rectangle with frequencies or a designated first runway get an
 // entry; otherwise the first runway's summary inside the rectangle, the longest one's outside.
-ImageResult CodeEntry90(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
+GenResult CodeEntry90(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
                         const std::vector<DetailFrequency>& frequencies, AirportEntry* out) {
     // The list keeps its memory from airport to airport.
     static thread_local std::vector<FrequencyItem90> items;
-    if (ImageResult r = FrequencyItems90(a.asno, frequencies, &items); !r) return r;
+    if (GenResult r = FrequencyItems90(a.asno, frequencies, &items); !r) return r;
     const std::vector<DetailRunway>& list = RunwaysOrPlaceholder(runways);
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     const bool inside = InsideLimitBox(a.alat, a.along, limit);
@@ -44,36 +44,36 @@ ImageResult CodeEntry90(const OperationContext& c, const AptRecord& a, const std
         return EncodeRwyComEntry90(a.asno, list, items, &out->bytes);
     }
     out->summary = inside ? MainRunwaySummary({list.front()}) : MainRunwaySummary(list);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     return EncodeAptWith92(b, i, true, out, ident);
 }
 
-ImageResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
     const ImageBuildParts& b = Parts(build);
     NdbRecordInput in;
-    if (ImageResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
     if (in.city.absent) in.city = in.facility;
     *ident = in.ident;
     return EncodeNdbRecord(b.params, in, out);
 }
 
-ImageResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
-    if (ImageResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
+GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+    if (GenResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
     if (Parts(b).vors[i].vdme & kDmeExtraBits) out[5] |= kDmeBit;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Writes the record numbers of the kind sorted by `key` (ties by record number) at `start`.
 template <class Key>
-ImageResult WriteSortedIndex(Image& image, uint32_t start, uint32_t n, Key key) {
+GenResult WriteSortedIndex(Image& image, uint32_t start, uint32_t n, Key key) {
     std::vector<uint32_t> order;
     OrderByKey(n, key, &order);
     std::vector<uint8_t> bytes(2 * size_t{n});
     for (uint32_t i = 0; i < n; ++i) PutU16(&bytes[2 * i], order[i]);
-    return n ? image.Write(start, bytes.data(), bytes.size()) : ImageResult::Ok();
+    return n ? image.Write(start, bytes.data(), bytes.size()) : GenResult::Ok();
 }
 
 }  // namespace
@@ -135,17 +135,17 @@ StepStatus WriteKindIndexes(OperationContext& c, CreateImageBuild& build, bool s
     const SectionDescriptor& d = b.image.Layout().sections[records.Section()];
     const uint32_t n = records.Count();
     if (n != d.recordCount) {
-        return Failed(c, ImageResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
+        return Failed(c, GenResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
                                                              d.params->name, n, d.recordCount)));
     }
     const auto& keys = records.Keys();
     const uint32_t k = c.calls;
     if (k < kBucketCount) {
         if (k == 0) {
-            if (ImageResult r = b.image.WriteU16(d.infoStart + kInfoRecordCount, n); !r) return Failed(c, r);
+            if (GenResult r = b.image.WriteU16(d.infoStart + kInfoRecordCount, n); !r) return Failed(c, r);
         }
         const uint32_t entry = records.Buckets().Entry(k);
-        if (ImageResult r = b.image.WriteU16(d.infoStart + kInfoBuckets + 2 * k, entry); !r) return Failed(c, r);
+        if (GenResult r = b.image.WriteU16(d.infoStart + kInfoBuckets + 2 * k, entry); !r) return Failed(c, r);
         return StepStatus::Again;
     }
     // Phases after the buckets: latitude, city, facility; each written whole on its first call,
@@ -156,7 +156,7 @@ StepStatus WriteKindIndexes(OperationContext& c, CreateImageBuild& build, bool s
         b.records.reset();
         return StepStatus::Next;
     }
-    ImageResult r = ImageResult::Ok();
+    GenResult r = GenResult::Ok();
     if (phase == 0) {
         r = WriteSortedIndex(b.image, d.gridIndexStart, n, [&](uint32_t i) {
             // The unsigned key leaves out the sign that bit 31 repeats from bit 30.
@@ -180,7 +180,7 @@ StepStatus WriteImageHeader90(OperationContext& c, CreateImageBuild& build) {
     input.date = TodayLocal();
     input.sua = b.sua.IsOpen() ? &b.sua.Sua() : nullptr;
     uint32_t position = kAbsent24;
-    if (ImageResult r = WriteImageHeader90(b.image, input, &position); !r) return Failed(c, r);
+    if (GenResult r = WriteImageHeader90(b.image, input, &position); !r) return Failed(c, r);
     b.positions.sua = position;
     c.calls = kImage90HeaderSize - 1;  // the progress line shows the header length
     return StepStatus::Next;
@@ -196,9 +196,9 @@ StepStatus WriteSuaSection90(OperationContext& c, CreateImageBuild& build) {
     for (uint32_t i = 0; i < h.v[SuaSectionHeader::C2]; ++i) {
         const uint32_t at = start + kSuaRecordA * i + kSuaTypeByte;
         uint8_t type = 0;
-        if (b.image.Read(at, &type, 1) != 1) return Failed(c, ImageResult::Internal("Program error: SUA record beyond the image"));
+        if (b.image.Read(at, &type, 1) != 1) return Failed(c, GenResult::Internal("Program error: SUA record beyond the image"));
         type = SuaType90(type);
-        if (ImageResult r = b.image.Write(at, &type, 1); !r) return Failed(c, r);
+        if (GenResult r = b.image.Write(at, &type, 1); !r) return Failed(c, r);
     }
     return status;
 }
@@ -226,11 +226,11 @@ StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& build) {
             byte = static_cast<uint8_t>(byte + ChunkCheck(piece, length, skip));
             if (length < sizeof piece) break;
         }
-        if (ImageResult r = b.image.Write(1 + k, &byte, 1); !r) return Failed(c, r);
+        if (GenResult r = b.image.Write(1 + k, &byte, 1); !r) return Failed(c, r);
     }
     if (uint64_t{2 * m + 2} * kImage90Chunk <= end) return StepStatus::Again;
     const uint8_t n = static_cast<uint8_t>(SumcheckChunks90(end));
-    if (ImageResult r = b.image.Write(0, &n, 1); !r) return Failed(c, r);
+    if (GenResult r = b.image.Write(0, &n, 1); !r) return Failed(c, r);
     return StepStatus::Next;
 }
 

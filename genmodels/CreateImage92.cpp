@@ -32,10 +32,10 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 }  // namespace
 
-ImageResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
     const ImageBuildParts& b = Parts(build);
     AptRecordInput in;
-    if (ImageResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
     const AirportWord& word = b.words[i];
     in.detailIsOffset = word.isOffset;
@@ -47,20 +47,20 @@ ImageResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFa
 
 namespace {
 
-ImageResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     return EncodeAptWith92(b, i, false, out, ident);
 }
 
-ImageResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     return EncodeVorWith92(b, i, false, out, ident);
 }
 
 }  // namespace
 
-ImageResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
     const ImageBuildParts& b = Parts(build);
     VorRecordInput in;
-    if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
     *ident = in.ident;
     return EncodeVorRecord92(b.params, in, out);
@@ -95,7 +95,7 @@ namespace {
 
 // The 92/190 entry: inside the limit rectangle with frequencies or a designated first runway;
 // otherwise the longest runway's summary.
-ImageResult CodeEntry92(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
+GenResult CodeEntry92(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
                         const std::vector<DetailFrequency>& frequencies, AirportEntry* out) {
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     if (InsideLimitBox(a.alat, a.along, limit) && NeedsVlrEntry92(runways, frequencies)) {
@@ -103,7 +103,7 @@ ImageResult CodeEntry92(const OperationContext& c, const AptRecord& a, const std
         return EncodeVlrEntry92(a.asno, runways, frequencies, &out->bytes);
     }
     out->summary = MainRunwaySummary(RunwaysOrPlaceholder(runways));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& build, Air
     ImageBuildParts& b = Parts(build);
     ImageLayout& layout = b.image.Layout();
     if (b.cursor >= b.apts.size()) {
-        if (ImageResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
+        if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
         b.details = AirportDetailSource();  // its memory serves the records' sort keys
         layout.Compute();
         return StepStatus::Next;
@@ -130,9 +130,9 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& build, Air
     entry.frequencies = false;
     entry.summary = 0;
     b.details.Runways(a.asno, &runways, &serials);
-    if (ImageResult r = b.details.Frequencies(a.asno, &frequencies); !r) return Failed(c, r);
+    if (GenResult r = b.details.Frequencies(a.asno, &frequencies); !r) return Failed(c, r);
     AirportWord& word = b.words[b.cursor];
-    if (ImageResult r = code(c, a, runways, frequencies, &entry); !r) return Failed(c, r);
+    if (GenResult r = code(c, a, runways, frequencies, &entry); !r) return Failed(c, r);
     if (!entry.bytes.empty()) {
         const uint32_t offset = layout.detailLength;
         if (offset >= kVlrOffsetLimit92) {
@@ -141,7 +141,7 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& build, Air
                                                      TrimmedIdent(ImageIdent(a.aident)).c_str(),
                                                      static_cast<unsigned long>(offset)));
         }
-        if (ImageResult r = b.pending.Add(b.image, layout.detailStart + offset, entry.bytes.data(), entry.bytes.size());
+        if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, entry.bytes.data(), entry.bytes.size());
             !r) {
             return Failed(c, r);
         }
@@ -172,7 +172,7 @@ StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& build) {
     input.date = TodayLocal();
     input.tcc = b.tcc.IsOpen() ? &b.tcc.Tcc() : nullptr;
     input.sua = b.sua.IsOpen() ? &b.sua.Sua() : nullptr;
-    if (ImageResult r = WriteImageHeader92(b.image, input, &b.positions); !r) return Failed(c, r);
+    if (GenResult r = WriteImageHeader92(b.image, input, &b.positions); !r) return Failed(c, r);
     c.calls = kImage92HeaderSize - 1;  // the progress line shows the header length
     return StepStatus::Next;
 }

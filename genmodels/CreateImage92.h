@@ -20,7 +20,7 @@ struct AirportEntry {
     bool frequencies = false;
     uint32_t summary = 0;
 };
-using AirportEntryCoder = ImageResult (*)(const OperationContext& c, const AptRecord& a,
+using AirportEntryCoder = GenResult (*)(const OperationContext& c, const AptRecord& a,
                                           const std::vector<DetailRunway>& runways,
                                           const std::vector<DetailFrequency>& frequencies, AirportEntry* out);
 // The title of the operation without its padding, or the default title.
@@ -30,9 +30,9 @@ std::string OperationTitle(const OperationContext& c);
 StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code);
 // APT record i of the build with its table flags (`cityFallback`: an absent city takes the
 // facility's pointer).
-ImageResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
+GenResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
 // The same for VOR record i.
-ImageResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
+GenResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
 
 // The family's own steps.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b);

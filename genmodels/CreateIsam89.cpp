@@ -65,7 +65,7 @@ const std::vector<IsamStepRow> kRows89 = {
 
 }  // namespace
 
-ImageResult CheckImageRecords89(const IsamImageSource& source) { return CheckIsamCountries(source); }
+GenResult CheckImageRecords89(const IsamImageSource& source) { return CheckIsamCountries(source); }
 
 void ReadAirport89(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {
     const IsamStateParts& s = Parts(state);

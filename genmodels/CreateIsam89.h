@@ -5,7 +5,7 @@
 #include "gen/api/CreateIsam.h"
 
 // Countries and the GEO section inside the file.
-ImageResult CheckImageRecords89(const IsamImageSource& source);
+GenResult CheckImageRecords89(const IsamImageSource& source);
 // Airport n: ident, position, country, elevation, afuel bits 1-3; facility and city 0.
 void ReadAirport89(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail);
 

@@ -14,12 +14,12 @@ namespace {
 constexpr uint8_t kAfuelBits = 0x3E;
 constexpr int32_t kVdmeRead = 0x300;
 
-ImageResult DecodeEntry(const IsamImageSource& source, uint32_t n, uint32_t offset, RwyComEntry90* entry) {
+GenResult DecodeEntry(const IsamImageSource& source, uint32_t n, uint32_t offset, RwyComEntry90* entry) {
     const ImageLayout& layout = source.Layout();
     const uint8_t* table = source.At(layout.detailStart, layout.detailLength);
     if (!table) return DamagedImage("the rwy/com table lies outside the file");
     const bool frequencies = (source.Record(kSectionApt, n)[5] & kAptHasComms92) != 0;
-    const ImageResult r = DecodeRwyComEntry90(table, layout.detailLength, offset, frequencies, entry);
+    const GenResult r = DecodeRwyComEntry90(table, layout.detailLength, offset, frequencies, entry);
     if (r) return r;
     return DamagedImage(StringFormatC("APT %s (record %u): %s", source.Ident(kSectionApt, n).c_str(), n, r.text.c_str()));
 }
@@ -61,15 +61,15 @@ const std::vector<IsamStepRow> kRows90 = {
 
 }  // namespace
 
-ImageResult CheckImageRecords90(const IsamImageSource& source) {
-    if (ImageResult r = CheckNamePointers(source); !r) return r;
+GenResult CheckImageRecords90(const IsamImageSource& source) {
+    if (GenResult r = CheckNamePointers(source); !r) return r;
     RwyComEntry90 entry;
     for (uint32_t n = 0; n < source.Section(kSectionApt).recordCount; ++n) {
         uint32_t offset = 0;
         if (!AptEntryOffset92(source.Record(kSectionApt, n), &offset)) continue;
-        if (ImageResult r = DecodeEntry(source, n, offset, &entry); !r) return r;
+        if (GenResult r = DecodeEntry(source, n, offset, &entry); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void ReadAirport90(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {

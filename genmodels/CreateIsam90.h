@@ -5,7 +5,7 @@
 #include "gen/api/CreateIsam.h"
 
 // Countries, name pointers and every airport's rwy/com entry readable.
-ImageResult CheckImageRecords90(const IsamImageSource& source);
+GenResult CheckImageRecords90(const IsamImageSource& source);
 // Airport n: afuel from byte 5 bits 1-5 (bit 0 when bit 7 of byte 8 is clear), runways and
 // frequencies from its entry or its runway summary.
 void ReadAirport90(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail);

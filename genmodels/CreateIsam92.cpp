@@ -27,12 +27,12 @@ constexpr uint8_t kAfuelBits = 0x3E;
 constexpr int32_t kNoEntry = 1;
 
 // The entry of airport n, decoded.
-ImageResult DecodeEntry(const IsamImageSource& source, uint32_t n, uint32_t offset, VlrEntry92* entry) {
+GenResult DecodeEntry(const IsamImageSource& source, uint32_t n, uint32_t offset, VlrEntry92* entry) {
     const ImageLayout& layout = source.Layout();
     const uint8_t* table = source.At(layout.detailStart, layout.detailLength);
     const uint8_t* record = source.Record(kSectionApt, n);
     if (!table) return DamagedImage("the VLR table lies outside the file");
-    const ImageResult r = DecodeVlrEntry92(table, layout.detailLength, offset, true, (record[5] & kAptHasComms92) != 0, entry);
+    const GenResult r = DecodeVlrEntry92(table, layout.detailLength, offset, true, (record[5] & kAptHasComms92) != 0, entry);
     if (r) return r;
     return DamagedImage(StringFormatC("APT %s (record %u): %s", source.Ident(kSectionApt, n).c_str(), n, r.text.c_str()));
 }
@@ -44,19 +44,19 @@ const char* const kEraseList92[] = {"appr",     "apts",     "country",  "freq3",
                                     "TCC+.DAT", "HDR+.DAT", "ODDS+.DAT", "STA+.DAT", "TRL+.DAT", "apid.bin"};
 const size_t kEraseCount92 = sizeof kEraseList92 / sizeof kEraseList92[0];
 
-ImageResult CheckImageRecords92(const IsamImageSource& source) {
-    if (ImageResult r = CheckNamePointers(source); !r) return r;
+GenResult CheckImageRecords92(const IsamImageSource& source) {
+    if (GenResult r = CheckNamePointers(source); !r) return r;
     VlrEntry92 entry;
     for (uint32_t n = 0; n < source.Section(kSectionApt).recordCount; ++n) {
         uint32_t offset = 0;
         if (!AptEntryOffset92(source.Record(kSectionApt, n), &offset)) continue;
-        if (ImageResult r = DecodeEntry(source, n, offset, &entry); !r) return r;
+        if (GenResult r = DecodeEntry(source, n, offset, &entry); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult CheckNamePointers(const IsamImageSource& source) {
-    if (ImageResult r = CheckIsamCountries(source); !r) return r;
+GenResult CheckNamePointers(const IsamImageSource& source) {
+    if (GenResult r = CheckIsamCountries(source); !r) return r;
     const ImageParams& params = source.Params();
     const uint64_t namesBits = uint64_t{source.Layout().namesLength} * 8;
     for (int kind : {kSectionApt, kSectionNdb, kSectionVor}) {
@@ -70,7 +70,7 @@ ImageResult CheckNamePointers(const IsamImageSource& source) {
             }
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void ReadAirport92(const CreateIsamState& state, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail) {

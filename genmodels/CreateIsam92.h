@@ -9,9 +9,9 @@ extern const char* const kEraseList92[];
 extern const size_t kEraseCount92;
 
 // Every country byte inside the country table and every airport's VLR entry readable.
-ImageResult CheckImageRecords92(const IsamImageSource& source);
+GenResult CheckImageRecords92(const IsamImageSource& source);
 // Every country byte inside the country table and every name pointer inside the names text.
-ImageResult CheckNamePointers(const IsamImageSource& source);
+GenResult CheckNamePointers(const IsamImageSource& source);
 // Airport n: its record with afuel bits 1-5 from byte 5 (bit 0 set when it has no VLR entry),
 // and its runways and frequencies from the entry or its brief runway.
 void ReadAirport92(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail);

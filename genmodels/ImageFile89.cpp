@@ -48,17 +48,17 @@ void PutDate(uint8_t* p, const ImageDate& d) {
 
 std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(in.ident) + "\""; }
 
-ImageResult EncodeCommon89(const ImageParams& params, int section, const PointRecordInput& in, uint8_t* out) {
+GenResult EncodeCommon89(const ImageParams& params, int section, const PointRecordInput& in, uint8_t* out) {
     const SectionParams& s = params.sections[section];
     std::memset(out, 0, s.recordSize);
     PackPosition(out, in.lat, in.lon);
-    if (ImageResult r = PackOlderIdent(s, in.ident, out); !r) return r;
+    if (GenResult r = PackOlderIdent(s, in.ident, out); !r) return r;
     if (in.countryIndex >= kMaxCountries) {
-        return ImageResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit 255)", s.name,
-                                               RecordName(in).c_str(), in.countryIndex));
+        return GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit 255)", s.name,
+                                             RecordName(in).c_str(), in.countryIndex));
     }
     out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 std::string SumcheckReport89(const uint8_t* head) { return StringFormatC("Sumcheck byte set to %02x", head[0]); }
@@ -96,24 +96,24 @@ std::string PartNumberText89(const std::string& title) {
     return label + "006-D0010-00";
 }
 
-ImageResult EncodeAptRecord89(const ImageParams& params, const AptRecordInput& in, uint8_t* out) {
-    if (ImageResult r = EncodeCommon89(params, kSectionApt, in, out); !r) return r;
+GenResult EncodeAptRecord89(const ImageParams& params, const AptRecordInput& in, uint8_t* out) {
+    if (GenResult r = EncodeCommon89(params, kSectionApt, in, out); !r) return r;
     const uint32_t elevation = OlderElevationCode(in.aheight);
     out[5] |= static_cast<uint8_t>((static_cast<uint32_t>(in.afuel) & 0x0E) | ((elevation >> 8) & 15) << 4);
     out[6] = static_cast<uint8_t>(elevation);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult EncodeVorRecord89(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
+GenResult EncodeVorRecord89(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
     uint8_t code = 0;
     if (!OlderVorFrequencyByte(in.vfreq, &code)) {
-        return ImageResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency byte (108.00 to 120.75 MHz)",
-                                               RecordName(in).c_str(), in.vfreq));
+        return GenResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency byte (108.00 to 120.75 MHz)",
+                                             RecordName(in).c_str(), in.vfreq));
     }
-    if (ImageResult r = EncodeCommon89(params, kSectionVor, in, out); !r) return r;
+    if (GenResult r = EncodeCommon89(params, kSectionVor, in, out); !r) return r;
     out[5] |= static_cast<uint8_t>(static_cast<uint32_t>(in.vdme) & 6);
     out[8] = code;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 int32_t AptElevation89(const uint8_t* record) {
@@ -155,7 +155,7 @@ std::vector<uint8_t> GeoFileBytes89(uint32_t count, const uint8_t* records) {
     return out;
 }
 
-ImageResult WriteImageHeader89(Image& image, const Header89Input& input, uint32_t* geoStart) {
+GenResult WriteImageHeader89(Image& image, const Header89Input& input, uint32_t* geoStart) {
     ImageLayout& layout = image.Layout();
     layout.appendedLength = 0;
     layout.Compute();
@@ -169,34 +169,34 @@ ImageResult WriteImageHeader89(Image& image, const Header89Input& input, uint32_
     PutU24(head + kGeoPointer, input.geo ? kImage89GeoBlock : kAbsent89);
     PutU24(head + kSparePointers, kAbsent89);
     PutU24(head + kSparePointers + 3, kAbsent89);
-    if (ImageResult r = image.Write(0, head, sizeof head); !r) return r;
-    if (layout.countryCount > 0xFFFF) return ImageResult::Data("Header: country count does not fit its field");
+    if (GenResult r = image.Write(0, head, sizeof head); !r) return r;
+    if (layout.countryCount > 0xFFFF) return GenResult::Data("Header: country count does not fit its field");
     uint8_t block[5];
     PutU16(block, layout.countryCount);
     PutU24(block + 2, layout.countryStart);
-    if (ImageResult r = image.Write(kCountryRefBlock, block, sizeof block); !r) return r;
+    if (GenResult r = image.Write(kCountryRefBlock, block, sizeof block); !r) return r;
     for (int s : {kSectionApt, kSectionVor}) {
         const SectionDescriptor& d = layout.sections[s];
         uint8_t tail[6];
         PutU24(tail, d.gridIndexStart);
         PutU24(tail + 3, d.recordsStart);
-        if (ImageResult r = image.Write(d.infoStart + kTail, tail, sizeof tail); !r) return r;
+        if (GenResult r = image.Write(d.infoStart + kTail, tail, sizeof tail); !r) return r;
     }
     const uint32_t end = layout.ImageEnd();
     if (geoStart) *geoStart = end;
-    if (!input.geo) return ImageResult::Ok();
-    if (input.geo->count > 0xFFFF) return ImageResult::Data("Header: GEO record count does not fit its field");
+    if (!input.geo) return GenResult::Ok();
+    if (input.geo->count > 0xFFFF) return GenResult::Data("Header: GEO record count does not fit its field");
     layout.appendedLength = kGeoRecordSize * input.geo->count;
     PutU16(block, input.geo->count);
     PutU24(block + 2, end);
     return image.Write(kImage89GeoBlock, block, sizeof block);
 }
 
-ImageResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) {
+GenResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) {
     const uint64_t fileLength = image.FileLength();
     if (fileLength < kDataStart) return DamagedImage(StringFormatC("%s is too short for an image", image.Path().c_str()));
-    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> ImageResult {
-        if (start + length <= fileLength) return ImageResult::Ok();
+    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> GenResult {
+        if (start + length <= fileLength) return GenResult::Ok();
         return DamagedImage(StringFormatC("%s at %llx lies outside the file", what, static_cast<unsigned long long>(start)));
     };
     *layout = ImageLayout(ImageParams89);
@@ -205,7 +205,7 @@ ImageResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t*
     *suaBlock = kAbsent24;
     layout->countryCount = image.ReadU16(kCountryRefBlock);
     layout->countryStart = image.ReadU24(kCountryRefBlock + 2);
-    if (ImageResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount, "country table"); !r) {
+    if (GenResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount, "country table"); !r) {
         return r;
     }
     layout->namesStart = layout->detailStart = layout->countryStart + kCountryRecordSize * layout->countryCount;
@@ -217,17 +217,17 @@ ImageResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t*
         d.cityIndexStart = d.facilityIndexStart = d.recordsStart;
         d.cellsStart = d.gridIndexStart + 2 * d.recordCount;
         // The readers of the shared record code look up to 16 bytes into a record.
-        if (ImageResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount + 16, "records"); !r) {
+        if (GenResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount + 16, "records"); !r) {
             return r;
         }
-        if (ImageResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "latitude index"); !r) return r;
+        if (GenResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "latitude index"); !r) return r;
     }
     uint32_t count = 0;
     uint32_t start = 0;
     if (GeoSection89(image, &count, &start)) {
-        if (ImageResult r = inside(start, uint64_t{kGeoRecordSize} * count, "GEO section"); !r) return r;
+        if (GenResult r = inside(start, uint64_t{kGeoRecordSize} * count, "GEO section"); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 bool GeoSection89(const Image& image, uint32_t* count, uint32_t* start) {

@@ -27,9 +27,9 @@ constexpr uint32_t kAbsent89 = 0x1FFFFF;
 std::string PartNumberText89(const std::string& title);
 
 // 10 bytes: position, afuel bits 1-3, elevation code, country index, ident.
-ImageResult EncodeAptRecord89(const ImageParams& params, const AptRecordInput& in, uint8_t* out);
+GenResult EncodeAptRecord89(const ImageParams& params, const AptRecordInput& in, uint8_t* out);
 // 9 bytes: position, vdme bits 1-2, ident, country index, frequency byte.
-ImageResult EncodeVorRecord89(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
+GenResult EncodeVorRecord89(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
 // The elevation an APT record holds (code - 500) x 10.
 int32_t AptElevation89(const uint8_t* record);
 
@@ -54,9 +54,9 @@ struct Header89Input {
 // Writes the header (sumcheck byte 0), the country reference block, the APT and VOR tails and,
 // with GEO data, the GEO block of the section placed at the image end (the layout's appended
 // length then holds it).
-ImageResult WriteImageHeader89(Image& image, const Header89Input& input, uint32_t* geoStart);
+GenResult WriteImageHeader89(Image& image, const Header89Input& input, uint32_t* geoStart);
 
 // The layout of an image read back; tables outside the file are a damaged image.
-ImageResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock);
+GenResult ReadImageLayout89(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock);
 // The GEO section of an image read back: its count and start (false when it has none).
 bool GeoSection89(const Image& image, uint32_t* count, uint32_t* start);

@@ -88,8 +88,8 @@ public:
     void U24(uint32_t at, uint32_t value, const char* what) {
         if (!result_) return;
         if (value > 0xFFFFFF) {
-            result_ = ImageResult::Data(StringFormatC("Header: %s %lx does not fit its 24-bit field", what,
-                                                      static_cast<unsigned long>(value)));
+            result_ = GenResult::Data(StringFormatC("Header: %s %lx does not fit its 24-bit field", what,
+                                                    static_cast<unsigned long>(value)));
             return;
         }
         result_ = image_.WriteU24(at, value);
@@ -97,17 +97,17 @@ public:
     void U16(uint32_t at, uint32_t value, const char* what) {
         if (!result_) return;
         if (value > 0xFFFF) {
-            result_ = ImageResult::Data(StringFormatC("Header: %s %u does not fit its 16-bit field (limit 65535)", what,
-                                                      value));
+            result_ = GenResult::Data(StringFormatC("Header: %s %u does not fit its 16-bit field (limit 65535)", what,
+                                                    value));
             return;
         }
         result_ = image_.WriteU16(at, value);
     }
-    const ImageResult& Result() const { return result_; }
+    const GenResult& Result() const { return result_; }
 
 private:
     Image& image_;
-    ImageResult result_ = ImageResult::Ok();
+    GenResult result_ = GenResult::Ok();
 };
 
 }  // namespace
@@ -131,7 +131,7 @@ std::string PartNumberText90(const std::string& label, bool airspace) {
     return label + "006-D000" + (airspace ? "9-XX" : "4-02");
 }
 
-ImageResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_t* suaPosition) {
+GenResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_t* suaPosition) {
     ImageLayout& layout = image.Layout();
     layout.Compute();
     const uint32_t end = layout.ImageEnd();
@@ -142,13 +142,13 @@ ImageResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_
     for (uint32_t i = 0; i < 3; ++i) PutDate(head + kCycleOffset + 2 + kDateSize * i, input.date);
     PackPartNumber(head + kPartNumberOffset, PartNumberText90(input.label, airspace));
     PutU16(head + kPointerBlock, kCountryRefBlock);
-    if (layout.namesStart > 0xFFFFFF) return ImageResult::Data("Header: names table start does not fit its field");
+    if (layout.namesStart > 0xFFFFFF) return GenResult::Data("Header: names table start does not fit its field");
     PutU24(head + kPointerBlock + kPtrNames, layout.namesStart);
     for (int s = 0; s < kSectionCount; ++s) PutU24(head + kPointerBlock + kPtrInfoApt + 3 * s, layout.sections[s].infoStart);
     PutU24(head + kSuaPointer, airspace ? kImage90SuaBlock : kAbsent90);
     PutU24(head + kSparePointers, kAbsent90);
     PutU24(head + kSparePointers + 3, kAbsent90);
-    if (ImageResult r = image.Write(0, head, sizeof head); !r) return r;
+    if (GenResult r = image.Write(0, head, sizeof head); !r) return r;
 
     Fields f(image);
     f.U16(kCountryRefBlock, layout.countryCount, "country count");
@@ -173,15 +173,15 @@ ImageResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_
     const AppendedPositions placed = PlaceAppendedSections(layout, nullptr, input.sua);
     if (suaPosition) *suaPosition = placed.sua;
     uint8_t block[23];
-    if (ImageResult r = EncodeSuaBlock(*input.sua, end, block); !r) return r;
+    if (GenResult r = EncodeSuaBlock(*input.sua, end, block); !r) return r;
     return image.Write(kImage90SuaBlock, block, sizeof block);
 }
 
-ImageResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) {
+GenResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) {
     const uint64_t fileLength = image.FileLength();
     if (fileLength < kCountryStartXl) return DamagedImage(StringFormatC("%s is too short for an image", image.Path().c_str()));
-    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> ImageResult {
-        if (start + length <= fileLength) return ImageResult::Ok();
+    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> GenResult {
+        if (start + length <= fileLength) return GenResult::Ok();
         return DamagedImage(StringFormatC("%s at %llx lies outside the file", what, static_cast<unsigned long long>(start)));
     };
     const uint32_t sua = image.ReadU24(kSuaPointer);
@@ -199,7 +199,7 @@ ImageResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t*
     }
     layout->countryCount = image.ReadU16(kCountryRefBlock);
     layout->countryStart = image.ReadU24(kCountryRefBlock + 2);
-    if (ImageResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount, "country table"); !r) {
+    if (GenResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount, "country table"); !r) {
         return r;
     }
     layout->namesStart = image.ReadU24(kPointerBlock + kPtrNames);
@@ -225,17 +225,17 @@ ImageResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t*
         } else {
             d.cityIndexStart = d.facilityIndexStart = d.recordsStart;
         }
-        if (ImageResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount, "records"); !r) return r;
-        if (ImageResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "latitude index"); !r) return r;
-        if (ImageResult r = inside(d.cityIndexStart, 2ull * d.cityCount, "city index"); !r) return r;
-        if (ImageResult r = inside(d.facilityIndexStart, 2ull * d.cityCount, "facility index"); !r) return r;
+        if (GenResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount, "records"); !r) return r;
+        if (GenResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "latitude index"); !r) return r;
+        if (GenResult r = inside(d.cityIndexStart, 2ull * d.cityCount, "city index"); !r) return r;
+        if (GenResult r = inside(d.facilityIndexStart, 2ull * d.cityCount, "facility index"); !r) return r;
     }
     // The rwy/com table ends where the first kind's area begins.
     const SectionDescriptor& apt = layout->sections[kSectionApt];
     const uint32_t detailEnd = apt.params->hasNames ? apt.facilityIndexStart : apt.recordsStart;
     if (detailEnd < layout->detailStart) return DamagedImage("the rwy/com table bounds are out of order");
     layout->detailLength = detailEnd - layout->detailStart;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 uint32_t SumcheckChunks90(uint32_t imageEnd) { return imageEnd / kImage90Chunk + 1; }

@@ -47,11 +47,11 @@ struct Header90Input {
 // each kind's tail of its information area and, with airspace, the SUA reference block of the
 // section placed at the image end (the layout's appended length then grows by it); without,
 // the 421 zero bytes at 1113. A start or count that does not fit its field is an error naming it.
-ImageResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_t* suaPosition);
+GenResult WriteImageHeader90(Image& image, const Header90Input& input, uint32_t* suaPosition);
 
 // The layout of an image read back: the fixed layout by its SUA pointer, the counts and starts
 // of its tails; pointers outside the file are a damaged image.
-ImageResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock);
+GenResult ReadImageLayout90(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock);
 
 // The chunk count n of an image end: end / 0x40000 + 1.
 uint32_t SumcheckChunks90(uint32_t imageEnd);

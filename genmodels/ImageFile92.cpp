@@ -25,14 +25,14 @@ void PutDate(uint8_t* p, const ImageDate& d) {
     PutU16(p + 2, static_cast<uint32_t>(d.year));
 }
 
-ImageResult PutPointer(uint8_t* p, uint32_t value, const char* what) {
+GenResult PutPointer(uint8_t* p, uint32_t value, const char* what) {
     if (value >= kAbsent24) {
-        return ImageResult::Data(StringFormatC("Header: %s %lx does not fit its field (limit %lx)", what,
-                                               static_cast<unsigned long>(value),
-                                               static_cast<unsigned long>(kAbsent24 - 1)));
+        return GenResult::Data(StringFormatC("Header: %s %lx does not fit its field (limit %lx)", what,
+                                             static_cast<unsigned long>(value),
+                                             static_cast<unsigned long>(kAbsent24 - 1)));
     }
     PutU24(p, value);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ std::string ImageLabel92(const std::string& title) {
 
 std::string PartNumberText92(const std::string& label) { return label + "006-D0011-03"; }
 
-ImageResult WriteImageHeader92(Image& image, const Header92Input& input, AppendedPositions* positions) {
+GenResult WriteImageHeader92(Image& image, const Header92Input& input, AppendedPositions* positions) {
     const ImageParams& p = image.Params();
     ImageLayout& layout = image.Layout();
     layout.Compute();
@@ -80,7 +80,7 @@ ImageResult WriteImageHeader92(Image& image, const Header92Input& input, Appende
     std::memset(head + p.packetCountOffset + 3, 0xFF, p.pointerBlockOffset - p.packetCountOffset - 3);
     uint8_t* ptr = head + p.pointerBlockOffset;
     PutU16(ptr + kPtrDataStart, p.dataStart);
-    if (ImageResult r = PutPointer(ptr + kPtrNames, layout.namesStart, "names text start"); !r) return r;
+    if (GenResult r = PutPointer(ptr + kPtrNames, layout.namesStart, "names text start"); !r) return r;
     for (int s = 0; s < kSectionCount; ++s) PutU24(ptr + kPtrInfoApt + 3 * s, layout.sections[s].infoStart);
     PutU24(ptr + kPtrFifth, kAbsent24);
     PutU24(ptr + kPtrFssBlockA, input.tcc ? p.fssBlockA : kAbsent24);
@@ -88,18 +88,18 @@ ImageResult WriteImageHeader92(Image& image, const Header92Input& input, Appende
     PutU24(ptr + kPtrSuaBlock, input.sua ? p.suaBlock : kAbsent24);
     PutU24(ptr + kPtrSpare1, kAbsent24);
     PutU24(ptr + kPtrSpare2, kAbsent24);
-    if (ImageResult r = image.Write(0, head, sizeof head); !r) return r;
+    if (GenResult r = image.Write(0, head, sizeof head); !r) return r;
 
     // Data-start block: the country count and table start.
     uint8_t dataBlock[5];
-    if (layout.countryCount > 0xFFFF) return ImageResult::Data("Header: country count does not fit its field");
+    if (layout.countryCount > 0xFFFF) return GenResult::Data("Header: country count does not fit its field");
     PutU16(dataBlock, layout.countryCount);
     PutU24(dataBlock + 2, layout.countryStart);
-    if (ImageResult r = image.Write(p.dataStart, dataBlock, sizeof dataBlock); !r) return r;
+    if (GenResult r = image.Write(p.dataStart, dataBlock, sizeof dataBlock); !r) return r;
 
     uint8_t vlr[3];
-    if (ImageResult r = PutPointer(vlr, layout.detailStart, "VLR start"); !r) return r;
-    if (ImageResult r = image.Write(layout.sections[kSectionApt].infoStart + kImage92VlrPointer, vlr, sizeof vlr); !r) {
+    if (GenResult r = PutPointer(vlr, layout.detailStart, "VLR start"); !r) return r;
+    if (GenResult r = image.Write(layout.sections[kSectionApt].infoStart + kImage92VlrPointer, vlr, sizeof vlr); !r) {
         return r;
     }
     return WriteSectionBlocks(image, input.tcc, input.sua, placed);

@@ -41,4 +41,4 @@ struct Header92Input {
 // pointer and name-index blocks of the four sections and the FSS, TCC and SUA header blocks.
 // Bytes 98-239 and unused fixed-area bytes keep the pre-fill. A value that does not fit its
 // field is an error naming it.
-ImageResult WriteImageHeader92(Image& image, const Header92Input& input, AppendedPositions* positions);
+GenResult WriteImageHeader92(Image& image, const Header92Input& input, AppendedPositions* positions);

@@ -16,12 +16,12 @@
 namespace {
 
 bool DecodeEntry(const IsamImageSource& source, const uint8_t* record, uint32_t* offset, RwyComEntry90* entry,
-                 ImageResult* result) {
+                 GenResult* result) {
     if (!AptEntryOffset92(record, offset)) return false;
     const ImageLayout& layout = source.Layout();
     const uint8_t* table = source.At(layout.detailStart, layout.detailLength);
     *result = table ? DecodeRwyComEntry90(table, layout.detailLength, *offset, (record[5] & kAptHasComms92) != 0, entry)
-                    : ImageResult::Data("the rwy/com table lies outside the file");
+                    : GenResult::Data("the rwy/com table lies outside the file");
     return true;
 }
 
@@ -31,7 +31,7 @@ void LoadTables90(const IsamImageSource& source, uint32_t n, AirportTables* tabl
     const uint8_t* record = StartAirportTables(source, n, tables);
     uint32_t offset = 0;
     RwyComEntry90 entry;
-    ImageResult decoded = ImageResult::Ok();
+    GenResult decoded = GenResult::Ok();
     if (!DecodeEntry(source, record, &offset, &entry, &decoded)) return SummaryRunwayLine(record, tables);
     if (!decoded) tables->error = decoded.text;
     for (const DetailRunway& w : entry.runways) {
@@ -53,7 +53,7 @@ void LoadTables90(const IsamImageSource& source, uint32_t n, AirportTables* tabl
 bool EntrySpan90(const IsamImageSource& source, const uint8_t* record, uint32_t* from, uint32_t* to) {
     uint32_t offset = 0;
     RwyComEntry90 entry;
-    ImageResult decoded = ImageResult::Ok();
+    GenResult decoded = GenResult::Ok();
     if (!DecodeEntry(source, record, &offset, &entry, &decoded)) return false;
     *from = *to = 0;
     if (offset >= source.Layout().detailLength) return true;

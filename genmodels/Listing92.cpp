@@ -25,9 +25,9 @@ void LoadTables(const IsamImageSource& source, uint32_t n, AirportTables* tables
     const ImageLayout& layout = source.Layout();
     VlrEntry92 entry;
     const uint8_t* table = source.At(layout.detailStart, layout.detailLength);
-    const ImageResult decoded = table ? DecodeVlrEntry92(table, layout.detailLength, offset, true,
-                                                         (record[5] & kAptHasComms92) != 0, &entry)
-                                      : ImageResult::Data("the VLR table lies outside the file");
+    const GenResult decoded = table ? DecodeVlrEntry92(table, layout.detailLength, offset, true,
+                                                       (record[5] & kAptHasComms92) != 0, &entry)
+                                      : GenResult::Data("the VLR table lies outside the file");
     if (!decoded) tables->error = decoded.text;
     for (const VlrRunway92& w : entry.runways) {
         RunwayEntry& r = tables->runways[tables->runwayCount++];

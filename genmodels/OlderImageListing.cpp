@@ -110,7 +110,7 @@ void OlderImageListing::Open(OperationContext& c) {
     if (!source_ || loadedName_ != c.imageName) {
         Close();
         source_ = std::make_unique<IsamImageSource>(c.image->Params());
-        ImageResult r = source_->Load(*c.image);
+        GenResult r = source_->Load(*c.image);
         if (r) r = family_.checkRecords(*source_);
         loadedName_ = c.imageName;
         if (!r) {

@@ -20,7 +20,7 @@ struct AirportTables;
 
 struct OlderListingFamily {
     // The record checks of Create ISAM, run when the image is opened.
-    ImageResult (*checkRecords)(const IsamImageSource& source);
+    GenResult (*checkRecords)(const IsamImageSource& source);
     // The airport's runway and frequency lines (null: the family's airports have none).
     void (*loadTables)(const IsamImageSource& source, uint32_t airport, AirportTables* tables);
     // The bytes of the airport's rwy/com entry in the table: [*from, *to); false when it has none.

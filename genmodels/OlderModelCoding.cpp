@@ -35,11 +35,11 @@ void PositionKeys(const uint8_t* record, int32_t* lat, int32_t* lon) {
     if (*lon < 0) *lon = static_cast<int32_t>(static_cast<uint32_t>(*lon) | kLowKeyBits);
 }
 
-ImageResult OlderIdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket) {
+GenResult OlderIdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket) {
     return IdentBucket(section, ident, bucket);
 }
 
-ImageResult PackOlderIdent(const SectionParams& section, const std::string& ident, uint8_t* record) {
+GenResult PackOlderIdent(const SectionParams& section, const std::string& ident, uint8_t* record) {
     return PackIdentCode(section, ident, record);
 }
 
@@ -66,17 +66,17 @@ std::string UnpackCountryName92(const uint8_t* table, uint32_t count, uint32_t n
     return name + "-" + id;
 }
 
-ImageResult PackNameFields(const ImageParams& params, const SectionParams& section, const NamePosition& facility,
-                           const NamePosition& city, uint32_t countryIndex, uint8_t* record,
-                           const std::string& ident) {
+GenResult PackNameFields(const ImageParams& params, const SectionParams& section, const NamePosition& facility,
+                         const NamePosition& city, uint32_t countryIndex, uint8_t* record,
+                         const std::string& ident) {
     if (countryIndex >= kMaxCountries) {
-        return ImageResult::Data(StringFormatC("%s \"%s\": country index %u does not fit its byte (limit %u)",
-                                               section.name, TrimmedIdent(ident).c_str(), countryIndex,
-                                               kMaxCountries - 1));
+        return GenResult::Data(StringFormatC("%s \"%s\": country index %u does not fit its byte (limit %u)",
+                                             section.name, TrimmedIdent(ident).c_str(), countryIndex,
+                                             kMaxCountries - 1));
     }
     record[section.countryByte] = static_cast<uint8_t>(countryIndex);
-    if (!section.hasNames) return ImageResult::Ok();
-    if (ImageResult r = PutNamePointer(params, section, NameField::Facility, facility, record, ident); !r) return r;
+    if (!section.hasNames) return GenResult::Ok();
+    if (GenResult r = PutNamePointer(params, section, NameField::Facility, facility, record, ident); !r) return r;
     return PutNamePointer(params, section, NameField::City, city, record, ident);
 }
 

@@ -15,9 +15,9 @@ constexpr uint32_t kVlrOffsetLimit92 = 1u << 18;
 // 18 bytes: position, afuel bits 1-5, the table flags, elevation code, names, country, ident,
 // and bytes 16-17 the VLR offset (bits 16-17 in byte 8) or, for a brief airport, the longest
 // runway's summary. A VLR offset beyond 18 bits is an error naming the airport.
-ImageResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in, uint8_t tableFlags, uint8_t* out);
+GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in, uint8_t tableFlags, uint8_t* out);
 // 14 bytes: position, vdme bits 0-2, names, country, ident, the frequency byte.
-ImageResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
+GenResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
 
 // The VLR offset of an APT record (bits 16-17 from byte 8).
 uint32_t AptVlrOffset92(const uint8_t* record);

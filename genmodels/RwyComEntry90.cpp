@@ -37,44 +37,44 @@ int32_t FrequencyTypeOf90(uint32_t code) {
     return static_cast<int32_t>(((code & kCodeHighBit) ? kTypeHighBit : 0) + (low == 0 ? 0 : low + 2));
 }
 
-ImageResult FrequencyItems90(int32_t asno, const std::vector<DetailFrequency>& frequencies,
-                             std::vector<FrequencyItem90>* items) {
+GenResult FrequencyItems90(int32_t asno, const std::vector<DetailFrequency>& frequencies,
+                           std::vector<FrequencyItem90>* items) {
     items->clear();
     for (const DetailFrequency& f : frequencies) {
         if (items->size() >= kMaxDetailFrequencies) break;
         FrequencyItem90 item;
         if (!FrequencyItemOf90(f, &item)) continue;
         if (f.freq < kFrequencyBase || item.offset >= kOffsetLimit) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: frequency %d lies outside 108.00 to 148.95 MHz",
-                                                   static_cast<unsigned>(asno), f.freq));
+            return GenResult::Data(StringFormatC("APT=0x%x: frequency %d lies outside 108.00 to 148.95 MHz",
+                                                 static_cast<unsigned>(asno), f.freq));
         }
         if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult EncodeRwyComEntry90(int32_t asno, const std::vector<DetailRunway>& runways,
-                                const std::vector<FrequencyItem90>& items, std::vector<uint8_t>* entry) {
+GenResult EncodeRwyComEntry90(int32_t asno, const std::vector<DetailRunway>& runways,
+                              const std::vector<FrequencyItem90>& items, std::vector<uint8_t>* entry) {
     // At most the first 80 runways; a copy only when there are more.
     const bool cut = runways.size() > kMaxDetailRunways;
     const std::vector<DetailRunway> first80 =
         cut ? std::vector<DetailRunway>(runways.begin(), runways.begin() + kMaxDetailRunways) : std::vector<DetailRunway>();
-    if (ImageResult r = EncodeVlrEntry92(asno, cut ? first80 : runways, {}, entry); !r) return r;
+    if (GenResult r = EncodeVlrEntry92(asno, cut ? first80 : runways, {}, entry); !r) return r;
     for (size_t i = 0; i < items.size(); ++i) {
         const FrequencyItem90& f = items[i];
         entry->push_back(static_cast<uint8_t>(f.offset));
         entry->push_back(static_cast<uint8_t>((f.code << 4) | ((f.offset >> 8) & 15) |
                                               (i + 1 < items.size() ? kMoreFollows : 0)));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t offset, bool frequencies,
-                                RwyComEntry90* out) {
+GenResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t offset, bool frequencies,
+                              RwyComEntry90* out) {
     out->runways.clear();
     out->frequencies.clear();
     VlrEntry92 entry;
-    if (ImageResult r = DecodeVlrEntry92(table, length, offset, true, false, &entry); !r) return r;
+    if (GenResult r = DecodeVlrEntry92(table, length, offset, true, false, &entry); !r) return r;
     uint32_t at = offset;
     for (const VlrRunway92& w : entry.runways) {
         at += RunwayItemLength(w.rsl, w.rw);
@@ -83,9 +83,9 @@ ImageResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t 
     bool more = frequencies;
     while (more) {
         if (out->frequencies.size() >= kMaxDetailFrequencies) {
-            return ImageResult::Data(StringFormatC("a frequency list goes on beyond %u items", kMaxDetailFrequencies));
+            return GenResult::Data(StringFormatC("a frequency list goes on beyond %u items", kMaxDetailFrequencies));
         }
-        if (at > length || length - at < 2) return ImageResult::Data("a frequency list runs past the rwy/com table");
+        if (at > length || length - at < 2) return GenResult::Data("a frequency list runs past the rwy/com table");
         FrequencyItem90 f;
         f.offset = table[at] | (static_cast<uint32_t>(table[at + 1] & 15) << 8);
         f.code = (table[at + 1] >> 4) & 7;
@@ -94,5 +94,5 @@ ImageResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t 
         out->frequencies.push_back(f);
     }
     out->length = at - offset;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

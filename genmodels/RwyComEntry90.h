@@ -24,12 +24,12 @@ int32_t FrequencyTypeOf90(uint32_t code);
 
 // The airport's items: its frequencies mapped, equal items once, at most 80; a frequency whose
 // offset does not fit 12 bits is an error naming the airport.
-ImageResult FrequencyItems90(int32_t asno, const std::vector<DetailFrequency>& frequencies,
-                             std::vector<FrequencyItem90>* items);
+GenResult FrequencyItems90(int32_t asno, const std::vector<DetailFrequency>& frequencies,
+                           std::vector<FrequencyItem90>* items);
 
 // The entry: the runway items (the default runway when there is none), then the frequency items.
-ImageResult EncodeRwyComEntry90(int32_t asno, const std::vector<DetailRunway>& runways,
-                                const std::vector<FrequencyItem90>& items, std::vector<uint8_t>* entry);
+GenResult EncodeRwyComEntry90(int32_t asno, const std::vector<DetailRunway>& runways,
+                              const std::vector<FrequencyItem90>& items, std::vector<uint8_t>* entry);
 
 struct RwyComEntry90 {
     std::vector<DetailRunway> runways;  // rflags -1, rpic the picture word
@@ -39,5 +39,5 @@ struct RwyComEntry90 {
 
 // Decodes the entry at `offset` of a table of `length` bytes (frequency items when
 // `frequencies`); items past the table or more than 80 of a kind are errors.
-ImageResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t offset, bool frequencies,
-                                RwyComEntry90* out);
+GenResult DecodeRwyComEntry90(const uint8_t* table, uint32_t length, uint32_t offset, bool frequencies,
+                              RwyComEntry90* out);

@@ -41,14 +41,14 @@ bool NeedsVlrEntry92(const std::vector<DetailRunway>& runways, const std::vector
     return !frequencies.empty() || (!runways.empty() && runways.front().rw != 0);
 }
 
-ImageResult EncodeVlrEntry92(int32_t asno, const std::vector<DetailRunway>& runways,
-                             const std::vector<DetailFrequency>& frequencies, std::vector<uint8_t>* entry) {
+GenResult EncodeVlrEntry92(int32_t asno, const std::vector<DetailRunway>& runways,
+                           const std::vector<DetailFrequency>& frequencies, std::vector<uint8_t>* entry) {
     entry->clear();
     const std::vector<DetailRunway>& list = RunwaysOrPlaceholder(runways);
     if (list.size() > kMaxDetailRunways || frequencies.size() > kMaxDetailFrequencies) {
-        return ImageResult::Data(StringFormatC("APT=0x%x: %zu runways and %zu frequencies (limit %u each)",
-                                               static_cast<unsigned>(asno), list.size(), frequencies.size(),
-                                               kMaxDetailRunways));
+        return GenResult::Data(StringFormatC("APT=0x%x: %zu runways and %zu frequencies (limit %u each)",
+                                             static_cast<unsigned>(asno), list.size(), frequencies.size(),
+                                             kMaxDetailRunways));
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const DetailRunway& r = list[i];
@@ -61,38 +61,38 @@ ImageResult EncodeVlrEntry92(int32_t asno, const std::vector<DetailRunway>& runw
         if (rw & kLongDesignator) entry->push_back(static_cast<uint8_t>(rw >> 8));
         if (diagram) PutU32(*entry, diagram);
     }
-    if (ImageResult r = AppendFrequencyItems(frequencies, asno, entry); !r) return r;
+    if (GenResult r = AppendFrequencyItems(frequencies, asno, entry); !r) return r;
     if (entry->size() > kMaxVlrEntry92) {
-        return ImageResult::Data(StringFormatC("APT=0x%x: code_rwcom b=%zu is too big (limit %u bytes)",
-                                               static_cast<unsigned>(asno), entry->size(), kMaxVlrEntry92));
+        return GenResult::Data(StringFormatC("APT=0x%x: code_rwcom b=%zu is too big (limit %u bytes)",
+                                             static_cast<unsigned>(asno), entry->size(), kMaxVlrEntry92));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult DecodeVlrEntry92(const uint8_t* table, uint32_t length, uint32_t offset, bool runways, bool frequencies,
-                             VlrEntry92* out) {
+GenResult DecodeVlrEntry92(const uint8_t* table, uint32_t length, uint32_t offset, bool runways, bool frequencies,
+                           VlrEntry92* out) {
     out->runways.clear();
     out->frequencies.clear();
-    if (offset > length) return ImageResult::Data(StringFormatC("VLR offset %x lies past the table", offset));
+    if (offset > length) return GenResult::Data(StringFormatC("VLR offset %x lies past the table", offset));
     uint32_t at = offset;
     auto left = [&](uint32_t n) { return at <= length && n <= length - at; };
     bool more = runways;
     while (more) {
         if (out->runways.size() >= kMaxDetailRunways) {
-            return ImageResult::Data(StringFormatC("a runway list goes on beyond %u runways", kMaxDetailRunways));
+            return GenResult::Data(StringFormatC("a runway list goes on beyond %u runways", kMaxDetailRunways));
         }
-        if (!left(3)) return ImageResult::Data("a runway list runs past the VLR table");
+        if (!left(3)) return GenResult::Data("a runway list runs past the VLR table");
         VlrRunway92 w;
         w.length = table[at];
         w.rsl = table[at + 1];
         w.rw = table[at + 2];
         at += 3;
         if (w.rw & kLongDesignator) {
-            if (!left(1)) return ImageResult::Data("a runway list runs past the VLR table");
+            if (!left(1)) return GenResult::Data("a runway list runs past the VLR table");
             w.rw |= static_cast<uint32_t>(table[at++]) << 8;
         }
         if (w.rsl & kDiagramFollows) {
-            if (!left(4)) return ImageResult::Data("a runway list runs past the VLR table");
+            if (!left(4)) return GenResult::Data("a runway list runs past the VLR table");
             w.diagram = GetU32(table + at);
             at += 4;
         }
@@ -100,8 +100,8 @@ ImageResult DecodeVlrEntry92(const uint8_t* table, uint32_t length, uint32_t off
         out->runways.push_back(w);
     }
     if (frequencies) {
-        if (ImageResult r = ReadFrequencyItems(table, length, &at, &out->frequencies); !r) return r;
+        if (GenResult r = ReadFrequencyItems(table, length, &at, &out->frequencies); !r) return r;
     }
     out->length = at - offset;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -29,8 +29,8 @@ bool NeedsVlrEntry92(const std::vector<DetailRunway>& runways, const std::vector
 
 // The entry of an airport (the default runway item when it has none). An entry over 1024 bytes
 // or a frequency outside the code's range is an error naming the airport.
-ImageResult EncodeVlrEntry92(int32_t asno, const std::vector<DetailRunway>& runways,
-                             const std::vector<DetailFrequency>& frequencies, std::vector<uint8_t>* entry);
+GenResult EncodeVlrEntry92(int32_t asno, const std::vector<DetailRunway>& runways,
+                           const std::vector<DetailFrequency>& frequencies, std::vector<uint8_t>* entry);
 
 // The runway record fields of a runway item read back: length x 100, rsl and 0x7F, rflags -1,
 // the designator as stored and the picture word in rpic.
@@ -45,5 +45,5 @@ struct VlrEntry92 {
 // Decodes an entry at `offset` of a table of `length` bytes: runway items when `runways`,
 // communication items when `frequencies`. Items that run past the table, or more than 80 of a
 // kind, are errors.
-ImageResult DecodeVlrEntry92(const uint8_t* table, uint32_t length, uint32_t offset, bool runways, bool frequencies,
-                             VlrEntry92* out);
+GenResult DecodeVlrEntry92(const uint8_t* table, uint32_t length, uint32_t offset, bool runways, bool frequencies,
+                           VlrEntry92* out);

@@ -3,9 +3,9 @@
 // (gen/api/ is all they include of gen/).
 #pragma once
 
+#include "gen/image/GenResult.h"
 #include "gen/image/Image.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageLayout.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/Sumcheck.h"

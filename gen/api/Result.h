@@ -3,4 +3,4 @@
 // they include of gen/).
 #pragma once
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"

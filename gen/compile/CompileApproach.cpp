@@ -78,34 +78,34 @@ bool FindAirportRecord(const std::string& identText, AptRecord* out) {
     return true;
 }
 
-ImageResult EndApproach(CompileSession& s, ApproachPart& a) {
+GenResult EndApproach(CompileSession& s, ApproachPart& a) {
     const bool complete = s.recordState == 3;
     s.recordState = 0;
-    if (!complete) return ImageResult::Compile(kErrIncomplete);
+    if (!complete) return GenResult::Compile(kErrIncomplete);
     a.block.current.pnsno = -1;
     a.block.approaches.push_back(a.block.current);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult AirportLine(CompileSession& s, ApproachPart& a, const char* line) {
+GenResult AirportLine(CompileSession& s, ApproachPart& a, const char* line) {
     s.recordStart = s.line;
-    if (s.recordState != 0) return ImageResult::Compile(kErrIncomplete);
+    if (s.recordState != 0) return GenResult::Compile(kErrIncomplete);
     const int32_t country = FindCountryFromIdent(line);
-    if (country < 0) return ImageResult::Compile(kErrCountry);
+    if (country < 0) return GenResult::Compile(kErrCountry);
     AptRecord airport{};
-    if (!FindAirportRecord(Field(line, 5, 5), &airport)) return ImageResult::Compile(kErrAptNotFound);
-    if (airport.acountry != country) return ImageResult::Compile(kErrAptCountry);
+    if (!FindAirportRecord(Field(line, 5, 5), &airport)) return GenResult::Compile(kErrAptNotFound);
+    if (airport.acountry != country) return GenResult::Compile(kErrAptCountry);
     a.block = AirportBlock();
     a.block.asno = airport.asno;
     a.sequence = 0;
     s.recordState = 1;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const char* line) {
+GenResult ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, const char* line) {
     if (s.recordState != 1) {
-        if (s.recordState == 0) return ImageResult::Compile(kErrIncomplete);
-        if (ImageResult r = EndApproach(s, a); !r) return r;
+        if (s.recordState == 0) return GenResult::Compile(kErrIncomplete);
+        if (GenResult r = EndApproach(s, a); !r) return r;
     }
     const char* colon = std::strchr(line, ':');
     const char* open = std::strchr(colon, '(');
@@ -120,17 +120,17 @@ ImageResult ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a
     p.ptyp = static_cast<int32_t>(std::strtol(open + 1, nullptr, 16));
     a.block.waypoints = 0;
     s.recordState = 2;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The record number of a local waypoint of the block, added to it when new.
-ImageResult LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& a, int kind, const std::string& ident,
-                          char* line, int32_t* number) {
+GenResult LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& a, int kind, const std::string& ident,
+                        char* line, int32_t* number) {
     const std::string lid = ident.substr(0, 5);
     for (const LwptRecord& l : a.block.locals) {
         if ((l.ltyp & 0xF0) == kind && std::string(l.lid, strnlen(l.lid, sizeof l.lid)) == lid) {
             *number = l.lsno;
-            return ImageResult::Ok();
+            return GenResult::Ok();
         }
     }
     int32_t frequency = 0;
@@ -141,12 +141,12 @@ ImageResult LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& 
             frequency = static_cast<int32_t>(std::strtol(close + 1, &end, 10)) * 10;
             if (*end == '.') frequency += static_cast<int32_t>(std::strtol(end + 1, nullptr, 10) % 10);
         }
-        if (!close || frequency == 0) return ImageResult::Compile(kErrNdbFrequency);
+        if (!close || frequency == 0) return GenResult::Compile(kErrNdbFrequency);
     }
     LwptRecord l{};
-    if (std::strlen(line) <= 18) return ImageResult::Compile(kErrCoordinate);
+    if (std::strlen(line) <= 18) return GenResult::Compile(kErrCoordinate);
     char* position = line + 18;
-    if (ImageResult r = ReadCoordinatePair(s, position, &l.llat, &l.llong, kLocalBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, position, &l.llat, &l.llong, kLocalBits); !r) return r;
     l.lsno = TakeSerial(c.nextSerial, kFileLwpt);
     l.laptno = a.block.asno;
     l.ltyp = kind;
@@ -154,7 +154,7 @@ ImageResult LocalWaypoint(OperationContext& c, CompileSession& s, ApproachPart& 
     std::memcpy(l.lid, lid.data(), lid.size());
     a.block.locals.push_back(l);
     *number = l.lsno;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 int32_t FindRunway(int32_t asno, const RunwayLookup& lookup) {
@@ -170,15 +170,15 @@ int32_t FindRunway(int32_t asno, const RunwayLookup& lookup) {
     return -1;
 }
 
-ImageResult WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a, char* line) {
-    if (s.recordState < 2) return ImageResult::Compile(kErrIncomplete);
+GenResult WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a, char* line) {
+    if (s.recordState < 2) return GenResult::Compile(kErrIncomplete);
     int32_t type = static_cast<int32_t>(std::strtol(line + 1, nullptr, 16)) & 0xFF;
     std::string ident = Field(line, 12, 6);
     int32_t country = -1;
     if (type < 0x80) {
         EncodeIdentDigits(ident.data());
         country = FindCountryFromIdent(line);
-        if (country < 0) return ImageResult::Compile(kErrCountry);
+        if (country < 0) return GenResult::Compile(kErrCountry);
     }
     int32_t number = -1;
     switch (type & 0xF0) {
@@ -207,18 +207,18 @@ ImageResult WaypointLine(OperationContext& c, CompileSession& s, ApproachPart& a
     }
     case 0xC0:
     case 0xE0:
-        if (ImageResult r = LocalWaypoint(c, s, a, type & 0xF0, ident, line, &number); !r) return r;
+        if (GenResult r = LocalWaypoint(c, s, a, type & 0xF0, ident, line, &number); !r) return r;
         break;
     default:
-        return ImageResult::Compile(kErrWaypointType);
+        return GenResult::Compile(kErrWaypointType);
     }
-    if (number < 0) return ImageResult::Compile(kErrWaypoint);
-    if (a.block.waypoints >= kMaxWaypoints) return ImageResult::Compile(kErrTooManyWaypoints);
+    if (number < 0) return GenResult::Compile(kErrWaypoint);
+    if (a.block.waypoints >= kMaxWaypoints) return GenResult::Compile(kErrTooManyWaypoints);
     a.block.current.pwtyp[a.block.waypoints] = type;
     a.block.current.pwrecno[a.block.waypoints] = number;
     ++a.block.waypoints;
     s.recordState = 3;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Deletes every record of the airport through its airport index.
@@ -306,13 +306,13 @@ bool CompileApproachText(OperationContext& c) {
         BatchUseFile<LwptRecord>();
         ReadSourceLine(s);
     }
-    ImageResult compiled = CompileRecordLines(
+    GenResult compiled = CompileRecordLines(
         c,
         [&](char* line) {
             if (StartsWith(line, "APT")) return AirportLine(s, a, line);
             if (IsApproachLine(line)) return ApproachLine(c, s, a, line);
             if (IsWaypointLine(line)) return WaypointLine(c, s, a, line);
-            return ImageResult::Compile(kErrLineFormat);
+            return GenResult::Compile(kErrLineFormat);
         },
         [](const char* next) { return StartsWith(next, "APT"); });
     if (compiled && s.recordState != 0) compiled = s.Note(EndApproach(s, a));

@@ -94,7 +94,7 @@ void GridBuilder::BucketRow(const CompileSession& s, int row) {
     }
 }
 
-ImageResult GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
+GenResult GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) {
     const int row = k / shape_.columns;
     const int column = k % shape_.columns;
     if (row != row_) BucketRow(s, row);
@@ -139,5 +139,5 @@ ImageResult GridBuilder::AddCell(OperationContext& c, CompileSession& s, int k) 
         any = any || count != 0;
     }
     if (any) s.files[kWorkG].Append(cell, shape_.cellSize);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

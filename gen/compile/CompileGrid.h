@@ -44,7 +44,7 @@ public:
     explicit GridBuilder(const GridShape& shape) : shape_(shape) {}
     // Builds and writes cell `k` (record numbers to work file R, the cell to G when any box
     // received a record). Error 24 when a limit is passed.
-    ImageResult AddCell(OperationContext& c, CompileSession& s, int k);
+    GenResult AddCell(OperationContext& c, CompileSession& s, int k);
 
 private:
     void BucketRow(const CompileSession& s, int row);

@@ -112,14 +112,14 @@ const char* CompileErrorMessage(int code) {
     return "unknown error";
 }
 
-ImageResult FieldTooLarge(const std::string& what, long long value, long long limit) {
-    return ImageResult::Compile(kErrFieldValue,
-                                StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
+GenResult FieldTooLarge(const std::string& what, long long value, long long limit) {
+    return GenResult::Compile(kErrFieldValue,
+                              StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
 }
 
-ImageResult FileTooLarge(const std::string& what, long long value, long long limit) {
-    return ImageResult::Compile(kErrFileTooLarge,
-                                StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
+GenResult FileTooLarge(const std::string& what, long long value, long long limit) {
+    return GenResult::Compile(kErrFileTooLarge,
+                              StringFormatC("%s %lld is beyond the limit %lld", what.c_str(), value, limit));
 }
 
 // ---- Work files ----------------------------------------------------------------------------
@@ -415,19 +415,19 @@ void CompileErrorText(OperationContext& c) {
     s.sourceFd = -1;
 }
 
-ImageResult CompileRecordLines(OperationContext& c, const std::function<ImageResult(char* line)>& dispatch,
-                               const std::function<bool(const char* line)>& startsRecord) {
+GenResult CompileRecordLines(OperationContext& c, const std::function<GenResult(char* line)>& dispatch,
+                             const std::function<bool(const char* line)>& startsRecord) {
     CompileSession& s = Session(c);
     while (s.haveLine) {
         if (char* line = ReadCompileLine(c)) {
-            if (ImageResult r = dispatch(line); !r) return s.Note(r);
+            if (GenResult r = dispatch(line); !r) return s.Note(r);
         }
         if (!ReadSourceLine(s)) break;
         const char* next = s.raw.c_str();
         while (*next == ' ' || *next == '\t') ++next;
         if (s.recordState != 0 && startsRecord(next)) break;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 bool EndCompileOperation(OperationContext& c) {
@@ -436,19 +436,19 @@ bool EndCompileOperation(OperationContext& c) {
 }
 
 bool CompileGridStep(OperationContext& c, GridBuilder& grid, int cells, const GridSummary& summary, bool empty,
-                     const std::function<ImageResult()>& write) {
+                     const std::function<GenResult()>& write) {
     CompileSession& s = Session(c);
     return CompileGridStep(c, [&](int cell) { return grid.AddCell(c, s, cell); }, cells, summary, empty, write);
 }
 
-bool CompileGridStep(OperationContext& c, const std::function<ImageResult(int cell)>& addCell, int cells,
-                     const GridSummary& summary, bool empty, const std::function<ImageResult()>& write) {
+bool CompileGridStep(OperationContext& c, const std::function<GenResult(int cell)>& addCell, int cells,
+                     const GridSummary& summary, bool empty, const std::function<GenResult()>& write) {
     CompileSession& s = Session(c);
     if (!s.gridStarted) {
         s.gridStarted = true;
         c.AddLine(summary());
         if (empty) {
-            s.Note(ImageResult::Compile(kErrNoData));
+            s.Note(GenResult::Compile(kErrNoData));
             CompileErrorText(c);
             return EndCompileOperation(c);
         }
@@ -481,23 +481,23 @@ std::string TrimmedText(const char* from, const char* to) {
     return std::string(from, static_cast<size_t>(to - from));
 }
 
-ImageResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits) {
+GenResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits) {
     s.coordinates.error = 0;
     text = ParseCoordinate(text, lat, bits, false, s.coordinates);
     text = ParseCoordinate(text, lon, bits, true, s.coordinates);
-    return s.coordinates.error ? ImageResult::Compile(kErrCoordinate) : ImageResult::Ok();
+    return s.coordinates.error ? GenResult::Compile(kErrCoordinate) : GenResult::Ok();
 }
 
-ImageResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out) {
+GenResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out) {
     const int32_t n = GetNameNumber(c, text);
     if (n < 0) {
         *out = 0xFFFFFFFFu;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const long long limit = static_cast<long long>((1u << s.nameBits) - 2);
     if (n > limit || n == 0xFFFF) return FieldTooLarge("name number", n, n == 0xFFFF ? 0xFFFE : limit);
     *out = static_cast<uint32_t>(n);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void PutNameNumber(const CompileSession& s, const AirspaceNameSlot& slot, uint8_t* record, uint32_t number) {

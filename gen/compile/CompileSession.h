@@ -13,7 +13,7 @@
 
 #include "common/CoordinateParse.h"
 #include "common/TextHelpers.h"
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/shell/OperationContext.h"
 
 class LineReader;
@@ -58,9 +58,9 @@ enum CompileError : int {
 const char* CompileErrorMessage(int code);
 
 // A "value too large for its field" error (23) whose detail line names the limit.
-ImageResult FieldTooLarge(const std::string& what, long long value, long long limit);
+GenResult FieldTooLarge(const std::string& what, long long value, long long limit);
 // A "compiled file too large for its format" error (24) whose detail line names the limit.
-ImageResult FileTooLarge(const std::string& what, long long value, long long limit);
+GenResult FileTooLarge(const std::string& what, long long value, long long limit);
 
 // Work files, by their use in the SUA compiler (the FSS/TCC compiler's use in brackets).
 enum WorkFileId : int {
@@ -185,7 +185,7 @@ public:
     }
     // Keeps a compiler's failure as the compilation's error unless one is kept already; the
     // result is given back.
-    const ImageResult& Note(const ImageResult& r) {
+    const GenResult& Note(const GenResult& r) {
         if (!r && error == kErrNone) {
             error = r.number;
             detail = r.text;
@@ -241,8 +241,8 @@ int32_t FindCountryFromIdent(const char* text);
 // ends, a line fails (the failure is kept in the session and given back), or (while a record is
 // open) a line arrives for which `startsRecord` is true; that line stays current for the next
 // call.
-ImageResult CompileRecordLines(OperationContext& c, const std::function<ImageResult(char* line)>& dispatch,
-                               const std::function<bool(const char* line)>& startsRecord);
+GenResult CompileRecordLines(OperationContext& c, const std::function<GenResult(char* line)>& dispatch,
+                             const std::function<bool(const char* line)>& startsRecord);
 
 // The grid phase, one cell per call: first the summary line (made at the first call only; error
 // 48 when `empty`), then the cell; after the last cell `write` makes the file. A failure is
@@ -251,10 +251,10 @@ ImageResult CompileRecordLines(OperationContext& c, const std::function<ImageRes
 class GridBuilder;
 using GridSummary = std::function<std::string()>;
 bool CompileGridStep(OperationContext& c, GridBuilder& grid, int cells, const GridSummary& summary, bool empty,
-                     const std::function<ImageResult()>& write);
+                     const std::function<GenResult()>& write);
 // The same with the cell builder given as a function of the cell number.
-bool CompileGridStep(OperationContext& c, const std::function<ImageResult(int cell)>& addCell, int cells,
-                     const GridSummary& summary, bool empty, const std::function<ImageResult()>& write);
+bool CompileGridStep(OperationContext& c, const std::function<GenResult(int cell)>& addCell, int cells,
+                     const GridSummary& summary, bool empty, const std::function<GenResult()>& write);
 
 // Ends the operation: the session's files closed, the session dropped. Always true.
 bool EndCompileOperation(OperationContext& c);
@@ -267,11 +267,11 @@ const char* MatchingParen(const char* open);
 std::string TrimmedText(const char* from, const char* to);
 // A latitude and a longitude of `bits` significant bits from `text`, which is moved past them;
 // error 11 when either is malformed.
-ImageResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits);
+GenResult ReadCoordinatePair(CompileSession& s, char*& text, int32_t* lat, int32_t* lon, int bits);
 
 // The name number of a text within the family's width (all ones for "<UNSET>"); error 23 when
 // it does not fit (all ones and 65535 read back as no name).
-ImageResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out);
+GenResult CompiledNameNumber(OperationContext& c, CompileSession& s, const std::string& text, uint32_t* out);
 // Stores a name number in a record's name slot.
 struct AirspaceNameSlot;
 void PutNameNumber(const CompileSession& s, const AirspaceNameSlot& slot, uint8_t* record, uint32_t number);

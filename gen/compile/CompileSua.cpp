@@ -90,7 +90,7 @@ int HexByte(const char*& p) {
 }
 
 // A height limit: feet (hundreds kept), or a named limit; error 14 when neither.
-ImageResult ParseLimit(const char* p, const char* agl, int* limit, bool* above) {
+GenResult ParseLimit(const char* p, const char* agl, int* limit, bool* above) {
     *above = false;
     if (std::isdigit(static_cast<unsigned char>(*p))) {
         const long feet = std::strtol(p, nullptr, 10);
@@ -100,33 +100,33 @@ ImageResult ParseLimit(const char* p, const char* agl, int* limit, bool* above) 
         *limit = static_cast<int>(feet / 100);
         const char* blank = std::strchr(p, ' ');
         *above = blank && StartsWith(blank, agl);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     for (int i = 0; i < 6; ++i) {
         if (StartsWith(p, kNamedLimits[i])) {
             *limit = kNamedLimitBase + i;
-            return ImageResult::Ok();
+            return GenResult::Ok();
         }
     }
-    return ImageResult::Compile(kErrHeightHeader);
+    return GenResult::Compile(kErrHeightHeader);
 }
 
-ImageResult CheckHeight(long feet, int* hundreds) {
+GenResult CheckHeight(long feet, int* hundreds) {
     if (feet < 0 || feet / 100 > kMaxHeight) {
         return FieldTooLarge("height (hundreds of feet)", feet / 100, kMaxHeight);
     }
     *hundreds = static_cast<int>(feet / 100);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Area header ---------------------------------------------------------------------------
 
-ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
+GenResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
     a.index = 0;
     s.coordinates.farLongitude = false;
     a.hasCheckLine = false;
     const int length = line[4] == 'a' ? 25 : 23;
-    if (length == 25 && s.recordLength == 23) return ImageResult::Compile(kErrOrder);
+    if (length == 25 && s.recordLength == 23) return GenResult::Compile(kErrOrder);
     s.recordLength = length;
     const AirspaceRecordLayout& layout = length == 25 ? *s.layoutA : *s.layoutB;
     std::memset(a.record, 0, sizeof a.record);
@@ -134,29 +134,29 @@ ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, 
     s.recordStart = s.line;
 
     char* open = std::strchr(line, '{');
-    if (!open) return ImageResult::Compile(kErrBrackets);
+    if (!open) return GenResult::Compile(kErrBrackets);
     const char* nameFrom = line + 6;
     while (*nameFrom == ' ' || *nameFrom == '\t') ++nameFrom;
     const std::string name = nameFrom < open ? TrimmedText(nameFrom, open) : std::string();
     char* close = std::strchr(open, '}');
-    if (!close) return ImageResult::Compile(kErrBrackets);
-    if (close - open < 3 || close[-2] != 'P') return ImageResult::Compile(kErrPriority);
+    if (!close) return GenResult::Compile(kErrBrackets);
+    if (close - open < 3 || close[-2] != 'P') return GenResult::Compile(kErrPriority);
     const int priority = close[-1] - '0';
     if (priority < 0 || priority > 3) {
         return FieldTooLarge("priority", close[-1] >= '0' && close[-1] <= '9' ? priority : close[-1], 3);
     }
     const std::string type = TrimmedText(open + 1, close - 2);
     const int code = SuaTypeCode(s.suaTypesB, length == 25, type);
-    if (code < 0) return ImageResult::Compile(kErrAirspaceType);
+    if (code < 0) return GenResult::Compile(kErrAirspaceType);
 
     const long lower = std::strtol(close + 2, nullptr, 10);
     int lowerHundreds = 0;
-    if (ImageResult r = CheckHeight(lower, &lowerHundreds); !r) return r;
+    if (GenResult r = CheckHeight(lower, &lowerHundreds); !r) return r;
     a.lowerFeet = static_cast<int32_t>(lower);
     const char* to = std::strstr(close - 2, " to ");
-    if (!to) return ImageResult::Compile(kErrToAbsent);
+    if (!to) return GenResult::Compile(kErrToAbsent);
     int upperHundreds = 0;
-    if (ImageResult r = CheckHeight(std::strtol(to + 4, nullptr, 10), &upperHundreds); !r) return r;
+    if (GenResult r = CheckHeight(std::strtol(to + 4, nullptr, 10), &upperHundreds); !r) return r;
     uint8_t* r = a.record;
     r[4] = static_cast<uint8_t>(lowerHundreds);
     r[5] = static_cast<uint8_t>(lowerHundreds >> 8);
@@ -166,7 +166,7 @@ ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, 
     PutPriority(layout, r, static_cast<uint32_t>(priority));
 
     uint32_t areaName = 0;
-    if (ImageResult r = CompiledNameNumber(c, s, name, &areaName); !r) return r;
+    if (GenResult r = CompiledNameNumber(c, s, name, &areaName); !r) return r;
     PutNameNumber(s, layout.names[1], r, areaName);
 
     // The controlling agency in brackets, which may nest.
@@ -174,7 +174,7 @@ ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, 
     uint32_t agency = 0xFFFFFFFFu;
     if (const char* paren = std::strchr(after, '(')) {
         if (const char* q = MatchingParen(paren)) {
-            if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(paren + 1, q), &agency); !r) return r;
+            if (GenResult r = CompiledNameNumber(c, s, TrimmedText(paren + 1, q), &agency); !r) return r;
             after = q + 1;
         }
     }
@@ -188,7 +188,7 @@ ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, 
             std::string ident(ob + 1, cb);
             const int32_t asno = FindAirportIdent(ident.data());
             if (asno < 0) {
-                if (!(c.settings && c.settings->unknownAirportSwitch)) return ImageResult::Compile(kErrAptNotFound);
+                if (!(c.settings && c.settings->unknownAirportSwitch)) return GenResult::Compile(kErrAptNotFound);
                 airport = kNoAirport;
             } else if (asno >= static_cast<int32_t>(kNoAirport)) {
                 return FieldTooLarge("airport record number", asno, kNoAirport - 1);
@@ -207,22 +207,22 @@ ImageResult ParseAreaHeader(OperationContext& c, CompileSession& s, SuaPart& a, 
     uint8_t* field = r + layout.offsetByte;
     PutU24(field, (GetU24(field) & ~static_cast<uint32_t>(mask)) | static_cast<uint32_t>(offset));
     s.recordState = 1;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- Vertex lines --------------------------------------------------------------------------
 
-ImageResult ParseArc(CompileSession& s, SuaPart& a, VertexEntry& e, char* text, int direction) {
+GenResult ParseArc(CompileSession& s, SuaPart& a, VertexEntry& e, char* text, int direction) {
     int points = 0;
     char word[64] = {};
     float nm = 0;
     if (std::sscanf(text, "%dpt %63s %fnm", &points, word, &nm) != 3) {
-        return ImageResult::Compile(kErrArc);
+        return GenResult::Compile(kErrArc);
     }
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return ImageResult::Compile(kErrArc);
+    if (!centre) return GenResult::Compile(kErrArc);
     char* at = centre + 6;
-    if (ImageResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
     if (points < 0 || points > kMaxPoints) {
         return FieldTooLarge("arc points", points, kMaxPoints);
     }
@@ -230,20 +230,20 @@ ImageResult ParseArc(CompileSession& s, SuaPart& a, VertexEntry& e, char* text, 
     e.bytes[0] = 3;
     e.bytes[1] = std::strcmp(word, "Arc>180,") == 0 ? 7 : 5;
     e.number = nm;
-    if (ImageResult r = EncodeArcCentre(nm, 500, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2); !r) return r;
+    if (GenResult r = EncodeArcCentre(nm, 500, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2); !r) return r;
     e.bytes[7] = static_cast<uint8_t>(points + (direction > 0 ? 64 : 0));
     e.marker = points;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ParseCircle(CompileSession& s, SuaPart& a, VertexEntry& e, char* text) {
+GenResult ParseCircle(CompileSession& s, SuaPart& a, VertexEntry& e, char* text) {
     float nm = 0;
-    if (std::sscanf(text, "Circle, %f", &nm) != 1) return ImageResult::Compile(kErrCircle);
+    if (std::sscanf(text, "Circle, %f", &nm) != 1) return GenResult::Compile(kErrCircle);
     char* centre = std::strstr(text, "Centre ");
-    if (!centre) return ImageResult::Compile(kErrCircle);
+    if (!centre) return GenResult::Compile(kErrCircle);
     e.marker = -3;
     char* at = centre + 6;
-    if (ImageResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, at, &e.lat, &e.lon, kCoordinateBits); !r) return r;
     e.length = 7;
     e.bytes[0] = 3;
     e.bytes[1] = 9;
@@ -251,22 +251,22 @@ ImageResult ParseCircle(CompileSession& s, SuaPart& a, VertexEntry& e, char* tex
     return EncodeArcCentre(nm, 1000, a.prevLat, a.prevLon, e.lat, e.lon, e.bytes + 2);
 }
 
-ImageResult ParseHeightHeader(CompileSession& s, SuaPart& a, VertexEntry& e, const char* text) {
-    if (a.index != 1) return ImageResult::Compile(kErrHeightHeader);
+GenResult ParseHeightHeader(CompileSession& s, SuaPart& a, VertexEntry& e, const char* text) {
+    if (a.index != 1) return GenResult::Compile(kErrHeightHeader);
     const AirspaceRecordLayout& layout = s.recordLength == 25 ? *s.layoutA : *s.layoutB;
     SetHeightFlag(layout, a.record);
     int lower = 0, upper = 0;
     bool lowerAgl = false, upperAgl = false;
-    if (ImageResult r = ParseLimit(text, " AGL ", &lower, &lowerAgl); !r) return r;
+    if (GenResult r = ParseLimit(text, " AGL ", &lower, &lowerAgl); !r) return r;
     const char* to = std::strstr(text, " to ");
-    if (!to) return ImageResult::Compile(kErrHeightHeader);
-    if (ImageResult r = ParseLimit(to + 4, " AGL", &upper, &upperAgl); !r) return r;
+    if (!to) return GenResult::Compile(kErrHeightHeader);
+    if (GenResult r = ParseLimit(to + 4, " AGL", &upper, &upperAgl); !r) return r;
     e.length = 3;
     e.bytes[0] = static_cast<uint8_t>(lower);
     e.bytes[1] = static_cast<uint8_t>(((lower >> 8) & 3) | ((upper >> 8) & 3) << 2 | (lowerAgl ? 16 : 0) |
                                       (upperAgl ? 32 : 0));
     e.bytes[2] = static_cast<uint8_t>(upper);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The check value of a vertex line at a non-zero debug level.
@@ -294,17 +294,17 @@ void CheckVertexBytes(OperationContext& c, const VertexEntry& e, const char* che
     }
 }
 
-ImageResult ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
-    if (s.recordState == 0) return ImageResult::Compile(kErrNoSuaLine);
+GenResult ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, char* line) {
+    if (s.recordState == 0) return GenResult::Compile(kErrNoSuaLine);
     char* p = line;
     const long number = std::strtol(p, &p, 10);
-    if (number != a.index) return ImageResult::Compile(kErrVertexSequence);
+    if (number != a.index) return GenResult::Compile(kErrVertexSequence);
     while (*p == ' ' || *p == '\t') ++p;
     std::string check;
     bool hasCheck = false;
     if (*p == '[') {
         char* end = std::strchr(p, ']');
-        if (!end) return ImageResult::Compile(kErrSquareBracket);
+        if (!end) return GenResult::Compile(kErrSquareBracket);
         check.assign(p + 1, end);
         hasCheck = true;
         p = *(end + 1) ? end + 2 : end + 1;
@@ -312,29 +312,29 @@ ImageResult ParseVertexLine(OperationContext& c, CompileSession& s, SuaPart& a, 
     }
     VertexEntry& e = a.vertexes[a.index];
     if ((*p == 'N' || *p == 'S') && (p[1] == ' ' || std::isdigit(static_cast<unsigned char>(p[1])))) {
-        if (ImageResult r = ReadCoordinatePair(s, p, &e.lat, &e.lon, kCoordinateBits); !r) return r;
+        if (GenResult r = ReadCoordinatePair(s, p, &e.lat, &e.lon, kCoordinateBits); !r) return r;
         if (a.index > 0) {
             e.length = EncodeVertexStep(a.prevLat, a.prevLon, e.lat, e.lon, e.bytes);
-            if (e.length == 0) return ImageResult::Compile(kErrTooFarApart);
+            if (e.length == 0) return GenResult::Compile(kErrTooFarApart);
         }
         a.prevLat = e.lat;
         a.prevLon = e.lon;
     } else if (StartsWith(p, "CW ")) {
-        if (ImageResult r = ParseArc(s, a, e, p + 3, 1); !r) return r;
+        if (GenResult r = ParseArc(s, a, e, p + 3, 1); !r) return r;
     } else if (StartsWith(p, "ACW ")) {
-        if (ImageResult r = ParseArc(s, a, e, p + 4, -1); !r) return r;
+        if (GenResult r = ParseArc(s, a, e, p + 4, -1); !r) return r;
     } else if (StartsWith(p, "Arc Points")) {
         e = VertexEntry{{3, 1}, -1, 2, 0, 0, 0};
     } else if (StartsWith(p, "End of")) {
         e = VertexEntry{{3, 3}, -2, 2, 0, 0, 0};
     } else if (StartsWith(p, "Circle")) {
-        if (ImageResult r = ParseCircle(s, a, e, p); !r) return r;
-    } else if (ImageResult r = ParseHeightHeader(s, a, e, p); !r) {
+        if (GenResult r = ParseCircle(s, a, e, p); !r) return r;
+    } else if (GenResult r = ParseHeightHeader(s, a, e, p); !r) {
         return r;
     }
     CheckVertexBytes(c, e, hasCheck ? check.c_str() : nullptr);
-    if (++a.index >= kMaxVertexes) return ImageResult::Compile(kErrTooManyVertexes);
-    return ImageResult::Ok();
+    if (++a.index >= kMaxVertexes) return GenResult::Compile(kErrTooManyVertexes);
+    return GenResult::Ok();
 }
 
 void ParseCheckLine(OperationContext& c, SuaPart& a, const char* line) {
@@ -371,15 +371,15 @@ void CompareCheckLine(OperationContext& c, const CompileSession& s, const SuaPar
 
 // ---- Closing an area -----------------------------------------------------------------------
 
-ImageResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
+GenResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
     s.recordState = 0;
     const int n = a.index;
-    if (n < 2 || (n == 2 && c.model && c.model->twoVertexAreaIsError)) return ImageResult::Compile(kErrTooFewVertexes);
+    if (n < 2 || (n == 2 && c.model && c.model->twoVertexAreaIsError)) return GenResult::Compile(kErrTooFewVertexes);
     a.vertexes[n - 1].bytes[0] &= 0xFE;
     if (n == 2) {
         ++s.filtered;
         if (c.settings && c.settings->listing) c.AddLine("The above record was filtered out");
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     auto isCoordinate = [&](int i) {
         const VertexEntry& e = a.vertexes[i];
@@ -426,7 +426,7 @@ ImageResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
             if (better) sw = i;
         }
     }
-    if (sw < 0) return ImageResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
+    if (sw < 0) return GenResult::Compile(kErrNotSouthWest, "***** all vertexes are zero *****");
     const VertexEntry& v0 = a.vertexes[0];
     int32_t swLon = a.vertexes[sw].lon;
     const int32_t swLat = a.vertexes[sw].lat;
@@ -439,13 +439,13 @@ ImageResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
                                     static_cast<uint32_t>(swLat), static_cast<uint32_t>(v0.lon),
                                     static_cast<uint32_t>(swLon));
         }
-        return ImageResult::Compile(kErrNotSouthWest, std::move(detail));
+        return GenResult::Compile(kErrNotSouthWest, std::move(detail));
     }
     const VertexEntry& last = a.vertexes[n - 1];
-    if (last.lat != v0.lat || last.lon != v0.lon) return ImageResult::Compile(kErrNotClosed);
-    if (IsFilteredOut(c, a.lowerFeet, north, east, south, west)) return ImageResult::Ok();
+    if (last.lat != v0.lat || last.lon != v0.lon) return GenResult::Compile(kErrNotClosed);
+    if (IsFilteredOut(c, a.lowerFeet, north, east, south, west)) return GenResult::Ok();
     if (c.settings && c.settings->trainingSwitch && s.recordLength == 23 && (a.record[17] & 15) == kTrainingArea) {
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     if (s.compiled >= kMaxAreas) {
         return FileTooLarge("areas", s.compiled + 1LL, kMaxAreas);
@@ -471,12 +471,12 @@ ImageResult CloseSuaArea(OperationContext& c, CompileSession& s, SuaPart& a) {
                                               GetBits(layout.names[1].highBit, s.nameBits - 16, r) << 16);
     s.boxes.push_back({west, south, east, north, name == static_cast<int32_t>((1u << s.nameBits) - 1) ? -1 : name});
     ++s.compiled;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // ---- The file ------------------------------------------------------------------------------
 
-ImageResult WriteSuaFile(OperationContext& c, CompileSession& s) {
+GenResult WriteSuaFile(OperationContext& c, CompileSession& s) {
     SuaSectionHeader h;
     using H = SuaSectionHeader;
     const uint64_t m = s.files[kWorkM].Size(), ta = s.files[kWorkA].Size(), tb = s.files[kWorkB].Size();
@@ -498,7 +498,7 @@ ImageResult WriteSuaFile(OperationContext& c, CompileSession& s) {
     h.v[H::L] = static_cast<uint32_t>(length);
     FinishCompilation(c, FormatSuaDatHeader(h, s.tagged), {kWorkM, kWorkA, kWorkB, kWorkR, kWorkG}, kNewSuaFile,
                       kSuaFinalFile, CompileFolder(c));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -528,8 +528,8 @@ int EncodeVertexStep(int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
     return 3;
 }
 
-ImageResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
-                            uint8_t out[5]) {
+GenResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
+                          uint8_t out[5]) {
     const float scaled = number * 6060.0f;
     if (!(scaled >= 0.0f && scaled < 2.0e9f)) {
         return FieldTooLarge("radius", static_cast<long long>(scaled / static_cast<float>(divisor)), kMaxRadius);
@@ -542,13 +542,13 @@ ImageResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t 
     }
     const int32_t sLat = (lat >> 14) - (prevLat >> 14);
     const int32_t sLon = (lon >> 14) - (prevLon >> 14);
-    if (sLat < -8192 || sLat > 8191 || sLon < -8192 || sLon > 8191) return ImageResult::Compile(kErrTooFarApart);
+    if (sLat < -8192 || sLat > 8191 || sLon < -8192 || sLon > 8191) return GenResult::Compile(kErrTooFarApart);
     out[0] = static_cast<uint8_t>(sLon);
     out[1] = static_cast<uint8_t>(((sLon >> 8) & 0x3F) | (sLat & 3) << 6);
     out[2] = static_cast<uint8_t>(sLat >> 2);
     out[3] = static_cast<uint8_t>(((sLat >> 10) & 0xF) | ((radius >> 8) & 0xF) << 4);
     out[4] = static_cast<uint8_t>(radius);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 bool CompileSua(OperationContext& c) {
@@ -561,14 +561,14 @@ bool CompileSua(OperationContext& c) {
         ReadSourceLine(s);
     }
     if (!s.gridPhase) {
-        ImageResult compiled = CompileRecordLines(
+        GenResult compiled = CompileRecordLines(
             c,
             [&](char* line) {
                 if (StartsWith(line, "SUA(")) return ParseAreaHeader(c, s, a, line);
                 if (std::isdigit(static_cast<unsigned char>(line[0]))) return ParseVertexLine(c, s, a, line);
-                if (line[0] != '[') return ImageResult::Compile(kErrLineFormat);
+                if (line[0] != '[') return GenResult::Compile(kErrLineFormat);
                 ParseCheckLine(c, a, line);
-                return ImageResult::Ok();
+                return GenResult::Ok();
             },
             [](const char* next) { return StartsWith(next, "SUA("); });
         if (compiled && s.recordState != 0) compiled = s.Note(CloseSuaArea(c, s, a));

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 
 class OperationContext;
 
@@ -17,5 +17,5 @@ int EncodeVertexStep(int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
 
 // The 5-byte centre-and-radius block of an arc (divisor 500, radius) or circle (divisor 1000,
 // diameter); error 16 or 23 when a value does not fit.
-ImageResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
-                            uint8_t out[5]);
+GenResult EncodeArcCentre(float number, int divisor, int32_t prevLat, int32_t prevLon, int32_t lat, int32_t lon,
+                          uint8_t out[5]);

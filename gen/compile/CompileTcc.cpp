@@ -57,7 +57,7 @@ void PutName(const CompileSession& s, const AirspaceRecordLayout& layout, uint8_
 }
 
 // The frequency word of the '.' at `dot`: false (error 23) when outside the band.
-ImageResult FrequencyWord(const char* line, const char* dot, uint16_t* word) {
+GenResult FrequencyWord(const char* line, const char* dot, uint16_t* word) {
     int mhz = 0;
     for (const char* q = dot - 3; q < dot; ++q) {
         if (q < line || !std::isdigit(static_cast<unsigned char>(*q))) {
@@ -72,7 +72,7 @@ ImageResult FrequencyWord(const char* line, const char* dot, uint16_t* word) {
         return FieldTooLarge("frequency (hundredths of MHz)", mhz * 100LL + hundredths, 18991);
     }
     *word = static_cast<uint16_t>(code);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 char MarkerOf(const char* line, const char* dot) { return dot - 4 >= line ? dot[-4] : ' '; }
@@ -98,28 +98,28 @@ private:
     size_t n_ = 0;
 };
 
-ImageResult ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
+GenResult ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
     s.fssMode = true;
     s.recordStart = s.line;
     int32_t lat = 0, lon = 0;
     char* p = line + 5;
-    if (ImageResult r = ReadCoordinatePair(s, p, &lat, &lon, kFssBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, p, &lat, &lon, kFssBits); !r) return r;
     if (IsFilteredOut(c, 0, lat, lon, lat, lon)) {
         t.dropping = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const AirspaceRecordLayout& layout = *AirspaceLayoutsOf(*c.model->imageParams).fss;
     char* comma = std::strchr(p, ',');
-    if (!comma) return ImageResult::Compile(kErrFrequencies);
+    if (!comma) return GenResult::Compile(kErrFrequencies);
     const char* nameFrom = *p ? p + 1 : p;
     uint32_t name = 0;
-    if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, comma), &name); !r) return r;
+    if (GenResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, comma), &name); !r) return r;
     const uint64_t offset = s.files[kWorkX].Size();
     if (offset > kMaxFssOffset) {
         return FileTooLarge("FSS frequency offset", static_cast<long long>(offset), kMaxFssOffset);
     }
     const char* dot = std::strchr(comma, '.');
-    if (!dot) return ImageResult::Compile(kErrFrequencies);
+    if (!dot) return GenResult::Compile(kErrFrequencies);
     uint8_t record[32] = {};
     PutPoint(record, lat, lon);
     PutU16(record + 4, static_cast<uint32_t>(offset));
@@ -127,7 +127,7 @@ ImageResult ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, cha
     FrequencyWords words(s.files[kWorkX]);
     for (; dot; dot = std::strchr(dot + 1, '.')) {
         uint16_t word = 0;
-        if (ImageResult r = FrequencyWord(line, dot, &word); !r) return r;
+        if (GenResult r = FrequencyWord(line, dot, &word); !r) return r;
         if (MarkerOf(line, dot) != '*') word |= 0x4000;
         if (std::strchr(dot + 1, '.')) word |= kMore;
         words.Add(word);
@@ -136,22 +136,22 @@ ImageResult ParseFssLine(OperationContext& c, CompileSession& s, TccPart& t, cha
     words.Write();
     ++s.fssCompiled;
     s.recordState = 1;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
+GenResult ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, char* line) {
     s.fssMode = false;
     s.recordStart = s.line;
     int32_t lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0;
     char* p = line + 5;
-    if (ImageResult r = ReadCoordinatePair(s, p, &lat1, &lon1, kFirstCornerBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, p, &lat1, &lon1, kFirstCornerBits); !r) return r;
     for (int i = 0; i < 4 && *p; ++i) ++p;
-    if (ImageResult r = ReadCoordinatePair(s, p, &lat2, &lon2, kSecondCornerBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, p, &lat2, &lon2, kSecondCornerBits); !r) return r;
     char* open = std::strchr(p, '{');
-    if (!open) return ImageResult::Compile(kErrLineFormat);
+    if (!open) return GenResult::Compile(kErrLineFormat);
     if (IsFilteredOut(c, 0, lat2, lon2, lat1, lon1)) {
         t.dropping = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const AirspaceRecordLayout& layout = *AirspaceLayoutsOf(*c.model->imageParams).tcc;
     const unsigned long value = ParseUnsignedLong(open[1] ? open + 2 : open + 1, nullptr, 16);
@@ -160,7 +160,7 @@ ImageResult ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, cha
     }
     const char* nameFrom = *p ? p + 1 : p;
     uint32_t name = 0;
-    if (ImageResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, open), &name); !r) return r;
+    if (GenResult r = CompiledNameNumber(c, s, TrimmedText(nameFrom, open), &name); !r) return r;
     if (static_cast<uint32_t>(s.compiled) >= kMaxTccRecords) {
         return FileTooLarge("TCC records", s.compiled + 1LL, kMaxTccRecords);
     }
@@ -188,7 +188,7 @@ ImageResult ParseTccLine(OperationContext& c, CompileSession& s, TccPart& t, cha
     s.boxes.push_back({w, so, e, n, name == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(name)});
     ++s.compiled;
     s.recordState = 1;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void ParseByteList(CompileSession& s, const char* line) {
@@ -212,11 +212,11 @@ void ClearLastMore(WorkFile& f, uint64_t unit, uint64_t at) {
     f.Patch(offset + 1, &high, 1);
 }
 
-ImageResult ParseFrequencies(CompileSession& s, const char* line, const char* from) {
+GenResult ParseFrequencies(CompileSession& s, const char* line, const char* from) {
     FrequencyWords words(s.files[kWorkZ]);
     for (const char* dot = std::strchr(from, '.'); dot; dot = std::strchr(dot + 1, '.')) {
         uint16_t word = 0;
-        if (ImageResult r = FrequencyWord(line, dot, &word); !r) return r;
+        if (GenResult r = FrequencyWord(line, dot, &word); !r) return r;
         const char marker = MarkerOf(line, dot);
         if (marker == '*') word |= 0x4000;
         if (marker == 'R') word |= 0x6000;
@@ -225,14 +225,14 @@ ImageResult ParseFrequencies(CompileSession& s, const char* line, const char* fr
         words.Add(word);
     }
     words.Write();
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ParseTccVertex(CompileSession& s, char* line) {
+GenResult ParseTccVertex(CompileSession& s, char* line) {
     ClearLastMore(s.files[kWorkZ], 2, 0);
     int32_t lat = 0, lon = 0;
     char* p = line;
-    if (ImageResult r = ReadCoordinatePair(s, p, &lat, &lon, kVertexBits); !r) return r;
+    if (GenResult r = ReadCoordinatePair(s, p, &lat, &lon, kVertexBits); !r) return r;
     const uint64_t index = s.files[kWorkZ].Size() / 2;
     if (index > kMaxFrequencyIndex) {
         return FileTooLarge("TCC frequency index", static_cast<long long>(index), kMaxFrequencyIndex);
@@ -242,7 +242,7 @@ ImageResult ParseTccVertex(CompileSession& s, char* line) {
     PutU16(record + 4, static_cast<uint32_t>(index) | kMore);
     s.files[kWorkY].Append(record, kVertexSize);
     const char* eq = std::strchr(p, '=');
-    if (!eq) return ImageResult::Compile(kErrFrequencies);
+    if (!eq) return GenResult::Compile(kErrFrequencies);
     return ParseFrequencies(s, line, eq[1] ? eq + 2 : eq + 1);
 }
 
@@ -251,7 +251,7 @@ void EndTccLists(CompileSession& s) {
     ClearLastMore(s.files[kWorkY], kVertexSize, 4);
 }
 
-ImageResult WriteTccFile(OperationContext& c, CompileSession& s) {
+GenResult WriteTccFile(OperationContext& c, CompileSession& s) {
     const int order[8] = {kWorkX, kWorkA, kWorkZ, kWorkY, kWorkM, kWorkB, kWorkR, kWorkG};
     TccSectionHeader h;
     uint64_t at = 0;
@@ -265,7 +265,7 @@ ImageResult WriteTccFile(OperationContext& c, CompileSession& s) {
     h.v[0] = static_cast<uint32_t>(at);
     FinishCompilation(c, FormatTccDatHeader(h, s.tagged), std::vector<int>(order, order + 8), kNewTccFile,
                       kTccFinalFile, CompileFolder(c));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -296,10 +296,10 @@ bool CompileTcc(OperationContext& c) {
         ReadSourceLine(s);
     }
     if (!s.gridPhase) {
-        const ImageResult compiled = CompileRecordLines(
+        const GenResult compiled = CompileRecordLines(
             c,
             [&](char* line) {
-                ImageResult r;
+                GenResult r;
                 if (StartsWith(line, "FSS ")) {
                     t.dropping = false;
                     r = ParseFssLine(c, s, t, line);
@@ -313,7 +313,7 @@ bool CompileTcc(OperationContext& c) {
                 } else if (StartsWith(line, "F=")) {
                     if (!t.dropping) r = ParseFrequencies(s, line, line + 3);
                 } else {
-                    r = ImageResult::Compile(kErrLineFormat);
+                    r = GenResult::Compile(kErrLineFormat);
                 }
                 // A dropped record is open too: its lines end at the next record.
                 if (t.dropping) s.recordState = 1;

@@ -76,7 +76,7 @@ void AirportDetailSource::Runways(int32_t asno, std::vector<DetailRunway>* runwa
     }
 }
 
-ImageResult AirportDetailSource::Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const {
+GenResult AirportDetailSource::Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const {
     const auto [first, last] = OfAirport(frequencies_, asno);
     size_t n = 0;
     for (auto it = first; it != last && n <= kMaxDetailFrequencies; ++it, ++n) {
@@ -88,25 +88,25 @@ ImageResult AirportDetailSource::Frequencies(int32_t asno, std::vector<DetailFre
         f.flags = it->flags;
         f.restriction.clear();
         if (it->frsno > 0) {
-            if (ImageResult r = Restriction(it->frsno, &f.restriction); !r) return r;
+            if (GenResult r = Restriction(it->frsno, &f.restriction); !r) return r;
         }
     }
     frequencies->resize(n);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The bytes of the restriction chain that starts at rcsno `first` (first byte = count - 1).
-ImageResult AirportDetailSource::Restriction(int32_t first, std::vector<uint8_t>* bytes) const {
+GenResult AirportDetailSource::Restriction(int32_t first, std::vector<uint8_t>* bytes) const {
     size_t need = 0;
     int32_t rcsno = first;
     for (int link = 0; rcsno > 0 && link < kMaxRestrictionLinks; ++link) {
         const Link* rec = links_.Find(rcsno);
-        if (!rec) return ImageResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
+        if (!rec) return GenResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
         bytes->insert(bytes->end(), std::begin(rec->bytes), std::end(rec->bytes));
         need = static_cast<size_t>((*bytes)[0]) + 1;
         if (bytes->size() >= need) break;
         rcsno = rec->next;
     }
     if (bytes->size() > need) bytes->resize(need);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -8,7 +8,7 @@
 
 #include "gen/createimage/DbWalk.h"
 #include "gen/image/AirportDetail.h"
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/SerialIndex.h"
 
 class AirportDetailSource {
@@ -24,7 +24,7 @@ public:
     // not exist is an error naming it. The runways are appended; the frequencies replace the
     // list's, whose entries lend their memory.
     void Runways(int32_t asno, std::vector<DetailRunway>* runways, std::vector<int32_t>* serials) const;
-    ImageResult Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const;
+    GenResult Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const;
 
 private:
     struct Runway {
@@ -44,7 +44,7 @@ private:
         uint8_t bytes[8];
     };
 
-    ImageResult Restriction(int32_t first, std::vector<uint8_t>* bytes) const;
+    GenResult Restriction(int32_t first, std::vector<uint8_t>* bytes) const;
 
     enum class Phase { Runways, Frequencies, Restrictions, Done };
     Phase phase_ = Phase::Runways;

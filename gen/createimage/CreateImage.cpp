@@ -262,7 +262,7 @@ StepStatus CreateImageState::Finish(OperationContext& context) {
         }
     }
     context.AddLine(StringFormatC("Image ends at %06lx", static_cast<unsigned long>(end)));
-    ImageResult r = build.image.Cut(end);
+    GenResult r = build.image.Cut(end);
     if (r) r = build.image.Commit();
     if (!r) {
         const StepStatus status = Failed(context, r);

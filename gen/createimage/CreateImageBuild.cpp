@@ -17,15 +17,15 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
-ImageResult PendingBytes::Add(Image& image, uint32_t offset, const uint8_t* data, size_t length) {
+GenResult PendingBytes::Add(Image& image, uint32_t offset, const uint8_t* data, size_t length) {
     if (bytes_.empty()) start_ = offset;
     bytes_.insert(bytes_.end(), data, data + length);
-    return bytes_.size() >= kFlushSize ? Flush(image) : ImageResult::Ok();
+    return bytes_.size() >= kFlushSize ? Flush(image) : GenResult::Ok();
 }
 
-ImageResult PendingBytes::Flush(Image& image) {
-    if (bytes_.empty()) return ImageResult::Ok();
-    const ImageResult r = image.Write(start_, bytes_.data(), bytes_.size());
+GenResult PendingBytes::Flush(Image& image) {
+    if (bytes_.empty()) return GenResult::Ok();
+    const GenResult r = image.Write(start_, bytes_.data(), bytes_.size());
     bytes_.clear();
     return r;
 }
@@ -108,13 +108,13 @@ void OfferNewAirspaceFile(const OperationContext& context, const char* fresh, co
 // Data the image cannot hold (a value too large for its field, a section over its room) ends this
 // operation with its message and the half-written image goes; the program goes on, for the
 // database is as it was and the user can mend it. Only a broken invariant ends the program.
-StepStatus Failed(OperationContext& context, const ImageResult& result) {
+StepStatus Failed(OperationContext& context, const GenResult& result) {
     switch (result.code) {
-    case ImageCode::Ok:
+    case GenCode::Ok:
         return StepStatus::Again;
-    case ImageCode::DataError:
+    case GenCode::DataError:
         return AbortCreateImage(context, result.text);
-    case ImageCode::InternalError:
+    case GenCode::InternalError:
         break;
     }
     ProgramError(result.text);

@@ -15,7 +15,7 @@
 #include "gen/image/AirspaceFile.h"
 #include "gen/shell/GenModel.h"
 #include "gen/image/ImageHeader.h"
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/IndexWriter.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/NamesTable.h"

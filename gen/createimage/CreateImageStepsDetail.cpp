@@ -17,21 +17,21 @@ namespace {
 constexpr uint32_t kDetailOffsetLimit = 1u << 19;
 constexpr uint32_t kMaxApproachRecords = kMaxApproachSequence + 1;
 
-ImageResult LocalWaypointOf(int32_t lsno, LocalWaypoint* out) {
+GenResult LocalWaypointOf(int32_t lsno, LocalWaypoint* out) {
     LwptRecord l{};
     l.lsno = lsno;
     dbif_index<LwptRecord>("lsno");
-    if (!dbif_find(l)) return ImageResult::Data(StringFormatC("Cannot find lwpt lsno = %d", lsno));
+    if (!dbif_find(l)) return GenResult::Data(StringFormatC("Cannot find lwpt lsno = %d", lsno));
     *out = {l.llat, l.llong, NameText(l.lid, sizeof l.lid), l.lfreq};
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // One used approach with its waypoints resolved to image positions.
-ImageResult ResolveApproach(const CreateImageBuild& b, const AptRecord& a, const ApprRecord& p,
-                            const std::vector<int32_t>& runwaySerials, DetailApproach* out) {
+GenResult ResolveApproach(const CreateImageBuild& b, const AptRecord& a, const ApprRecord& p,
+                          const std::vector<int32_t>& runwaySerials, DetailApproach* out) {
     out->sequence = p.pseq;
     out->type = static_cast<uint32_t>(p.ptyp);
-    if (ImageResult r = b.approachIds.Index(NameText(p.pid, sizeof p.pid).substr(0, kApproachIdLength), &out->idIndex);
+    if (GenResult r = b.approachIds.Index(NameText(p.pid, sizeof p.pid).substr(0, kApproachIdLength), &out->idIndex);
         !r) {
         return r;
     }
@@ -40,11 +40,11 @@ ImageResult ResolveApproach(const CreateImageBuild& b, const AptRecord& a, const
         if (kindWord == 0) continue;
         const int position = static_cast<int>(kindWord & 0x0F) - 1;
         if (position < 0 || position >= static_cast<int>(kMaxApproachSlots)) {
-            return ImageResult::Data(StringFormatC("approach wpt posn=%d out of range (APT=0x%x)", position,
-                                                   static_cast<unsigned>(a.asno)));
+            return GenResult::Data(StringFormatC("approach wpt posn=%d out of range (APT=0x%x)", position,
+                                                 static_cast<unsigned>(a.asno)));
         }
         if (++out->waypointCount > kMaxApproachSlots) {
-            return ImageResult::Data(StringFormatC("too many approach wpts, APT=0x%x", static_cast<unsigned>(a.asno)));
+            return GenResult::Data(StringFormatC("too many approach wpts, APT=0x%x", static_cast<unsigned>(a.asno)));
         }
         ApproachWaypoint& w = out->slots[position];
         w = ApproachWaypoint{};
@@ -52,13 +52,13 @@ ImageResult ResolveApproach(const CreateImageBuild& b, const AptRecord& a, const
         const int32_t serial = p.pwrecno[j];
         switch (kindWord & 0xF0) {
         case 0x20:
-            if (ImageResult r = FindRecordNumber(b.maps[kSectionInt], "INT", serial, &w.recordNumber); !r) return r;
+            if (GenResult r = FindRecordNumber(b.maps[kSectionInt], "INT", serial, &w.recordNumber); !r) return r;
             break;
         case 0x40:
-            if (ImageResult r = FindRecordNumber(b.maps[kSectionNdb], "NDB", serial, &w.recordNumber); !r) return r;
+            if (GenResult r = FindRecordNumber(b.maps[kSectionNdb], "NDB", serial, &w.recordNumber); !r) return r;
             break;
         case 0x60:
-            if (ImageResult r = FindRecordNumber(b.maps[kSectionVor], "VOR", serial, &w.recordNumber); !r) return r;
+            if (GenResult r = FindRecordNumber(b.maps[kSectionVor], "VOR", serial, &w.recordNumber); !r) return r;
             break;
         case 0xA0:
             w.runway = -1;
@@ -71,34 +71,34 @@ ImageResult ResolveApproach(const CreateImageBuild& b, const AptRecord& a, const
             break;
         case 0xC0:
         case 0xE0:
-            if (ImageResult r = LocalWaypointOf(serial, &w.local); !r) return r;
+            if (GenResult r = LocalWaypointOf(serial, &w.local); !r) return r;
             break;
         default:
-            return ImageResult::Data(StringFormatC("Unknown appr wpt type %2x (recno=%d)", kindWord & 0xF0, serial));
+            return GenResult::Data(StringFormatC("Unknown appr wpt type %2x (recno=%d)", kindWord & 0xF0, serial));
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const std::vector<int32_t>& runwaySerials,
-                             std::vector<DetailApproach>* approaches) {
+GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const std::vector<int32_t>& runwaySerials,
+                           std::vector<DetailApproach>* approaches) {
     ApprRecord p{};
     p.paptno = a.asno;
     dbif_index<ApprRecord>("paptno");
-    if (!dbif_find(p)) return ImageResult::Ok();
+    if (!dbif_find(p)) return GenResult::Ok();
     do {
         if (p.paptno != a.asno) break;
         if (!b.apocc.Has(p.psno, OccurrenceTable::kUsed)) continue;
         if (approaches->size() >= kMaxApproachRecords) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: more than %u approaches (limit %u)",
-                                                   static_cast<unsigned>(a.asno), kMaxApproachRecords,
-                                                   kMaxApproachRecords));
+            return GenResult::Data(StringFormatC("APT=0x%x: more than %u approaches (limit %u)",
+                                                 static_cast<unsigned>(a.asno), kMaxApproachRecords,
+                                                 kMaxApproachRecords));
         }
         DetailApproach d;
-        if (ImageResult r = ResolveApproach(b, a, p, runwaySerials, &d); !r) return r;
+        if (GenResult r = ResolveApproach(b, a, p, runwaySerials, &d); !r) return r;
         approaches->push_back(d);
     } while (dbif_next(p));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ ImageResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, cons
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
     ImageLayout& layout = b.image.Layout();
     if (b.cursor >= b.apts.size()) {
-        if (ImageResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
+        if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
         // Approach waypoints were the last users of these maps.
         b.maps[kSectionInt] = SerialMap();
         b.maps[kSectionNdb] = SerialMap();
@@ -131,13 +131,13 @@ StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     in.brief = !InsideLimitBox(a.alat, a.along, limit) || (a.afuel & 1) != 0;
     b.details.Runways(a.asno, &in.runways, &runwaySerials);
-    if (ImageResult r = b.details.Frequencies(a.asno, &in.frequencies); !r) return Failed(c, r);
+    if (GenResult r = b.details.Frequencies(a.asno, &in.frequencies); !r) return Failed(c, r);
     if (b.params.approaches && !in.brief && b.approachRecords > 0) {
-        if (ImageResult r = GatherApproaches(b, a, runwaySerials, &in.approaches); !r) return Failed(c, r);
+        if (GenResult r = GatherApproaches(b, a, runwaySerials, &in.approaches); !r) return Failed(c, r);
         in.approachCount = static_cast<uint32_t>(in.approaches.size());
     }
     AirportDetail detail;
-    if (ImageResult r = BuildAirportDetail(b.params, in, &detail); !r) return Failed(c, r);
+    if (GenResult r = BuildAirportDetail(b.params, in, &detail); !r) return Failed(c, r);
     AirportWord& word = b.words[b.cursor];
     if (detail.hasEntry) {
         const uint32_t offset = layout.detailLength;
@@ -147,7 +147,7 @@ StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
                                                      TrimmedIdent(ImageIdent(a.aident)).c_str(),
                                                      static_cast<unsigned long>(offset)));
         }
-        if (ImageResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
+        if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
             !r) {
             return Failed(c, r);
         }

@@ -22,7 +22,7 @@ std::string ImageTitle(const OperationContext& c) {
 
 StepStatus CopyAirspace(OperationContext& c, CreateImageBuild& b, AirspaceSource& source, uint32_t position) {
     bool done = false;
-    if (ImageResult r = source.CopyStep(b.image, position, b.names, b.maps[kSectionApt], &done); !r) return Failed(c, r);
+    if (GenResult r = source.CopyStep(b.image, position, b.names, b.maps[kSectionApt], &done); !r) return Failed(c, r);
     if (!done) return StepStatus::Again;
     source.Close();
     return StepStatus::Next;
@@ -37,7 +37,7 @@ StepStatus StepWriteHeader(OperationContext& c, CreateImageBuild& b) {
     input.date = TodayLocal();
     input.tcc = b.tcc.IsOpen() ? &b.tcc.Tcc() : nullptr;
     input.sua = b.sua.IsOpen() ? &b.sua.Sua() : nullptr;
-    if (ImageResult r = WriteImageHeader(b.image, input, &b.positions); !r) return Failed(c, r);
+    if (GenResult r = WriteImageHeader(b.image, input, &b.positions); !r) return Failed(c, r);
     return StepStatus::Next;
 }
 
@@ -45,7 +45,7 @@ StepStatus StepWriteTcc(OperationContext& c, CreateImageBuild& b) { return CopyA
 StepStatus StepWriteSua(OperationContext& c, CreateImageBuild& b) { return CopyAirspace(c, b, b.sua, b.positions.sua); }
 
 StepStatus StepPacketCount(OperationContext& c, CreateImageBuild& b) {
-    if (ImageResult r = WritePacketCount(b.image, b.image.Layout().ImageEnd()); !r) return Failed(c, r);
+    if (GenResult r = WritePacketCount(b.image, b.image.Layout().ImageEnd()); !r) return Failed(c, r);
     return StepStatus::Next;
 }
 
@@ -60,11 +60,11 @@ StepStatus StepSumcheck(OperationContext& c, CreateImageBuild& b) {
         b.sumcheck = std::make_unique<Sumcheck>(b.params.sumcheck);
     }
     if (b.cursor < b.sumcheck->ChunkCount()) {
-        if (ImageResult r = b.sumcheck->SumChunk(b.image, b.cursor); !r) return Failed(c, r);
+        if (GenResult r = b.sumcheck->SumChunk(b.image, b.cursor); !r) return Failed(c, r);
         ++b.cursor;
         return StepStatus::Again;
     }
-    if (ImageResult r = b.sumcheck->Write(b.image, layout.ImageEnd()); !r) return Failed(c, r);
+    if (GenResult r = b.sumcheck->Write(b.image, layout.ImageEnd()); !r) return Failed(c, r);
     b.sumcheckWritten = true;
     return StepStatus::Next;
 }

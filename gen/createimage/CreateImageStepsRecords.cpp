@@ -10,32 +10,32 @@ namespace {
 
 constexpr size_t kMaxRecordBytes = 32;
 
-ImageResult EncodeApt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     AptRecordInput in;
-    if (ImageResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
     in.detailValue = b.words[i].value;
     in.detailIsOffset = b.words[i].isOffset;
     *ident = in.ident;
     return EncodeAptRecord(b.params, in, out);
 }
 
-ImageResult EncodeInt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeInt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     IntRecordInput in;
-    if (ImageResult r = IntInputFrom(b.ints[i], b.cmap, &in); !r) return r;
+    if (GenResult r = IntInputFrom(b.ints[i], b.cmap, &in); !r) return r;
     *ident = in.ident;
     return EncodeIntRecord(b.params, in, out);
 }
 
-ImageResult EncodeNdb(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeNdb(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     NdbRecordInput in;
-    if (ImageResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
     *ident = in.ident;
     return EncodeNdbRecord(b.params, in, out);
 }
 
-ImageResult EncodeVor(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
     VorRecordInput in;
-    if (ImageResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
     *ident = in.ident;
     return EncodeVorRecord(b.params, in, out);
 }
@@ -48,8 +48,8 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
     if (b.cursor >= count) return StepStatus::Next;
     uint8_t record[kMaxRecordBytes];
     std::string ident;
-    if (ImageResult r = encode(b, b.cursor, record, &ident); !r) return Failed(c, r);
-    if (ImageResult r = b.records->Add(record, ident); !r) return Failed(c, r);
+    if (GenResult r = encode(b, b.cursor, record, &ident); !r) return Failed(c, r);
+    if (GenResult r = b.records->Add(record, ident); !r) return Failed(c, r);
     ++b.cursor;
     return StepStatus::Again;
 }
@@ -73,7 +73,7 @@ StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
 StepStatus StepWriteIndexes(OperationContext& c, CreateImageBuild& b) {
     if (!b.index) b.index = std::make_unique<IndexWriter>(b.image, *b.records);
     bool done = false;
-    if (ImageResult r = b.index->Step(&done); !r) return Failed(c, r);
+    if (GenResult r = b.index->Step(&done); !r) return Failed(c, r);
     if (!done) return StepStatus::Again;
     b.index.reset();
     b.records.reset();

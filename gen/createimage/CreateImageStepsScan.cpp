@@ -34,7 +34,7 @@ std::string DbPath(const OperationContext& c, const char* name) {
 
 // Opens a compiled airspace file; a damaged one is reported and left out of the image.
 void OpenAirspace(const OperationContext& c, CreateImageBuild& b, AirspaceSource& source, const char* name) {
-    if (ImageResult r = source.Open(DbPath(c, name), b.params); !r) platform::ShowMessage(r.text);
+    if (GenResult r = source.Open(DbPath(c, name), b.params); !r) platform::ShowMessage(r.text);
 }
 
 const GeoRect& Limit(const OperationContext& c) {
@@ -79,7 +79,7 @@ StepStatus CountAirspace(OperationContext& c, CreateImageBuild& b, AirspaceSourc
     uint8_t record[32];
     const AirspaceRecordLayout* layout = nullptr;
     bool found = false;
-    if (ImageResult r = source.NextRecord(record, &layout, &found); !r) return Failed(c, r);
+    if (GenResult r = source.NextRecord(record, &layout, &found); !r) return Failed(c, r);
     if (!found) return StepStatus::Next;
     for (uint32_t i = 0; i < layout->nameCount; ++i) {
         const int32_t serial = AirspaceNameNumber(b.params, layout->names[i], record);
@@ -104,7 +104,7 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
     }
     // A full disc is the user's to clear: the message, and the unfinished image is deleted.
     if (c.calls < blocks) {
-        if (ImageResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
+        if (GenResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
     }
     if (c.calls + 1 < blocks) return StepStatus::Again;
     b.image.Layout().SetFixed(b.tcc.IsOpen(), b.sua.IsOpen());
@@ -256,6 +256,6 @@ StepStatus StepCountApproachIds(OperationContext& c, CreateImageBuild& b) {
         b.approachIds.Insert(NameText(p.pid, sizeof p.pid).substr(0, kApproachIdLength));
         return StepStatus::Again;
     }
-    if (ImageResult r = b.approachIds.CheckCount(); !r) return Failed(c, r);
+    if (GenResult r = b.approachIds.CheckCount(); !r) return Failed(c, r);
     return StepStatus::Next;
 }

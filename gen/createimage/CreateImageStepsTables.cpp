@@ -61,8 +61,8 @@ bool ApproachUsable(const CreateImageBuild& b, const ApprRecord& p) {
 
 // Writes what the names table writer has completed since the last write, once that makes a
 // piece of PendingBytes::kFlushSize bytes.
-ImageResult WriteCompletedNames(CreateImageBuild& b) {
-    if (b.namesTable.BitLength() / 8 - b.namesTable.BytesTaken() < PendingBytes::kFlushSize) return ImageResult::Ok();
+GenResult WriteCompletedNames(CreateImageBuild& b) {
+    if (b.namesTable.BitLength() / 8 - b.namesTable.BytesTaken() < PendingBytes::kFlushSize) return GenResult::Ok();
     const uint32_t at = b.image.Layout().namesStart + b.namesTable.BytesTaken();
     const std::vector<uint8_t> bytes = b.namesTable.TakeCompleteBytes();
     return b.pending.Add(b.image, at, bytes.data(), bytes.size());
@@ -118,8 +118,8 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
         if (b.cmap.Count() >= kMaxCountries) return AbortCreateImage(c, kTooManyCountriesText);
         uint8_t packed[kCountryRecordSize];
         PackCountryRecord(packed, rec.cid, sizeof rec.cid, rec.cname, sizeof rec.cname);
-        if (ImageResult r = b.image.Write(layout.countryStart + kCountryRecordSize * b.cmap.Count(), packed,
-                                          sizeof packed);
+        if (GenResult r = b.image.Write(layout.countryStart + kCountryRecordSize * b.cmap.Count(), packed,
+                                        sizeof packed);
             !r) {
             return Failed(c, r);
         }
@@ -147,14 +147,14 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
         // name" when it heads the table.
         if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);
         b.names.Add(rec.nsno, bit);
-        if (ImageResult r = WriteCompletedNames(b); !r) return Failed(c, r);
+        if (GenResult r = WriteCompletedNames(b); !r) return Failed(c, r);
         return StepStatus::Again;
     }
     std::vector<NameRecord>().swap(b.nameRecords);
     const uint32_t at = layout.namesStart + b.namesTable.BytesTaken();
     const std::vector<uint8_t> rest = b.namesTable.Finish();
-    if (ImageResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return Failed(c, r);
-    if (ImageResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
+    if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return Failed(c, r);
+    if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
     layout.namesLength = b.namesTable.ByteLength();
     layout.sections[kSectionApt].cityCount = CityCount(b, b.apts, &AptRecord::acity);
     layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
@@ -172,7 +172,7 @@ StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b) {
     if (b.cursor < layout.approachIdCount) {
         uint8_t packed[kApproachIdSize];
         b.approachIds.Pack(b.cursor, packed);
-        if (ImageResult r = b.image.Write(layout.approachIdStart + kApproachIdSize * b.cursor, packed, sizeof packed); !r) {
+        if (GenResult r = b.image.Write(layout.approachIdStart + kApproachIdSize * b.cursor, packed, sizeof packed); !r) {
             return Failed(c, r);
         }
         ++b.cursor;

@@ -15,8 +15,8 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/DbWalk.h"
 #include "gen/image/AirspaceFile.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/SectionRecordWriter.h"
 #include "gen/image/SerialMap.h"
@@ -31,8 +31,8 @@ class PendingBytes {
 public:
     static constexpr size_t kFlushSize = 0x10000;
     // Adds bytes that belong right behind the ones pending (at `offset` when none are).
-    ImageResult Add(Image& image, uint32_t offset, const uint8_t* data, size_t length);
-    ImageResult Flush(Image& image);
+    GenResult Add(Image& image, uint32_t offset, const uint8_t* data, size_t length);
+    GenResult Flush(Image& image);
 
 private:
     uint32_t start_ = 0;
@@ -95,7 +95,7 @@ CreateImageStepFn FrameworkStep(CreateImageStep id);
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief);
 // The records of a section, one per call, coded by `encode` (record i of the build's list of the
 // section into `out`, its image ident into `ident`).
-using RecordEncoder = ImageResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident);
+using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
 
@@ -113,7 +113,7 @@ bool ContinueWithDatabase();
 void OfferNewAirspaceFile(const OperationContext& context, const char* fresh, const char* current);
 // The outcome of a coder: Ok goes on (Again), a DataError aborts the operation, an
 // InternalError ends the program.
-StepStatus Failed(OperationContext& context, const ImageResult& result);
+StepStatus Failed(OperationContext& context, const GenResult& result);
 
 // The name text of a NAME record's field (at most 31 characters, not necessarily terminated).
 std::string NameText(const char* nname, size_t size);

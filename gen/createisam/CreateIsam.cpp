@@ -124,7 +124,7 @@ bool RunCreateIsamStep(OperationContext& c, const StepTable& table, CreateIsamSt
         if (c.step < table.size()) return false;
     }
     // The new database takes the old one's place only now, complete and synced.
-    if (ImageResult committed = CommitRebuild(c, state); !committed) {
+    if (GenResult committed = CommitRebuild(c, state); !committed) {
         AbortCreateIsam(c, state, committed.text);
         if (c.app) c.app->NoteOperationFailed();
         return true;

@@ -70,14 +70,14 @@ StepStatus AbortCreateIsam(OperationContext& c, CreateIsamState& s, const std::s
 
 StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s);
 // The same with a family's own check of the image's records and its own list of files.
-using IsamRecordCheck = ImageResult (*)(const IsamImageSource& source);
+using IsamRecordCheck = GenResult (*)(const IsamImageSource& source);
 StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecordCheck check,
                               const char* const* list, size_t count);
 // Closes the database, checks that every existing file of the list (a record file's name
 // stands for its .dta and .dtx) could be removed, and starts the new database beside the old
 // one with every file but those of the list, opened in their place; a data error with the
 // reason (empty when a message was shown) when something stops it.
-ImageResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count);
+GenResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count);
 StepStatus IsamWriteCountries(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteNames(OperationContext& c, CreateIsamState& s);
 StepStatus IsamWriteApts(OperationContext& c, CreateIsamState& s);
@@ -93,6 +93,6 @@ StepStatus WriteSuaFile(OperationContext& c, CreateIsamState& s);
 
 // Every reference of the image's records checked before the database is erased: country
 // bytes inside the country table and every airport's rwy/com/appr entry readable.
-ImageResult CheckIsamRecords(const IsamImageSource& source);
+GenResult CheckIsamRecords(const IsamImageSource& source);
 // The country bytes of every record inside the country table.
-ImageResult CheckIsamCountries(const IsamImageSource& source);
+GenResult CheckIsamCountries(const IsamImageSource& source);

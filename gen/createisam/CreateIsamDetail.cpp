@@ -62,13 +62,13 @@ private:
     uint32_t at_ = 0;
 };
 
-ImageResult Short(const char* what) { return ImageResult::Data(StringFormatC("its %s runs past its entry", what)); }
+GenResult Short(const char* what) { return GenResult::Data(StringFormatC("its %s runs past its entry", what)); }
 
-ImageResult ReadRunways(EntryReader& r, std::vector<DetailRunway>* runways) {
+GenResult ReadRunways(EntryReader& r, std::vector<DetailRunway>* runways) {
     bool more = true;
     while (more) {
         if (runways->size() >= kMaxDetailRunways) {
-            return ImageResult::Data(StringFormatC("its runway list goes on beyond %u runways", kMaxDetailRunways));
+            return GenResult::Data(StringFormatC("its runway list goes on beyond %u runways", kMaxDetailRunways));
         }
         if (!r.Has(5)) return Short("runway list");
         DetailRunway w;
@@ -90,15 +90,15 @@ ImageResult ReadRunways(EntryReader& r, std::vector<DetailRunway>* runways) {
         more = (surface & 0x80) != 0;
         runways->push_back(w);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ReadFrequencies(EntryReader& r, std::vector<DetailFrequency>* frequencies) {
+GenResult ReadFrequencies(EntryReader& r, std::vector<DetailFrequency>* frequencies) {
     bool more = true;
     while (more) {
         if (frequencies->size() >= kMaxDetailFrequencies) {
-            return ImageResult::Data(StringFormatC("its frequency list goes on beyond %u frequencies",
-                                                   kMaxDetailFrequencies));
+            return GenResult::Data(StringFormatC("its frequency list goes on beyond %u frequencies",
+                                                 kMaxDetailFrequencies));
         }
         if (!r.Has(3)) return Short("frequency list");
         DetailFrequency f;
@@ -113,7 +113,7 @@ ImageResult ReadFrequencies(EntryReader& r, std::vector<DetailFrequency>* freque
             uint32_t n = 0;
             const uint32_t left = r.Left() < kMaxRestriction ? r.Left() : kMaxRestriction;
             if (!RestrictionLength(r.Here(), left, &n)) {
-                return ImageResult::Data("a restriction of one of its frequencies runs past its entry");
+                return GenResult::Data("a restriction of one of its frequencies runs past its entry");
             }
             f.restriction.push_back(static_cast<uint8_t>(n));
             f.restriction.insert(f.restriction.end(), r.Here(), r.Here() + n);
@@ -121,18 +121,18 @@ ImageResult ReadFrequencies(EntryReader& r, std::vector<DetailFrequency>* freque
         }
         frequencies->push_back(std::move(f));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Local waypoint tables: entries as long as their continuation bit is set.
-ImageResult ReadLocalTable(EntryReader& r, bool tableA, int32_t lat, int32_t lon, std::vector<LocalWaypoint>* table) {
+GenResult ReadLocalTable(EntryReader& r, bool tableA, int32_t lat, int32_t lon, std::vector<LocalWaypoint>* table) {
     const uint32_t size = tableA ? kTableAEntry : kTableBEntry;
     const uint32_t limit = tableA ? kMaxLocalTableA : kMaxLocalTableB;
     bool more = true;
     while (more) {
         if (table->size() >= limit) {
-            return ImageResult::Data(StringFormatC("its local waypoint table %c goes on beyond %u entries",
-                                                   tableA ? 'A' : 'B', limit));
+            return GenResult::Data(StringFormatC("its local waypoint table %c goes on beyond %u entries",
+                                                 tableA ? 'A' : 'B', limit));
         }
         if (!r.Has(size)) return Short("local waypoint table");
         const uint8_t* e = r.Here();
@@ -156,7 +156,7 @@ ImageResult ReadLocalTable(EntryReader& r, bool tableA, int32_t lat, int32_t lon
         w.lon = LocalWaypointPosition(lon, dLon);
         table->push_back(std::move(w));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // The approach list. Its waypoints carry no count: each approach's list ends where the next
@@ -262,11 +262,11 @@ private:
 
 }  // namespace
 
-ImageResult ReadFrequencyItems(const uint8_t* entry, uint32_t length, uint32_t* at,
-                               std::vector<DetailFrequency>* frequencies) {
+GenResult ReadFrequencyItems(const uint8_t* entry, uint32_t length, uint32_t* at,
+                             std::vector<DetailFrequency>* frequencies) {
     EntryReader r(entry, length);
     r.Skip(*at);
-    const ImageResult result = ReadFrequencies(r, frequencies);
+    const GenResult result = ReadFrequencies(r, frequencies);
     *at = r.At();
     return result;
 }
@@ -301,8 +301,8 @@ DetailRunway SummaryRunway(uint32_t summary) {
     return w;
 }
 
-ImageResult DecodeAirportDetail(const ImageParams& params, const uint8_t* entry, uint32_t length,
-                                const DetailLimits& limits, int32_t lat, int32_t lon, DecodedAirportDetail* out) {
+GenResult DecodeAirportDetail(const ImageParams& params, const uint8_t* entry, uint32_t length,
+                              const DetailLimits& limits, int32_t lat, int32_t lon, DecodedAirportDetail* out) {
     // Emptied, not replaced: a caller decoding entry after entry keeps the vectors' room.
     out->flags = 0;
     out->runways.clear();
@@ -313,29 +313,29 @@ ImageResult DecodeAirportDetail(const ImageParams& params, const uint8_t* entry,
     if (!r.Has(1)) return Short("flags byte");
     out->flags = static_cast<uint8_t>(r.Byte());
     if (out->flags & kHasRunways) {
-        if (ImageResult x = ReadRunways(r, &out->runways); !x) return x;
+        if (GenResult x = ReadRunways(r, &out->runways); !x) return x;
     }
     if (out->flags & kHasFrequencies) {
-        if (ImageResult x = ReadFrequencies(r, &out->frequencies); !x) return x;
+        if (GenResult x = ReadFrequencies(r, &out->frequencies); !x) return x;
     }
     out->approachData = r.At();
     std::vector<LocalWaypoint> tableA;
     std::vector<LocalWaypoint> tableB;
     if (out->flags & kHasTableA) {
-        if (ImageResult x = ReadLocalTable(r, true, lat, lon, &tableA); !x) return x;
+        if (GenResult x = ReadLocalTable(r, true, lat, lon, &tableA); !x) return x;
     }
     if (out->flags & kHasTableB) {
-        if (ImageResult x = ReadLocalTable(r, false, lat, lon, &tableB); !x) return x;
+        if (GenResult x = ReadLocalTable(r, false, lat, lon, &tableB); !x) return x;
     }
     if ((out->flags & kHasApproaches) && params.approaches) {
         ApproachParser parser(entry, length, limits, *out, tableA, tableB);
         if (!parser.Parse(r.At())) {
-            return ImageResult::Data("its approach list cannot be read (references outside their tables, more than "
-                                     "64 approaches or 4 waypoints, or bytes left over)");
+            return GenResult::Data("its approach list cannot be read (references outside their tables, more than "
+                                   "64 approaches or 4 waypoints, or bytes left over)");
         }
         out->approaches = std::move(parser.Result());
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
-    if (r.At() != length) return ImageResult::Data(StringFormatC("%u bytes of its entry are left over", length - r.At()));
-    return ImageResult::Ok();
+    if (r.At() != length) return GenResult::Data(StringFormatC("%u bytes of its entry are left over", length - r.At()));
+    return GenResult::Ok();
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gen/image/AirportDetail.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/NamePointer.h"
 #include "gen/shell/CGenDBOpen.h"
 
@@ -90,13 +90,13 @@ struct DecodedAirportDetail {
 // holds it). A list that runs past the entry, more than 80 runways or frequencies, a
 // restriction that does not fit, a reference outside its table and bytes left over are errors
 // that say what is wrong; the runways and frequencies read before an error stay in `out`.
-ImageResult DecodeAirportDetail(const ImageParams& params, const uint8_t* entry, uint32_t length,
-                                const DetailLimits& limits, int32_t lat, int32_t lon, DecodedAirportDetail* out);
+GenResult DecodeAirportDetail(const ImageParams& params, const uint8_t* entry, uint32_t length,
+                              const DetailLimits& limits, int32_t lat, int32_t lon, DecodedAirportDetail* out);
 
 // Reads the frequency items of an entry from *at up to the first without its more-follows bit;
 // *at moves behind them. Items that run past the entry, or more than 80, are errors.
-ImageResult ReadFrequencyItems(const uint8_t* entry, uint32_t length, uint32_t* at,
-                               std::vector<DetailFrequency>* frequencies);
+GenResult ReadFrequencyItems(const uint8_t* entry, uint32_t length, uint32_t* at,
+                             std::vector<DetailFrequency>* frequencies);
 
 // The one runway of an airport without an entry, from its main-runway summary.
 DetailRunway SummaryRunway(uint32_t summary);

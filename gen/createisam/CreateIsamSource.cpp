@@ -33,7 +33,7 @@ char BucketFirstChar(uint32_t bucket) {
 
 }  // namespace
 
-ImageResult DamagedImage(const std::string& what) { return ImageResult::Data("Damaged image: " + what); }
+GenResult DamagedImage(const std::string& what) { return GenResult::Data("Damaged image: " + what); }
 
 std::string ReadReversedSixBitText(const uint8_t* area, uint32_t size, uint32_t n) {
     std::string text;
@@ -57,9 +57,9 @@ const uint8_t* IsamImageSource::At(uint64_t offset, uint64_t length) const {
     return bytes_.data() + offset;
 }
 
-ImageResult IsamImageSource::CheckSeal() const {
+GenResult IsamImageSource::CheckSeal() const {
     const std::string fault = ImageSealFault(*params_, layout_, ImageEnd(), bytes_.data(), bytes_.size());
-    return fault.empty() ? ImageResult::Ok() : DamagedImage(fault);
+    return fault.empty() ? GenResult::Ok() : DamagedImage(fault);
 }
 
 uint32_t IsamImageSource::ImageEnd() const {
@@ -74,7 +74,7 @@ uint32_t IsamImageSource::ImageEnd() const {
     return static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
 }
 
-ImageResult IsamImageSource::LoadFrom(const Image& image) {
+GenResult IsamImageSource::LoadFrom(const Image& image) {
     const uint64_t fileLength = image.FileLength();
     if (fileLength > kMaxImageFile) {
         return DamagedImage(StringFormatC("%s holds %llu bytes, more than any image", image.Path().c_str(),
@@ -83,11 +83,11 @@ ImageResult IsamImageSource::LoadFrom(const Image& image) {
     uint32_t blockA = kAbsent24;
     uint32_t sua = kAbsent24;
     if (params_->readLayout) {
-        if (ImageResult r = params_->readLayout(image, &layout_, &blockA, &sua); !r) return r;
+        if (GenResult r = params_->readLayout(image, &layout_, &blockA, &sua); !r) return r;
     } else {
-        if (ImageResult r = ReadImageLayout(image, &layout_); !r) return r;
+        if (GenResult r = ReadImageLayout(image, &layout_); !r) return r;
         ImageHeader header;
-        if (ImageResult r = ReadImageHeader(image, &header); !r) return r;
+        if (GenResult r = ReadImageHeader(image, &header); !r) return r;
         blockA = header.Pointer(kPtrFssBlockA);
         sua = header.Pointer(kPtrSuaBlock);
     }
@@ -96,27 +96,27 @@ ImageResult IsamImageSource::LoadFrom(const Image& image) {
     if (got != static_cast<long>(bytes_.size())) {
         return image.CannotRead(StringFormatC("read %ld of its %zu bytes", got < 0 ? 0L : got, bytes_.size()));
     }
-    if (ImageResult r = LoadNames(); !r) return r;
-    if (ImageResult r = LoadApproachIds(); !r) return r;
-    if (ImageResult r = LoadBuckets(); !r) return r;
-    if (ImageResult r = LoadDetailEntries(); !r) return r;
+    if (GenResult r = LoadNames(); !r) return r;
+    if (GenResult r = LoadApproachIds(); !r) return r;
+    if (GenResult r = LoadBuckets(); !r) return r;
+    if (GenResult r = LoadDetailEntries(); !r) return r;
     if (blockA != kAbsent24) {
-        if (ImageResult r = LoadTcc(blockA, image.ReadU24(params_->pointerBlockOffset + kPtrFssBlockB)); !r) return r;
+        if (GenResult r = LoadTcc(blockA, image.ReadU24(params_->pointerBlockOffset + kPtrFssBlockB)); !r) return r;
     }
     if (sua != kAbsent24) {
-        if (ImageResult r = LoadSua(sua); !r) return r;
+        if (GenResult r = LoadSua(sua); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::Load(const Image& image) {
-    const ImageResult r = LoadFrom(image);
+GenResult IsamImageSource::Load(const Image& image) {
+    const GenResult r = LoadFrom(image);
     // A read that failed on the way: what looks damaged may be the zeros read in its place.
     if (image.ReadError() != 0) return image.CannotRead();
     return r;
 }
 
-ImageResult IsamImageSource::LoadNames() {
+GenResult IsamImageSource::LoadNames() {
     const uint8_t* table = At(layout_.namesStart, layout_.namesLength);
     if (!table) return DamagedImage("the names table lies outside the file");
     const uint32_t end = layout_.namesLength * 8;
@@ -130,19 +130,19 @@ ImageResult IsamImageSource::LoadNames() {
         nameStarts_.push_back(bit);
         bit = next;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::LoadApproachIds() {
-    if (layout_.approachIdCount == 0) return ImageResult::Ok();
+GenResult IsamImageSource::LoadApproachIds() {
+    if (layout_.approachIdCount == 0) return GenResult::Ok();
     const uint8_t* table = At(layout_.approachIdStart, uint64_t{kApproachIdSize} * layout_.approachIdCount);
     if (!table) return DamagedImage("the approach ID table lies outside the file");
     approachIds_.reserve(layout_.approachIdCount);
     for (uint32_t i = 0; i < layout_.approachIdCount; ++i) approachIds_.push_back(UnpackApproachId(table + 4 * i));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::LoadBuckets() {
+GenResult IsamImageSource::LoadBuckets() {
     for (int s = 0; s < kSectionCount; ++s) {
         const SectionDescriptor& d = layout_.sections[s];
         const uint8_t* table = At(d.infoStart + kInfoBuckets, 2 * kBucketCount);
@@ -170,10 +170,10 @@ ImageResult IsamImageSource::LoadBuckets() {
             std::fill(buckets.begin() + starts[i].first, buckets.begin() + end, starts[i].second);
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::LoadDetailEntries() {
+GenResult IsamImageSource::LoadDetailEntries() {
     const SectionDescriptor& apt = layout_.sections[kSectionApt];
     if (layout_.detailLength > 0 && !At(layout_.detailStart, layout_.detailLength)) {
         return DamagedImage("the rwy/com/appr table lies outside the file");
@@ -189,10 +189,10 @@ ImageResult IsamImageSource::LoadDetailEntries() {
     }
     std::sort(entryOffsets_.begin(), entryOffsets_.end());
     entryOffsets_.erase(std::unique(entryOffsets_.begin(), entryOffsets_.end()), entryOffsets_.end());
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::LoadTcc(uint32_t blockAt, uint32_t blockBAt) {
+GenResult IsamImageSource::LoadTcc(uint32_t blockAt, uint32_t blockBAt) {
     const uint8_t* a = At(blockAt, kTccBlockALength);
     const uint8_t* b = At(blockBAt, kTccBlockBLength);
     if (!a || !b) return DamagedImage("the FSS/TCC blocks lie outside the file");
@@ -211,10 +211,10 @@ ImageResult IsamImageSource::LoadTcc(uint32_t blockAt, uint32_t blockBAt) {
     tcc_.v[0] = static_cast<uint32_t>(end - position);
     for (int i = 0; i < 7; ++i) tcc_.v[i + 1] = starts[i] - position;
     hasTcc_ = true;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IsamImageSource::LoadSua(uint32_t blockAt) {
+GenResult IsamImageSource::LoadSua(uint32_t blockAt) {
     const uint8_t* block = At(blockAt, kSuaBlockLength);
     if (!block) return DamagedImage("the SUA block lies outside the file");
     for (int i = 0; i < 4; ++i) {
@@ -233,7 +233,7 @@ ImageResult IsamImageSource::LoadSua(uint32_t blockAt) {
         return DamagedImage("the SUA vertex table lies outside its section");
     }
     hasSua_ = true;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void IsamImageSource::Country(uint32_t i, std::string* id, std::string* name) const {

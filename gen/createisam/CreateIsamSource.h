@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageLayout.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/NamePointer.h"
 
 class Image;
@@ -41,7 +41,7 @@ public:
 
     // Reads the open image and checks its directory and tables; a damaged image gives a
     // message that names what is wrong, a read that failed "Cannot read FILE: reason".
-    ImageResult Load(const Image& image);
+    GenResult Load(const Image& image);
 
     const ImageParams& Params() const { return *params_; }
     const ImageLayout& Layout() const { return layout_; }
@@ -51,7 +51,7 @@ public:
     const uint8_t* At(uint64_t offset, uint64_t length) const;
     // The image's packet count and sumcheck bytes against its bytes: a "Damaged image" error
     // when either is not as Create Image stores it.
-    ImageResult CheckSeal() const;
+    GenResult CheckSeal() const;
     // The image end: behind the VOR area, or behind the FSS/TCC or SUA section appended there.
     uint32_t ImageEnd() const;
 
@@ -88,13 +88,13 @@ public:
     const IsamSuaSection& Sua() const { return sua_; }
 
 private:
-    ImageResult LoadFrom(const Image& image);
-    ImageResult LoadNames();
-    ImageResult LoadApproachIds();
-    ImageResult LoadBuckets();
-    ImageResult LoadDetailEntries();
-    ImageResult LoadTcc(uint32_t blockA, uint32_t blockB);
-    ImageResult LoadSua(uint32_t block);
+    GenResult LoadFrom(const Image& image);
+    GenResult LoadNames();
+    GenResult LoadApproachIds();
+    GenResult LoadBuckets();
+    GenResult LoadDetailEntries();
+    GenResult LoadTcc(uint32_t blockA, uint32_t blockB);
+    GenResult LoadSua(uint32_t block);
 
     const ImageParams* params_;
     ImageLayout layout_;
@@ -113,7 +113,7 @@ private:
 };
 
 // "Damaged image: %s" for the messages of the image checks.
-ImageResult DamagedImage(const std::string& what);
+GenResult DamagedImage(const std::string& what);
 
 // Reads n six-bit characters of a packed text kept in reversed byte order: from the most
 // significant bit of the area's last byte towards lower addresses; code 0 reads as a blank,

@@ -104,9 +104,9 @@ void LetGoOfRecordFiles(OperationContext& c) {
     }
 }
 
-ImageResult CheckCountry(const IsamImageSource& source, int section, uint32_t n) {
+GenResult CheckCountry(const IsamImageSource& source, int section, uint32_t n) {
     const uint32_t index = source.Record(section, n)[source.Params().sections[section].countryByte];
-    if (index < source.CountryCount()) return ImageResult::Ok();
+    if (index < source.CountryCount()) return GenResult::Ok();
     return DamagedImage(StringFormatC("%s %s (record %u) refers to country %u of %u",
                                       source.Params().sections[section].name, source.Ident(section, n).c_str(), n,
                                       index, source.CountryCount()));
@@ -173,44 +173,44 @@ StepStatus WriteAirspaceFile(OperationContext& c, CreateIsamState& s, bool prese
 
 }  // namespace
 
-ImageResult IsamAirportDetail(const IsamImageSource& source, uint32_t n, int32_t lat, int32_t lon,
-                              DecodedAirportDetail* detail, bool* hasEntry) {
+GenResult IsamAirportDetail(const IsamImageSource& source, uint32_t n, int32_t lat, int32_t lon,
+                            DecodedAirportDetail* detail, bool* hasEntry) {
     const uint8_t* entry = nullptr;
     uint32_t length = 0;
     *hasEntry = source.DetailEntry(n, &entry, &length);
     if (!*hasEntry) {
         *detail = DecodedAirportDetail{};
         detail->runways.push_back(SummaryRunway(source.DetailValue(source.Record(kSectionApt, n))));
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     DetailLimits limits;
     limits.approachIds = static_cast<uint32_t>(source.ApproachIds().size());
     for (int s = 0; s < kSectionCount; ++s) limits.sectionRecords[s] = source.Section(s).recordCount;
-    const ImageResult r = DecodeAirportDetail(source.Params(), entry, length, limits, lat, lon, detail);
+    const GenResult r = DecodeAirportDetail(source.Params(), entry, length, limits, lat, lon, detail);
     if (r) return r;
     return DamagedImage(StringFormatC("APT %s (record %u): %s", source.Ident(kSectionApt, n).c_str(), n, r.text.c_str()));
 }
 
-ImageResult CheckIsamCountries(const IsamImageSource& source) {
+GenResult CheckIsamCountries(const IsamImageSource& source) {
     for (int s = 0; s < kSectionCount; ++s) {
         for (uint32_t n = 0; n < source.Section(s).recordCount; ++n) {
-            if (ImageResult r = CheckCountry(source, s, n); !r) return r;
+            if (GenResult r = CheckCountry(source, s, n); !r) return r;
         }
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult CheckIsamRecords(const IsamImageSource& source) {
-    if (ImageResult r = CheckIsamCountries(source); !r) return r;
+GenResult CheckIsamRecords(const IsamImageSource& source) {
+    if (GenResult r = CheckIsamCountries(source); !r) return r;
     DecodedAirportDetail detail;
     bool hasEntry = false;
     for (uint32_t n = 0; n < source.Section(kSectionApt).recordCount; ++n) {
         int32_t lat = 0;
         int32_t lon = 0;
         DecodePosition(source.Record(kSectionApt, n), &lat, &lon);
-        if (ImageResult r = IsamAirportDetail(source, n, lat, lon, &detail, &hasEntry); !r) return r;
+        if (GenResult r = IsamAirportDetail(source, n, lat, lon, &detail, &hasEntry); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s) {
@@ -224,7 +224,7 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
         return AbortCreateIsam(c, s, StringFormatC("Cannot open %s", c.imageName.c_str()));
     }
     s.source = std::make_unique<IsamImageSource>(c.image->Params());
-    ImageResult loaded = s.source->Load(*c.image);
+    GenResult loaded = s.source->Load(*c.image);
     if (loaded) loaded = s.source->CheckSeal();
     if (loaded) loaded = check(*s.source);
     if (!loaded) {
@@ -246,24 +246,24 @@ StepStatus EraseDatabaseFiles(OperationContext& c, CreateIsamState& s, IsamRecor
         s.countryNumber.push_back(firstById.emplace(buf.cid, static_cast<int32_t>(i)).first->second);
     }
 
-    if (ImageResult erased = EraseListedFiles(c, s, list, count); !erased) return AbortCreateIsam(c, s, erased.text);
+    if (GenResult erased = EraseListedFiles(c, s, list, count); !erased) return AbortCreateIsam(c, s, erased.text);
     for (int f : kIsamFiles) c.nextSerial[f] = 0;
     c.nextSerial[kFileRestr] = 1;
     return StepStatus::Next;
 }
 
-ImageResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count) {
+GenResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* const* list, size_t count) {
     // Close the database and check that every file could go; the new database is then built
     // beside the old one, which stays as it was until the new one is complete.
     CloseRecordFiles();
     {
         CGenDBOpen check;
-        if (check.Status() > 0) return ImageResult::Data(kDbInUseText);
+        if (check.Status() > 0) return GenResult::Data(kDbInUseText);
     }
     const std::vector<std::string> paths = ExistingErasePaths(list, count);
     std::set<std::string> erased;
     for (const std::string& path : paths) {
-        if (std::string refusal = EraseRefusal(path); !refusal.empty()) return ImageResult::Data(std::move(refusal));
+        if (std::string refusal = EraseRefusal(path); !refusal.empty()) return GenResult::Data(std::move(refusal));
         erased.insert(platform::BaseName(path));
     }
     s.rebuild = std::make_unique<DatabaseRebuild>();
@@ -275,22 +275,22 @@ ImageResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char
         LetGoOfRecordFiles(c);
         // A file that could not be written is a failure; a database in use a refusal.
         if (refusal != kDbInUseText && c.app) c.app->NoteOperationFailed();
-        return ImageResult::Data(std::move(refusal));
+        return GenResult::Data(std::move(refusal));
     }
-    if (ReopenDatabase(c)) return ImageResult::Ok();
+    if (ReopenDatabase(c)) return GenResult::Ok();
     DiscardRebuild(c, s);
-    return ImageResult::Data({});
+    return GenResult::Data({});
 }
 
-ImageResult CommitRebuild(OperationContext& c, CreateIsamState& s) {
-    if (!s.rebuild) return ImageResult::Ok();
+GenResult CommitRebuild(OperationContext& c, CreateIsamState& s) {
+    if (!s.rebuild) return GenResult::Ok();
     dbtx::Commit();
     CloseRecordFiles();
     std::string error;
     const bool done = s.rebuild->Commit(&error);
     s.rebuild.reset();
     LetGoOfRecordFiles(c);
-    return done ? ImageResult::Ok() : ImageResult::Data(std::move(error));
+    return done ? GenResult::Ok() : GenResult::Data(std::move(error));
 }
 
 void DiscardRebuild(OperationContext& c, CreateIsamState& s) {

@@ -40,7 +40,7 @@ struct CreateIsamState : IsamStateParts {
 
 // Ends the new database by putting it in the old one's place; the database is the folder of its
 // usual name again. A data error with the message when putting it in place failed.
-ImageResult CommitRebuild(OperationContext& c, CreateIsamState& s);
+GenResult CommitRebuild(OperationContext& c, CreateIsamState& s);
 // Ends the new database by removing it with every change made in it; the old one is as it was.
 void DiscardRebuild(OperationContext& c, CreateIsamState& s);
 
@@ -50,5 +50,5 @@ extern const size_t kIsamEraseCount;
 
 // The runways, frequencies and approaches of airport n at (lat, lon): from its rwy/com/appr
 // entry (*hasEntry true), or its one runway from the main-runway summary.
-ImageResult IsamAirportDetail(const IsamImageSource& source, uint32_t n, int32_t lat, int32_t lon,
-                              DecodedAirportDetail* detail, bool* hasEntry);
+GenResult IsamAirportDetail(const IsamImageSource& source, uint32_t n, int32_t lat, int32_t lon,
+                            DecodedAirportDetail* detail, bool* hasEntry);

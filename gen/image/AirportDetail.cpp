@@ -43,8 +43,8 @@ public:
     void Append(const uint8_t* p, size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
-    ImageResult Error(const char* what, size_t count, size_t limit) const {
-        return ImageResult::Data(StringFormatC("APT=0x%x: %zu %s (limit %zu)", static_cast<unsigned>(asno_), count, what, limit));
+    GenResult Error(const char* what, size_t count, size_t limit) const {
+        return GenResult::Data(StringFormatC("APT=0x%x: %zu %s (limit %zu)", static_cast<unsigned>(asno_), count, what, limit));
     }
 
 private:
@@ -80,19 +80,19 @@ void AddRunways(const std::vector<DetailRunway>& runways, EntryBuilder& b) {
     }
 }
 
-ImageResult AddFrequencies(const std::vector<DetailFrequency>& freqs, int32_t asno, EntryBuilder& b) {
+GenResult AddFrequencies(const std::vector<DetailFrequency>& freqs, int32_t asno, EntryBuilder& b) {
     for (size_t i = 0; i < freqs.size(); ++i) {
         const DetailFrequency& f = freqs[i];
         const int32_t code = f.freq - kFrequencyBase;
         if (code < 0 || code > static_cast<int32_t>(kMaxFrequencyCode)) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: frequency %d does not fit its 12-bit code (108.00 to 148.95 MHz)",
-                                                   static_cast<unsigned>(asno), f.freq));
+            return GenResult::Data(StringFormatC("APT=0x%x: frequency %d does not fit its 12-bit code (108.00 to 148.95 MHz)",
+                                                 static_cast<unsigned>(asno), f.freq));
         }
         const bool restricted = !f.restriction.empty();
         if (restricted && f.restriction.size() < static_cast<size_t>(f.restriction[0]) + 1) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: restriction of %zu bytes shorter than its length %u",
-                                                   static_cast<unsigned>(asno), f.restriction.size(),
-                                                   f.restriction[0] + 1u));
+            return GenResult::Data(StringFormatC("APT=0x%x: restriction of %zu bytes shorter than its length %u",
+                                                 static_cast<unsigned>(asno), f.restriction.size(),
+                                                 f.restriction[0] + 1u));
         }
         const bool more = i + 1 < freqs.size();
         b.Byte(static_cast<uint32_t>(code));
@@ -101,7 +101,7 @@ ImageResult AddFrequencies(const std::vector<DetailFrequency>& freqs, int32_t as
         b.Byte((static_cast<uint32_t>(f.ftype) & ~0x40u) | (restricted ? 0x40 : 0));
         if (restricted) b.Append(f.restriction.data() + 1, f.restriction[0]);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 // Position of the entry in the table, added when new; -1 when the table is full.
@@ -114,14 +114,14 @@ int FindOrAdd(std::vector<std::vector<uint8_t>>& table, const std::vector<uint8_
     return static_cast<int>(table.size() - 1);
 }
 
-ImageResult LocalEntry(const AirportDetailInput& in, const ApproachWaypoint& w, std::vector<uint8_t>* entry) {
+GenResult LocalEntry(const AirportDetailInput& in, const ApproachWaypoint& w, std::vector<uint8_t>* entry) {
     const int32_t dLat = LocalDifference(in.lat, w.local.lat);
     const int32_t dLon = LocalDifference(in.lon, w.local.lon);
     const bool tableA = (w.kind & 0xF0) == kKindLocalA;
     const int32_t limit = tableA ? 0x8000 : 0x400;
     if (dLat < -limit || dLat >= limit || dLon < -limit || dLon >= limit) {
-        return ImageResult::Data(StringFormatC("APT=0x%x: local waypoint %s lies too far from the airport",
-                                               static_cast<unsigned>(in.asno), w.local.ident.c_str()));
+        return GenResult::Data(StringFormatC("APT=0x%x: local waypoint %s lies too far from the airport",
+                                             static_cast<unsigned>(in.asno), w.local.ident.c_str()));
     }
     const auto la = static_cast<uint32_t>(dLat);
     const auto lo = static_cast<uint32_t>(dLon);
@@ -141,24 +141,24 @@ ImageResult LocalEntry(const AirportDetailInput& in, const ApproachWaypoint& w, 
         (*entry)[5] = static_cast<uint8_t>(w.local.freq);
         (*entry)[6] = static_cast<uint8_t>((static_cast<uint32_t>(w.local.freq) >> 8) & 0x7F);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t* flags) {
+GenResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t* flags) {
     // Place the approaches by sequence number.
     const DetailApproach* bySequence[kMaxApproachSequence + 1] = {};
     uint32_t placed = 0;
     for (const DetailApproach& a : in.approaches) {
         if (a.sequence < 0 || a.sequence > static_cast<int32_t>(kMaxApproachSequence)) {
-            return ImageResult::Data(StringFormatC("APT=0x%x: approach sequence number %d outside 0-%u",
-                                                   static_cast<unsigned>(in.asno), a.sequence, kMaxApproachSequence));
+            return GenResult::Data(StringFormatC("APT=0x%x: approach sequence number %d outside 0-%u",
+                                                 static_cast<unsigned>(in.asno), a.sequence, kMaxApproachSequence));
         }
         if (!bySequence[a.sequence]) ++placed;
         bySequence[a.sequence] = &a;
     }
     if (placed < in.approachCount) {
-        return ImageResult::Data(StringFormatC("APT=0x%x: only %d approaches out of %d", static_cast<unsigned>(in.asno),
-                                               static_cast<int>(placed), static_cast<int>(in.approachCount)));
+        return GenResult::Data(StringFormatC("APT=0x%x: only %d approaches out of %d", static_cast<unsigned>(in.asno),
+                                             static_cast<int>(placed), static_cast<int>(in.approachCount)));
     }
 
     // Local waypoints into tables A and B without duplicates.
@@ -176,7 +176,7 @@ ImageResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t
             const uint32_t kind = w.kind & 0xF0;
             if (kind != kKindLocalA && kind != kKindLocalB) continue;
             std::vector<uint8_t> entry;
-            if (ImageResult r = LocalEntry(in, w, &entry); !r) return r;
+            if (GenResult r = LocalEntry(in, w, &entry); !r) return r;
             const bool isA = kind == kKindLocalA;
             const int position = FindOrAdd(isA ? tableA : tableB, entry, isA ? kMaxLocalTableA : kMaxLocalTableB);
             if (position < 0) {
@@ -186,9 +186,9 @@ ImageResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t
             localPosition[s][slot] = position;
         }
         if (used < a->waypointCount) {
-            return ImageResult::Data(StringFormatC("APT=0x%x Approach %d: only %d wpts found out of %d",
-                                                   static_cast<unsigned>(in.asno), static_cast<int>(s),
-                                                   static_cast<int>(used), static_cast<int>(a->waypointCount)));
+            return GenResult::Data(StringFormatC("APT=0x%x Approach %d: only %d wpts found out of %d",
+                                                 static_cast<unsigned>(in.asno), static_cast<int>(s),
+                                                 static_cast<int>(used), static_cast<int>(a->waypointCount)));
         }
     }
     for (size_t i = 0; i < tableA.size(); ++i) {
@@ -231,13 +231,13 @@ ImageResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t
                 b.Byte(static_cast<uint32_t>(localPosition[s][slot]));
                 break;
             default:
-                return ImageResult::Internal(StringFormatC("Unknown appr wpt type %2x (recno=%d)", kind,
-                                                           static_cast<int>(w.recordNumber)));
+                return GenResult::Internal(StringFormatC("Unknown appr wpt type %2x (recno=%d)", kind,
+                                                         static_cast<int>(w.recordNumber)));
             }
         }
     }
     if (placed > 0) *flags |= kHasApproaches;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace
@@ -250,12 +250,12 @@ DetailFrequency DetailFrequency::From(const dfFREQ3& rec, std::vector<uint8_t> r
     return {rec.ftype, rec.freq, rec.flags, std::move(restriction)};
 }
 
-ImageResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
-                                 std::vector<uint8_t>* out) {
+GenResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
+                               std::vector<uint8_t>* out) {
     // The items go straight behind the bytes already there, in the caller's memory.
     EntryBuilder b(asno);
     b.Bytes().swap(*out);
-    ImageResult r = AddFrequencies(frequencies, asno, b);
+    GenResult r = AddFrequencies(frequencies, asno, b);
     out->swap(b.Bytes());
     return r;
 }
@@ -292,7 +292,7 @@ void PackLocalIdent(const std::string& ident, uint32_t length, uint8_t* area, ui
     }
 }
 
-ImageResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out) {
+GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out) {
     *out = AirportDetail{};
     const std::vector<DetailRunway>& runways = RunwaysOrPlaceholder(in.runways);
     EntryBuilder b(in.asno);
@@ -302,7 +302,7 @@ ImageResult BuildAirportDetail(const ImageParams& params, const AirportDetailInp
     }
     if (!NeedsEntry(in, runways, params.approaches)) {
         out->summary = MainRunwaySummary(runways);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
 
     uint8_t flags = kHasRunways | static_cast<uint8_t>(static_cast<uint32_t>(in.afuel) & 0xE0);
@@ -311,19 +311,19 @@ ImageResult BuildAirportDetail(const ImageParams& params, const AirportDetailInp
     AddRunways(runways, b);
     if (!in.frequencies.empty()) {
         flags |= kHasFrequencies;
-        if (ImageResult r = AddFrequencies(in.frequencies, in.asno, b); !r) return r;
+        if (GenResult r = AddFrequencies(in.frequencies, in.asno, b); !r) return r;
     }
     if (params.approaches && (!in.approaches.empty() || in.approachCount > 0)) {
-        if (ImageResult r = AddApproaches(in, b, &flags); !r) return r;
+        if (GenResult r = AddApproaches(in, b, &flags); !r) return r;
     }
     if (b.Bytes().size() > kMaxDetailEntry) {
-        return ImageResult::Data(StringFormatC("code_rwcom b=%d is too big (limit %u)", static_cast<int>(b.Bytes().size()),
-                                               kMaxDetailEntry));
+        return GenResult::Data(StringFormatC("code_rwcom b=%d is too big (limit %u)", static_cast<int>(b.Bytes().size()),
+                                             kMaxDetailEntry));
     }
     b.Bytes()[0] = flags;
     out->hasEntry = true;
     out->entry = std::move(b.Bytes());
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 const std::vector<DetailRunway>& RunwaysOrPlaceholder(const std::vector<DetailRunway>& runways) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 class dfRWY3;
 class dfFREQ3;
@@ -98,8 +98,8 @@ struct AirportDetail {
 // Appends the frequency items of an entry: 12-bit frequency code, flags bits 12-14, the
 // more-follows bit, the type with bit 6 for a restriction, then the restriction's bytes. A
 // frequency outside the code's range is an error naming the airport.
-ImageResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
-                                 std::vector<uint8_t>* out);
+GenResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
+                               std::vector<uint8_t>* out);
 
 // The main-runway summary: surface-and-lighting byte x 256 + length in hundreds of feet of the
 // longest runway (the first of equal lengths).
@@ -108,7 +108,7 @@ uint32_t MainRunwaySummary(const std::vector<DetailRunway>& runways);
 // Builds the airport's entry, or its summary when it needs none (brief, or no frequency, no
 // approach, a first runway without designator and a flag word not above 31). Tables over their
 // limits and an entry over 2048 bytes are errors naming the limit.
-ImageResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out);
+GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out);
 
 // (airport - waypoint) >> 11, with 2048 added first when the airport's value is not negative
 // and the waypoint's is.

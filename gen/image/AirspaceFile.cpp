@@ -117,12 +117,12 @@ std::vector<AirspacePiece> SuaPieces(const ImageParams& params, const SuaSection
     return pieces;
 }
 
-ImageResult AirspaceSource::Open(const std::string& path, const ImageParams& params) {
+GenResult AirspaceSource::Open(const std::string& path, const ImageParams& params) {
     Close();
     params_ = &params;
     const int fd = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
-    if (fd < 0) return ImageResult::Ok();
-    const ImageResult corrupt = ImageResult::Data(kind_ == AirspaceKind::Tcc ? kTccCorruptText : kSuaCorruptText);
+    if (fd < 0) return GenResult::Ok();
+    const GenResult corrupt = GenResult::Data(kind_ == AirspaceKind::Tcc ? kTccCorruptText : kSuaCorruptText);
     uint8_t head[kAirspaceHeaderRead];
     const long got = platform::ReadAt(fd, head, sizeof head, 0);
     const size_t minimum = kind_ == AirspaceKind::Tcc ? kTccHeaderMinimum : kSuaHeaderMinimum;
@@ -153,7 +153,7 @@ ImageResult AirspaceSource::Open(const std::string& path, const ImageParams& par
     headerLength_ = lineLength;
     recordPiece_ = copyPiece_ = 0;
     recordAt_ = copyAt_ = 0;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void AirspaceSource::Close() {
@@ -161,47 +161,47 @@ void AirspaceSource::Close() {
     fd_ = -1;
 }
 
-ImageResult AirspaceSource::ReadBody(uint32_t offset, uint8_t* buf, uint32_t length) const {
+GenResult AirspaceSource::ReadBody(uint32_t offset, uint8_t* buf, uint32_t length) const {
     if (platform::ReadAt(fd_, buf, length, int64_t{headerLength_} + offset) != static_cast<long>(length)) {
-        return ImageResult::Data(kind_ == AirspaceKind::Tcc ? kTccCorruptText : kSuaCorruptText);
+        return GenResult::Data(kind_ == AirspaceKind::Tcc ? kTccCorruptText : kSuaCorruptText);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult AirspaceSource::NextRecord(uint8_t* buf, const AirspaceRecordLayout** layout, bool* found) {
+GenResult AirspaceSource::NextRecord(uint8_t* buf, const AirspaceRecordLayout** layout, bool* found) {
     *found = false;
     for (; recordPiece_ < pieces_.size(); ++recordPiece_, recordAt_ = 0) {
         const AirspacePiece& p = pieces_[recordPiece_];
         if (!p.layout || recordAt_ >= p.length) continue;
-        if (ImageResult r = ReadBody(p.offset + recordAt_, buf, p.layout->size); !r) return r;
+        if (GenResult r = ReadBody(p.offset + recordAt_, buf, p.layout->size); !r) return r;
         recordAt_ += p.layout->size;
         *layout = p.layout;
         *found = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult AirspaceSource::CopyStep(Image& image, uint32_t position, const NameMap& names,
-                                     const SerialMap& airports, bool* done) {
+GenResult AirspaceSource::CopyStep(Image& image, uint32_t position, const NameMap& names,
+                                   const SerialMap& airports, bool* done) {
     *done = copyPiece_ >= pieces_.size();
-    if (*done) return ImageResult::Ok();
+    if (*done) return GenResult::Ok();
     const AirspacePiece& p = pieces_[copyPiece_];
     uint8_t buf[std::max(kAirspaceCopyPiece, kMaxRecordSize)];
     const uint32_t length = p.layout ? p.layout->size : std::min(kAirspaceCopyPiece, p.length - copyAt_);
-    if (ImageResult r = ReadBody(p.offset + copyAt_, buf, length); !r) return r;
+    if (GenResult r = ReadBody(p.offset + copyAt_, buf, length); !r) return r;
     if (p.layout) {
-        if (ImageResult r = RelocateAirspaceRecord(*params_, *p.layout, buf, names, position + p.offsetBase, airports);
+        if (GenResult r = RelocateAirspaceRecord(*params_, *p.layout, buf, names, position + p.offsetBase, airports);
             !r) {
             return r;
         }
     }
-    if (ImageResult r = image.Write(uint64_t{position} + p.offset + copyAt_, buf, length); !r) return r;
+    if (GenResult r = image.Write(uint64_t{position} + p.offset + copyAt_, buf, length); !r) return r;
     copyAt_ += length;
     if (copyAt_ >= p.length) {
         ++copyPiece_;
         copyAt_ = 0;
     }
     *done = copyPiece_ >= pieces_.size();
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gen/image/AirspaceRelocation.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 class Image;
 class NameMap;
@@ -77,7 +77,7 @@ public:
     // Opens the file read-only with sharing allowed and checks its header line and body.
     // A missing file is no error (the source stays closed); a damaged one is a DataError with
     // the family's corrupt-file text, and the source stays closed.
-    ImageResult Open(const std::string& path, const ImageParams& params);
+    GenResult Open(const std::string& path, const ImageParams& params);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     AirspaceKind Kind() const { return kind_; }
@@ -87,15 +87,15 @@ public:
 
     // The next area record (FSS then TCC, or SUA table a then b) into buf (at least 32 bytes);
     // false at the end. A record the file no longer holds is an error.
-    ImageResult NextRecord(uint8_t* buf, const AirspaceRecordLayout** layout, bool* found);
+    GenResult NextRecord(uint8_t* buf, const AirspaceRecordLayout** layout, bool* found);
 
     // Copies the next piece (a raw part of at most 160 bytes or one relocated record) to the
     // image at `position` + its body offset. *done becomes true after the last piece.
-    ImageResult CopyStep(Image& image, uint32_t position, const NameMap& names, const SerialMap& airports,
-                         bool* done);
+    GenResult CopyStep(Image& image, uint32_t position, const NameMap& names, const SerialMap& airports,
+                       bool* done);
 
 private:
-    ImageResult ReadBody(uint32_t offset, uint8_t* buf, uint32_t length) const;
+    GenResult ReadBody(uint32_t offset, uint8_t* buf, uint32_t length) const;
 
     AirspaceKind kind_;
     int fd_ = -1;

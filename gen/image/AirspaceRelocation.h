@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 class NameMap;
 class SerialMap;
@@ -43,5 +43,5 @@ int32_t AirspaceNameNumber(const ImageParams& params, const AirspaceNameSlot& sl
 // Relocates one record in place. An absent name number (see AirspaceNameNumber) stays absent; one that is not in
 // the names table is a program error; an airport not in the image gives 65535. An offset or
 // name pointer that no longer fits its field is an error naming the limit.
-ImageResult RelocateAirspaceRecord(const ImageParams& params, const AirspaceRecordLayout& layout, uint8_t* record,
-                                   const NameMap& names, uint32_t offsetBase, const SerialMap& airports);
+GenResult RelocateAirspaceRecord(const ImageParams& params, const AirspaceRecordLayout& layout, uint8_t* record,
+                                 const NameMap& names, uint32_t offsetBase, const SerialMap& airports);

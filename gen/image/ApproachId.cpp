@@ -69,20 +69,20 @@ void ApproachIdTable::Insert(const std::string& id) {
     ids_.insert(it, text);
 }
 
-ImageResult ApproachIdTable::Index(const std::string& id, uint32_t* index) const {
+GenResult ApproachIdTable::Index(const std::string& id, uint32_t* index) const {
     const std::string text = Text(id);
     auto it = std::lower_bound(ids_.begin(), ids_.end(), text,
                                [](const std::string& e, const std::string& v) { return CompareApids(e, v) < 0; });
     if (it == ids_.end() || CompareApids(*it, text) != 0) {
-        return ImageResult::Internal(StringFormatC("apid string \"%s\" not found", text.c_str()));
+        return GenResult::Internal(StringFormatC("apid string \"%s\" not found", text.c_str()));
     }
     *index = static_cast<uint32_t>(it - ids_.begin());
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ApproachIdTable::CheckCount() const {
+GenResult ApproachIdTable::CheckCount() const {
     if (ids_.size() >= 0xFFFF) {
-        return ImageResult::Data(StringFormatC("Too many approach IDs: %u (limit 65534)", Count()));
+        return GenResult::Data(StringFormatC("Too many approach IDs: %u (limit 65534)", Count()));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 
 constexpr size_t kApproachIdLength = 5;
 
@@ -30,9 +30,9 @@ public:
     // Inserts before the first entry that is not smaller; an equal ID is kept once.
     void Insert(const std::string& id);
     // Index of an ID; one not in the table is the internal error "apid string \"%s\" not found".
-    ImageResult Index(const std::string& id, uint32_t* index) const;
+    GenResult Index(const std::string& id, uint32_t* index) const;
     // An error when the table has more IDs than the 16-bit count field holds (0xFFFF is "none").
-    ImageResult CheckCount() const;
+    GenResult CheckCount() const;
 
     uint32_t Count() const { return static_cast<uint32_t>(ids_.size()); }
     const std::string& At(uint32_t i) const { return ids_[i]; }

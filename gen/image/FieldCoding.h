@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/NamePointer.h"
 
 // The position field of APT, INT, NDB and VOR records (positions kept to 2048 units), grid
@@ -103,7 +103,7 @@ constexpr size_t kMaxRestrictionBytes = 128;
 // The bytes of the text; empty when it does not begin with "R:" or holds nothing recognised.
 // More than 128 bytes, or a height that does not fit its field, is an error naming the limit.
 // Without `unk20Keyword` "UNK20 " is plain text (its flag is never set).
-ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, bool unk20Keyword = true);
+GenResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, bool unk20Keyword = true);
 
 // What differs between the families' readings of the text.
 struct RestrictionTextRules {
@@ -111,7 +111,7 @@ struct RestrictionTextRules {
     bool quotedText = false;    // the text part is the text between double quotes (none without them)
     bool emptyForm = false;     // a text with no part still gives its two bytes (count 1, flags 0)
 };
-ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, const RestrictionTextRules& rules);
+GenResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, const RestrictionTextRules& rules);
 
 // The APT, INT, NDB and VOR records of an image, coded from database records whose
 // references (country, names, rwy/com/appr entry) have been resolved to image positions.
@@ -164,14 +164,14 @@ bool VorFrequencyCode(int32_t vfreq, uint8_t* code);
 
 // Encoders: fill a record of the section's size (bytes not named by the layout are 0). Values
 // that do not fit their fields are errors that name the record.
-ImageResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, uint8_t* out);
-ImageResult EncodeIntRecord(const ImageParams& params, const IntRecordInput& in, uint8_t* out);
-ImageResult EncodeNdbRecord(const ImageParams& params, const NdbRecordInput& in, uint8_t* out);
-ImageResult EncodeVorRecord(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
+GenResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, uint8_t* out);
+GenResult EncodeIntRecord(const ImageParams& params, const IntRecordInput& in, uint8_t* out);
+GenResult EncodeNdbRecord(const ImageParams& params, const NdbRecordInput& in, uint8_t* out);
+GenResult EncodeVorRecord(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
 
 // Inputs from database records: ident, position, country index and name positions looked up
 // in the maps of the image being built.
-ImageResult AptInputFrom(const AptRecord& rec, const SerialMap& countries, const NameMap& names, AptRecordInput* in);
-ImageResult IntInputFrom(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in);
-ImageResult NdbInputFrom(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in);
-ImageResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in);
+GenResult AptInputFrom(const AptRecord& rec, const SerialMap& countries, const NameMap& names, AptRecordInput* in);
+GenResult IntInputFrom(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in);
+GenResult NdbInputFrom(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in);
+GenResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in);

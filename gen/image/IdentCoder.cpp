@@ -37,26 +37,26 @@ std::string ImageIdent(const char* ident) {
     return out;
 }
 
-ImageResult IdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket) {
+GenResult IdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket) {
     const char first = ident.empty() ? '\0' : ident[0];
     if (!IsLetter(first) && !IsDigit(first)) {
-        return ImageResult::Data(StringFormatC("unknown icao ident char '%c' (%s \"%s\")", first ? first : ' ',
-                                               section.name, TrimmedIdent(ident).c_str()));
+        return GenResult::Data(StringFormatC("unknown icao ident char '%c' (%s \"%s\")", first ? first : ' ',
+                                             section.name, TrimmedIdent(ident).c_str()));
     }
     const char second = ident.size() > 1 ? ident[1] : ' ';
     const uint32_t k = IdentCharCode6(first) - 1;
     const uint32_t g = IsDigit(second) ? 2 : (second >= 'P' && second <= 'Z') ? 1 : 0;
     *bucket = 4 * k + g;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult PackIdentCode(const SectionParams& section, const std::string& ident, uint8_t* record) {
+GenResult PackIdentCode(const SectionParams& section, const std::string& ident, uint8_t* record) {
     uint32_t value = 0;
     for (uint32_t i = 1; i < section.identLength; ++i) {
         const char c = i < ident.size() ? ident[i] : ' ';
         if (c != ' ' && c != '\0' && !IsLetter(c) && !IsDigit(c)) {
-            return ImageResult::Data(StringFormatC("%s \"%s\": ident character '%c' cannot be coded", section.name,
-                                                   TrimmedIdent(ident).c_str(), c));
+            return GenResult::Data(StringFormatC("%s \"%s\": ident character '%c' cannot be coded", section.name,
+                                                 TrimmedIdent(ident).c_str(), c));
         }
         const uint32_t code = IdentCharCode6(c);
         value = (i == 1) ? (code & 0x0F) : (value << 6) | code;
@@ -70,7 +70,7 @@ ImageResult PackIdentCode(const SectionParams& section, const std::string& ident
     for (uint32_t i = 0; i < bytes; ++i) word |= static_cast<uint32_t>(low[i]) << (8 * i);
     word = (word & ~mask) | value;
     for (uint32_t i = 0; i < bytes; ++i) low[i] = static_cast<uint8_t>(word >> (8 * i));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 std::string UnpackIdentTail(const SectionParams& section, const uint8_t* record, uint32_t bucket) {
@@ -91,9 +91,9 @@ std::string UnpackIdentTail(const SectionParams& section, const uint8_t* record,
 
 IdentBuckets::IdentBuckets() { std::fill(entries_, entries_ + kBucketCount, 0xFFFF); }
 
-ImageResult IdentBuckets::Set(const SectionParams& section, const std::string& ident, uint32_t recordNumber) {
+GenResult IdentBuckets::Set(const SectionParams& section, const std::string& ident, uint32_t recordNumber) {
     uint32_t bucket = 0;
-    if (ImageResult r = IdentBucket(section, ident, &bucket); !r) return r;
+    if (GenResult r = IdentBucket(section, ident, &bucket); !r) return r;
     if (entries_[bucket] == 0xFFFF) entries_[bucket] = static_cast<uint16_t>(recordNumber);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

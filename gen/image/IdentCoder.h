@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 // Six-bit ident character code: 'A'-'Z' 1-26, '0'-'9' 32-41, anything else 0.
 uint32_t IdentCharCode6(char c);
@@ -20,13 +20,13 @@ std::string TrimmedIdent(const std::string& ident);
 // Bucket of an ident: 4 * k + g with k = code of the first character - 1 (letters 0-25,
 // digits 31-40) and g = 0 for a second character 'A'-'O' or not alphanumeric, 1 for 'P'-'Z',
 // 2 for a digit. A first character that is neither letter nor digit is an error naming it.
-ImageResult IdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket);
+GenResult IdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket);
 
 // Writes the ident code of characters 2 to n into the record: the low 4 bits of the second
 // character's code, then the 6-bit codes of the others, as an integer whose top bit is bit 7 of
 // the section's last ident byte; other bits of the bytes it touches keep their values.
 // A character among them that the code cannot hold (other than a blank) is an error.
-ImageResult PackIdentCode(const SectionParams& section, const std::string& ident, uint8_t* record);
+GenResult PackIdentCode(const SectionParams& section, const std::string& ident, uint8_t* record);
 
 // The ident characters 2 to n back from a record (the reader's side): the second character's
 // code is (bucket mod 4) * 16 plus its stored 4 bits; codes to characters as IdentCodeChar.
@@ -37,7 +37,7 @@ class IdentBuckets {
 public:
     IdentBuckets();
     // Enters the record when its bucket is still empty (records come in ident order).
-    ImageResult Set(const SectionParams& section, const std::string& ident, uint32_t recordNumber);
+    GenResult Set(const SectionParams& section, const std::string& ident, uint32_t recordNumber);
     uint16_t Entry(uint32_t bucket) const { return entries_[bucket]; }
     const uint16_t* Entries() const { return entries_; }
 

@@ -28,10 +28,10 @@ Image::Image(const ImageParams& params) : params_(&params), layout_(params) {}
 // Where a failed commit must be known, Commit or Close is called before: here it cannot be said.
 Image::~Image() { (void)Close(); }
 
-ImageResult Image::Create(const std::string& path) {
+GenResult Image::Create(const std::string& path) {
     (void)Close();  // as in the destructor
     if (!out_.Open(path, platform::AtomicFile::Start::Empty, platform::Share::DenyReadWrite)) {
-        return ImageResult::Data(StringFormatC("Cannot open %s", path.c_str()));
+        return GenResult::Data(StringFormatC("Cannot open %s", path.c_str()));
     }
     fd_ = out_.Descriptor();
     path_ = path;
@@ -39,12 +39,12 @@ ImageResult Image::Create(const std::string& path) {
     building_ = true;
     length_ = 0;
     written_ = 0;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Image::Commit() {
-    if (fd_ < 0 || !building_) return ImageResult::Internal("Program error: no image being built");
-    ImageResult flushed = Flush();
+GenResult Image::Commit() {
+    if (fd_ < 0 || !building_) return GenResult::Internal("Program error: no image being built");
+    GenResult flushed = Flush();
     if (!flushed) {
         Abandon();
         return flushed;
@@ -52,12 +52,12 @@ ImageResult Image::Commit() {
     if (!out_.Commit()) {
         const int error = out_.ErrorNumber() ? out_.ErrorNumber() : errno;
         Abandon();
-        return ImageResult::Data(StringFormatC("Cannot write %s: %s", path_.c_str(), std::strerror(error)));
+        return GenResult::Data(StringFormatC("Cannot write %s: %s", path_.c_str(), std::strerror(error)));
     }
     building_ = false;
     DropCache(true);
     fd_ = platform::OpenFile(path_, O_RDONLY, platform::Share::DenyNone);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void Image::Abandon() {
@@ -68,22 +68,22 @@ void Image::Abandon() {
     DropCache(true);
 }
 
-ImageResult Image::Open(const std::string& path) {
+GenResult Image::Open(const std::string& path) {
     (void)Close();  // as in the destructor
     fd_ = platform::OpenFile(path, O_RDONLY, platform::Share::DenyNone);
-    if (fd_ < 0) return ImageResult::Data(StringFormatC("Cannot open %s", path.c_str()));
+    if (fd_ < 0) return GenResult::Data(StringFormatC("Cannot open %s", path.c_str()));
     path_ = path;
     readError_ = 0;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Image::CannotRead(const std::string& shortRead) const {
-    return ImageResult::Data(StringFormatC("Cannot read %s: %s", path_.c_str(),
-                                           readError_ != 0 ? std::strerror(readError_) : shortRead.c_str()));
+GenResult Image::CannotRead(const std::string& shortRead) const {
+    return GenResult::Data(StringFormatC("Cannot read %s: %s", path_.c_str(),
+                                         readError_ != 0 ? std::strerror(readError_) : shortRead.c_str()));
 }
 
-ImageResult Image::Close() {
-    const ImageResult r = building_ ? Commit() : ImageResult::Ok();
+GenResult Image::Close() {
+    const GenResult r = building_ ? Commit() : GenResult::Ok();
     Abandon();
     // Left open here is only a file read from: closing it loses nothing.
     if (fd_ >= 0) platform::CloseQuietly(fd_);
@@ -93,8 +93,8 @@ ImageResult Image::Close() {
     return r;
 }
 
-ImageResult Image::CannotWrite(uint64_t offset) const {
-    return ImageResult::Internal(
+GenResult Image::CannotWrite(uint64_t offset) const {
+    return GenResult::Internal(
         StringFormatC("Program error: cannot write image at %llx", static_cast<unsigned long long>(offset)));
 }
 
@@ -175,8 +175,8 @@ Image::CachedPage* Image::PageAt(uint64_t offset, uint64_t* failedAt) const {
     return choice;
 }
 
-ImageResult Image::Write(uint64_t offset, const void* data, size_t length) {
-    if (fd_ < 0) return ImageResult::Internal("Program error: image file not open");
+GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
+    if (fd_ < 0) return GenResult::Internal("Program error: image file not open");
     if (!building_ || offset > kMaxBuildLength || length > kMaxBuildLength - offset) return CannotWrite(offset);
     const auto* in = static_cast<const uint8_t*>(data);
     const uint64_t end = offset + length;
@@ -188,7 +188,7 @@ ImageResult Image::Write(uint64_t offset, const void* data, size_t length) {
         page->dirty = true;
         page->used = ++touches_;
         length_ = std::max(length_, end);
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     for (uint64_t at = offset; at < end;) {
         uint64_t failedAt = at;
@@ -196,8 +196,8 @@ ImageResult Image::Write(uint64_t offset, const void* data, size_t length) {
         try {
             page = PageAt(at, &failedAt);
         } catch (const std::bad_alloc&) {
-            return ImageResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
-                                                       static_cast<unsigned long>(kFlushPage)));
+            return GenResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
+                                                     static_cast<unsigned long>(kFlushPage)));
         }
         if (!page) return CannotWrite(failedAt);
         const size_t inPage = static_cast<size_t>(at % kFlushPage);
@@ -208,11 +208,11 @@ ImageResult Image::Write(uint64_t offset, const void* data, size_t length) {
         // The file grows with the write: a page given up later is written up to here.
         length_ = std::max(length_, at);
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Image::Flush() {
-    if (fd_ < 0 || !building_) return ImageResult::Ok();
+GenResult Image::Flush() {
+    if (fd_ < 0 || !building_) return GenResult::Ok();
     // In file order, each page's gap filled before it.
     for (;;) {
         CachedPage* next = nullptr;
@@ -225,7 +225,7 @@ ImageResult Image::Flush() {
     }
     uint64_t failedAt = 0;
     if (!FillGap(length_, &failedAt)) return CannotWrite(failedAt);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 long Image::Read(uint64_t offset, void* data, size_t length) const {
@@ -269,9 +269,9 @@ uint64_t Image::FileLength() const {
     return n < 0 ? 0 : static_cast<uint64_t>(n);
 }
 
-ImageResult Image::SetFileLength(uint64_t length) {
+GenResult Image::SetFileLength(uint64_t length) {
     const bool fits = !building_ || length <= kMaxBuildLength;
-    const ImageResult failed = ImageResult::Internal(
+    const GenResult failed = GenResult::Internal(
         StringFormatC("Program error: cannot set image length %llx", static_cast<unsigned long long>(length)));
     if (fd_ < 0 || !fits) return failed;
     if (building_) {
@@ -284,18 +284,18 @@ ImageResult Image::SetFileLength(uint64_t length) {
         length_ = length;
         written_ = length;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Image::WriteU16(uint64_t offset, uint32_t value) {
+GenResult Image::WriteU16(uint64_t offset, uint32_t value) {
     uint8_t b[2];
     PutU16(b, value);
     return Write(offset, b, 2);
 }
 
-ImageResult Image::WriteU24(uint64_t offset, uint32_t value, bool absentAllowed) {
+GenResult Image::WriteU24(uint64_t offset, uint32_t value, bool absentAllowed) {
     if (value > 0xFFFFFF || (value == kAbsent24 && !absentAllowed)) {
-        return ImageResult::Data(StringFormatC(
+        return GenResult::Data(StringFormatC(
             "Image offset %lx does not fit a 24-bit pointer (limit %x)", static_cast<unsigned long>(value), kAbsent24));
     }
     uint8_t b[3];
@@ -317,14 +317,14 @@ uint32_t Image::ReadU24(uint64_t offset) const {
 
 uint32_t Image::PrefillBlockCount() const { return params_->prefillSize / kPrefillBlock; }
 
-ImageResult Image::PrefillBlock(uint32_t index) {
+GenResult Image::PrefillBlock(uint32_t index) {
     uint8_t block[kPrefillBlock];
     std::memset(block, 0xFF, sizeof block);
     const uint64_t end = (uint64_t{index} + 1) * kPrefillBlock;
     // The reason of the failed write goes with the text.
     const auto failed = [this] {
         const int error = errno;
-        return ImageResult::Internal(error != 0 ? StringFormatC("%s: %s: %s", kPrefillFailed, path_.c_str(), std::strerror(error))
+        return GenResult::Internal(error != 0 ? StringFormatC("%s: %s: %s", kPrefillFailed, path_.c_str(), std::strerror(error))
                                                 : StringFormatC("%s: %s", kPrefillFailed, path_.c_str()));
     };
     errno = 0;
@@ -333,18 +333,18 @@ ImageResult Image::PrefillBlock(uint32_t index) {
     if (end % kFlushPage == 0 || index + 1 >= PrefillBlockCount()) {
         if (!Flush()) return failed();
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Image::Cut(uint32_t imageEnd) {
+GenResult Image::Cut(uint32_t imageEnd) {
     const uint64_t length = FileLength();
     const uint64_t cut = params_->cutLength(*params_, imageEnd, length);
     if (cut > length) {
         // The cut lies behind the bytes written: extend with 0xFF, never with a file hole.
         const uint8_t ff = 0xFF;
-        if (ImageResult r = Write(cut - 1, &ff, 1); !r) return r;
+        if (GenResult r = Write(cut - 1, &ff, 1); !r) return r;
     } else if (cut < length) {
-        if (ImageResult r = SetFileLength(cut); !r) return r;
+        if (GenResult r = SetFileLength(cut); !r) return r;
     }
     return Flush();
 }

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageLayout.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "platform/AtomicFile.h"
 
 class Image {
@@ -44,17 +44,17 @@ public:
     const ImageLayout& Layout() const { return layout_; }
 
     // Starts building the file; no other program may open an existing file of that name meanwhile.
-    ImageResult Create(const std::string& path);
+    GenResult Create(const std::string& path);
     // Opens an existing image for reading (sharing allowed).
-    ImageResult Open(const std::string& path);
+    GenResult Open(const std::string& path);
     // Writes what is pending, syncs the file and puts it in the target's place; the image is
     // then open for reading. A failure names the file and the reason; the target is unchanged.
-    ImageResult Commit();
+    GenResult Commit();
     // Drops the image being built; the target stays as it was.
     void Abandon();
     // Closes the file and frees the memory copy. An image being built is committed first: a
     // failed commit is returned and the target left as it was.
-    ImageResult Close();
+    GenResult Close();
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     // The file the bytes go to: while building, the temporary one.
@@ -62,7 +62,7 @@ public:
 
     // Writes at an offset; a gap between the file's end and the offset is filled with 0xFF, so
     // that no byte of an image is left as a file hole. Failure is an internal error.
-    ImageResult Write(uint64_t offset, const void* data, size_t length);
+    GenResult Write(uint64_t offset, const void* data, size_t length);
     // Reads at an offset; returns the bytes read (fewer at the end of the file), -1 on failure.
     long Read(uint64_t offset, void* data, size_t length) const;
     // The system's reason (an errno value) of the first read of the file that failed since it
@@ -70,18 +70,18 @@ public:
     // bytes, so a check that fails then reports CannotRead, not damage.
     int ReadError() const { return readError_; }
     // "Cannot read FILE: reason", the reason of the failed read (or `shortRead` when none failed).
-    ImageResult CannotRead(const std::string& shortRead = "the file ended early") const;
+    GenResult CannotRead(const std::string& shortRead = "the file ended early") const;
     // The file's length, with the bytes not yet flushed.
     uint64_t FileLength() const;
     // Sets the file's length; bytes added read as 0.
-    ImageResult SetFileLength(uint64_t length);
+    GenResult SetFileLength(uint64_t length);
     // Writes every byte changed since the last flush to the file.
-    ImageResult Flush();
+    GenResult Flush();
 
-    ImageResult WriteU16(uint64_t offset, uint32_t value);
+    GenResult WriteU16(uint64_t offset, uint32_t value);
     // A 24-bit offset: the value must fit 24 bits and not be the absent mark 0x3FFFFF, unless it
     // is that mark itself (`absentAllowed`).
-    ImageResult WriteU24(uint64_t offset, uint32_t value, bool absentAllowed = true);
+    GenResult WriteU24(uint64_t offset, uint32_t value, bool absentAllowed = true);
     // Reads return 0 for bytes beyond the end of the file.
     uint32_t ReadU16(uint64_t offset) const;
     uint32_t ReadU24(uint64_t offset) const;
@@ -89,10 +89,10 @@ public:
     // Pre-fill: PrefillBlockCount() calls of PrefillBlock(0, 1, ...), each writing 128 bytes of
     // 0xFF; a write that stores nothing is "Initialisation failed - check disc space".
     uint32_t PrefillBlockCount() const;
-    ImageResult PrefillBlock(uint32_t index);
+    GenResult PrefillBlock(uint32_t index);
 
     // The family's end-of-file cut behind the image end; the file then holds every byte.
-    ImageResult Cut(uint32_t imageEnd);
+    GenResult Cut(uint32_t imageEnd);
 
 private:
     // Pages held in memory while building.
@@ -114,7 +114,7 @@ private:
     // Writes 0xFF from written_ up to `to`.
     bool FillGap(uint64_t to, uint64_t* failedAt) const;
     void DropCache(bool freeMemory);
-    ImageResult CannotWrite(uint64_t offset) const;
+    GenResult CannotWrite(uint64_t offset) const;
 
     const ImageParams* params_;
     ImageLayout layout_;

@@ -39,18 +39,18 @@ public:
         PutU24(buf_ + at_, kAbsent24);
         at_ += 3;
     }
-    ImageResult Result() const { return result_; }
+    GenResult Result() const { return result_; }
 
 private:
     void Fail(uint32_t v, uint32_t limit, const char* field) {
         if (!result_.ok()) return;
-        result_ = ImageResult::Data(StringFormatC("%s: %s %lx does not fit its field (limit %lx)", what_, field,
-                                                  static_cast<unsigned long>(v), static_cast<unsigned long>(limit)));
+        result_ = GenResult::Data(StringFormatC("%s: %s %lx does not fit its field (limit %lx)", what_, field,
+                                                static_cast<unsigned long>(v), static_cast<unsigned long>(limit)));
     }
     uint8_t* buf_;
     const char* what_;
     size_t at_ = 0;
-    ImageResult result_;
+    GenResult result_;
 };
 
 void PutDate(uint8_t* p, const ImageDate& d) {
@@ -63,7 +63,7 @@ ImageDate GetDate(const uint8_t* p) { return {p[0], p[1], static_cast<int>(GetU1
 
 }  // namespace
 
-ImageResult EncodeSectionBlocks(const SectionDescriptor& s, uint8_t* pointerBlock, uint8_t* nameBlock) {
+GenResult EncodeSectionBlocks(const SectionDescriptor& s, uint8_t* pointerBlock, uint8_t* nameBlock) {
     FieldWriter w(pointerBlock, s.params->name);
     w.U16(s.cellCount, "grid cell count");
     w.U24(s.cellsStart, "grid cell start");
@@ -90,13 +90,13 @@ uint32_t ImageCycle(const ImageDate& date) {
     return static_cast<uint32_t>((date.year % 100) * 100 + date.month);
 }
 
-ImageResult EncodeTccBlocks(const ImageParams& params, const TccSectionHeader& tcc, uint32_t position,
-                            uint8_t blockA[8], uint8_t blockB[26]) {
+GenResult EncodeTccBlocks(const ImageParams& params, const TccSectionHeader& tcc, uint32_t position,
+                          uint8_t blockA[8], uint8_t blockB[26]) {
     uint32_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = tcc.v[i] + position;
     for (int i = 1; i < 8; ++i) {
         if (tcc.v[i] > tcc.v[0] || (i > 1 && tcc.v[i] < tcc.v[i - 1])) {
-            return ImageResult::Data("FSS/TCC section header values out of order");
+            return GenResult::Data("FSS/TCC section header values out of order");
         }
     }
     FieldWriter a(blockA, "FSS/TCC");
@@ -118,7 +118,7 @@ ImageResult EncodeTccBlocks(const ImageParams& params, const TccSectionHeader& t
     return b.Result();
 }
 
-ImageResult EncodeSuaBlock(const SuaSectionHeader& sua, uint32_t position, uint8_t block[23]) {
+GenResult EncodeSuaBlock(const SuaSectionHeader& sua, uint32_t position, uint8_t block[23]) {
     using H = SuaSectionHeader;
     FieldWriter w(block, "SUA");
     const int counts[4] = {H::C0, H::C1, H::C2, H::C3};
@@ -147,17 +147,17 @@ AppendedPositions PlaceAppendedSections(ImageLayout& layout, const TccSectionHea
     return placed;
 }
 
-ImageResult WriteSectionBlocks(Image& image, const TccSectionHeader* tcc, const SuaSectionHeader* sua,
-                               const AppendedPositions& placed) {
+GenResult WriteSectionBlocks(Image& image, const TccSectionHeader* tcc, const SuaSectionHeader* sua,
+                             const AppendedPositions& placed) {
     const ImageParams& p = image.Params();
     const ImageLayout& layout = image.Layout();
     for (const SectionDescriptor& s : layout.sections) {
         uint8_t pointerBlock[13];
         uint8_t nameBlock[10];
-        if (ImageResult r = EncodeSectionBlocks(s, pointerBlock, nameBlock); !r) return r;
-        if (ImageResult r = image.Write(s.infoStart + kInfoPointerBlock, pointerBlock, sizeof pointerBlock); !r) return r;
+        if (GenResult r = EncodeSectionBlocks(s, pointerBlock, nameBlock); !r) return r;
+        if (GenResult r = image.Write(s.infoStart + kInfoPointerBlock, pointerBlock, sizeof pointerBlock); !r) return r;
         if (s.params->hasNames) {
-            if (ImageResult r = image.Write(s.infoStart + kInfoNameBlock, nameBlock, sizeof nameBlock); !r) return r;
+            if (GenResult r = image.Write(s.infoStart + kInfoNameBlock, nameBlock, sizeof nameBlock); !r) return r;
         }
     }
 
@@ -165,19 +165,19 @@ ImageResult WriteSectionBlocks(Image& image, const TccSectionHeader* tcc, const 
     if (tcc) {
         uint8_t blockA[kTccBlockA];
         uint8_t blockB[kTccBlockB];
-        if (ImageResult r = EncodeTccBlocks(p, *tcc, placed.tcc, blockA, blockB); !r) return r;
-        if (ImageResult r = image.Write(p.fssBlockA, blockA, sizeof blockA); !r) return r;
-        if (ImageResult r = image.Write(p.fssBlockB, blockB, sizeof blockB); !r) return r;
+        if (GenResult r = EncodeTccBlocks(p, *tcc, placed.tcc, blockA, blockB); !r) return r;
+        if (GenResult r = image.Write(p.fssBlockA, blockA, sizeof blockA); !r) return r;
+        if (GenResult r = image.Write(p.fssBlockB, blockB, sizeof blockB); !r) return r;
     }
     if (sua) {
         uint8_t block[kSuaBlock];
-        if (ImageResult r = EncodeSuaBlock(*sua, placed.sua, block); !r) return r;
-        if (ImageResult r = image.Write(p.suaBlock, block, sizeof block); !r) return r;
+        if (GenResult r = EncodeSuaBlock(*sua, placed.sua, block); !r) return r;
+        if (GenResult r = image.Write(p.suaBlock, block, sizeof block); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPositions* positions) {
+GenResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPositions* positions) {
     const ImageParams& p = image.Params();
     ImageLayout& layout = image.Layout();
     layout.Compute();
@@ -214,12 +214,12 @@ ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPos
     if (!ptr.Result().ok()) return ptr.Result();
     for (int s = 0; s < kSectionCount; ++s) {
         if (p.sections[s].infoPointerOffset != p.pointerBlockOffset + kPtrInfoApt + 3 * s) {
-            return ImageResult::Internal("Program error: info-area pointer out of place");
+            return GenResult::Internal("Program error: info-area pointer out of place");
         }
     }
     const size_t titleRoom = p.dataStart - p.titleOffset;
     std::memcpy(&head[p.titleOffset], input.title.data(), std::min(input.title.size(), titleRoom));
-    if (ImageResult r = image.Write(0, head.data(), head.size()); !r) return r;
+    if (GenResult r = image.Write(0, head.data(), head.size()); !r) return r;
 
     // Data start block.
     uint8_t dataBlock[kDataStartBlock];
@@ -227,7 +227,7 @@ ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPos
     d.U16(layout.countryCount, "country count");
     d.U24(layout.countryStart, "start");
     if (!d.Result().ok()) return d.Result();
-    if (ImageResult r = image.Write(p.dataStart, dataBlock, sizeof dataBlock); !r) return r;
+    if (GenResult r = image.Write(p.dataStart, dataBlock, sizeof dataBlock); !r) return r;
 
     // Airport block.
     uint8_t airportBlock[8];
@@ -235,7 +235,7 @@ ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPos
     a.U24(layout.detailStart, "rwy/com/appr table start");
     if (p.approaches && layout.approachIdCount > 0) {
         if (layout.approachIdCount >= 0xFFFF) {
-            return ImageResult::Data(StringFormatC("Too many approach IDs: %u (limit 65534)", layout.approachIdCount));
+            return GenResult::Data(StringFormatC("Too many approach IDs: %u (limit 65534)", layout.approachIdCount));
         }
         a.U16(layout.approachIdCount, "approach ID count");
         a.U24(layout.approachIdStart, "approach ID table start");
@@ -245,17 +245,17 @@ ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPos
     }
     if (!a.Result().ok()) return a.Result();
     const uint32_t aptInfo = layout.sections[kSectionApt].infoStart;
-    if (ImageResult r = image.Write(aptInfo + kInfoAirportBlock, airportBlock, sizeof airportBlock); !r) return r;
+    if (GenResult r = image.Write(aptInfo + kInfoAirportBlock, airportBlock, sizeof airportBlock); !r) return r;
 
     return WriteSectionBlocks(image, input.tcc, input.sua, placed);
 }
 
-ImageResult ReadImageHeader(const Image& image, ImageHeader* header) {
+GenResult ReadImageHeader(const Image& image, ImageHeader* header) {
     const ImageParams& p = image.Params();
     // The pointer block may end behind the data start (a family whose fixed area begins early).
     std::vector<uint8_t> head(std::max<size_t>(p.dataStart, p.pointerBlockOffset + kPointerBlockLength), 0xFF);
     if (image.Read(0, head.data(), head.size()) != static_cast<long>(head.size())) {
-        return ImageResult::Data(StringFormatC("%s is too short for an image", image.Path().c_str()));
+        return GenResult::Data(StringFormatC("%s is too short for an image", image.Path().c_str()));
     }
     ImageHeader h;
     h.sumcheck.assign(head.begin(), head.begin() + p.sumcheck.fieldLength);
@@ -270,28 +270,28 @@ ImageResult ReadImageHeader(const Image& image, ImageHeader* header) {
     h.title.assign(reinterpret_cast<const char*>(&head[p.titleOffset]), p.dataStart - p.titleOffset);
     while (!h.title.empty() && (h.title.back() == ' ' || h.title.back() == '\0')) h.title.pop_back();
     *header = std::move(h);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult ReadImageLayout(const Image& image, ImageLayout* layout) {
+GenResult ReadImageLayout(const Image& image, ImageLayout* layout) {
     const uint64_t fileLength = image.FileLength();
     ImageHeader header;
-    if (ImageResult r = ReadImageHeader(image, &header); !r) return r;
-    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> ImageResult {
+    if (GenResult r = ReadImageHeader(image, &header); !r) return r;
+    auto inside = [&](uint64_t start, uint64_t length, const char* what) -> GenResult {
         if (start + length > fileLength) {
-            return ImageResult::Data(StringFormatC("Damaged image: %s at %llx lies outside the file", what,
-                                                   static_cast<unsigned long long>(start)));
+            return GenResult::Data(StringFormatC("Damaged image: %s at %llx lies outside the file", what,
+                                                 static_cast<unsigned long long>(start)));
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
     };
     layout->SetFixed(header.Pointer(kPtrFssBlockA) != kAbsent24, header.Pointer(kPtrSuaBlock) != kAbsent24);
 
     const uint32_t dataStart = header.Pointer(kPtrDataStart);
-    if (ImageResult r = inside(dataStart, kDataStartBlock, "data start block"); !r) return r;
+    if (GenResult r = inside(dataStart, kDataStartBlock, "data start block"); !r) return r;
     layout->countryCount = image.ReadU16(dataStart);
     layout->countryStart = image.ReadU24(dataStart + 2);
-    if (ImageResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount,
-                               "country table");
+    if (GenResult r = inside(layout->countryStart, uint64_t{kCountryRecordSize} * layout->countryCount,
+                             "country table");
         !r) {
         return r;
     }
@@ -302,7 +302,7 @@ ImageResult ReadImageLayout(const Image& image, ImageLayout* layout) {
         d.infoStart = header.Pointer(static_cast<HeaderPointer>(kPtrInfoApt + 3 * s));
         const uint32_t infoLength = s == kSectionApt ? kInfoAirportBlock + 8
                                     : d.params->hasNames ? kInfoNameBlock + 10 : kInfoNameBlock;
-        if (ImageResult r = inside(d.infoStart, infoLength, d.params->name); !r) return r;
+        if (GenResult r = inside(d.infoStart, infoLength, d.params->name); !r) return r;
         d.recordCount = image.ReadU16(d.infoStart + kInfoRecordCount);
         const uint32_t block = d.infoStart + kInfoPointerBlock;
         d.cellCount = image.ReadU16(block);
@@ -317,12 +317,12 @@ ImageResult ReadImageLayout(const Image& image, ImageLayout* layout) {
         } else {
             d.cityIndexStart = d.facilityIndexStart = d.recordsStart;
         }
-        if (ImageResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount, "records"); !r) return r;
-        if (ImageResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "grid index"); !r) return r;
-        if (ImageResult r = inside(d.cellsStart, uint64_t{kGridCellSize} * d.cellCount, "grid cells"); !r) return r;
-        if (ImageResult r = inside(d.cityIndexStart, 2ull * d.cityCount, "city index"); !r) return r;
+        if (GenResult r = inside(d.recordsStart, uint64_t{d.params->recordSize} * d.recordCount, "records"); !r) return r;
+        if (GenResult r = inside(d.gridIndexStart, 2ull * d.recordCount, "grid index"); !r) return r;
+        if (GenResult r = inside(d.cellsStart, uint64_t{kGridCellSize} * d.cellCount, "grid cells"); !r) return r;
+        if (GenResult r = inside(d.cityIndexStart, 2ull * d.cityCount, "city index"); !r) return r;
         if (d.params->hasNames) {
-            if (ImageResult r = inside(d.facilityIndexStart, 2ull * d.recordCount, "facility index"); !r) return r;
+            if (GenResult r = inside(d.facilityIndexStart, 2ull * d.recordCount, "facility index"); !r) return r;
         }
     }
 
@@ -337,15 +337,15 @@ ImageResult ReadImageLayout(const Image& image, ImageLayout* layout) {
     layout->approachIdStart = layout->approachIdCount ? approachStart : kAbsent24;
     const uint32_t namesEnd = layout->approachIdCount ? layout->approachIdStart : layout->detailStart;
     if (namesEnd < layout->namesStart || namesEnd > fileLength) {
-        return ImageResult::Data("Damaged image: names table bounds out of order");
+        return GenResult::Data("Damaged image: names table bounds out of order");
     }
     layout->namesLength = namesEnd - layout->namesStart;
-    if (ImageResult r = inside(layout->approachIdCount ? layout->approachIdStart : 0,
-                               uint64_t{kApproachIdSize} * layout->approachIdCount, "approach ID table");
+    if (GenResult r = inside(layout->approachIdCount ? layout->approachIdStart : 0,
+                             uint64_t{kApproachIdSize} * layout->approachIdCount, "approach ID table");
         !r) {
         return r;
     }
     const uint32_t aptAreaStart = layout->sections[kSectionApt].facilityIndexStart;
     layout->detailLength = aptAreaStart >= layout->detailStart ? aptAreaStart - layout->detailStart : 0;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 class Image;
 class ImageLayout;
@@ -56,27 +56,27 @@ struct AppendedPositions {
 AppendedPositions PlaceAppendedSections(ImageLayout& layout, const TccSectionHeader* tcc, const SuaSectionHeader* sua);
 // Writes the pointer and name-index blocks of the four sections and, for the sections present,
 // the FSS/TCC and SUA blocks of the sections placed at `placed`.
-ImageResult WriteSectionBlocks(Image& image, const TccSectionHeader* tcc, const SuaSectionHeader* sua,
-                               const AppendedPositions& placed);
+GenResult WriteSectionBlocks(Image& image, const TccSectionHeader* tcc, const SuaSectionHeader* sua,
+                             const AppendedPositions& placed);
 
 // Writes the header (sumcheck bytes 0, cycle, dates, part number, packet count 0, pointers),
 // the blank title page with the title, the data start block, the airport block, the pointer and
 // name-index blocks of the four sections and the FSS/TCC and SUA blocks. The appended sections
 // are placed at the image end, which grows by their lengths (layout.appendedLength). A table
 // start or count that does not fit its field is an error naming the limit.
-ImageResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPositions* positions = nullptr);
+GenResult WriteImageHeader(Image& image, const HeaderInput& input, AppendedPositions* positions = nullptr);
 
 // A section's pointer block (13 bytes: grid cells, grid index, records) and, for a section with
 // names, its name-index block (10 bytes: city and facility indexes). A start or count that does
 // not fit its field is an error naming the section.
 struct SectionDescriptor;
-ImageResult EncodeSectionBlocks(const SectionDescriptor& s, uint8_t* pointerBlock, uint8_t* nameBlock);
+GenResult EncodeSectionBlocks(const SectionDescriptor& s, uint8_t* pointerBlock, uint8_t* nameBlock);
 
 // The 8-byte FSS/TCC block A and the 26-byte block B of a section placed at image position P.
-ImageResult EncodeTccBlocks(const ImageParams& params, const TccSectionHeader& tcc, uint32_t position,
-                            uint8_t blockA[8], uint8_t blockB[26]);
+GenResult EncodeTccBlocks(const ImageParams& params, const TccSectionHeader& tcc, uint32_t position,
+                          uint8_t blockA[8], uint8_t blockB[26]);
 // The 23-byte SUA block of a section placed at image position P.
-ImageResult EncodeSuaBlock(const SuaSectionHeader& sua, uint32_t position, uint8_t block[23]);
+GenResult EncodeSuaBlock(const SuaSectionHeader& sua, uint32_t position, uint8_t block[23]);
 
 // What a reader takes from the header.
 struct ImageHeader {
@@ -93,12 +93,12 @@ struct ImageHeader {
 };
 
 // Reads the header of an image of the family; a file shorter than the fixed area is an error.
-ImageResult ReadImageHeader(const Image& image, ImageHeader* header);
+GenResult ReadImageHeader(const Image& image, ImageHeader* header);
 
 // Fills the layout from an image: country count and table, names start, approach ID count and
 // start, rwy/com/appr start, and per section the info start, record count and the starts and
 // counts of its blocks. Pointers that lie outside the file are an error naming the pointer.
-ImageResult ReadImageLayout(const Image& image, ImageLayout* layout);
+GenResult ReadImageLayout(const Image& image, ImageLayout* layout);
 
 // End-of-file cut and size checks of a finished image.
 
@@ -134,4 +134,4 @@ long CountUsedBlocks(const Image& image, uint32_t imageEnd);
 
 // Counts the blocks and stores the family's value at its packet-count offset. A value that does
 // not fit the 16-bit field is an error naming the limit.
-ImageResult WritePacketCount(Image& image, uint32_t imageEnd, uint32_t* stored = nullptr);
+GenResult WritePacketCount(Image& image, uint32_t imageEnd, uint32_t* stored = nullptr);

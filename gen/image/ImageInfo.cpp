@@ -73,21 +73,21 @@ std::string ImageInfo::SizeLine() const {
                          static_cast<unsigned>(free ? limit - end : end - limit), free ? "free" : "oversize");
 }
 
-ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines) {
+GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines) {
     ImageInfo& in = *info;
     const ImageParams& p = *in.params;
     in.fileLength = image.FileLength();
-    if (ImageResult r = ReadImageHeader(image, &in.header); !r) return r;
+    if (GenResult r = ReadImageHeader(image, &in.header); !r) return r;
     in.headerBytes.assign(p.dataStart, 0);
     image.Read(0, in.headerBytes.data(), in.headerBytes.size());
     if (p.readLayout) {
         // The family's own layout; its FSS/TCC and SUA blocks where its reader finds them.
         uint32_t tccBlock = kAbsent24;
         uint32_t suaBlock = kAbsent24;
-        if (ImageResult r = p.readLayout(image, &in.layout, &tccBlock, &suaBlock); !r) return r;
+        if (GenResult r = p.readLayout(image, &in.layout, &tccBlock, &suaBlock); !r) return r;
         in.header.pointers[kPtrFssBlockA / 3] = tccBlock;
         in.header.pointers[kPtrSuaBlock / 3] = suaBlock;
-    } else if (ImageResult r = ReadImageLayout(image, &in.layout); !r) {
+    } else if (GenResult r = ReadImageLayout(image, &in.layout); !r) {
         return r;
     }
 
@@ -130,7 +130,7 @@ ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* in
     for (int s = 0; s < kSectionCount; ++s) ReadIdentBuckets(image, in.layout, s, in.buckets[s]);
     in.lastPointer = 0xFFFFFFFF;
     in.lastIndex = kNameIndexUnset;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 std::string FormatCountry(const ImageInfo& info, uint32_t index) {

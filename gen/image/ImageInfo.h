@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/ImageLayout.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/SectionMap.h"
 
@@ -58,7 +58,7 @@ using InfoLineSink = std::function<void(const std::string&)>;
 // Loads the image information of an open image. Debug lines (debugLevel not 0) and reports of
 // corrupt name pointers go to `lines`; with debug bit 32 "apidgen.txt" is written in the current
 // folder. A header or layout that does not fit the file is an error (nothing usable is loaded).
-ImageResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines);
+GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines);
 
 // "NAME-ID" of a country index (name and id without trailing blanks); "?%02x?" outside the table.
 std::string FormatCountry(const ImageInfo& info, uint32_t index);

@@ -6,7 +6,7 @@
 #include <string>
 
 struct ImageParams;
-struct ImageResult;
+struct GenResult;
 class Image;
 class ImageLayout;
 
@@ -109,7 +109,7 @@ struct ImageParams {
 
     // The family's own reader of an image's layout and of the positions of its FSS/TCC and SUA
     // blocks (kAbsent24 when absent); null: the header's pointer block and the info blocks.
-    ImageResult (*readLayout)(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) = nullptr;
+    GenResult (*readLayout)(const Image& image, ImageLayout* layout, uint32_t* tccBlock, uint32_t* suaBlock) = nullptr;
 
     // The family's sixteen type names of SUA(b) areas (null: the framework's).
     const char* const* suaTypesB = nullptr;

@@ -34,15 +34,15 @@ void IndexWriter::SortBy(State next) {
     call_ = 0;
 }
 
-ImageResult IndexWriter::WriteIndex(uint32_t start, uint32_t count) {
+GenResult IndexWriter::WriteIndex(uint32_t start, uint32_t count) {
     // The whole index at its first entry's call; the calls after it only count.
-    if (call_ != 0) return ImageResult::Ok();
+    if (call_ != 0) return GenResult::Ok();
     std::vector<uint8_t> bytes(2 * size_t{count});
     for (uint32_t i = 0; i < count; ++i) PutU16(&bytes[2 * i], order_[i]);
-    return count ? image_->Write(start, bytes.data(), bytes.size()) : ImageResult::Ok();
+    return count ? image_->Write(start, bytes.data(), bytes.size()) : GenResult::Ok();
 }
 
-ImageResult IndexWriter::Step(bool* done) {
+GenResult IndexWriter::Step(bool* done) {
     *done = false;
     SectionDescriptor& d = image_->Layout().sections[section_];
     const uint32_t n = records_->Count();
@@ -50,20 +50,20 @@ ImageResult IndexWriter::Step(bool* done) {
     case State::Buckets:
         if (call_ == 0) {
             if (n != d.recordCount) {
-                return ImageResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
-                                                           d.params->name, n, d.recordCount));
+                return GenResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
+                                                         d.params->name, n, d.recordCount));
             }
-            if (ImageResult r = image_->WriteU16(d.infoStart + kInfoRecordCount, n); !r) return r;
+            if (GenResult r = image_->WriteU16(d.infoStart + kInfoRecordCount, n); !r) return r;
         }
-        if (ImageResult r = image_->WriteU16(d.infoStart + kInfoBuckets + 2 * call_, records_->Buckets().Entry(call_)); !r) {
+        if (GenResult r = image_->WriteU16(d.infoStart + kInfoBuckets + 2 * call_, records_->Buckets().Entry(call_)); !r) {
             return r;
         }
         if (++call_ == kBucketCount) SortBy(State::GridIndex);
-        return ImageResult::Ok();
+        return GenResult::Ok();
 
     case State::GridIndex:
         if (call_ < n) {
-            if (ImageResult r = WriteIndex(d.gridIndexStart, n); !r) return r;
+            if (GenResult r = WriteIndex(d.gridIndexStart, n); !r) return r;
             ++call_;
         }
         if (call_ >= n) {
@@ -75,30 +75,30 @@ ImageResult IndexWriter::Step(bool* done) {
                 call_ = 0;
             }
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
 
     case State::CityIndex:
         if (call_ == 0 && records_->CityCount() != d.cityCount) {
-            return ImageResult::Internal(StringFormatC("Program error: %s records with a city name %u, counted %u",
-                                                       d.params->name, records_->CityCount(), d.cityCount));
+            return GenResult::Internal(StringFormatC("Program error: %s records with a city name %u, counted %u",
+                                                     d.params->name, records_->CityCount(), d.cityCount));
         }
         if (call_ < d.cityCount) {
-            if (ImageResult r = WriteIndex(d.cityIndexStart, d.cityCount); !r) return r;
+            if (GenResult r = WriteIndex(d.cityIndexStart, d.cityCount); !r) return r;
             ++call_;
         }
         if (call_ >= d.cityCount) SortBy(State::FacilityIndex);
-        return ImageResult::Ok();
+        return GenResult::Ok();
 
     case State::FacilityIndex:
         if (call_ < n) {
-            if (ImageResult r = WriteIndex(d.facilityIndexStart, n); !r) return r;
+            if (GenResult r = WriteIndex(d.facilityIndexStart, n); !r) return r;
             ++call_;
         }
         if (call_ >= n) {
             state_ = State::Boxes;
             call_ = 0;
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
 
     case State::Boxes:
         if (call_ == 0) {
@@ -106,7 +106,7 @@ ImageResult IndexWriter::Step(bool* done) {
             lastBox_ = -1;
         }
         if (call_ < n) {
-            if (ImageResult r = BoxStep(); !r) return r;
+            if (GenResult r = BoxStep(); !r) return r;
             ++call_;
         }
         if (call_ >= n) {
@@ -115,11 +115,11 @@ ImageResult IndexWriter::Step(bool* done) {
             searchBox_ = 0;
             cells_ = 0;
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
 
     case State::Cells: {
         bool finished = false;
-        if (ImageResult r = CellStep(&finished); !r) return r;
+        if (GenResult r = CellStep(&finished); !r) return r;
         if (finished) {
             d.cellCount = cells_;
             image_->Layout().Compute();
@@ -127,34 +127,34 @@ ImageResult IndexWriter::Step(bool* done) {
             state_ = State::Done;
             *done = true;
         }
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
 
     case State::Done:
         *done = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IndexWriter::BoxStep() {
+GenResult IndexWriter::BoxStep() {
     const RecordSortKeys& k = records_->Keys()[gridOrder_[call_]];
     const int32_t box = GridBox(k.lat, k.lon);
-    if (box < 0 || box >= kGridBoxCount) return ImageResult::Internal(StringFormatC("grid box out of range %d", box));
-    if (box < lastBox_) return ImageResult::Internal(StringFormatC("x2 record out of sequence %d", static_cast<int>(call_)));
+    if (box < 0 || box >= kGridBoxCount) return GenResult::Internal(StringFormatC("grid box out of range %d", box));
+    if (box < lastBox_) return GenResult::Internal(StringFormatC("x2 record out of sequence %d", static_cast<int>(call_)));
     Box& b = boxes_[static_cast<size_t>(box)];
     if (box != lastBox_) b.first = static_cast<uint16_t>(call_);
     ++b.count;
     lastBox_ = box;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IndexWriter::CellStep(bool* finished) {
+GenResult IndexWriter::CellStep(bool* finished) {
     *finished = false;
     while (searchBox_ < kGridBoxCount && boxes_[searchBox_].count == 0) ++searchBox_;
     if (searchBox_ >= kGridBoxCount) {
         *finished = true;
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const uint32_t cell = searchBox_ / kBoxesPerCell;
     uint8_t bytes[kGridCellSize];
@@ -165,16 +165,16 @@ ImageResult IndexWriter::CellStep(bool* finished) {
         PutU16(bytes + 7 + 4 * i, b.first);
     }
     const SectionDescriptor& d = image_->Layout().sections[section_];
-    if (ImageResult r = image_->Write(d.cellsStart + kGridCellSize * cells_, bytes, sizeof bytes); !r) return r;
+    if (GenResult r = image_->Write(d.cellsStart + kGridCellSize * cells_, bytes, sizeof bytes); !r) return r;
     ++cells_;
     searchBox_ = (cell + 1) * kBoxesPerCell;
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult IndexWriter::Run() {
+GenResult IndexWriter::Run() {
     bool done = false;
     while (!done) {
-        if (ImageResult r = Step(&done); !r) return r;
+        if (GenResult r = Step(&done); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

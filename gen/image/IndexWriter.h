@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 
 class Image;
 class SectionRecordWriter;
@@ -17,17 +17,17 @@ public:
     IndexWriter(Image& image, const SectionRecordWriter& records);
 
     // Does one unit of work; *done becomes true after the last one.
-    ImageResult Step(bool* done);
+    GenResult Step(bool* done);
     // Runs every step (for callers that need no idle-time slicing).
-    ImageResult Run();
+    GenResult Run();
 
 private:
     enum class State { Buckets, GridIndex, CityIndex, FacilityIndex, Boxes, Cells, Done };
 
     void SortBy(State next);
-    ImageResult WriteIndex(uint32_t start, uint32_t count);
-    ImageResult BoxStep();
-    ImageResult CellStep(bool* finished);
+    GenResult WriteIndex(uint32_t start, uint32_t count);
+    GenResult BoxStep();
+    GenResult CellStep(bool* finished);
 
     Image* image_;
     const SectionRecordWriter* records_;

@@ -19,8 +19,8 @@ FieldPlace PlaceOf(const SectionParams& s, NameField field) {
 
 }  // namespace
 
-ImageResult PutNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
-                           const NamePosition& name, uint8_t* record, const std::string& ident) {
+GenResult PutNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
+                         const NamePosition& name, uint8_t* record, const std::string& ident) {
     const uint32_t absent = params.NameOffsetAbsent();
     uint32_t offset = absent;
     uint32_t start = section.absentStartValue;
@@ -28,12 +28,12 @@ ImageResult PutNamePointer(const ImageParams& params, const SectionParams& secti
         offset = name.Offset();
         start = name.StartValue();
         if (offset >= absent) {
-            return ImageResult::Data(StringFormatC("%s \"%s\": %s name at names-table offset %lx does not fit the "
-                                                   "%u-bit name pointer (limit %lx)",
-                                                   section.name, TrimmedIdent(ident).c_str(),
-                                                   field == NameField::Facility ? "facility" : "city",
-                                                   static_cast<unsigned long>(offset), params.nameOffsetBits,
-                                                   static_cast<unsigned long>(absent - 1)));
+            return GenResult::Data(StringFormatC("%s \"%s\": %s name at names-table offset %lx does not fit the "
+                                                 "%u-bit name pointer (limit %lx)",
+                                                 section.name, TrimmedIdent(ident).c_str(),
+                                                 field == NameField::Facility ? "facility" : "city",
+                                                 static_cast<unsigned long>(offset), params.nameOffsetBits,
+                                                 static_cast<unsigned long>(absent - 1)));
         }
     }
     const FieldPlace place = PlaceOf(section, field);
@@ -41,7 +41,7 @@ ImageResult PutNamePointer(const ImageParams& params, const SectionParams& secti
     record[place.lowByte + 1] = static_cast<uint8_t>(offset >> 8);
     PutBits(place.highBit, params.nameOffsetBits - 16, record, offset >> 16);
     PutBits(place.startBit, 3, record, start);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 NamePosition GetNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
@@ -55,13 +55,13 @@ NamePosition GetNamePointer(const ImageParams& params, const SectionParams& sect
 
 void NameMap::Add(int32_t serial, uint32_t bit) { bySerial_.Insert(serial, std::make_pair(count_++, bit)); }
 
-ImageResult NameMap::Find(int32_t serial, NamePosition* out) const {
+GenResult NameMap::Find(int32_t serial, NamePosition* out) const {
     if (serial < 0 || serial == 65535) {
         *out = NamePosition::Absent();
-        return ImageResult::Ok();
+        return GenResult::Ok();
     }
     const std::pair<uint32_t, uint32_t>* found = bySerial_.Find(serial);
-    if (!found) return ImageResult::Internal(StringFormatC("Program error: cannot find name sno %d", serial));
+    if (!found) return GenResult::Internal(StringFormatC("Program error: cannot find name sno %d", serial));
     *out = (firstAbsent_ && found->first == 0) ? NamePosition::Absent() : NamePosition::At(found->second);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 #include "gen/image/SerialIndex.h"
 
 enum class NameField { Facility, City };
@@ -28,8 +28,8 @@ struct NamePosition {
 // Writes the pointer of one name field. An offset that does not fit the family's pointer
 // width (all ones mean "absent") is an error that names the record (by its ident, quoted and
 // trimmed) and the limit.
-ImageResult PutNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
-                           const NamePosition& name, uint8_t* record, const std::string& ident);
+GenResult PutNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
+                         const NamePosition& name, uint8_t* record, const std::string& ident);
 
 // Reads a name field back.
 NamePosition GetNamePointer(const ImageParams& params, const SectionParams& section, NameField field,
@@ -44,7 +44,7 @@ public:
     void SetFirstNameAbsent(bool absent) { firstAbsent_ = absent; }
     // A negative serial or 65535 is absent; a serial not in the table is the internal error
     // "Program error: cannot find name sno %d".
-    ImageResult Find(int32_t serial, NamePosition* out) const;
+    GenResult Find(int32_t serial, NamePosition* out) const;
     uint32_t Count() const { return count_; }
 
 private:

@@ -31,18 +31,18 @@ long CountUsedBlocks(const Image& image, uint32_t imageEnd) {
     return used;
 }
 
-ImageResult WritePacketCount(Image& image, uint32_t imageEnd, uint32_t* stored) {
+GenResult WritePacketCount(Image& image, uint32_t imageEnd, uint32_t* stored) {
     const ImageParams& params = image.Params();
     errno = 0;
     const long used = CountUsedBlocks(image, imageEnd);
     if (used < 0) {
         const int error = errno != 0 ? errno : EIO;
-        return ImageResult::Internal(StringFormatC("Program error: cannot read image to count packets: %s: %s",
-                                                   image.Path().c_str(), std::strerror(error)));
+        return GenResult::Internal(StringFormatC("Program error: cannot read image to count packets: %s: %s",
+                                                 image.Path().c_str(), std::strerror(error)));
     }
     const uint32_t value = params.packetCountValue(static_cast<uint32_t>(used));
     if (value > 0xFFFF) {
-        return ImageResult::Data(StringFormatC("The packet count %u does not fit its 16-bit field (limit 65535)", value));
+        return GenResult::Data(StringFormatC("The packet count %u does not fit its 16-bit field (limit 65535)", value));
     }
     if (stored) *stored = value;
     return image.WriteU16(params.packetCountOffset, value);

@@ -35,16 +35,16 @@ void SkipBlank(const std::string& s, size_t* at) {
 
 }  // namespace
 
-ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, bool unk20Keyword) {
+GenResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, bool unk20Keyword) {
     RestrictionTextRules rules;
     rules.unk20Keyword = unk20Keyword;
     return EncodeRestrictionText(text, bytes, rules);
 }
 
-ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, const RestrictionTextRules& rules) {
+GenResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* bytes, const RestrictionTextRules& rules) {
     const bool unk20Keyword = rules.unk20Keyword;
     bytes->clear();
-    if (text.compare(0, 2, "R:") != 0) return ImageResult::Ok();
+    if (text.compare(0, 2, "R:") != 0) return GenResult::Ok();
     std::vector<uint8_t> out = {0, 0};
     uint8_t flags = 0;
     size_t at = 2;
@@ -73,8 +73,8 @@ ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>*
         if (end == at + len) continue;
         const unsigned long height = std::stoul(text.substr(at + len, end - at - len));
         if (height > 0xFFFF - kHeightBias) {
-            return ImageResult::Data(StringFormatC("Restriction height %lu does not fit its field (limit %u)", height,
-                                                   0xFFFF - kHeightBias));
+            return GenResult::Data(StringFormatC("Restriction height %lu does not fit its field (limit %u)", height,
+                                                 0xFFFF - kHeightBias));
         }
         flags |= k.flag;
         const auto value = static_cast<uint32_t>(height + kHeightBias);
@@ -116,8 +116,8 @@ ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>*
         const uint32_t codeBits = NameCodeBits(rest.c_str());
         const uint32_t fieldBytes = (7 + codeBits) / 8 + 1;
         if (out.size() + fieldBytes > kMaxRestrictionBytes) {
-            return ImageResult::Data(StringFormatC("Restriction text of %zu bytes is too long (limit %zu)",
-                                                   out.size() + fieldBytes, kMaxRestrictionBytes));
+            return GenResult::Data(StringFormatC("Restriction text of %zu bytes is too long (limit %zu)",
+                                                 out.size() + fieldBytes, kMaxRestrictionBytes));
         }
         std::vector<uint8_t> field(fieldBytes, 0);
         field[0] = static_cast<uint8_t>(fieldBytes << 1);
@@ -125,9 +125,9 @@ ImageResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>*
         out.insert(out.end(), field.begin(), field.end());
     }
 
-    if (out.size() <= 2 && !rules.emptyForm) return ImageResult::Ok();
+    if (out.size() <= 2 && !rules.emptyForm) return GenResult::Ok();
     out[0] = static_cast<uint8_t>(out.size() - 1);
     out[1] = flags;
     *bytes = std::move(out);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

@@ -11,19 +11,19 @@ SectionRecordWriter::SectionRecordWriter(Image& image, int section) : image_(&im
     keys_.reserve(std::min(image.Layout().sections[section].recordCount, kMaxRecords));
 }
 
-ImageResult SectionRecordWriter::Add(const uint8_t* record, const std::string& ident) {
+GenResult SectionRecordWriter::Add(const uint8_t* record, const std::string& ident) {
     const ImageParams& params = image_->Params();
     const SectionDescriptor& d = image_->Layout().sections[section_];
     const SectionParams& s = *d.params;
     const uint32_t n = Count();
     if (n >= kMaxRecords) {
-        return ImageResult::Data(StringFormatC("Too many %s records for the image (limit %u)", s.name, kMaxRecords));
+        return GenResult::Data(StringFormatC("Too many %s records for the image (limit %u)", s.name, kMaxRecords));
     }
     if (n >= d.recordCount) {
-        return ImageResult::Internal(StringFormatC("Program error: more %s records than counted (%u)", s.name,
-                                                   d.recordCount));
+        return GenResult::Internal(StringFormatC("Program error: more %s records than counted (%u)", s.name,
+                                                 d.recordCount));
     }
-    if (ImageResult r = buckets_.Set(s, ident, n); !r) return r;
+    if (GenResult r = buckets_.Set(s, ident, n); !r) return r;
     RecordSortKeys keys;
     DecodePosition(record, &keys.lat, &keys.lon);
     if (s.hasNames) {
@@ -35,7 +35,7 @@ ImageResult SectionRecordWriter::Add(const uint8_t* record, const std::string& i
             ++cityCount_;
         }
     }
-    if (ImageResult r = image_->Write(d.RecordOffset(n), record, s.recordSize); !r) return r;
+    if (GenResult r = image_->Write(d.RecordOffset(n), record, s.recordSize); !r) return r;
     keys_.push_back(keys);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }

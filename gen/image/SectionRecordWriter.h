@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/IdentCoder.h"
-#include "gen/image/ImageResult.h"
 
 class Image;
 
@@ -30,7 +30,7 @@ public:
 
     // Writes the coded record (of the section's record size) as the next record. More records
     // than the layout counted, or than a u16 count holds, is an error naming the limit.
-    ImageResult Add(const uint8_t* record, const std::string& ident);
+    GenResult Add(const uint8_t* record, const std::string& ident);
 
     int Section() const { return section_; }
     uint32_t Count() const { return static_cast<uint32_t>(keys_.size()); }

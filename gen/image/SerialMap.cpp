@@ -19,18 +19,18 @@ bool SerialMap::Find(int32_t serial, uint32_t* position) const {
     return true;
 }
 
-ImageResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index) {
+GenResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index) {
     if (!countries.Find(csno, index)) {
-        return ImageResult::Internal(StringFormatC("Program error: cannot find country sno %d", csno));
+        return GenResult::Internal(StringFormatC("Program error: cannot find country sno %d", csno));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber) {
+GenResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber) {
     if (!section.Find(serial, recordNumber)) {
-        return ImageResult::Internal(StringFormatC("Program error: cannot find %s sno %d", sectionName, serial));
+        return GenResult::Internal(StringFormatC("Program error: cannot find %s sno %d", sectionName, serial));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 uint32_t SuaAirportRecordNumber(const SerialMap& airports, int32_t asno, uint32_t noAirport) {

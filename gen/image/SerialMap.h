@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/image/SerialIndex.h"
 
 class SerialMap {
@@ -24,10 +24,10 @@ private:
 };
 
 // The country index of a country serial: "Program error: cannot find country sno %d" when absent.
-ImageResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index);
+GenResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index);
 
 // The record number of a serial in a section: "Program error: cannot find %s sno %d" when absent.
-ImageResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber);
+GenResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber);
 
 constexpr int32_t kUnknownSuaAirport = 65535;
 

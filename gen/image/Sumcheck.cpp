@@ -61,7 +61,7 @@ std::vector<uint8_t> ComputeSumcheckField(const SumcheckMethod& method, const ui
 
 Sumcheck::Sumcheck(const SumcheckMethod& method) : method_(method), checks_(method.chunkCount, 0) {}
 
-ImageResult Sumcheck::SumChunk(const Image& image, uint32_t index) {
+GenResult Sumcheck::SumChunk(const Image& image, uint32_t index) {
     constexpr uint32_t kPiece = 4096;
     uint8_t piece[kPiece];
     uint8_t sum = 0;
@@ -69,15 +69,15 @@ ImageResult Sumcheck::SumChunk(const Image& image, uint32_t index) {
     for (uint32_t at = 0; at < method_.chunkSize; at += kPiece) {
         const uint32_t want = std::min(kPiece, method_.chunkSize - at);
         const long n = image.Read(start + at, piece, want);
-        if (n != static_cast<long>(want)) return ImageResult::Internal(StringFormatC("read only %d bytes", static_cast<int>(n < 0 ? 0 : n)));
+        if (n != static_cast<long>(want)) return GenResult::Internal(StringFormatC("read only %d bytes", static_cast<int>(n < 0 ? 0 : n)));
         const uint32_t skip = (start + at == 0) ? std::min(method_.fieldLength, want) : 0;
         sum = static_cast<uint8_t>(sum - ChunkCheck(piece, want, skip));
     }
     if (index < checks_.size()) checks_[index] = static_cast<uint8_t>(-sum);
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
-ImageResult Sumcheck::Write(Image& image, uint32_t imageEnd) {
+GenResult Sumcheck::Write(Image& image, uint32_t imageEnd) {
     field_.assign(method_.fieldLength, 0);
     method_.assemble(method_, checks_.data(), imageEnd, field_.data());
     return image.Write(0, field_.data(), field_.size());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageParams.h"
-#include "gen/image/ImageResult.h"
 
 class Image;
 
@@ -35,9 +35,9 @@ public:
     uint32_t ChunkCount() const { return method_.chunkCount; }
     // Sums chunk `index` of the image in 128-byte reads; a short read is the internal error
     // "read only %d bytes".
-    ImageResult SumChunk(const Image& image, uint32_t index);
+    GenResult SumChunk(const Image& image, uint32_t index);
     // Builds the field from the chunk checks and writes it at offset 0.
-    ImageResult Write(Image& image, uint32_t imageEnd);
+    GenResult Write(Image& image, uint32_t imageEnd);
 
     const std::vector<uint8_t>& Field() const { return field_; }
     // The bytes of the "Sumcheck bytes set to:" report, each as a blank and two hex digits: the

@@ -102,8 +102,8 @@ void LoadEntry(const ImageReader& reader, uint32_t number, const uint8_t* record
     int32_t lon = 0;
     DecodePosition(record, &lat, &lon);
     DecodedAirportDetail& d = t->decoded;
-    const ImageResult r = DecodeAirportDetail(reader.Params(), table.data() + t->infoOffset,
-                                              t->infoEnd - t->infoOffset, limits, lat, lon, &d);
+    const GenResult r = DecodeAirportDetail(reader.Params(), table.data() + t->infoOffset,
+                                            t->infoEnd - t->infoOffset, limits, lat, lon, &d);
     if (!r) t->error = StringFormatC("Damaged image: APT %04x: %s", number, r.text.c_str());
     t->infoFlags = d.flags;
     t->approachStart = d.approachData != 0 ? t->infoOffset + d.approachData : t->infoEnd;

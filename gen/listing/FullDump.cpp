@@ -22,12 +22,12 @@ bool IsRawByteLine(const std::string& line) {
            kDigits.find(line[2]) != std::string::npos && line[3] == ' ';
 }
 
-ImageResult FlushedLines(LineWriter& out, bool written) {
-    if (out.Flush() && written) return ImageResult::Ok();
-    return ImageResult::Data(std::strerror(out.ErrorNumber() != 0 ? out.ErrorNumber() : EIO));
+GenResult FlushedLines(LineWriter& out, bool written) {
+    if (out.Flush() && written) return GenResult::Ok();
+    return GenResult::Data(std::strerror(out.ErrorNumber() != 0 ? out.ErrorNumber() : EIO));
 }
 
-ImageResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
+GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
     ListingModesSwap swap(context, 0, modes.dumpFlag, 0);
     std::vector<int> kinds;
     if (modes.shownKind < kListSuas) {

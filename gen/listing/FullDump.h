@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/listing/ListingToBatch.h"
 #include "gen/listing/SectionListing.h"
 
@@ -33,11 +33,11 @@ bool IsRawByteLine(const std::string& line);
 // shown kind is below 8, else only the shown kind; each record line that is not empty is written
 // followed by CR LF, the point lines of the batch forms converted. The listing walk starts again
 // afterwards. A data error with the system's reason when a write failed.
-ImageResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out);
+GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out);
 
 // Flushes `out` after lines written (`written` false when a write already failed): a data error
 // with the system's reason when a write failed.
-ImageResult FlushedLines(LineWriter& out, bool written);
+GenResult FlushedLines(LineWriter& out, bool written);
 
 // Exchanges the Record Numbers flag, the debug level and the extra debug level of the context's
 // settings with the given values for its lifetime (the application's SwapListingModes).

@@ -79,7 +79,7 @@ void ShowImageInfo(OperationContext& context) {
     const GenSettings& settings = SettingsOf(context);
     const InfoLineSink lines = [&context](const std::string& text) { context.AddLine(text); };
     auto info = std::make_unique<ImageInfo>(image->Params());
-    if (ImageResult r = LoadImageInfo(*image, settings.debugLevel, info.get(), lines); !r) {
+    if (GenResult r = LoadImageInfo(*image, settings.debugLevel, info.get(), lines); !r) {
         context.AddLine(r.text);
         context.AddLine("");
         return;

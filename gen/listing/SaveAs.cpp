@@ -24,21 +24,21 @@
 namespace {
 
 // Shows the message and gives it as the refusal.
-ImageResult Refused(std::string message) {
+GenResult Refused(std::string message) {
     platform::ShowMessage(message);
-    return ImageResult::Data(std::move(message));
+    return GenResult::Data(std::move(message));
 }
 
 // Opens the file for writing at its end: a new file, or a copy of the existing one that the
 // question (or the control file) chooses to keep or empty; it takes the name's place only when
 // written whole. A refusal without text when the question was cancelled.
-ImageResult OpenSaveFile(const std::string& path, ExistingFile existing, platform::AtomicFile& file) {
+GenResult OpenSaveFile(const std::string& path, ExistingFile existing, platform::AtomicFile& file) {
     platform::AtomicFile::Start start = platform::AtomicFile::Start::Empty;
     if (platform::FileExists(path)) {
         if (existing == ExistingFile::Ask) {
             const int answer =
                 platform::ShowMessage(kFileExistsQuestion, {platform::Buttons::YesNoCancel, platform::Icon::Question});
-            if (answer == platform::kIdCancel) return ImageResult::Data({});
+            if (answer == platform::kIdCancel) return GenResult::Data({});
             existing = answer == platform::kIdYes ? ExistingFile::Overwrite : ExistingFile::Append;
         }
         if (existing != ExistingFile::Overwrite) start = platform::AtomicFile::Start::CopyOfOld;
@@ -46,7 +46,7 @@ ImageResult OpenSaveFile(const std::string& path, ExistingFile existing, platfor
     if (!file.Open(path, start, platform::Share::DenyWrite)) {
         return Refused(StringFormatC("The file \"%s\" could not be opened", path.c_str()));
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 SaveAsModes ModesFor(const CGenApp& app, int kind, const SaveAsNameFlags& flags) {
@@ -63,7 +63,7 @@ SaveAsModes ModesFor(const CGenApp& app, int kind, const SaveAsNameFlags& flags)
 
 }  // namespace
 
-ImageResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
+GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
     const int count = doc.GetLineCount();
     bool ok = true;
     if (!modes.batch || doc.ShownKind() == 0) {
@@ -99,31 +99,31 @@ ImageResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveA
     return FlushedLines(out, ok);
 }
 
-ImageResult SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFile existing) {
+GenResult SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFile existing) {
     CGenDoc* doc = app.Document();
     const std::string path = platform::NormalizePath(userPath);
-    if (!doc || path.empty()) return ImageResult::Data({});
+    if (!doc || path.empty()) return GenResult::Data({});
     const int kind = doc->ShownKind();
     OperationContext& context = app.Context();
 
     if (kind == kListTitle && IsRegionFileName(path)) {
         AppImageFileUi ui(app);
-        if (MakeRegionFiles(path, context.imageName, app.Model().modelCode, ui)) return ImageResult::Ok();
-        return ImageResult::Data({});   // the refusal or failure has been shown
+        if (MakeRegionFiles(path, context.imageName, app.Model().modelCode, ui)) return GenResult::Ok();
+        return GenResult::Data({});   // the refusal or failure has been shown
     }
     if (std::string refusal = SaveAsReservedMessage(kind, path); !refusal.empty()) return Refused(std::move(refusal));
     platform::AtomicFile file;
-    if (ImageResult opened = OpenSaveFile(path, existing, file); !opened) return opened;
+    if (GenResult opened = OpenSaveFile(path, existing, file); !opened) return opened;
 
     const SaveAsNameFlags flags = SaveAsNameFlags::Of(path);
     const SaveAsModes modes = ModesFor(app, kind, flags);
-    ImageResult written;
+    GenResult written;
     {
         LineWriter out(file.Descriptor());
         written = flags.Dump() ? DumpAllRecords(context, modes, out) : WriteShownLines(*doc, context, modes, out);
     }
     if (written && !file.Commit()) {
-        written = ImageResult::Data(std::strerror(file.ErrorNumber() != 0 ? file.ErrorNumber() : EIO));
+        written = GenResult::Data(std::strerror(file.ErrorNumber() != 0 ? file.ErrorNumber() : EIO));
     }
     file.Abandon();
     if (!written) {
@@ -131,7 +131,7 @@ ImageResult SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFil
             StringFormatC("The file \"%s\" could not be written (%s)", path.c_str(), written.text.c_str()));
     }
     doc->AddLine(StringFormatC("Saved As \"%s\"", path.c_str()));
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 void OnFileSaveAs(CGenApp& app) {

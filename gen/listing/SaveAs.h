@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 #include "gen/shell/GenModel.h"
 
 class CGenApp;
@@ -28,7 +28,7 @@ enum class ExistingFile {
 // name was refused, the question cancelled (no text), or the file could not be opened or
 // written; its text is what the message box showed. A save that completes adds
 // "Saved As \"%s\"" to the listing.
-ImageResult SaveListingAs(CGenApp& app, const std::string& path, ExistingFile existing);
+GenResult SaveListingAs(CGenApp& app, const std::string& path, ExistingFile existing);
 
 // File > Save As: the save dialog with the types the shown listing offers, then the save.
 // Nothing happens while the shown listing has no lines.
@@ -37,7 +37,7 @@ void OnFileSaveAs(CGenApp& app);
 // Writes the lines the document shows: their text, or, in the batch form, the dump form of each
 // record line converted (raw byte lines left out). A data error with the system's reason when a
 // write failed.
-ImageResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out);
+GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out);
 
 // Sets the model's File > Save As command and its control-file save (hooks the model already
 // has are kept).

@@ -330,7 +330,7 @@ bool CGenApp::CloseImageFile() {
     if (ImageIsOpen(context_)) {
         if (model_.onImageClose) model_.onImageClose(context_);
         if (context_.image) {
-            if (const ImageResult closed = context_.image->Close(); !closed) {
+            if (const GenResult closed = context_.image->Close(); !closed) {
                 written = false;
                 platform::ShowMessage(closed.text);
                 NoteOperationFailed();

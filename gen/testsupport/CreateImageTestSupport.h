@@ -58,7 +58,7 @@ inline ImageBack ReadImageBack(const ImageParams& params, const std::string& pat
     back.file = imgtest::ReadAll(path);
     Image image(params);
     EXPECT_TRUE(image.Open(path).ok());
-    const ImageResult r = ReadImageLayout(image, &back.layout);
+    const GenResult r = ReadImageLayout(image, &back.layout);
     EXPECT_TRUE(r.ok()) << r.text;
     return back;
 }

@@ -69,11 +69,11 @@ struct BuiltImage {
     uint32_t packetCount = 0;
 };
 
-inline ImageResult BuildTestImage(Image& image, const TestDatabase& db, const std::string& title, BuiltImage* out,
-                                  const ImageDate& date = {1, 15, 2026}) {
+inline GenResult BuildTestImage(Image& image, const TestDatabase& db, const std::string& title, BuiltImage* out,
+                                const ImageDate& date = {1, 15, 2026}) {
     const ImageParams& p = image.Params();
     for (uint32_t i = 0; i < image.PrefillBlockCount(); ++i) {
-        if (ImageResult r = image.PrefillBlock(i); !r) return r;
+        if (GenResult r = image.PrefillBlock(i); !r) return r;
     }
     ImageLayout& layout = image.Layout();
     layout.SetFixed(false, false);
@@ -83,7 +83,7 @@ inline ImageResult BuildTestImage(Image& image, const TestDatabase& db, const st
         uint8_t rec[9];
         const auto& c = db.countries[i];
         PackCountryRecord(rec, c.first.c_str(), c.first.size(), c.second.c_str(), c.second.size());
-        if (ImageResult r = image.Write(layout.countryStart + 9 * i, rec, 9); !r) return r;
+        if (GenResult r = image.Write(layout.countryStart + 9 * i, rec, 9); !r) return r;
     }
     layout.Compute();
 
@@ -93,12 +93,12 @@ inline ImageResult BuildTestImage(Image& image, const TestDatabase& db, const st
         bits.push_back(names.Add(n.c_str()));
         const uint32_t at = names.BytesTaken();
         const std::vector<uint8_t> bytes = names.TakeCompleteBytes();
-        if (ImageResult r = image.Write(layout.namesStart + at, bytes.data(), bytes.size()); !r) return r;
+        if (GenResult r = image.Write(layout.namesStart + at, bytes.data(), bytes.size()); !r) return r;
     }
     {
         const uint32_t at = names.BytesTaken();
         const std::vector<uint8_t> rest = names.Finish();
-        if (ImageResult r = image.Write(layout.namesStart + at, rest.data(), rest.size()); !r) return r;
+        if (GenResult r = image.Write(layout.namesStart + at, rest.data(), rest.size()); !r) return r;
     }
     layout.namesLength = names.ByteLength();
     layout.Compute();
@@ -122,7 +122,7 @@ inline ImageResult BuildTestImage(Image& image, const TestDatabase& db, const st
             base.countryIndex = t.country;
             base.facility = name(t.facility);
             base.city = name(t.city);
-            ImageResult r;
+            GenResult r;
             switch (s) {
             case kSectionApt: {
                 AptRecordInput in;
@@ -152,23 +152,23 @@ inline ImageResult BuildTestImage(Image& image, const TestDatabase& db, const st
             }
             }
             if (!r) return r;
-            if (ImageResult w = writer.Add(rec.data(), base.ident); !w) return w;
+            if (GenResult w = writer.Add(rec.data(), base.ident); !w) return w;
         }
         IndexWriter index(image, writer);
-        if (ImageResult r = index.Run(); !r) return r;
+        if (GenResult r = index.Run(); !r) return r;
     }
 
     HeaderInput header;
     header.title = title;
     header.date = date;
-    if (ImageResult r = WriteImageHeader(image, header); !r) return r;
+    if (GenResult r = WriteImageHeader(image, header); !r) return r;
     const uint32_t end = layout.ImageEnd();
-    if (ImageResult r = WritePacketCount(image, end, &out->packetCount); !r) return r;
+    if (GenResult r = WritePacketCount(image, end, &out->packetCount); !r) return r;
     Sumcheck sum(p.sumcheck);
     for (uint32_t i = 0; i < sum.ChunkCount(); ++i) {
-        if (ImageResult r = sum.SumChunk(image, i); !r) return r;
+        if (GenResult r = sum.SumChunk(image, i); !r) return r;
     }
-    if (ImageResult r = sum.Write(image, end); !r) return r;
+    if (GenResult r = sum.Write(image, end); !r) return r;
     out->sumcheck = sum.Field();
     out->imageEnd = end;
     return image.Cut(end);

@@ -199,18 +199,18 @@ public:
 };
 
 // Writes the example image into `path`.
-inline ImageResult WriteExample(const std::string& path, ExampleBuilder builder = ExampleData()) {
+inline GenResult WriteExample(const std::string& path, ExampleBuilder builder = ExampleData()) {
     Image image(ImageParams496);
-    ImageResult r = image.Create(path);
+    GenResult r = image.Create(path);
     uint32_t end = 0;
     if (r.ok()) r = builder.Build(image, &end);
-    const ImageResult closed = image.Close();
+    const GenResult closed = image.Close();
     return r.ok() ? closed : r;
 }
 
 // Builds the example image into `path` in a test.
 inline void BuildExample(const std::string& path, ExampleBuilder builder = ExampleData()) {
-    const ImageResult r = WriteExample(path, std::move(builder));
+    const GenResult r = WriteExample(path, std::move(builder));
     ASSERT_TRUE(r.ok()) << r.text;
 }
 

@@ -104,12 +104,12 @@ public:
         return it == names.end() ? -1 : static_cast<int>(it - names.begin());
     }
 
-    ImageResult Build(Image& image, uint32_t* imageEnd);
+    GenResult Build(Image& image, uint32_t* imageEnd);
 
 private:
-    ImageResult WriteAirspace(Image& image, const AppendedPositions& at, const TccSectionHeader& tcc,
-                              const Bytes& tccBody, const SuaSectionHeader& sua, const Bytes& suaBody,
-                              uint32_t suaRecordsAt);
+    GenResult WriteAirspace(Image& image, const AppendedPositions& at, const TccSectionHeader& tcc,
+                            const Bytes& tccBody, const SuaSectionHeader& sua, const Bytes& suaBody,
+                            uint32_t suaRecordsAt);
 
     const ImageParams& params_;
     NameMap nameMap_;
@@ -169,10 +169,10 @@ inline Bytes ExampleTccBody(const ExampleBuilder& b, TccSectionHeader* h) {
     return body;
 }
 
-inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
+inline GenResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
     const ImageParams& p = params_;
     for (uint32_t i = 0; i < image.PrefillBlockCount(); ++i) {
-        if (ImageResult r = image.PrefillBlock(i); !r) return r;
+        if (GenResult r = image.PrefillBlock(i); !r) return r;
     }
     std::sort(names.begin(), names.end());
     std::sort(countries.begin(), countries.end());
@@ -183,7 +183,7 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
         uint8_t rec[9];
         const auto& c = countries[i];
         PackCountryRecord(rec, c.first.c_str(), c.first.size(), c.second.c_str(), c.second.size());
-        if (ImageResult r = image.Write(layout.countryStart + 9 * i, rec, 9); !r) return r;
+        if (GenResult r = image.Write(layout.countryStart + 9 * i, rec, 9); !r) return r;
     }
     layout.Compute();
 
@@ -194,12 +194,12 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
         nameMap_.Add(static_cast<int32_t>(i), bit);
         const uint32_t at = writer.BytesTaken();
         const std::vector<uint8_t> bytes = writer.TakeCompleteBytes();
-        if (ImageResult r = image.Write(layout.namesStart + at, bytes.data(), bytes.size()); !r) return r;
+        if (GenResult r = image.Write(layout.namesStart + at, bytes.data(), bytes.size()); !r) return r;
     }
     {
         const uint32_t at = writer.BytesTaken();
         const std::vector<uint8_t> rest = writer.Finish();
-        if (ImageResult r = image.Write(layout.namesStart + at, rest.data(), rest.size()); !r) return r;
+        if (GenResult r = image.Write(layout.namesStart + at, rest.data(), rest.size()); !r) return r;
     }
     layout.namesLength = writer.ByteLength();
     ApproachIdTable ids;
@@ -209,7 +209,7 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
     for (uint32_t i = 0; i < ids.Count(); ++i) {
         uint8_t packed[4];
         ids.Pack(i, packed);
-        if (ImageResult r = image.Write(layout.approachIdStart + 4 * i, packed, 4); !r) return r;
+        if (GenResult r = image.Write(layout.approachIdStart + 4 * i, packed, 4); !r) return r;
     }
 
     // Airports in ident order, with their entries.
@@ -238,7 +238,7 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
         in.approaches = a.approaches;
         in.approachCount = static_cast<uint32_t>(a.approaches.size());
         AirportDetail d;
-        if (ImageResult r = BuildAirportDetail(p, in, &d); !r) return r;
+        if (GenResult r = BuildAirportDetail(p, in, &d); !r) return r;
         AptRecordInput rec;
         rec.ident = ImageIdent(a.ident.c_str());
         rec.lat = in.lat;
@@ -256,7 +256,7 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
     layout.detailLength = static_cast<uint32_t>(detail.size());
     layout.Compute();
     if (!detail.empty()) {
-        if (ImageResult r = image.Write(layout.detailStart, detail.data(), detail.size()); !r) return r;
+        if (GenResult r = image.Write(layout.detailStart, detail.data(), detail.size()); !r) return r;
     }
 
     for (int s = 0; s < kSectionCount; ++s) {
@@ -274,7 +274,7 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
         SectionRecordWriter records(image, s);
         for (uint32_t n = 0; n < count; ++n) {
             std::vector<uint8_t> rec(p.sections[s].recordSize);
-            ImageResult r;
+            GenResult r;
             std::string ident;
             if (s == kSectionApt) {
                 r = EncodeAptRecord(p, apts[n], rec.data());
@@ -310,10 +310,10 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
                 }
             }
             if (!r) return r;
-            if (ImageResult w = records.Add(rec.data(), ident); !w) return w;
+            if (GenResult w = records.Add(rec.data(), ident); !w) return w;
         }
         IndexWriter index(image, records);
-        if (ImageResult r = index.Run(); !r) return r;
+        if (GenResult r = index.Run(); !r) return r;
     }
 
     // Airspace bodies.
@@ -379,34 +379,34 @@ inline ImageResult ExampleBuilder::Build(Image& image, uint32_t* imageEnd) {
     header.tcc = withTcc ? &tcc : nullptr;
     header.sua = suas.empty() ? nullptr : &sua;
     AppendedPositions at;
-    if (ImageResult r = WriteImageHeader(image, header, &at); !r) return r;
-    if (ImageResult r = WriteAirspace(image, at, tcc, tccBody, sua, suaBody, suaRecordsAt); !r) return r;
+    if (GenResult r = WriteImageHeader(image, header, &at); !r) return r;
+    if (GenResult r = WriteAirspace(image, at, tcc, tccBody, sua, suaBody, suaRecordsAt); !r) return r;
     *imageEnd = layout.ImageEnd();
     return image.Cut(*imageEnd);
 }
 
-inline ImageResult ExampleBuilder::WriteAirspace(Image& image, const AppendedPositions& at, const TccSectionHeader& tcc,
-                                                 const Bytes& tccBody, const SuaSectionHeader& sua,
-                                                 const Bytes& suaBody, uint32_t suaRecordsAt) {
+inline GenResult ExampleBuilder::WriteAirspace(Image& image, const AppendedPositions& at, const TccSectionHeader& tcc,
+                                               const Bytes& tccBody, const SuaSectionHeader& sua,
+                                               const Bytes& suaBody, uint32_t suaRecordsAt) {
     if (withTcc) {
         std::vector<uint8_t> body = tccBody.b;
         uint8_t* fss = &body[tcc.v[1]];
-        if (ImageResult r = RelocateAirspaceRecord(params_, kFssRecord496, fss, nameMap_, 0, airportSerials_); !r)
+        if (GenResult r = RelocateAirspaceRecord(params_, kFssRecord496, fss, nameMap_, 0, airportSerials_); !r)
             return r;
         uint8_t* rec = &body[tcc.v[5]];
-        if (ImageResult r =
+        if (GenResult r =
                 RelocateAirspaceRecord(params_, kTccRecord496, rec, nameMap_, at.tcc + tcc.v[4], airportSerials_);
             !r) {
             return r;
         }
-        if (ImageResult r = image.Write(at.tcc, body.data(), body.size()); !r) return r;
+        if (GenResult r = image.Write(at.tcc, body.data(), body.size()); !r) return r;
     }
     if (!suas.empty()) {
         std::vector<uint8_t> body = suaBody.b;
         uint32_t offset = suaRecordsAt;
         for (const ExampleSua& u : suas) {
             const AirspaceRecordLayout& layout = u.tableA ? kSuaRecordA496 : kSuaRecordB496;
-            if (ImageResult r =
+            if (GenResult r =
                     RelocateAirspaceRecord(params_, layout, &body[offset], nameMap_, at.sua, airportSerials_);
                 !r) {
                 return r;
@@ -414,9 +414,9 @@ inline ImageResult ExampleBuilder::WriteAirspace(Image& image, const AppendedPos
             offset += layout.size;
         }
         (void)sua;
-        if (ImageResult r = image.Write(at.sua, body.data(), body.size()); !r) return r;
+        if (GenResult r = image.Write(at.sua, body.data(), body.size()); !r) return r;
     }
-    return ImageResult::Ok();
+    return GenResult::Ok();
 }
 
 }  // namespace listtest

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_example_image FILE\n");
         return 2;
     }
-    const ImageResult r = listtest::WriteExample(argv[1]);
+    const GenResult r = listtest::WriteExample(argv[1]);
     if (!r.ok()) {
         std::fprintf(stderr, "make_example_image: %s: %s\n", argv[1], r.text.c_str());
         return 1;

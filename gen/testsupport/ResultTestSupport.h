@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gen/image/ImageResult.h"
+#include "gen/image/GenResult.h"
 
-inline ::testing::AssertionResult Succeeded(const ImageResult& r) {
+inline ::testing::AssertionResult Succeeded(const GenResult& r) {
     if (r.ok()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << r.text;
 }

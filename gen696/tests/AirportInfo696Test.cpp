@@ -166,8 +166,8 @@ TEST(AirportInfo696, ShortFormsLimitsAndMissingParts) {
         Block({{0, Runway(1, 1, true, 1, 0, 0, 0)}}),   // the chain says more, the part ends
     };
     for (const Bytes& d : damaged) {
-        const ImageResult r = DecodeAirportInfo696(rec, d.data(), d.size(), Layout(), &info);
-        EXPECT_EQ(r.code, ImageCode::DataError);
+        const GenResult r = DecodeAirportInfo696(rec, d.data(), d.size(), Layout(), &info);
+        EXPECT_EQ(r.code, GenCode::DataError);
         EXPECT_FALSE(r.text.empty());
     }
     PointAt(rec, 0x7FFFFF);
@@ -316,8 +316,8 @@ TEST(AirportInfo696, DamagedApproachDataIsRefused) {
     for (const Case& c : cases) {
         AirportInfo696 info;
         ASSERT_TRUE(Succeeded(DecodeAirportInfo696(rec, c.section.data(), c.section.size(), Layout(), &info)));
-        const ImageResult r = DecodeAirportApproaches696(c.section.data(), c.section.size(), Layout(), &info);
-        EXPECT_EQ(r.code, ImageCode::DataError);
+        const GenResult r = DecodeAirportApproaches696(c.section.data(), c.section.size(), Layout(), &info);
+        EXPECT_EQ(r.code, GenCode::DataError);
         if (!c.message.empty()) {
             EXPECT_EQ(r.text, c.message);
         }
@@ -353,7 +353,7 @@ TEST(AirportInfo696, DamagedBlocksAreReadWithinTheSection) {
         std::vector<uint8_t> exact(d.begin(), d.end());
         AirportInfo696 info;
         if (DecodeAirportInfo696(rec, exact.data(), exact.size(), Layout(), &info)) {
-            const ImageResult r = DecodeAirportApproaches696(exact.data(), exact.size(), Layout(), &info);
+            const GenResult r = DecodeAirportApproaches696(exact.data(), exact.size(), Layout(), &info);
             EXPECT_TRUE(r.ok() || !r.text.empty());   // a refusal says why
         }
     }

@@ -261,7 +261,7 @@ TEST_F(Batch696, RestrictionTextsInTheRemarksForm) {
     }
     EXPECT_GT(longest, 50u);
     EXPECT_LT(longest, 1990u);
-    EXPECT_EQ(ParseRestriction696("R:BELOW 70000", &r).code, ImageCode::DataError);
+    EXPECT_EQ(ParseRestriction696("R:BELOW 70000", &r).code, GenCode::DataError);
 }
 
 TEST_F(Batch696, FrequencyRestrictionChains) {

@@ -103,10 +103,10 @@ TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
         EXPECT_EQ((bit + 7) / 8, coded.size());
         for (int32_t k = 0; k < int32_t(texts.size()); ++k) {
             NamePointer696 p;
-            const ImageResult found = names.PointerOf(k, &p);
+            const GenResult found = names.PointerOf(k, &p);
             ASSERT_EQ(found.ok(), flagged.count(k) == 1) << k << " " << found.text;
             if (!found) {
-                EXPECT_EQ(found.code, ImageCode::InternalError);
+                EXPECT_EQ(found.code, GenCode::InternalError);
                 EXPECT_EQ(found.text, "Program error: cannot find name sno " + std::to_string(k));
                 continue;
             }

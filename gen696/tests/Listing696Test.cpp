@@ -131,9 +131,9 @@ TEST_F(ListedImage, ImagesThatFailTheDirectoryChecksAreRefused) {
     fs::resize_file(path, fs::file_size(path) - 10);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ListedImage696 image;
-    const ImageResult loaded = image.Load(fd, path);
+    const GenResult loaded = image.Load(fd, path);
     ::close(fd);
-    EXPECT_EQ(loaded.code, ImageCode::DataError);
+    EXPECT_EQ(loaded.code, GenCode::DataError);
     EXPECT_NE(loaded.text.find("is not a usable 696 image"), std::string::npos) << loaded.text;
 }
 

@@ -83,8 +83,8 @@ TEST(LocalWaypoint696, ValuesThatDoNotFitAreRefused) {
         w.ident = "X";
         w.frequency = c.frequency;
         uint8_t data[16];
-        const ImageResult r = PackLocalWaypoint696(c.kind, w, 0, 0, data);
-        EXPECT_EQ(r.code, ImageCode::DataError) << c.message;
+        const GenResult r = PackLocalWaypoint696(c.kind, w, 0, 0, data);
+        EXPECT_EQ(r.code, GenCode::DataError) << c.message;
         EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
     }
 }

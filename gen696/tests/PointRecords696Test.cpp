@@ -172,7 +172,7 @@ TEST(PointIndexes696, OrdersAndBoxes) {
 
     // A point outside the grid is refused.
     p[0].lat = 89 * G;
-    const ImageResult refused = BuildPointIndexes696(p, x1, &out);
+    const GenResult refused = BuildPointIndexes696(p, x1, &out);
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.text.rfind("grid box out of range", 0), 0u);
 }

@@ -78,7 +78,7 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
         Write(dir / "bad.img", bad);
         const int fd = ::open((dir / "bad.img").c_str(), O_RDONLY);
         SourceImage696 source;
-        if (const ImageResult loaded = source.Load(fd, "bad.img"); !loaded) {
+        if (const GenResult loaded = source.Load(fd, "bad.img"); !loaded) {
             EXPECT_FALSE(loaded.text.empty());
             ++refused;
         } else {
@@ -141,7 +141,7 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
             ImageFile696 image(fd);
             EXPECT_TRUE(image.MoveEnd(kSectionsStart696));
             DatFileCopy696 copy;
-            ImageResult r;
+            GenResult r;
             bool done = false;
             for (int calls = 0; r && !done && calls < 100000; ++calls) {
                 r = copy.Piece(dir.string(), kSuaFile696, image, links, 0, 14, &done);
@@ -155,7 +155,7 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
             EXPECT_TRUE(done || !r);   // neither an endless copy nor a silent stop
         }
         ::close(fd);
-        const ImageResult visited =
+        const GenResult visited =
             VisitDatRecords696(dir.string(), kSuaFile696, {39, 40}, [](int, const uint8_t*, size_t) {});
         EXPECT_TRUE(visited.ok() || !visited.text.empty());   // a refusal says why
     }

@@ -72,7 +72,7 @@ TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
     for (const Case& c : cases) {
         suitetest::WriteAll(dir.File("TCC+.DAT"), std::vector<uint8_t>(c.file.begin(), c.file.end()));
         std::string visited;
-        const ImageResult r = VisitDatRecords696(
+        const GenResult r = VisitDatRecords696(
             dir.path, kTccFile696, {29, 33}, [&](int section, const uint8_t* rec, size_t size) {
                 visited += std::to_string(section) + ":" + std::string(reinterpret_cast<const char*>(rec), size) + ",";
             });
@@ -80,9 +80,9 @@ TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
         EXPECT_EQ(visited, c.visited) << c.what;
         EXPECT_EQ(r.text, c.ok ? "" : "Error while reading TCC+ datfile header") << c.what;
     }
-    const ImageResult missing =
+    const GenResult missing =
         VisitDatRecords696(dir.path + "/none", kTccFile696, {29}, [](int, const uint8_t*, size_t) {});
-    EXPECT_EQ(missing.code, ImageCode::DataError);
+    EXPECT_EQ(missing.code, GenCode::DataError);
     EXPECT_EQ(missing.text.rfind("Cannot Open ", 0), 0u) << missing.text;
 }
 
@@ -192,8 +192,8 @@ TEST_F(Conversions, NameNumbersBecomePointersAndComeBack) {
 TEST_F(Conversions, UnknownNameNumberIsAnError) {
     std::vector<uint8_t> fss(12, 0);
     fss[6] = 55;
-    const ImageResult r = RecordIntoImage696(29, fss.data(), fss.size(), *image, Links());
-    EXPECT_EQ(r.code, ImageCode::InternalError);
+    const GenResult r = RecordIntoImage696(29, fss.data(), fss.size(), *image, Links());
+    EXPECT_EQ(r.code, GenCode::InternalError);
     EXPECT_EQ(r.text, "Program error: cannot find name sno 55");
 }
 

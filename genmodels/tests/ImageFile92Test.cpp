@@ -86,7 +86,7 @@ TEST(VlrTable92, DefaultRunwayBriefRuleAndSizeLimit) {
     EXPECT_TRUE(NeedsVlrEntry92({DetailRunway{2000, 0, 1, 9, -1, 0, 0}}, {}));
     std::vector<DetailFrequency> many(80, DetailFrequency{0, 12280, 0, std::vector<uint8_t>(12, 0)});
     for (DetailFrequency& f : many) f.restriction[0] = 11;
-    const ImageResult r = EncodeVlrEntry92(0x2a, {}, many, &entry);
+    const GenResult r = EncodeVlrEntry92(0x2a, {}, many, &entry);
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.text.find("code_rwcom"), std::string::npos);
 }
@@ -107,8 +107,8 @@ TEST(VlrTable92, RandomTablesDecodeWithinTheirBounds) {
         for (uint8_t& b : table) b = next();
         VlrEntry92 entry;
         const uint32_t offset = next() % (table.size() + 2);
-        const ImageResult r = DecodeVlrEntry92(table.data(), static_cast<uint32_t>(table.size()), offset, true,
-                                               (round & 1) != 0, &entry);
+        const GenResult r = DecodeVlrEntry92(table.data(), static_cast<uint32_t>(table.size()), offset, true,
+                                             (round & 1) != 0, &entry);
         EXPECT_LE(entry.runways.size(), 80u);
         EXPECT_LE(entry.frequencies.size(), 80u);
         if (offset > table.size()) {

@@ -71,7 +71,7 @@ std::vector<uint8_t> MakeImage(const ImageParams& params, const std::string& pat
 TEST(OlderImageReader, DamagedImagesAreReportedWithinTheirBytes) {
     struct Family {
         const ImageParams* params;
-        ImageResult (*check)(const IsamImageSource&);
+        GenResult (*check)(const IsamImageSource&);
     } families[] = {{&ImageParams90, CheckImageRecords90}, {&ImageParams89, CheckImageRecords89}};
     ScratchDir dir("olderreader");
     uint32_t seed = 90;
@@ -92,7 +92,7 @@ TEST(OlderImageReader, DamagedImagesAreReportedWithinTheirBytes) {
                 for (uint32_t n = 0; n < d.recordCount; ++n) source.Ident(s, n);
             }
             // A failed check names the damage.
-            const ImageResult checked = f.check(source);
+            const GenResult checked = f.check(source);
             if (!checked) {
                 EXPECT_NE(checked.text.find("Damaged image"), std::string::npos) << checked.text;
             }

@@ -23,7 +23,7 @@ TEST(OlderModelCoding, IdentBuckets) {
         EXPECT_EQ(bucket, c.bucket) << c.ident;
     }
     uint32_t bucket = 0;
-    const ImageResult bad = OlderIdentBucket(Section(kSectionApt), "-AB", &bucket);
+    const GenResult bad = OlderIdentBucket(Section(kSectionApt), "-AB", &bucket);
     EXPECT_FALSE(bad.ok());
     EXPECT_NE(bad.text.find("unknown icao ident char '-'"), std::string::npos);
 }
@@ -135,12 +135,12 @@ TEST(OlderModelCoding, NameFieldsAndBitAddresses) {
     // A name beyond 18 bits of offset, or a country index beyond its byte, is an error naming
     // the record by its trimmed ident.
     uint8_t apt[18] = {};
-    const ImageResult far = PackNameFields(ImageParams92, Section(kSectionApt), NamePosition::At(8 * 0x40000),
-                                           NamePosition::Absent(), 0, apt, "KSEA   ");
+    const GenResult far = PackNameFields(ImageParams92, Section(kSectionApt), NamePosition::At(8 * 0x40000),
+                                         NamePosition::Absent(), 0, apt, "KSEA   ");
     EXPECT_FALSE(far.ok());
     EXPECT_NE(far.text.find(" \"KSEA\": facility name"), std::string::npos) << far.text;
-    const ImageResult country = PackNameFields(ImageParams92, Section(kSectionApt), NamePosition::Absent(),
-                                               NamePosition::Absent(), 256, apt, "KSEA   ");
+    const GenResult country = PackNameFields(ImageParams92, Section(kSectionApt), NamePosition::Absent(),
+                                             NamePosition::Absent(), 256, apt, "KSEA   ");
     EXPECT_FALSE(country.ok());
     EXPECT_NE(country.text.find(" \"KSEA\": country index 256"), std::string::npos) << country.text;
 }

@@ -65,11 +65,11 @@ TEST(RestrictionCoder, RemainingTextInTheNameCode) {
 
 TEST(RestrictionCoder, LimitsAreErrors) {
     Bytes out;
-    const ImageResult height = EncodeRestrictionText("R:BELOW 70000", &out);
-    EXPECT_EQ(height.code, ImageCode::DataError);
+    const GenResult height = EncodeRestrictionText("R:BELOW 70000", &out);
+    EXPECT_EQ(height.code, GenCode::DataError);
     EXPECT_NE(height.text.find("limit 60535"), std::string::npos) << height.text;
-    const ImageResult longText = EncodeRestrictionText("R:" + std::string(200, 'V'), &out);
-    EXPECT_EQ(longText.code, ImageCode::DataError);
+    const GenResult longText = EncodeRestrictionText("R:" + std::string(200, 'V'), &out);
+    EXPECT_EQ(longText.code, GenCode::DataError);
     EXPECT_NE(longText.text.find("limit 128"), std::string::npos) << longText.text;
     EXPECT_TRUE(out.empty());
     // Within the limit: 2 header bytes and a 113-byte text field (296 codes of 3 bits, the end code).

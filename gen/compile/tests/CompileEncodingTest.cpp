@@ -73,7 +73,7 @@ TEST(CompileVertexStep, ArcCentreRadiusAndLimits) {
     // A circle's diameter with divisor 1000 stores the same radius.
     ASSERT_TRUE(EncodeArcCentre(3.96f, 1000, 0, 0, 0, 0, b));
     EXPECT_EQ(b[4], 24);
-    const ImageResult wide = EncodeArcCentre(400.0f, 500, 0, 0, 0, 0, b);
+    const GenResult wide = EncodeArcCentre(400.0f, 500, 0, 0, 0, 0, b);
     EXPECT_EQ(wide.number, kErrFieldValue);
     EXPECT_EQ(wide.text, "radius 4848 is beyond the limit 4095");
     EXPECT_EQ(EncodeArcCentre(1.0f, 500, 0, 0, 8192 * kUnit, 0, b).number, kErrTooFarApart);

@@ -114,19 +114,19 @@ TEST_F(Relocation, NameNumbersAboveSixteenBits) {
 TEST_F(Relocation, Errors) {
     uint8_t rec[19] = {};
     PutU16(rec + 10, 77);  // not in the names table
-    const ImageResult missing = RelocateAirspaceRecord(ImageParams496, kTccRecord496, rec, names, 0, airports);
-    EXPECT_EQ(missing.code, ImageCode::InternalError);
+    const GenResult missing = RelocateAirspaceRecord(ImageParams496, kTccRecord496, rec, names, 0, airports);
+    EXPECT_EQ(missing.code, GenCode::InternalError);
     EXPECT_EQ(missing.text, "Program error: cannot find name sno 77");
     PutU16(rec + 10, 12);
     PutU24(rec + 14, 0xFFFF00);
-    const ImageResult far = RelocateAirspaceRecord(ImageParams496, kTccRecord496, rec, names, 0x200, airports);
-    EXPECT_EQ(far.code, ImageCode::DataError);
+    const GenResult far = RelocateAirspaceRecord(ImageParams496, kTccRecord496, rec, names, 0x200, airports);
+    EXPECT_EQ(far.code, GenCode::DataError);
     // A name beyond an 18-bit pointer's reach.
     NameMap wide;
     wide.Add(1, 0x40000 * 8);
     uint8_t fss[10] = {};
     PutU16(fss + 6, 1);
-    EXPECT_EQ(RelocateAirspaceRecord(ImageParams195, kFssRecord496, fss, wide, 0, airports).code, ImageCode::DataError);
+    EXPECT_EQ(RelocateAirspaceRecord(ImageParams195, kFssRecord496, fss, wide, 0, airports).code, GenCode::DataError);
 }
 
 }  // namespace

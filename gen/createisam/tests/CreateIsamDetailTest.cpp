@@ -42,8 +42,8 @@ void ExpectRoundTrip(const AirportDetailInput& in, const ImageParams& params = I
     const int32_t lat = in.lat & ~0x7FF;
     const int32_t lon = in.lon & ~0x7FF;
     DecodedAirportDetail decoded;
-    const ImageResult r = DecodeAirportDetail(params, built.entry.data(), static_cast<uint32_t>(built.entry.size()),
-                                              Limits(), lat, lon, &decoded);
+    const GenResult r = DecodeAirportDetail(params, built.entry.data(), static_cast<uint32_t>(built.entry.size()),
+                                            Limits(), lat, lon, &decoded);
     ASSERT_TRUE(r.ok()) << r.text;
     AirportDetail again;
     ASSERT_TRUE(BuildAirportDetail(params, Rebuilt(decoded, lat, lon), &again).ok());
@@ -99,7 +99,7 @@ TEST(CreateIsamDetail, ContinuationBeyondEightyIsAnError) {
     entry[entry.size() - 2] |= 0x80;
     entry.insert(entry.end(), {0x10, 0x00, 0x01});
     DecodedAirportDetail decoded;
-    const ImageResult r =
+    const GenResult r =
         DecodeAirportDetail(ImageParams496, entry.data(), static_cast<uint32_t>(entry.size()), Limits(), 0, 0, &decoded);
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.text.find("beyond 80"), std::string::npos) << r.text;

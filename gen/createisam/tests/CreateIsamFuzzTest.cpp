@@ -26,7 +26,7 @@ bool ReadAsCreateIsam(const ImageParams& params, const std::string& path, std::s
     Image image(params);
     if (!image.Open(path).ok()) return false;
     IsamImageSource source(params);
-    ImageResult r = source.Load(image);
+    GenResult r = source.Load(image);
     if (r) r = CheckIsamRecords(source);
     if (!r) {
         *message = r.text;

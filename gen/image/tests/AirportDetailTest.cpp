@@ -99,7 +99,7 @@ TEST(AirportDetail, ApproachesWithLocalWaypoints) {
     in.approaches = {a, b};
     in.approachCount = 2;
     AirportDetail out;
-    const ImageResult r = BuildAirportDetail(ImageParams496, in, &out);
+    const GenResult r = BuildAirportDetail(ImageParams496, in, &out);
     ASSERT_TRUE(r.ok()) << r.text;
 
     const uint32_t fafIdent = 6u << 26 | 1u << 20 | 6u << 14 | 32u << 8 | 33u << 2;
@@ -183,7 +183,7 @@ TEST(AirportDetail, LimitsAndMissingParts) {
     }
     for (const Case& c : cases) {
         AirportDetail out;
-        const ImageResult r = BuildAirportDetail(ImageParams496, c.in, &out);
+        const GenResult r = BuildAirportDetail(ImageParams496, c.in, &out);
         EXPECT_FALSE(r.ok()) << c.what;
         EXPECT_NE(r.text.find(c.text), std::string::npos) << c.what << ": " << r.text;
     }

@@ -50,7 +50,7 @@ TEST_P(EmptyImage, LayoutCountsBucketsPointersAndCut) {
     Image image(p);
     ASSERT_TRUE(image.Create(dir.File("empty.img")).ok());
     BuiltImage built;
-    const ImageResult r = BuildTestImage(image, TestDatabase{}, "Test", &built);
+    const GenResult r = BuildTestImage(image, TestDatabase{}, "Test", &built);
     ASSERT_TRUE(r.ok()) << r.text;
     EXPECT_TRUE(image.Close().ok());
     const std::vector<uint8_t> file = ReadAll(dir.File("empty.img"));
@@ -138,7 +138,7 @@ TEST(SmallImage, LayoutAndTransferChecksPerFamily) {
         Image image(p);
         ASSERT_TRUE(image.Create(dir.File("s.img")).ok());
         BuiltImage built;
-        const ImageResult r = BuildTestImage(image, db, "Small", &built);
+        const GenResult r = BuildTestImage(image, db, "Small", &built);
         ASSERT_TRUE(r.ok()) << r.text;
         const ImageLayout layout = image.Layout();
         EXPECT_TRUE(image.Close().ok());
@@ -178,7 +178,7 @@ TEST(SmallImage, LayoutAndTransferChecksPerFamily) {
         Image reread(p);
         ASSERT_TRUE(reread.Open(dir.File("s.img")).ok());
         ImageLayout back(p);
-        const ImageResult rr = ReadImageLayout(reread, &back);
+        const GenResult rr = ReadImageLayout(reread, &back);
         ASSERT_TRUE(rr.ok()) << rr.text;
         for (int s = 0; s < kSectionCount; ++s) {
             EXPECT_EQ(back.sections[s].recordCount, layout.sections[s].recordCount);
@@ -212,15 +212,15 @@ TEST(ImageReader, DamagedPointersAreReportedNotFollowed) {
     Image image(ImageParams496);
     ASSERT_TRUE(image.Open(dir.File("d.img")).ok());
     ImageLayout layout(ImageParams496);
-    const ImageResult r = ReadImageLayout(image, &layout);
-    EXPECT_EQ(r.code, ImageCode::DataError);
+    const GenResult r = ReadImageLayout(image, &layout);
+    EXPECT_EQ(r.code, GenCode::DataError);
     EXPECT_NE(r.text.find("VOR"), std::string::npos) << r.text;
 
     Image tiny(ImageParams496);
     WriteAll(dir.File("t.img"), std::vector<uint8_t>(100, 0xFF));
     ASSERT_TRUE(tiny.Open(dir.File("t.img")).ok());
     ImageHeader header;
-    EXPECT_EQ(ReadImageHeader(tiny, &header).code, ImageCode::DataError);
+    EXPECT_EQ(ReadImageHeader(tiny, &header).code, GenCode::DataError);
 }
 
 TEST(ImageHeader, AppendedSectionBlocksAreRelocated) {
@@ -277,8 +277,8 @@ TEST(ImageHeader, CountThatDoesNotFitItsFieldIsAnError) {
     Image image(ImageParams496);
     ASSERT_TRUE(image.Create(dir.File("c.img")).ok());
     image.Layout().sections[kSectionInt].recordCount = 70000;
-    const ImageResult r = WriteImageHeader(image, HeaderInput{});
-    EXPECT_EQ(r.code, ImageCode::DataError);
+    const GenResult r = WriteImageHeader(image, HeaderInput{});
+    EXPECT_EQ(r.code, GenCode::DataError);
     EXPECT_NE(r.text.find("INT"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("limit ffff"), std::string::npos) << r.text;
 }

@@ -144,8 +144,8 @@ TEST(Sumcheck, StepsAndReportLine) {
     EXPECT_EQ(sum.Field()[0], 2);
     EXPECT_EQ(sum.ReportLine().size(), 9u);
     ASSERT_TRUE(image.SetFileLength(0x18000).ok());
-    const ImageResult r = sum.SumChunk(image, 1);
-    EXPECT_EQ(r.code, ImageCode::InternalError);
+    const GenResult r = sum.SumChunk(image, 1);
+    EXPECT_EQ(r.code, GenCode::InternalError);
     EXPECT_EQ(r.text, "read only 0 bytes");
 }
 

@@ -109,8 +109,8 @@ TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     const uint8_t data[3] = {1, 2, 3};
     ASSERT_TRUE(image.Write(5, data, 3).ok());
     // An offset no image can reach is refused, not allocated.
-    const ImageResult far = image.Write(Image::kMaxBuildLength, data, 3);
-    EXPECT_EQ(far.code, ImageCode::InternalError);
+    const GenResult far = image.Write(Image::kMaxBuildLength, data, 3);
+    EXPECT_EQ(far.code, GenCode::InternalError);
     EXPECT_EQ(far.text, "Program error: cannot write image at 4000000");
     EXPECT_TRUE(image.Close().ok());
     EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}));
@@ -118,8 +118,8 @@ TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     ASSERT_TRUE(image.Open(path).ok());
     EXPECT_EQ(image.FileLength(), 8u);
     EXPECT_EQ(image.ReadU24(5), 0x030201u);
-    const ImageResult r = image.WriteU16(0, 7);
-    EXPECT_EQ(r.code, ImageCode::InternalError);
+    const GenResult r = image.WriteU16(0, 7);
+    EXPECT_EQ(r.code, GenCode::InternalError);
     EXPECT_EQ(r.text, "Program error: cannot write image at 0");
     EXPECT_EQ(image.PrefillBlock(0).text, "Initialisation failed - check disc space: " + path);
 }
@@ -153,14 +153,14 @@ TEST(ImageWrite, AFullDiscIsReportedByThePrefillAndByTheCut) {
         FileSizeLimit limit(0x100000);
         // The pre-fill reaches the file a page at a time: the page behind the limit fails.
         const uint32_t failing = (0x100000 + Image::kFlushPage) / Image::kPrefillBlock - 1;
-        ImageResult r;
+        GenResult r;
         uint32_t i = 0;
         for (; i < image.PrefillBlockCount(); ++i) {
             r = image.PrefillBlock(i);
             if (!r) break;
         }
         EXPECT_EQ(i, failing);
-        EXPECT_EQ(r.code, ImageCode::InternalError);
+        EXPECT_EQ(r.code, GenCode::InternalError);
         EXPECT_EQ(r.text, "Initialisation failed - check disc space: " + dir.File("p.img") + ": File too large");
     }
     {
@@ -171,8 +171,8 @@ TEST(ImageWrite, AFullDiscIsReportedByThePrefillAndByTheCut) {
         // An image too long for the family: its last bytes cannot be stored.
         const std::vector<uint8_t> data = Pattern(16, 9);
         ASSERT_TRUE(image.Write(0x400000, data.data(), data.size()).ok());
-        const ImageResult r = image.Cut(0x400010);
-        EXPECT_EQ(r.code, ImageCode::InternalError);
+        const GenResult r = image.Cut(0x400010);
+        EXPECT_EQ(r.code, GenCode::InternalError);
         EXPECT_EQ(r.text, "Program error: cannot write image at 400000");
     }
 }
@@ -200,7 +200,7 @@ TEST(ImageWrite, AFailedOrAbandonedImageLeavesTheOldFile) {
             ASSERT_TRUE(image.Create(path).ok());
             {
                 FileSizeLimit limit(end == End::FailedWrite ? 0x100000 : RLIM_INFINITY);
-                ImageResult r;
+                GenResult r;
                 for (uint32_t i = 0; i < image.PrefillBlockCount() && r; ++i) r = image.PrefillBlock(i);
                 EXPECT_EQ(static_cast<bool>(r), end != End::FailedWrite);
                 if (end == End::FailedWrite) {
@@ -213,7 +213,7 @@ TEST(ImageWrite, AFailedOrAbandonedImageLeavesTheOldFile) {
                 const uint8_t data[2] = {1, 2};
                 ASSERT_TRUE(image.Write(0x30000, data, sizeof data).ok());
                 FileSizeLimit limit(0x1000);
-                const ImageResult closed = image.Close();
+                const GenResult closed = image.Close();
                 EXPECT_FALSE(closed);
                 EXPECT_FALSE(closed.text.empty());
                 EXPECT_FALSE(image.IsOpen());

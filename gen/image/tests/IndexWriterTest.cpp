@@ -33,7 +33,7 @@ protected:
         writer = std::make_unique<SectionRecordWriter>(image, section);
         for (const Rec& r : recs) {
             std::vector<uint8_t> bytes(ImageParams496.sections[section].recordSize);
-            ImageResult res;
+            GenResult res;
             if (section == kSectionApt) {
                 AptRecordInput in;
                 in.ident = ImageIdent(r.ident);
@@ -130,14 +130,14 @@ TEST_F(IndexFixture, IntersectionsHaveNoNameIndexes) {
 
 TEST_F(IndexFixture, CountsThatDisagreeWithTheLayoutAreProgramErrors) {
     Build(kSectionApt, {{"AAAA", 1, 1, 0, 5}}, 0);  // one city name, none counted
-    const ImageResult r = IndexWriter(image, *writer).Run();
-    EXPECT_EQ(r.code, ImageCode::InternalError);
+    const GenResult r = IndexWriter(image, *writer).Run();
+    EXPECT_EQ(r.code, GenCode::InternalError);
     EXPECT_NE(r.text.find("city"), std::string::npos);
 
     // A record beyond the count is refused before it could overwrite the indexes.
     std::vector<uint8_t> rec(19, 0);
-    const ImageResult more = writer->Add(rec.data(), ImageIdent("ZZZZ"));
-    EXPECT_EQ(more.code, ImageCode::InternalError);
+    const GenResult more = writer->Add(rec.data(), ImageIdent("ZZZZ"));
+    EXPECT_EQ(more.code, GenCode::InternalError);
 }
 
 TEST(SectionRecordWriter, SixteenBitRecordLimit) {
@@ -148,11 +148,11 @@ TEST(SectionRecordWriter, SixteenBitRecordLimit) {
     image.Layout().Compute();
     SectionRecordWriter writer(image, kSectionInt);
     std::vector<uint8_t> rec(9, 0);
-    ImageResult r;
+    GenResult r;
     uint32_t written = 0;
     while ((r = writer.Add(rec.data(), ImageIdent("AAAAA"))).ok()) ++written;
     EXPECT_EQ(written, 65535u);
-    EXPECT_EQ(r.code, ImageCode::DataError);
+    EXPECT_EQ(r.code, GenCode::DataError);
     EXPECT_NE(r.text.find("limit 65535"), std::string::npos) << r.text;
 }
 

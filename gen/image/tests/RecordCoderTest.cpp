@@ -78,8 +78,8 @@ TEST(IdentCoder, BucketsOfIdents) {
     }
     uint32_t bucket = 0;
     for (const char* bad : {" ABC", "-AB", ""}) {
-        const ImageResult r = IdentBucket(apt, ImageIdent(bad), &bucket);
-        EXPECT_EQ(r.code, ImageCode::DataError) << bad;
+        const GenResult r = IdentBucket(apt, ImageIdent(bad), &bucket);
+        EXPECT_EQ(r.code, GenCode::DataError) << bad;
         EXPECT_EQ(r.text.rfind("unknown icao ident char", 0), 0u) << r.text;
     }
 }
@@ -142,8 +142,8 @@ TEST(IdentCoder, CodeBitsPerSection) {
     EXPECT_EQ(GetU16(ndb + 5), ((32u & 15) << 6 | 26u) << 6 | 0x3F);
     EXPECT_EQ(UnpackIdentTail(ImageParams496.sections[kSectionNdb], ndb, 2), "0Z");
     // A character the code cannot hold is an error naming the record.
-    const ImageResult r = PackIdentCode(ImageParams496.sections[kSectionVor], ImageIdent("A-B"), ndb);
-    EXPECT_EQ(r.code, ImageCode::DataError);
+    const GenResult r = PackIdentCode(ImageParams496.sections[kSectionVor], ImageIdent("A-B"), ndb);
+    EXPECT_EQ(r.code, GenCode::DataError);
     EXPECT_NE(r.text.find("VOR \"A-B\""), std::string::npos) << r.text;
 }
 
@@ -199,9 +199,9 @@ TEST(NamePointer, PlacesAndAbsentValuesPerFamily) {
         EXPECT_TRUE(GetNamePointer(p, s, c.field, rec).absent);
 
         // A name beyond the pointer's reach is an error naming the record and the limit.
-        const ImageResult r =
+        const GenResult r =
             PutNamePointer(p, s, c.field, NamePosition::At(p.NameOffsetAbsent() * 8), rec, "KXYZ   ");
-        EXPECT_EQ(r.code, ImageCode::DataError);
+        EXPECT_EQ(r.code, GenCode::DataError);
         EXPECT_NE(r.text.find(" \"KXYZ\": "), std::string::npos);
         EXPECT_NE(r.text.find("limit"), std::string::npos);
     }
@@ -220,8 +220,8 @@ TEST(NameMap, AbsentNumbersAndMissingNames) {
         ASSERT_TRUE(names.Find(absent, &pos).ok());
         EXPECT_TRUE(pos.absent);
     }
-    const ImageResult r = names.Find(9, &pos);
-    EXPECT_EQ(r.code, ImageCode::InternalError);
+    const GenResult r = names.Find(9, &pos);
+    EXPECT_EQ(r.code, GenCode::InternalError);
     EXPECT_EQ(r.text, "Program error: cannot find name sno 9");
     names.SetFirstNameAbsent(true);
     ASSERT_TRUE(names.Find(7, &pos).ok());
@@ -286,13 +286,13 @@ TEST(RecordCoder, AptRecordFields496And195) {
 
     // A rwy/com/appr offset beyond 19 bits does not fit.
     in.detailValue = 0x80000;
-    const ImageResult big = EncodeAptRecord(ImageParams496, in, r);
-    EXPECT_EQ(big.code, ImageCode::DataError);
+    const GenResult big = EncodeAptRecord(ImageParams496, in, r);
+    EXPECT_EQ(big.code, GenCode::DataError);
     EXPECT_NE(big.text.find("KJFK"), std::string::npos);
     // Nor does a country index beyond a byte.
     in.detailValue = 0;
     in.countryIndex = 256;
-    EXPECT_EQ(EncodeAptRecord(ImageParams496, in, r).code, ImageCode::DataError);
+    EXPECT_EQ(EncodeAptRecord(ImageParams496, in, r).code, GenCode::DataError);
 }
 
 TEST(RecordCoder, NavaidAndIntersectionFlags) {
@@ -312,7 +312,7 @@ TEST(RecordCoder, NavaidAndIntersectionFlags) {
     EXPECT_EQ(GetU16(b + 12), 3u);
     EXPECT_EQ(b[15], 0xF0);                          // facility high F, city high 0
     ndb.bfreq = 0x8000;
-    EXPECT_EQ(EncodeNdbRecord(ImageParams496, ndb, b).code, ImageCode::DataError);
+    EXPECT_EQ(EncodeNdbRecord(ImageParams496, ndb, b).code, GenCode::DataError);
 
     VorRecordInput vor;
     vor.ident = ImageIdent("BOS");
@@ -326,8 +326,8 @@ TEST(RecordCoder, NavaidAndIntersectionFlags) {
     EXPECT_EQ(v[14], 0x12);
     EXPECT_EQ(v[15], 0x34);
     vor.vfreq = 13000;
-    const ImageResult r = EncodeVorRecord(ImageParams496, vor, v);
-    EXPECT_EQ(r.code, ImageCode::DataError);
+    const GenResult r = EncodeVorRecord(ImageParams496, vor, v);
+    EXPECT_EQ(r.code, GenCode::DataError);
     EXPECT_NE(r.text.find("BOS"), std::string::npos);
 
     IntRecordInput in;

@@ -112,8 +112,8 @@ TEST(ApproachId, PackingAndOrder) {
     uint32_t index = 0;
     ASSERT_TRUE(table.Index("R22L", &index).ok());
     EXPECT_EQ(index, 3u);
-    const ImageResult missing = table.Index("X1", &index);
-    EXPECT_EQ(missing.code, ImageCode::InternalError);
+    const GenResult missing = table.Index("X1", &index);
+    EXPECT_EQ(missing.code, GenCode::InternalError);
     EXPECT_EQ(missing.text, "apid string \"X1\" not found");
 }
 

@@ -39,7 +39,7 @@ protected:
     // Writes the airport with the image writer: its entry goes to the end of the table.
     std::vector<uint8_t> Write(const AirportDetailInput& in) {
         AirportDetail d;
-        const ImageResult r = BuildAirportDetail(ImageParams496, in, &d);
+        const GenResult r = BuildAirportDetail(ImageParams496, in, &d);
         EXPECT_TRUE(r.ok()) << r.text;
         const auto offset = static_cast<uint32_t>(info_.detail.size());
         info_.detail.insert(info_.detail.end(), d.entry.begin(), d.entry.end());

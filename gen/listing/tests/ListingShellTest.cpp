@@ -39,7 +39,7 @@ protected:
         Image image(ImageParams496);
         ASSERT_TRUE(image.Create(path).ok());
         imgtest::BuiltImage built;
-        const ImageResult r = imgtest::BuildTestImage(image, db, "MANY INTS", &built);
+        const GenResult r = imgtest::BuildTestImage(image, db, "MANY INTS", &built);
         ASSERT_TRUE(r.ok()) << r.text;
     }
 };

@@ -153,13 +153,13 @@ TEST_F(SaveAsShell, FilesThatCannotBeOpenedOrWrittenAreReported) {
     List(kListVors);
     const size_t lines = Doc().Lines().size();
     // The result carries the message that was shown.
-    const ImageResult missing = SaveListingAs(App(), "missing/folder/vors.txt", ExistingFile::Ask);
-    EXPECT_EQ(missing.code, ImageCode::DataError);
+    const GenResult missing = SaveListingAs(App(), "missing/folder/vors.txt", ExistingFile::Ask);
+    EXPECT_EQ(missing.code, GenCode::DataError);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "The file \"missing/folder/vors.txt\" could not be opened");
     EXPECT_EQ(missing.text, Messages()[0]);
     if (std::filesystem::exists("/dev/full")) {
-        const ImageResult full = SaveListingAs(App(), "/dev/full", ExistingFile::Append);
+        const GenResult full = SaveListingAs(App(), "/dev/full", ExistingFile::Append);
         EXPECT_FALSE(full.ok());
         ASSERT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Messages()[1].rfind("The file \"/dev/full\" could not be written (", 0), 0u) << Messages()[1];
@@ -180,7 +180,7 @@ TEST_F(SaveAsShell, AFailedSaveLeavesTheOldFile) {
         rlimit limit = saved;
         limit.rlim_cur = existing == ExistingFile::Append ? old.size() + 10 : 10;
         setrlimit(RLIMIT_FSIZE, &limit);
-        const ImageResult saved_ok = SaveListingAs(App(), "vors.txt", existing);
+        const GenResult saved_ok = SaveListingAs(App(), "vors.txt", existing);
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, handler);
         EXPECT_FALSE(saved_ok.ok());

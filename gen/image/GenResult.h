@@ -5,25 +5,25 @@
 #include <string>
 #include <utility>
 
-enum class ImageCode {
+enum class GenCode {
     Ok = 0,
     DataError,      // the database, file or text cannot be made into (or read as) what was asked; the user can act
     InternalError,  // a broken invariant of the program: the caller shows it as a program error
 };
 
-struct [[nodiscard]] ImageResult {
-    ImageCode code = ImageCode::Ok;
+struct [[nodiscard]] GenResult {
+    GenCode code = GenCode::Ok;
     std::string text;
     int number = 0;  // a compiler's error number (0: none); `text` is then its detail line
 
-    bool ok() const { return code == ImageCode::Ok; }
+    bool ok() const { return code == GenCode::Ok; }
     explicit operator bool() const { return ok(); }
 
-    static ImageResult Ok() { return {}; }
-    static ImageResult Data(std::string message) { return {ImageCode::DataError, std::move(message), 0}; }
-    static ImageResult Internal(std::string message) { return {ImageCode::InternalError, std::move(message), 0}; }
+    static GenResult Ok() { return {}; }
+    static GenResult Data(std::string message) { return {GenCode::DataError, std::move(message), 0}; }
+    static GenResult Internal(std::string message) { return {GenCode::InternalError, std::move(message), 0}; }
     // A compiler's error: its number and the detail line (empty: none).
-    static ImageResult Compile(int errorNumber, std::string detail = {}) {
-        return {ImageCode::DataError, std::move(detail), errorNumber};
+    static GenResult Compile(int errorNumber, std::string detail = {}) {
+        return {GenCode::DataError, std::move(detail), errorNumber};
     }
 };
