@@ -114,8 +114,8 @@ TEST_F(ReaderFuzz, LoadWithoutTheSealChecksTheLayoutOnly) {
             const int fd = ::open((dir / "bad.img").c_str(), O_RDONLY);
             SourceImage696 source;
             if (skipSeal) source.SkipSealCheck();
-            std::string error;
-            EXPECT_EQ(source.Load(fd, "bad.img", &error), skipSeal && c.layoutSound) << c.what << ": " << error;
+            const GenResult loaded = source.Load(fd, "bad.img");
+            EXPECT_EQ(loaded.ok(), skipSeal && c.layoutSound) << c.what << ": " << loaded.text;
             ::close(fd);
         }
     }
