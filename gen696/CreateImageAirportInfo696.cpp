@@ -1,8 +1,11 @@
 #include "gen696/CreateImageAirportInfo696.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "common/CLocale.h"
 #include "gen/api/RecordCoding.h"
@@ -18,20 +21,26 @@ namespace {
 
 constexpr const char* kRunwayExtrasFile = "rwyextras.txt";
 
+// The value of each character as a hexadecimal digit, 99 for none.
+constexpr std::array<uint8_t, 256> kDigitValues = [] {
+    std::array<uint8_t, 256> values{};
+    values.fill(99);
+    for (int ch = 0; ch < 10; ++ch) values['0' + ch] = static_cast<uint8_t>(ch);
+    for (int ch = 0; ch < 6; ++ch) values['a' + ch] = values['A' + ch] = static_cast<uint8_t>(10 + ch);
+    return values;
+}();
+
 // The digits of `base` at `p`, at most `most` of them, into `value`; the end of them, null when
 // there is none or more follow.
 const char* Digits(const char* p, unsigned base, int most, unsigned* value) {
-    auto digit = [base](char ch) -> int {
-        const int d = ch >= '0' && ch <= '9' ? ch - '0'
-                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                               : 99;
-        return d < int(base) ? d : -1;
+    const auto digit = [base](char ch) -> unsigned {
+        const unsigned d = kDigitValues[static_cast<uint8_t>(ch)];
+        return d < base ? d : 99;
     };
     unsigned v = 0;
     int n = 0;
-    for (; n < most && digit(p[n]) >= 0; ++n) v = v * base + unsigned(digit(p[n]));
-    if (n == 0 || digit(p[n]) >= 0) return nullptr;
+    for (unsigned d; n < most && (d = digit(p[n])) != 99; ++n) v = v * base + d;
+    if (n == 0 || digit(p[n]) != 99) return nullptr;
     *value = v;
     return p + n;
 }
@@ -52,13 +61,19 @@ bool RunwayExtrasHead(const char* line, unsigned* serial, int* first, int* secon
     return std::sscanf(line, "RW=%x|%d,%d|", serial, first, second) == 3;
 }
 
-// One extra byte "%2x" at `text`: by hand when it is two hex digits, else by sscanf.
+// One extra byte "%2x" at `text`: by hand when it is two hex digits or when sscanf would find
+// no number (neither blank, sign nor digit first), else by sscanf.
 bool RunwayExtrasByte(const char* text, unsigned* value) {
     unsigned v = 0;
     const char* end = Digits(text, 16, 2, &v);
     if (end == text + 2) {
         *value = v;
         return true;
+    }
+    const char first = text[0];
+    if (kDigitValues[static_cast<uint8_t>(first)] == 99 && first != '+' && first != '-' &&
+        !std::isspace(static_cast<unsigned char>(first))) {
+        return false;
     }
     return std::sscanf(text, "%2x", value) == 1;
 }
@@ -91,7 +106,7 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
     // Read in large pieces, with room for a line per runway (some fifty characters each).
     std::setvbuf(file, nullptr, _IOFBF, size_t{1} << 16);
     if (std::fseek(file, 0, SEEK_END) == 0) {
-        if (const long size = std::ftell(file); size > 0) extras_.reserve(static_cast<size_t>(size / 48));
+        if (const long size = std::ftell(file); size > 0) extras_.reserve(static_cast<size_t>(size / 40));
     }
     std::rewind(file);
     char line[160];
@@ -118,9 +133,29 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
             if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
             e.bytes[e.count++] = static_cast<uint8_t>(value);
         }
-        extras_[static_cast<int32_t>(serial)] = e;
+        extras_.emplace_back(static_cast<int32_t>(serial), e);
     }
     std::fclose(file);
+    // By serial number; the last line of a number stands.
+    const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(extras_.begin(), extras_.end(), bySerial)) {
+        std::stable_sort(extras_.begin(), extras_.end(), bySerial);
+    }
+    auto kept = extras_.begin();
+    for (auto it = extras_.begin(); it != extras_.end(); ++it) {
+        if (kept != extras_.begin() && std::prev(kept)->first == it->first) {
+            *std::prev(kept) = *it;
+        } else {
+            *kept++ = *it;
+        }
+    }
+    extras_.erase(kept, extras_.end());
+}
+
+const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) const {
+    const auto it = std::lower_bound(extras_.begin(), extras_.end(), serial,
+                                     [](const std::pair<int32_t, Extras>& e, int32_t s) { return e.first < s; });
+    return it != extras_.end() && it->first == serial ? &it->second : nullptr;
 }
 
 // The remarks form of a restriction chain: at most 128 bytes, the first (the count of the
@@ -190,9 +225,9 @@ GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRe
         slot.pictureFlags = static_cast<uint8_t>(sides | ((rw & 0x80) ? 4 : 0));
         slot.serial = w.rsno;
         std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
-        if (const auto e = extras_.empty() ? extras_.end() : extras_.find(w.rsno); e != extras_.end()) {
-            std::copy(e->second.bytes, e->second.bytes + e->second.count, slot.extra);
-            if (e->second.more) slot.pictureFlags |= 16;
+        if (const Extras* e = ExtrasOf(w.rsno)) {
+            std::copy(e->bytes, e->bytes + e->count, slot.extra);
+            if (e->more) slot.pictureFlags |= 16;
         }
         in->runways.push_back(slot);
     }
@@ -229,9 +264,9 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
     dbif_close<LwptRecord>();
 }
 
-// Section 10 worked out whole, in record order: each airport's information value, and the
-// blocks one behind the other. A fault stops the work at its airport.
-void AirportInfoPhase::WorkOut(const PointsPhase& points) {
+// Section 10 worked out whole, in record order: each airport's information value, and its
+// block appended to the image. A fault stops the work at its airport; false when a write failed.
+bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
     const uint32_t count = points.Map(kApt696).Count();
     const Table<AptRecord>& apts = points.Records<AptRecord>();
     aptInfo_.assign(count, 0);
@@ -248,8 +283,9 @@ void AirportInfoPhase::WorkOut(const PointsPhase& points) {
         in.approachFixedLength = approachHeadImage_;
         in.pictureLength = static_cast<uint32_t>(picsLen_);
         const auto fail = [&](const std::string& text) {
-            out_.failAt = n;
-            out_.failText = Framed(text);
+            failAt_ = n;
+            failText_ = Framed(text);
+            return true;
         };
         if (GenResult r = GatherAirport(points, apt, &in); !r) return fail(r.text);
         uint32_t value = 0;
@@ -261,22 +297,21 @@ void AirportInfoPhase::WorkOut(const PointsPhase& points) {
         if (offset > 0x7FFFFF) return fail(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits", asno, offset));
         aptInfo_[n] = offset;
         aptHasBlock_[n] = 1;
-        out_.blocks.insert(out_.blocks.end(), block.begin(), block.end());
+        if (!image.Append(block.data(), block.size())) return false;
         offset += static_cast<uint32_t>(block.size());
     }
+    return true;
 }
 
 StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
     const uint32_t airports = points.Map(kApt696).Count();
     if (c.calls == 0) {
         Prepare(c, image);
-        WorkOut(points);
         infoStart_ = image.End();
-        if (!image.Append(out_.blocks.data(), out_.blocks.size())) return WriteFailed(c);
-        Table<uint8_t>().swap(out_.blocks);
+        if (!WorkOut(points, image)) return WriteFailed(c);
     }
     const uint32_t n = c.calls;
-    if (n == out_.failAt) return Abort(c, out_.failText);
+    if (n == failAt_) return Abort(c, failText_);
     if (n < airports) return StepStatus::Again;
     // The bulk of the image is written: its sync begins while the rest is.
     if (!image.SetDirectoryEntry(10, infoStart_, airports, 2) || !image.StartEarlySync()) return WriteFailed(c);

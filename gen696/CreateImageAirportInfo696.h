@@ -56,15 +56,9 @@ private:
         uint8_t count = 0;   // bytes given, at most kRunwayExtraBytes696
         uint8_t bytes[kRunwayExtraBytes696] = {};
     };
-    // Section 10 worked out: the blocks, and the airport whose fault stops the work with its
-    // text.
-    struct Blocks {
-        Table<uint8_t> blocks;
-        uint32_t failAt = UINT32_MAX;
-        std::string failText;
-    };
+    const Extras* ExtrasOf(int32_t serial) const;
     void Prepare(OperationContext& c, ImageFile696& image);
-    void WorkOut(const PointsPhase& points);
+    bool WorkOut(const PointsPhase& points, ImageFile696& image);
     GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
     GenResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in);
     GenResult GatherApproaches(const PointsPhase& points, const AptRecord& apt,
@@ -74,7 +68,8 @@ private:
                             uint32_t* reference, uint8_t* data) const;
 
     int picsLen_ = kDefaultPicsLen;
-    std::unordered_map<int32_t, Extras> extras_;   // by runway serial number
+    // Each runway's extras by its serial number, in the order of the numbers.
+    std::vector<std::pair<int32_t, Extras>> extras_;
     // Per airport (record number): the information value and whether it is a block offset.
     std::vector<uint32_t> aptInfo_;
     std::vector<uint8_t> aptHasBlock_;
@@ -103,7 +98,9 @@ private:
     std::vector<uint8_t> restrictionForm_;
     std::vector<const ApprRecord*> usedApproaches_;
     std::vector<std::pair<int32_t, ApproachEntry696>> approachSlots_;   // by sequence number
-    Blocks out_;
+    // The airport whose fault stops section 10, with its text.
+    uint32_t failAt_ = UINT32_MAX;
+    std::string failText_;
     uint32_t infoStart_ = 0;
 };
 
