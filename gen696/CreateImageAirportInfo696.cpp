@@ -152,10 +152,20 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
     extras_.erase(kept, extras_.end());
 }
 
-const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) const {
-    const auto it = std::lower_bound(extras_.begin(), extras_.end(), serial,
-                                     [](const std::pair<int32_t, Extras>& e, int32_t s) { return e.first < s; });
-    return it != extras_.end() && it->first == serial ? &it->second : nullptr;
+const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) {
+    // Runways mostly come in the order of their serial numbers: the entry after the one last
+    // found is looked at first.
+    size_t at = extrasNext_;
+    if (at >= extras_.size() || extras_[at].first != serial) {
+        at = static_cast<size_t>(std::lower_bound(extras_.begin(), extras_.end(), serial,
+                                                  [](const std::pair<int32_t, Extras>& e, int32_t s) {
+                                                      return e.first < s;
+                                                  }) -
+                                 extras_.begin());
+        if (at == extras_.size() || extras_[at].first != serial) return nullptr;
+    }
+    extrasNext_ = at + 1;
+    return &extras_[at].second;
 }
 
 // The remarks form of a restriction chain: at most 128 bytes, the first (the count of the

@@ -56,7 +56,7 @@ private:
         uint8_t count = 0;   // bytes given, at most kRunwayExtraBytes696
         uint8_t bytes[kRunwayExtraBytes696] = {};
     };
-    const Extras* ExtrasOf(int32_t serial) const;
+    const Extras* ExtrasOf(int32_t serial);
     void Prepare(OperationContext& c, ImageFile696& image);
     bool WorkOut(const PointsPhase& points, ImageFile696& image);
     GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
@@ -70,6 +70,7 @@ private:
     int picsLen_ = kDefaultPicsLen;
     // Each runway's extras by its serial number, in the order of the numbers.
     std::vector<std::pair<int32_t, Extras>> extras_;
+    size_t extrasNext_ = 0;   // the entry after the one last found
     // Per airport (record number): the information value and whether it is a block offset.
     std::vector<uint32_t> aptInfo_;
     std::vector<uint8_t> aptHasBlock_;
