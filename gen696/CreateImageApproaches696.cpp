@@ -119,10 +119,7 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
     runwayRecs_ = AllRecords<RwyRecord>(c, "raptno");
     dbif_close<RwyRecord>();   // read whole: its cached pages go back at once
     runwaysOf_ = {runwayRecs_.data(), runwayRecs_.size(), &RwyRecord::raptno};
-    std::vector<int32_t> serials;
-    serials.reserve(runwayRecs_.size());
-    for (const RwyRecord& w : runwayRecs_) serials.push_back(w.rsno);
-    const SerialSet696 runwaySerials(std::move(serials));
+    const SerialSet696 runwaySerials(runwayRecs_, [](const RwyRecord& w) { return w.rsno; });
     size_t ofAirport = 0;   // the record's place among its airport's
     for (size_t k = 0; k < approachRecs_.size(); ++k) {
         const ApprRecord& p = approachRecs_[k];
