@@ -281,7 +281,7 @@ bool OpenCompileSource(OperationContext& c, const std::string& fileName) {
     return true;
 }
 
-bool OpenCompileTempFiles(OperationContext& c) {
+void OpenCompileTempFiles(OperationContext& c) {
     CompileSession& s = Session(c);
     s.error = kErrNone;
     s.recordState = 0;
@@ -303,7 +303,6 @@ bool OpenCompileTempFiles(OperationContext& c) {
     s.filesOpen = true;
     // The record files are opened when first used: the next name number when a name is added.
     s.nameSerialKnown = false;
-    return true;
 }
 
 void CloseCompileTempFiles(OperationContext& c) {

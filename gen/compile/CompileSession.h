@@ -202,8 +202,8 @@ CompileSession& Session(OperationContext& c);
 bool OpenCompileSource(OperationContext& c, const std::string& fileName);
 
 // Resets the counts and creates the eight work files in the working folder (the record files
-// are opened when first used). False (message shown, program ends) when a file cannot be created.
-bool OpenCompileTempFiles(OperationContext& c);
+// are opened when first used). A file that cannot be created is a program error: the program ends.
+void OpenCompileTempFiles(OperationContext& c);
 // Closes the work files (kept at debug bit 4) and the source text.
 void CloseCompileTempFiles(OperationContext& c);
 // Ends whatever the session holds (STOP/RESET and the end of every compile operation).

@@ -83,26 +83,25 @@ ImageFileInfo IdentifyImageFile(const std::string& userPath) {
     return info;
 }
 
-int64_t CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui, ImageFileInfo* out) {
-    if (FileExtension(platform::NormalizePath(path)).empty()) return -1;
-    ImageFileInfo info = IdentifyImageFile(path);
-    if (out) *out = info;
-    if (!info.opened) {
-        ui.Message(StringFormatC("Cannot open %s", path.c_str()));
-        return -1;
-    }
+GenResult CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui, int64_t& offset) {
+    offset = 0;
+    if (FileExtension(platform::NormalizePath(path)).empty()) return GenResult::Data("");
+    const ImageFileInfo info = IdentifyImageFile(path);
+    const auto refuse = [&ui](std::string text) {
+        ui.Message(text);
+        return GenResult::Data(std::move(text));
+    };
+    if (!info.opened) return refuse(StringFormatC("Cannot open %s", path.c_str()));
     if (info.readError != 0) {
-        ui.Failed(StringFormatC("Cannot read %s: %s", path.c_str(), std::strerror(info.readError)));
-        return -1;
+        std::string text = StringFormatC("Cannot read %s: %s", path.c_str(), std::strerror(info.readError));
+        ui.Failed(text);
+        return GenResult::Data(std::move(text));
     }
-    if (!info.row) {
-        ui.Message(StringFormatC("%s is not an Orvanta Image file", path.c_str()));
-        return -1;
-    }
+    if (!info.row) return refuse(StringFormatC("%s is not an Orvanta Image file", path.c_str()));
     if (info.row->kind != ownKind) {
-        ui.Message(StringFormatC("This file is for a \"%s\" please use program \"%s\"", info.row->unit,
-                                 info.row->program));
-        return -1;
+        return refuse(StringFormatC("This file is for a \"%s\" please use program \"%s\"", info.row->unit,
+                                    info.row->program));
     }
-    return info.offset;
+    offset = info.offset;
+    return GenResult::Ok();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gen/image/GenResult.h"
 #include "gen/image/ImageFileUi.h"
 #include "gen/image/UnitTable.h"
 
@@ -32,7 +33,8 @@ int64_t FindContainerImage(int fd, const uint8_t* head, size_t n);
 // The position of "KpGrd" with its NUL within the first 250 bytes, -1 when absent.
 int FindKpGrd(const uint8_t* head, size_t n);
 
-// The image-type check before a generator reads an image: the offset of the image data in
-// the file (0 for a plain image), or -1. A file name without '.' is refused silently; a file of
-// another family or of none is refused with a message.
-int64_t CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui, ImageFileInfo* info = nullptr);
+// The image-type check before a generator reads an image: sets `offset` to where the image
+// data begins in the file (0 for a plain image). A file name without '.' is refused silently
+// (a result without text); a file that cannot be read, or is of another family or of none, is
+// refused with the message shown through `ui`, which the result carries too.
+GenResult CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui, int64_t& offset);

@@ -19,8 +19,8 @@ constexpr size_t kCopyBlock = 128;
 JoinedImage JoinImageHalves(const std::string& userPath, int ownKind, ImageFileUi& ui, Image& source) {
     JoinedImage result;
     const std::string path = platform::NormalizePath(userPath);
-    const int64_t offset = CheckImageFileType(path, ownKind, ui);
-    if (offset < 0) return result;
+    int64_t offset = 0;
+    if (!CheckImageFileType(path, ownKind, ui, offset)) return result;
 
     OpenFiles files;
     const int first = files.Open(path, O_RDONLY, platform::Share::DenyNone);

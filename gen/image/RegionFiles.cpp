@@ -48,8 +48,8 @@ bool MakeRegionFiles(const std::string& userTemplate, const std::string& userIma
                       platform::BaseName(templatePath).c_str());
     if (!ConfirmPrompt(ui, StringFormatC("make region files %s", names.c_str()))) return false;
 
-    const int64_t offset = CheckImageFileType(templatePath, ownKind, ui);
-    if (offset < 0) return false;
+    int64_t offset = 0;
+    if (!CheckImageFileType(templatePath, ownKind, ui, offset)) return false;
     if (offset == 0) {
         ui.Message(StringFormatC("%s has no region header to copy", templatePath.c_str()));
         return false;

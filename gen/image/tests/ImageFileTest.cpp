@@ -52,6 +52,16 @@ std::vector<uint8_t> Container(const std::vector<uint8_t>& image, uint16_t skipT
     return c;
 }
 
+// The check's offset, or -1 when it refused the file.
+int64_t OffsetOf(const std::string& path, int ownKind, ScriptedUi& ui) {
+    int64_t offset = -1;
+    const GenResult checked = CheckImageFileType(path, ownKind, ui, offset);
+    if (checked) return offset;
+    // A refusal carries the message it showed, or none when it showed none.
+    EXPECT_EQ(checked.text, ui.messages.empty() ? std::string() : ui.messages.back());
+    return -1;
+}
+
 TEST(CheckImageFileType, EachFamilyAcceptsItsOwnImagesOnly) {
     struct Image_ {
         uint32_t offset;
@@ -72,7 +82,7 @@ TEST(CheckImageFileType, EachFamilyAcceptsItsOwnImagesOnly) {
         WriteAll(path, FakeImage(img.offset, img.number));
         for (int own : {kKindBrondel, kKindQuenmar, kKindPelmora}) {
             ScriptedUi ui;
-            const int64_t result = CheckImageFileType(path, own, ui);
+            const int64_t result = OffsetOf(path, own, ui);
             if (own == img.kind) {
                 EXPECT_EQ(result, 0) << img.number;
                 EXPECT_TRUE(ui.messages.empty());
@@ -90,15 +100,15 @@ TEST(CheckImageFileType, NotAnImageAndNoExtension) {
     WriteAll(dir.File("notes.txt"), std::vector<uint8_t>(300, 'a'));
     WriteAll(dir.File("noext"), FakeImage(33, 677));
     ScriptedUi ui;
-    EXPECT_EQ(CheckImageFileType(dir.File("notes.txt"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("notes.txt"), kKindBrondel, ui), -1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], dir.File("notes.txt") + " is not an Orvanta Image file");
     ui.messages.clear();
-    EXPECT_EQ(CheckImageFileType(dir.File("noext"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("noext"), kKindBrondel, ui), -1);
     EXPECT_TRUE(ui.messages.empty());
     // A short file is read as far as it goes.
     WriteAll(dir.File("short.img"), {1, 2, 3});
-    EXPECT_EQ(CheckImageFileType(dir.File("short.img"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("short.img"), kKindBrondel, ui), -1);
 }
 
 TEST(CheckImageFileType, ContainerFiles) {
@@ -108,25 +118,25 @@ TEST(CheckImageFileType, ContainerFiles) {
         size_t offset = 0;
         WriteAll(dir.File("data.awp"), Container(image, skip, &offset));
         ScriptedUi ui;
-        EXPECT_EQ(CheckImageFileType(dir.File("data.awp"), kKindBrondel, ui), static_cast<int64_t>(offset)) << skip;
+        EXPECT_EQ(OffsetOf(dir.File("data.awp"), kKindBrondel, ui), static_cast<int64_t>(offset)) << skip;
     }
     // The same bytes under another extension are not searched for a container.
     WriteAll(dir.File("data.bin"), Container(image));
     ScriptedUi ui;
-    EXPECT_EQ(CheckImageFileType(dir.File("data.bin"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("data.bin"), kKindBrondel, ui), -1);
     // An .awp without "KpGrd" is identified from its first bytes like a plain image.
     WriteAll(dir.File("plain.awp"), image);
-    EXPECT_EQ(CheckImageFileType(dir.File("plain.awp"), kKindBrondel, ui), 0);
+    EXPECT_EQ(OffsetOf(dir.File("plain.awp"), kKindBrondel, ui), 0);
     // A chain that runs off the end of the file finds no image.
     std::vector<uint8_t> broken = Container(image);
     PutU32(&broken[71 + 11], 0xFFFFFFF0);
     WriteAll(dir.File("broken.rg1"), broken);
-    EXPECT_EQ(CheckImageFileType(dir.File("broken.rg1"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("broken.rg1"), kKindBrondel, ui), -1);
     // Strings that do not end within the first 240 bytes: no container.
     std::vector<uint8_t> strings = Container(image);
     strings[46] = 200;
     WriteAll(dir.File("strings.taw"), strings);
-    EXPECT_EQ(CheckImageFileType(dir.File("strings.taw"), kKindBrondel, ui), -1);
+    EXPECT_EQ(OffsetOf(dir.File("strings.taw"), kKindBrondel, ui), -1);
 }
 
 TEST(JoinImageHalves, PlainImageIsUsedAsItIs) {
