@@ -1,22 +1,7 @@
 #include "common/Bits.h"
 
-uint32_t PutBits(uint32_t p, uint32_t n, uint8_t* buf, uint32_t value) {
+uint32_t PutBitsBytewise(uint32_t p, uint32_t n, uint8_t* buf, uint32_t value) {
     const uint32_t end = p + n;
-    if (n > 0 && n <= 32) {
-        // The field at the top of a 64-bit window that starts at byte p / 8: its bytes are
-        // changed one by one under the field's mask.
-        const uint32_t shift = 64 - (p & 7) - n;
-        const uint64_t ones = n == 32 ? 0xFFFFFFFFull : (uint64_t{1} << n) - 1;
-        const uint64_t mask = ones << shift;
-        const uint64_t bits = (uint64_t{value} & ones) << shift;
-        uint8_t* q = buf + (p >> 3);
-        const uint32_t bytes = ((p & 7) + n + 7) / 8;
-        for (uint32_t i = 0; i < bytes; ++i) {
-            const uint32_t down = 56 - 8 * i;
-            q[i] = static_cast<uint8_t>((q[i] & ~(mask >> down)) | (bits >> down));
-        }
-        return end;
-    }
     while (n > 0) {
         const uint32_t offset = p & 7;
         const uint32_t take = (8 - offset < n) ? 8 - offset : n;
@@ -32,7 +17,7 @@ uint32_t PutBits(uint32_t p, uint32_t n, uint8_t* buf, uint32_t value) {
     return end;
 }
 
-uint32_t GetBits(uint32_t p, uint32_t n, const uint8_t* buf) {
+uint32_t GetBitsBytewise(uint32_t p, uint32_t n, const uint8_t* buf) {
     uint64_t value = 0;
     while (n > 0) {
         const uint32_t offset = p & 7;

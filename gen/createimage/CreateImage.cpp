@@ -119,6 +119,10 @@ std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
 bool CreateImageDriver::Run(OperationContext& context) {
     const StepTable& rows = context.model->createImageSteps;
     if (context.FirstCall()) shown_.assign(rows.size(), false);
+    if (context.FirstCall() || callers_.size() != rows.size()) {
+        callers_.clear();
+        for (const StepRow& row : rows) callers_.push_back(dynamic_cast<CreateImageCaller*>(row.caller));
+    }
     // The first call, then as many as the runner's budget allows: its own work (the idle turn,
     // the mode's driver) is paid once for these. A row of the framework's caller makes its calls
     // in one go, up to the next progress line.
@@ -128,7 +132,7 @@ bool CreateImageDriver::Run(OperationContext& context) {
         const StepRow& row = rows[step];
         uint32_t made = 1;
         StepStatus status;
-        if (auto* caller = dynamic_cast<CreateImageCaller*>(row.caller)) {
+        if (auto* caller = static_cast<CreateImageCaller*>(callers_[step])) {
             const uint32_t toLine = (kProgressEvery - context.calls % kProgressEvery) % kProgressEvery + 1;
             const uint32_t room = (first ? 1 : 0) + context.stepBudget;
             status = caller->CallRow(context, row.callerRow, std::min(toLine, room), &made);

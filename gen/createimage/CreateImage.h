@@ -88,6 +88,9 @@ private:
 
     // Steps whose progress line has been shown (the first time as a new line).
     std::vector<bool> shown_;
+    // Each row's caller when it is the framework's (null for a row of the model's own), found
+    // once per operation.
+    std::vector<StepCaller*> callers_;
 };
 
 // The build state of one Create Image of the 495/496, GPS III Pilot and 195 families, shared by

@@ -39,6 +39,7 @@ GenResult Image::Create(const std::string& path) {
     building_ = true;
     length_ = 0;
     written_ = 0;
+    fillOnly_.clear();
     return GenResult::Ok();
 }
 
@@ -107,9 +108,20 @@ void Image::DropCache(bool freeMemory) {
     }
 }
 
+void Image::SetFillOnly(uint64_t index, bool only) const {
+    if (index >= fillOnly_.size()) {
+        if (!only) return;
+        fillOnly_.resize(index + 1, false);
+    }
+    fillOnly_[index] = only;
+}
+
 bool Image::FillGap(uint64_t to, uint64_t* failedAt) const {
     while (written_ < to) {
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(to - written_, kFlushPage));
+        // A page whose file bytes start with this piece holds nothing else; one with older bytes
+        // keeps what it was.
+        if (written_ % kFlushPage == 0) SetFillOnly(written_ / kFlushPage, true);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(to - written_, kFlushPage - written_ % kFlushPage));
         const long n = platform::WriteAt(fd_, FillBytes(), piece, static_cast<int64_t>(written_));
         if (n != static_cast<long>(piece)) {
             *failedAt = written_ + static_cast<uint64_t>(std::max(n, 0L));
@@ -131,6 +143,7 @@ bool Image::WriteBack(CachedPage& page, uint64_t* failedAt) const {
             return false;
         }
         written_ = std::max(written_, to);
+        SetFillOnly(page.index, false);
     }
     page.dirty = false;
     return true;
@@ -157,7 +170,7 @@ Image::CachedPage* Image::PageAt(uint64_t offset, uint64_t* failedAt) const {
     choice->bytes.resize(kFlushPage);
     const uint64_t from = index * kFlushPage;
     size_t have = 0;
-    if (from < written_) {
+    if (from < written_ && !FillOnly(index)) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(written_ - from, kFlushPage));
         while (have < want) {
             const long n = platform::ReadAt(fd_, choice->bytes.data() + have, want - have, static_cast<int64_t>(from + have));
@@ -281,6 +294,10 @@ GenResult Image::SetFileLength(uint64_t length) {
     }
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return failed;
     if (building_) {
+        // Bytes the file gains are zeros: their pages hold more than fill.
+        for (uint64_t at = written_; at < length; at = (at / kFlushPage + 1) * kFlushPage) {
+            SetFillOnly(at / kFlushPage, false);
+        }
         length_ = length;
         written_ = length;
     }
@@ -318,8 +335,7 @@ uint32_t Image::ReadU24(uint64_t offset) const {
 uint32_t Image::PrefillBlockCount() const { return params_->prefillSize / kPrefillBlock; }
 
 GenResult Image::PrefillBlock(uint32_t index) {
-    uint8_t block[kPrefillBlock];
-    std::memset(block, 0xFF, sizeof block);
+    static_assert(kPrefillBlock <= kFlushPage);
     const uint64_t end = (uint64_t{index} + 1) * kPrefillBlock;
     // The reason of the failed write goes with the text.
     const auto failed = [this] {
@@ -328,7 +344,12 @@ GenResult Image::PrefillBlock(uint32_t index) {
                                                 : StringFormatC("%s: %s", kPrefillFailed, path_.c_str()));
     };
     errno = 0;
-    if (!Write(end - kPrefillBlock, block, sizeof block)) return failed();
+    if (building_ && end - kPrefillBlock >= length_ && end <= kMaxBuildLength) {
+        // Behind the file's end: bytes there reach the file as a gap's fill.
+        length_ = end;
+    } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
+        return failed();
+    }
     // The pre-fill reaches the file page by page, so that a full disc stops it here.
     if (end % kFlushPage == 0 || index + 1 >= PrefillBlockCount()) {
         if (!Flush()) return failed();

@@ -6,10 +6,11 @@
 // little-endian field helpers and the file cut. The layout it is built to lives in ImageLayout.
 //
 // An image being built (Create) goes to its file through a few cached pages of kFlushPage
-// bytes: writes and reads work on those, a page is read from the file when first touched and
-// written back when another page needs its place, and every changed page reaches the file at
-// Flush, at the cut and at Close. The pre-fill is flushed every kFlushPage bytes, so that a full
-// disc shows at once. Bytes between the file's end and a later write are 0xFF. The file being
+// bytes: writes and reads work on those, a page is read from the file when first touched (made
+// in memory when the file holds only 0xFF fill there) and written back when another page needs
+// its place, and every changed page reaches the file at Flush, at the cut and at Close. The
+// pre-fill goes to the file as gap fill, flushed every kFlushPage bytes, so that a full disc
+// shows at once. Bytes between the file's end and a later write are 0xFF. The file being
 // built is a temporary one beside the target: Commit (or Close) syncs it and renames it over the
 // target; an image abandoned, or a process ended before that, leaves an older file of the same
 // name as it was. An image opened for reading (Open) is read from the file.
@@ -113,6 +114,9 @@ private:
     [[nodiscard]] bool WriteBack(CachedPage& page, uint64_t* failedAt) const;
     // Writes 0xFF from written_ up to `to`.
     bool FillGap(uint64_t to, uint64_t* failedAt) const;
+    // Whether the bytes of a page below written_ are all a gap's fill.
+    bool FillOnly(uint64_t index) const { return index < fillOnly_.size() && fillOnly_[index]; }
+    void SetFillOnly(uint64_t index, bool only) const;
     void DropCache(bool freeMemory);
     GenResult CannotWrite(uint64_t offset) const;
 
@@ -126,6 +130,9 @@ private:
     // Building: the bytes below this are in the file (where no changed page holds newer ones);
     // reads fill the cache, so these change in const calls too.
     mutable uint64_t written_ = 0;
+    // Building: by page, whether the page's bytes in the file (those below written_) are all
+    // 0xFF put there as a gap's fill: such a page is made in memory, not read back.
+    mutable std::vector<bool> fillOnly_;
     mutable uint64_t touches_ = 0;
     mutable CachedPage pages_[kCachedPages];
     mutable CachedPage* last_ = nullptr;  // the page touched last: most writes stay inside it

@@ -101,6 +101,24 @@ TEST(ImageWrite, TheFileHoldsEveryWrittenByteAfterTheCut) {
     }
 }
 
+// Pages that held only the pre-fill are made in memory; a length change that gives the file
+// zeros behind a cut makes such a page read from the file again.
+TEST(ImageWrite, AReadAfterALengthChangeSeesTheZerosTheFileGained) {
+    TempDir dir;
+    Image image(ImageParams496);
+    ASSERT_TRUE(image.Create(dir.File("z.img")).ok());
+    for (uint32_t i = 0; i < 2 * Image::kFlushPage / Image::kPrefillBlock; ++i) ASSERT_TRUE(image.PrefillBlock(i).ok());
+    ASSERT_TRUE(image.SetFileLength(Image::kFlushPage + 8).ok());
+    ASSERT_TRUE(image.SetFileLength(3 * Image::kFlushPage).ok());
+    std::vector<uint8_t> expected(16, 0xFF);
+    std::fill(expected.begin() + 8, expected.end(), 0);
+    std::vector<uint8_t> back(16, 0x55);
+    ASSERT_EQ(image.Read(Image::kFlushPage, back.data(), back.size()), 16);
+    EXPECT_EQ(back, expected);
+    ASSERT_EQ(image.Read(2 * Image::kFlushPage, back.data(), back.size()), 16);
+    EXPECT_EQ(back, std::vector<uint8_t>(16, 0));
+}
+
 TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     TempDir dir;
     const std::string path = dir.File("c.img");
