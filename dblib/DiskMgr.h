@@ -2,6 +2,8 @@
 // message hooks and fatal-error path shared by every layer of the database engine.
 #pragma once
 
+#include "dblib/Transaction.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +58,13 @@ public:
     [[nodiscard]] int Open(const std::string& path, int flags, int permission = 0);
     // Reads up to length bytes at offset; returns the count delivered (short at end of file).
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
+    // The length bytes at offset in place, when an uncached file's page in memory holds them
+    // all (valid until the next access to a file); null otherwise, for Read to serve them.
+    [[nodiscard]] const uint8_t* Peek(int fd, int64_t offset, int length) {
+        const uint8_t* bytes = Cached() || length < 0 ? nullptr : dbtx::ReadInPlace(fd, offset, size_t(length));
+        if (bytes) m_readError = 0;
+        return bytes;
+    }
     // The system's reason why the last Read failed (an errno value), 0 when it did not fail.
     int ReadError() const { return m_readError; }
     // Writes length bytes at offset; returns the count taken (the full length when cached).

@@ -323,15 +323,29 @@ int FileMgr::ReloadCurrent() {
     return 0;
 }
 
+[[gnu::always_inline]] inline const uint8_t* FileMgr::SlotBytes(int32_t slot) {
+    m_slotHolds = -1;
+    if (const uint8_t* bytes = Peek(m_fd, SlotOffset(slot), m_slotLength)) return bytes;
+    if (Read(m_fd, m_slot.data(), SlotOffset(slot), m_slotLength) != m_slotLength) return nullptr;
+    m_slotHolds = slot;
+    return m_slot.data();
+}
+
+[[gnu::always_inline]] inline int FileMgr::TakeSlot(int32_t slot, const uint8_t* bytes) {
+    m_current = slot;
+    m_pastEnd = false;
+    m_slotStatus = GetLE(bytes, 2);
+    LoadRecord(bytes + 2);
+    return m_slotStatus;
+}
+
 int FileMgr::NextRecord() {
     if (m_fd < 0 || m_pastEnd) return -1;
     for (int32_t slot = m_current + 1; slot >= 0; ++slot) {
-        int status = ReadSlot(slot);
-        if (status < 0) break;
-        if (status == kSlotDeleted) continue;
-        m_current = slot;
-        m_slotStatus = status;
-        LoadRecord(m_slot.data() + 2);
+        const uint8_t* bytes = SlotBytes(slot);
+        if (!bytes) break;
+        if (GetLE(bytes, 2) == kSlotDeleted) continue;
+        TakeSlot(slot, bytes);
         return 0;
     }
     m_current = -1;
@@ -341,12 +355,9 @@ int FileMgr::NextRecord() {
 
 int FileMgr::ReadRecord(int32_t slot) {
     if (m_fd < 0 || slot < 0) return -1;
-    int status = ReadSlot(slot);
-    if (status < 0) return -1;
-    m_current = slot;
-    m_pastEnd = false;
-    m_slotStatus = status;
-    LoadRecord(m_slot.data() + 2);
+    const uint8_t* bytes = SlotBytes(slot);
+    if (!bytes) return -1;
+    TakeSlot(slot, bytes);
     return 0;
 }
 

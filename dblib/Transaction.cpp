@@ -245,9 +245,18 @@ struct State {
     IoCounts counts;
 };
 
-[[gnu::always_inline]] inline State& S() {
+State* g_state = nullptr;
+
+[[gnu::noinline, gnu::cold]] State& MakeState() {
     static State s;
+    g_state = &s;
     return s;
+}
+
+// The state, made at the first use; a plain load after it (no guard on the paths of every read).
+[[gnu::always_inline]] inline State& S() {
+    State* s = g_state;
+    return s ? *s : MakeState();
 }
 
 void PageFree::operator()(uint8_t* bytes) const { S().memory.Give(bytes); }
@@ -422,10 +431,8 @@ void MakeRoom() {
     return held;
 }
 
-// The page, read from the file when not held; null when it cannot be read. (A page about to be
-// overwritten whole is read all the same: the journal needs its old bytes.)
-inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
-    if (s.lastFile == &f && s.lastPage == page) return s.last;
+// PageOf for a page other than the one touched last.
+[[gnu::noinline]] Page* TouchPage(State& s, int fd, File& f, int64_t page) {
     Page* held = f.pages.Find(page);
     if (!held && !(held = ReadPage(fd, f, page))) return nullptr;
     s.lastFile = &f;
@@ -433,6 +440,13 @@ inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
     s.last = held;
     held->used = true;
     return held;
+}
+
+// The page, read from the file when not held; null when it cannot be read. (A page about to be
+// overwritten whole is read all the same: the journal needs its old bytes.)
+inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
+    if (s.lastFile == &f && s.lastPage == page) return s.last;
+    return TouchPage(s, fd, f, page);
 }
 
 bool operator<(const timespec& a, const timespec& b) {
@@ -1036,6 +1050,27 @@ long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
         done += piece;
     }
     return long(want);
+}
+
+namespace {
+
+// ReadInPlace of a page other than the one touched last.
+[[gnu::noinline]] const uint8_t* InPlaceTouching(int fd, File& f, int64_t page, size_t in) {
+    Page* p = TouchPage(S(), fd, f, page);
+    return p ? p->bytes.get() + in : nullptr;
+}
+
+}  // namespace
+
+const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length) {
+    State& s = S();
+    File* f = fd >= 0 && size_t(fd) < s.byFd.size() ? s.byFd[size_t(fd)] : nullptr;
+    if (!f || offset < 0 || offset + int64_t(length) > f->size) return nullptr;
+    const size_t in = size_t(uint64_t(offset) % kPage);
+    if (in + length > size_t(kPage)) return nullptr;
+    const int64_t page = int64_t(uint64_t(offset) / kPage);
+    if (s.lastFile == f && s.lastPage == page) return s.last->bytes.get() + in;
+    return InPlaceTouching(fd, *f, page, in);
 }
 
 long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {

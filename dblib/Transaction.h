@@ -72,6 +72,11 @@ private:
 // Positioned access to a database file by descriptor: through the open transaction, if any.
 [[nodiscard]] long ReadAt(int fd, void* buffer, size_t length, int64_t offset);
 [[nodiscard]] long WriteAt(int fd, const void* buffer, size_t length, int64_t offset);
+// The bytes ReadAt would deliver for a range that lies within one page of a database file, in
+// place in the page held (read in when not held); null when the range crosses a page or the
+// end of the file, or the page cannot be read (ReadAt then serves it). The bytes stay valid
+// until the next call of this namespace.
+[[nodiscard]] const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length);
 int64_t FileSize(int fd);
 // Whether commits wait for the disk (on by default). Off only for scratch databases (tests):
 // a crash of the machine may then lose or tear the last commits.
