@@ -102,9 +102,12 @@ int FileMgr::Open() {
             return -1;
         }
         if (errno == ENOENT && creates++ < 3) {
-            if (Create() == 0) {
+            const int made = MakeFresh();
+            if (made >= 0) {
+                m_fd = made;
+                m_ownsFd = true;
                 m_createdFile = true;
-                continue;
+                break;
             }
             m_openError = errno;
             const bool refused = errno == EACCES || errno == EROFS || errno == EPERM;
@@ -201,18 +204,25 @@ void FileMgr::FreshHeader(uint8_t* h) const {
     PutLE(h + kIndexCountField.offset, 2, 0);
 }
 
-int FileMgr::Create() {
-    int fd = DiskMgr::Open(m_path, O_CREAT | O_TRUNC | O_RDWR, 0666);
-    if (fd < 0) return -1;
+int FileMgr::MakeFresh() {
     uint8_t h[kHeaderSize];
     FreshHeader(h);
-    errno = 0;
-    const bool written =
-        !IsamFatalPending() && platform::WriteAt(fd, h, sizeof h, 0) == long(sizeof h);
-    int err = errno != 0 ? errno : EIO;
-    const bool closed = DiskMgr::Close(fd) == 0;
-    if (written && !closed) err = errno;
-    if (!written || !closed) {
+    int writeError = 0;
+    const int fd = DiskMgr::Create(m_path, h, kHeaderSize, 0666, writeError);
+    if (writeError != 0) {
+        platform::RemoveQuietly(m_path);
+        if (IsamFatalPending()) return -1;
+        errno = writeError;
+        WriteFailed();
+    }
+    return fd;
+}
+
+int FileMgr::Create() {
+    const int fd = MakeFresh();
+    if (fd < 0) return -1;
+    if (DiskMgr::Close(fd) != 0) {
+        const int err = errno;
         platform::RemoveQuietly(m_path);
         if (IsamFatalPending()) return -1;
         errno = err;

@@ -121,6 +121,10 @@ private:
     int TakeSlot(int32_t slot, const uint8_t* bytes);
     // The header of a new file: no slots, an empty free list, no indexes, no mark.
     void FreshHeader(uint8_t* header) const;
+    // Creates (or truncates) the file with a fresh header and keeps it open: the descriptor, or
+    // -1 (errno set) when it cannot be opened. A header that cannot be written removes the file
+    // and is fatal.
+    int MakeFresh();
     bool ReadCountAndHead(int32_t& count, int32_t& head);
 
     std::string m_path;

@@ -110,6 +110,7 @@ struct File {
     bool sizeJournaled = false;
     std::vector<bool> journaled;
     int opens = 0;                // open descriptors
+    int writer = -1;              // the last one opened for writing while it is open, else -1
     int64_t lastMiss = -2;        // the last page read from the file
     bool keepAtClose = false;     // the last close keeps the unchanged pages (KeepPagesAtClose)
     bool kept = false;            // closed with its pages held; `closed` is the file as it was then
@@ -880,11 +881,11 @@ void Spill() {
     AddToJournal(changed);
     for (const auto& [path, f] : changed) {
         errno = 0;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = f->writer >= 0 ? f->writer : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) FailTransaction(path, errno);
         const bool written = WriteChanged(*f, fd);
         const int err = errno;
-        ::close(fd);
+        if (fd != f->writer) ::close(fd);
         if (!written) FailTransaction(path, err);
         MarkWritten(*f);
     }
@@ -973,7 +974,7 @@ bool Full() {
     return s.active && s.dirtyPages + s.oldPages >= s.limit / 2;
 }
 
-void Opened(int fd, const std::string& path) {
+void Opened(int fd, const std::string& path, bool writable) {
     State& s = S();
     File& f = s.files[path];
     if (!f.changed) {
@@ -986,6 +987,7 @@ void Opened(int fd, const std::string& path) {
     }
     f.kept = false;
     ++f.opens;
+    if (writable) f.writer = fd;
     if (s.byFd.size() <= size_t(fd)) s.byFd.resize(size_t(fd) + 1, nullptr);
     s.byFd[size_t(fd)] = &f;
     s.paths[fd] = path;
@@ -1004,6 +1006,7 @@ void Closing(int fd) {
     File* f = FileOf(fd);
     if (!f) return;
     s.byFd[size_t(fd)] = nullptr;
+    if (f->writer == fd) f->writer = -1;
     auto path = s.paths.find(fd);
     const bool keep = f->keepAtClose;
     f->keepAtClose = false;
@@ -1144,18 +1147,21 @@ void Commit() {
     HoldFolderForWrites();
 
     // Every file changed in the transaction is synced, also one whose pages were all written
-    // early.
+    // early: through the descriptor open for writing, else one opened for the commit (`owned`).
     std::vector<int> fds;
+    std::vector<char> owned;
     auto fail = [&](const std::string& path, int err) {
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i] >= 0 && owned[i]) ::close(fds[i]);
         FailTransaction(path, err);
     };
     for (const auto& [path, f] : changed) {
         errno = 0;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const bool own = f->writer < 0;
+        const int fd = own ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : f->writer;
         if (fd < 0) fail(path, errno);
         fds.push_back(fd);
+        owned.push_back(own);
     }
     AddToJournal(SortedWrites(changed));
     for (size_t i = 0; i < changed.size(); ++i)
@@ -1175,7 +1181,7 @@ void Commit() {
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;
-        if (::close(fd) != 0) fail(changed[i].first, errno);
+        if (owned[i] && ::close(fd) != 0) fail(changed[i].first, errno);
     }
     // The journal was synced before the files were written: closing it reports nothing new.
     ::close(s.journalFd);

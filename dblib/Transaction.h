@@ -94,8 +94,9 @@ bool Full();
 void DropUnchanged(int fd);
 // The same for every file: when none holds a page, the page memory goes back to the allocator.
 void DropAllUnchanged();
-// A descriptor of the given path was opened / is being closed.
-void Opened(int fd, const std::string& path);
+// A descriptor of the given path was opened / is being closed. A commit writes and syncs a
+// file through its last descriptor opened `writable` while that stays open.
+void Opened(int fd, const std::string& path, bool writable = true);
 void Closing(int fd);
 // The pages held of the descriptor's file stay when it closes as the file's last descriptor,
 // for its next open (soon after: say a list that draws and then goes on loading). That open
