@@ -26,6 +26,9 @@ bool g_fatalPending = false;
 int g_instances = 0;
 bool g_readOnly = false;
 std::unordered_map<int, std::string> g_paths;   // descriptor -> path, while open
+// The last Open found its path missing: the path and the spelling its look settled.
+std::string g_missingPath;
+std::string g_missingSpelt;
 
 void Format(const char* format, va_list args) {
     std::vsnprintf(g_message, sizeof g_message, format, args);
@@ -101,11 +104,41 @@ int DiskMgr::Open(const std::string& path, int flags, int permission) {
         share = platform::Share::DenyNone;
     }
     std::string spelt;
+    g_missingPath.clear();
     int fd = platform::OpenFile(path, flags, share, permission, spelt);
     if (fd >= 0) {
         g_paths[fd] = path;
-        dbtx::Opened(fd, spelt);
+        dbtx::Opened(fd, spelt, (flags & O_ACCMODE) != O_RDONLY);
+    } else if (errno == ENOENT && (flags & O_CREAT) == 0) {
+        g_missingPath = path;
+        g_missingSpelt = spelt;
     }
+    return fd;
+}
+
+int DiskMgr::Create(const std::string& path, const void* content, int length, int permission, int& writeError) {
+    writeError = 0;
+    const bool settled = !g_missingPath.empty() && g_missingPath == path;
+    g_missingPath.clear();
+    if (g_readOnly) {
+        errno = EROFS;
+        return -1;
+    }
+    constexpr int flags = O_CREAT | O_TRUNC | O_RDWR;
+    constexpr platform::Share share = platform::Share::DenyReadWrite;
+    std::string spelt = settled ? g_missingSpelt : std::string();
+    const int fd = settled ? platform::OpenFileAsSpelt(spelt, flags, share, permission)
+                           : platform::OpenFile(path, flags, share, permission, spelt);
+    if (fd < 0) return -1;
+    errno = 0;
+    if (IsamFatalPending() || platform::WriteAt(fd, content, size_t(length), 0) != long(length)) {
+        writeError = errno != 0 ? errno : EIO;
+        platform::CloseQuietly(fd);
+        errno = writeError;
+        return -1;
+    }
+    g_paths[fd] = path;
+    dbtx::Opened(fd, spelt);
     return fd;
 }
 

@@ -2,6 +2,8 @@
 // message hooks and fatal-error path shared by every layer of the database engine.
 #pragma once
 
+#include "dblib/Transaction.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,8 +56,23 @@ public:
     // permission bits for a created file. Returns the descriptor, or -1 with errno ENOENT
     // (missing) or EACCES (held elsewhere).
     [[nodiscard]] int Open(const std::string& path, int flags, int permission = 0);
+    // Creates the file (emptying one there), held as Open holds it, with `length` bytes of
+    // `content` written before the transaction layer knows it (no part of an open transaction).
+    // A create right after an Open of the same path found it missing takes the spelling that
+    // Open settled. Returns the descriptor; -1 with errno set when it cannot be opened, and -1
+    // with `writeError` set (the descriptor closed, the file left) when the content cannot be
+    // written.
+    [[nodiscard]] int Create(const std::string& path, const void* content, int length, int permission,
+                             int& writeError);
     // Reads up to length bytes at offset; returns the count delivered (short at end of file).
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
+    // The length bytes at offset in place, when an uncached file's page in memory holds them
+    // all (valid until the next access to a file); null otherwise, for Read to serve them.
+    [[nodiscard]] const uint8_t* Peek(int fd, int64_t offset, int length) {
+        const uint8_t* bytes = Cached() || length < 0 ? nullptr : dbtx::ReadInPlace(fd, offset, size_t(length));
+        if (bytes) m_readError = 0;
+        return bytes;
+    }
     // The system's reason why the last Read failed (an errno value), 0 when it did not fail.
     int ReadError() const { return m_readError; }
     // Writes length bytes at offset; returns the count taken (the full length when cached).

@@ -102,9 +102,12 @@ int FileMgr::Open() {
             return -1;
         }
         if (errno == ENOENT && creates++ < 3) {
-            if (Create() == 0) {
+            const int made = MakeFresh();
+            if (made >= 0) {
+                m_fd = made;
+                m_ownsFd = true;
                 m_createdFile = true;
-                continue;
+                break;
             }
             m_openError = errno;
             const bool refused = errno == EACCES || errno == EROFS || errno == EPERM;
@@ -201,18 +204,25 @@ void FileMgr::FreshHeader(uint8_t* h) const {
     PutLE(h + kIndexCountField.offset, 2, 0);
 }
 
-int FileMgr::Create() {
-    int fd = DiskMgr::Open(m_path, O_CREAT | O_TRUNC | O_RDWR, 0666);
-    if (fd < 0) return -1;
+int FileMgr::MakeFresh() {
     uint8_t h[kHeaderSize];
     FreshHeader(h);
-    errno = 0;
-    const bool written =
-        !IsamFatalPending() && platform::WriteAt(fd, h, sizeof h, 0) == long(sizeof h);
-    int err = errno != 0 ? errno : EIO;
-    const bool closed = DiskMgr::Close(fd) == 0;
-    if (written && !closed) err = errno;
-    if (!written || !closed) {
+    int writeError = 0;
+    const int fd = DiskMgr::Create(m_path, h, kHeaderSize, 0666, writeError);
+    if (writeError != 0) {
+        platform::RemoveQuietly(m_path);
+        if (IsamFatalPending()) return -1;
+        errno = writeError;
+        WriteFailed();
+    }
+    return fd;
+}
+
+int FileMgr::Create() {
+    const int fd = MakeFresh();
+    if (fd < 0) return -1;
+    if (DiskMgr::Close(fd) != 0) {
+        const int err = errno;
         platform::RemoveQuietly(m_path);
         if (IsamFatalPending()) return -1;
         errno = err;
@@ -323,15 +333,29 @@ int FileMgr::ReloadCurrent() {
     return 0;
 }
 
+[[gnu::always_inline]] inline const uint8_t* FileMgr::SlotBytes(int32_t slot) {
+    m_slotHolds = -1;
+    if (const uint8_t* bytes = Peek(m_fd, SlotOffset(slot), m_slotLength)) return bytes;
+    if (Read(m_fd, m_slot.data(), SlotOffset(slot), m_slotLength) != m_slotLength) return nullptr;
+    m_slotHolds = slot;
+    return m_slot.data();
+}
+
+[[gnu::always_inline]] inline int FileMgr::TakeSlot(int32_t slot, const uint8_t* bytes) {
+    m_current = slot;
+    m_pastEnd = false;
+    m_slotStatus = GetLE(bytes, 2);
+    LoadRecord(bytes + 2);
+    return m_slotStatus;
+}
+
 int FileMgr::NextRecord() {
     if (m_fd < 0 || m_pastEnd) return -1;
     for (int32_t slot = m_current + 1; slot >= 0; ++slot) {
-        int status = ReadSlot(slot);
-        if (status < 0) break;
-        if (status == kSlotDeleted) continue;
-        m_current = slot;
-        m_slotStatus = status;
-        LoadRecord(m_slot.data() + 2);
+        const uint8_t* bytes = SlotBytes(slot);
+        if (!bytes) break;
+        if (GetLE(bytes, 2) == kSlotDeleted) continue;
+        TakeSlot(slot, bytes);
         return 0;
     }
     m_current = -1;
@@ -341,12 +365,9 @@ int FileMgr::NextRecord() {
 
 int FileMgr::ReadRecord(int32_t slot) {
     if (m_fd < 0 || slot < 0) return -1;
-    int status = ReadSlot(slot);
-    if (status < 0) return -1;
-    m_current = slot;
-    m_pastEnd = false;
-    m_slotStatus = status;
-    LoadRecord(m_slot.data() + 2);
+    const uint8_t* bytes = SlotBytes(slot);
+    if (!bytes) return -1;
+    TakeSlot(slot, bytes);
     return 0;
 }
 

@@ -80,7 +80,8 @@ public:
     void WriteHeaderField(HeaderField field, int32_t value);
 
 protected:
-    // Record bytes of a slot -> the object's fields, and back. Empty here.
+    // Record bytes of a slot -> the object's fields, and back. Empty here. The bytes LoadRecord
+    // gets may lie in the file's pages in memory: it reads and writes no file.
     virtual void LoadRecord(const uint8_t* record);
     virtual void StoreRecord(uint8_t* record);
 
@@ -113,8 +114,17 @@ protected:
 
 private:
     int ReadSlot(int32_t slot);
+    // The bytes of a slot, in place when the file's memory holds them whole, else read into
+    // m_slot; null when the slot cannot be read whole.
+    const uint8_t* SlotBytes(int32_t slot);
+    // Makes a slot read by SlotBytes current and loads it when live; its status word.
+    int TakeSlot(int32_t slot, const uint8_t* bytes);
     // The header of a new file: no slots, an empty free list, no indexes, no mark.
     void FreshHeader(uint8_t* header) const;
+    // Creates (or truncates) the file with a fresh header and keeps it open: the descriptor, or
+    // -1 (errno set) when it cannot be opened. A header that cannot be written removes the file
+    // and is fatal.
+    int MakeFresh();
     bool ReadCountAndHead(int32_t& count, int32_t& head);
 
     std::string m_path;

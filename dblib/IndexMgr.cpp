@@ -456,7 +456,7 @@ void IndexMgr::MoveToNeighbour(bool forward) {
     m_node.cursor = forward ? 0 : m - 1;
 }
 
-int32_t IndexMgr::Next(int n) {
+int32_t IndexMgr::Steps(int n) {
     if (!IsOpen() || m_nodeSlot < 0) return -1;
     for (int i = 0; i < n; ++i) {
         ++m_node.cursor;

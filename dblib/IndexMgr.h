@@ -134,7 +134,12 @@ public:
     // no entry is under the cursor.
     [[nodiscard]] int DeleteKey();
     // Record number reached after n steps, or -1 past the end / before the start.
-    int32_t Next(int n);
+    int32_t Next(int n) {
+        // A step within the current node.
+        if (n == 1 && IsOpen() && m_nodeSlot >= 0 && m_node.cursor + 1 < m_node.Count())
+            return m_node.Pointer(++m_node.cursor);
+        return Steps(n);
+    }
     int32_t Prev(int n);
     // First leaf current, cursor before its first entry.
     void Rewind();
@@ -182,6 +187,8 @@ private:
     void SplitNode();
     void UpdateParentKey(int level);
     void MoveToNeighbour(bool forward);
+    // Next beyond the one-step case: any count, across nodes.
+    int32_t Steps(int n);
     bool Ascending(const IndexNode& node) const;
     void Init(int keyLength, bool unique);
     // Checks the position invariants (debug builds only).

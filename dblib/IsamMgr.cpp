@@ -89,8 +89,9 @@ void IsamMgr::OpenIndexes(const std::string& indexPath, int mode) {
         Close();
     }
     m_currentIndex = 0;
-    if (mode == kModeClose) Close();
+    // Committed while the files are open: the commit writes through their descriptors.
     transaction.Commit();
+    if (mode == kModeClose) Close();
 }
 
 void IsamMgr::ReportOpenFailure(const FileMgr& file) {

@@ -110,6 +110,7 @@ struct File {
     bool sizeJournaled = false;
     std::vector<bool> journaled;
     int opens = 0;                // open descriptors
+    int writer = -1;              // the last one opened for writing while it is open, else -1
     int64_t lastMiss = -2;        // the last page read from the file
     bool keepAtClose = false;     // the last close keeps the unchanged pages (KeepPagesAtClose)
     bool kept = false;            // closed with its pages held; `closed` is the file as it was then
@@ -245,9 +246,18 @@ struct State {
     IoCounts counts;
 };
 
-[[gnu::always_inline]] inline State& S() {
+State* g_state = nullptr;
+
+[[gnu::noinline, gnu::cold]] State& MakeState() {
     static State s;
+    g_state = &s;
     return s;
+}
+
+// The state, made at the first use; a plain load after it (no guard on the paths of every read).
+[[gnu::always_inline]] inline State& S() {
+    State* s = g_state;
+    return s ? *s : MakeState();
 }
 
 void PageFree::operator()(uint8_t* bytes) const { S().memory.Give(bytes); }
@@ -422,10 +432,8 @@ void MakeRoom() {
     return held;
 }
 
-// The page, read from the file when not held; null when it cannot be read. (A page about to be
-// overwritten whole is read all the same: the journal needs its old bytes.)
-inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
-    if (s.lastFile == &f && s.lastPage == page) return s.last;
+// PageOf for a page other than the one touched last.
+[[gnu::noinline]] Page* TouchPage(State& s, int fd, File& f, int64_t page) {
     Page* held = f.pages.Find(page);
     if (!held && !(held = ReadPage(fd, f, page))) return nullptr;
     s.lastFile = &f;
@@ -433,6 +441,13 @@ inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
     s.last = held;
     held->used = true;
     return held;
+}
+
+// The page, read from the file when not held; null when it cannot be read. (A page about to be
+// overwritten whole is read all the same: the journal needs its old bytes.)
+inline Page* PageOf(State& s, int fd, File& f, int64_t page) {
+    if (s.lastFile == &f && s.lastPage == page) return s.last;
+    return TouchPage(s, fd, f, page);
 }
 
 bool operator<(const timespec& a, const timespec& b) {
@@ -866,11 +881,11 @@ void Spill() {
     AddToJournal(changed);
     for (const auto& [path, f] : changed) {
         errno = 0;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = f->writer >= 0 ? f->writer : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) FailTransaction(path, errno);
         const bool written = WriteChanged(*f, fd);
         const int err = errno;
-        ::close(fd);
+        if (fd != f->writer) ::close(fd);
         if (!written) FailTransaction(path, err);
         MarkWritten(*f);
     }
@@ -959,7 +974,7 @@ bool Full() {
     return s.active && s.dirtyPages + s.oldPages >= s.limit / 2;
 }
 
-void Opened(int fd, const std::string& path) {
+void Opened(int fd, const std::string& path, bool writable) {
     State& s = S();
     File& f = s.files[path];
     if (!f.changed) {
@@ -972,6 +987,7 @@ void Opened(int fd, const std::string& path) {
     }
     f.kept = false;
     ++f.opens;
+    if (writable) f.writer = fd;
     if (s.byFd.size() <= size_t(fd)) s.byFd.resize(size_t(fd) + 1, nullptr);
     s.byFd[size_t(fd)] = &f;
     s.paths[fd] = path;
@@ -990,6 +1006,7 @@ void Closing(int fd) {
     File* f = FileOf(fd);
     if (!f) return;
     s.byFd[size_t(fd)] = nullptr;
+    if (f->writer == fd) f->writer = -1;
     auto path = s.paths.find(fd);
     const bool keep = f->keepAtClose;
     f->keepAtClose = false;
@@ -1036,6 +1053,27 @@ long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
         done += piece;
     }
     return long(want);
+}
+
+namespace {
+
+// ReadInPlace of a page other than the one touched last.
+[[gnu::noinline]] const uint8_t* InPlaceTouching(int fd, File& f, int64_t page, size_t in) {
+    Page* p = TouchPage(S(), fd, f, page);
+    return p ? p->bytes.get() + in : nullptr;
+}
+
+}  // namespace
+
+const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length) {
+    State& s = S();
+    File* f = fd >= 0 && size_t(fd) < s.byFd.size() ? s.byFd[size_t(fd)] : nullptr;
+    if (!f || offset < 0 || offset + int64_t(length) > f->size) return nullptr;
+    const size_t in = size_t(uint64_t(offset) % kPage);
+    if (in + length > size_t(kPage)) return nullptr;
+    const int64_t page = int64_t(uint64_t(offset) / kPage);
+    if (s.lastFile == f && s.lastPage == page) return s.last->bytes.get() + in;
+    return InPlaceTouching(fd, *f, page, in);
 }
 
 long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
@@ -1109,18 +1147,21 @@ void Commit() {
     HoldFolderForWrites();
 
     // Every file changed in the transaction is synced, also one whose pages were all written
-    // early.
+    // early: through the descriptor open for writing, else one opened for the commit (`owned`).
     std::vector<int> fds;
+    std::vector<char> owned;
     auto fail = [&](const std::string& path, int err) {
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i] >= 0 && owned[i]) ::close(fds[i]);
         FailTransaction(path, err);
     };
     for (const auto& [path, f] : changed) {
         errno = 0;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const bool own = f->writer < 0;
+        const int fd = own ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : f->writer;
         if (fd < 0) fail(path, errno);
         fds.push_back(fd);
+        owned.push_back(own);
     }
     AddToJournal(SortedWrites(changed));
     for (size_t i = 0; i < changed.size(); ++i)
@@ -1140,7 +1181,7 @@ void Commit() {
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;
-        if (::close(fd) != 0) fail(changed[i].first, errno);
+        if (owned[i] && ::close(fd) != 0) fail(changed[i].first, errno);
     }
     // The journal was synced before the files were written: closing it reports nothing new.
     ::close(s.journalFd);

@@ -72,6 +72,11 @@ private:
 // Positioned access to a database file by descriptor: through the open transaction, if any.
 [[nodiscard]] long ReadAt(int fd, void* buffer, size_t length, int64_t offset);
 [[nodiscard]] long WriteAt(int fd, const void* buffer, size_t length, int64_t offset);
+// The bytes ReadAt would deliver for a range that lies within one page of a database file, in
+// place in the page held (read in when not held); null when the range crosses a page or the
+// end of the file, or the page cannot be read (ReadAt then serves it). The bytes stay valid
+// until the next call of this namespace.
+[[nodiscard]] const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length);
 int64_t FileSize(int fd);
 // Whether commits wait for the disk (on by default). Off only for scratch databases (tests):
 // a crash of the machine may then lose or tear the last commits.
@@ -89,8 +94,9 @@ bool Full();
 void DropUnchanged(int fd);
 // The same for every file: when none holds a page, the page memory goes back to the allocator.
 void DropAllUnchanged();
-// A descriptor of the given path was opened / is being closed.
-void Opened(int fd, const std::string& path);
+// A descriptor of the given path was opened / is being closed. A commit writes and syncs a
+// file through its last descriptor opened `writable` while that stays open.
+void Opened(int fd, const std::string& path, bool writable = true);
 void Closing(int fd);
 // The pages held of the descriptor's file stay when it closes as the file's last descriptor,
 // for its next open (soon after: say a list that draws and then goes on loading). That open

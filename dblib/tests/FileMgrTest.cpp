@@ -125,6 +125,25 @@ TEST_F(FileMgrTest, OpenCreatesMissingFileButNotInMissingFolder) {
     EXPECT_FALSE(t.CreatedFile());
 }
 
+// A missing file is made in the folder as the folder is spelt, and the maker holds it at once:
+// another opener waits in vain, and the maker's own records follow the header.
+TEST_F(FileMgrTest, MissingFileIsMadeUnderTheFolderSpellingAndHeldAtOnce) {
+    std::filesystem::create_directory(dir.File("Data"));
+    Slots t(dir.File("data/made.dta"), FileMgr::kOpenLater);
+    ASSERT_EQ(t.Open(), 0);
+    EXPECT_TRUE(t.CreatedFile());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data")));
+    Slots other(dir.File("Data/made.dta"), FileMgr::kOpenLater);
+    EXPECT_EQ(other.Open(), -1);
+    EXPECT_EQ(other.OpenError(), EACCES);
+    Fill(t, 2);
+    t.Close();
+    const std::vector<uint8_t> b = ReadAll(dir.File("Data/made.dta"));
+    ASSERT_EQ(b.size(), size_t(SlotAt(2)));
+    EXPECT_EQ(Le32(b, 4), 2);
+    EXPECT_EQ(Le32(b, size_t(SlotAt(1)) + 2), 101);
+}
+
 // Damaged or foreign headers end in the fatal path and leave the file as it was.
 TEST_F(FileMgrTest, DamagedHeaderIsFatalAndWritesNothing) {
     {

@@ -29,7 +29,7 @@ protected:
 };
 
 // Writes of every size and place (inside pages, across them, past the end, leaving gaps),
-// reads (random, and of the whole file in order) checked against the model at each step, the
+// reads (random, also in place, and of the whole file in order) checked against the model at each step, the
 // file checked at each commit and abandon. With a small cache, changed pages are written to the
 // file before the commit: meanwhile a copy of the folder (a crash) recovers to the last commit.
 TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
@@ -79,6 +79,11 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
             const size_t length = size_t(1 + pick(pick(5) == 0 ? 5000 : 200));
             buffer.assign(length, 0xEE);
             const size_t expect = size_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(length), int64_t(model.size()) - offset)));
+            // In place: the same bytes when the range lies within one page of the file, else none.
+            const uint8_t* in = dbtx::ReadInPlace(fd, offset, length);
+            const bool onePage = offset % 1024 + int64_t(length) <= 1024 && expect == length;
+            ASSERT_EQ(in != nullptr, onePage) << "step " << step << " offset " << offset << " length " << length;
+            if (in) ASSERT_TRUE(std::equal(in, in + length, model.begin() + offset)) << "step " << step;
             ASSERT_EQ(dbtx::ReadAt(fd, buffer.data(), length, offset), long(expect)) << "step " << step;
             ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + long(expect), model.begin() + offset))
                 << "step " << step << " offset " << offset;
