@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "common/Bits.h"
 #include "common/CLocale.h"
@@ -242,8 +243,12 @@ CompileSession::~CompileSession() {
 
 namespace {
 
-// The running compilation's session, null when there is none.
-CompileSession* Running(const OperationContext& c) { return dynamic_cast<CompileSession*>(c.state.get()); }
+// The running compilation's session, null when there is none. The session class is final, so
+// comparing the exact type is enough (a cast's walk of the class tree ran on every line).
+CompileSession* Running(const OperationContext& c) {
+    OperationState* state = c.state.get();
+    return state && typeid(*state) == typeid(CompileSession) ? static_cast<CompileSession*>(state) : nullptr;
+}
 
 }  // namespace
 

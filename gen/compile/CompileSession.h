@@ -127,7 +127,7 @@ struct CompilerPart {
 constexpr const char* kFatalErrorFrame = "********** Fatal Error: %s ***********";
 constexpr const char* kErrorFrame = "********** Error: %s ***********";
 
-class CompileSession : public OperationState {
+class CompileSession final : public OperationState {
 public:
     CompileSession();
     ~CompileSession() override;
