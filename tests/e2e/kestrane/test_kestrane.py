@@ -152,15 +152,30 @@ class Windows(KestraneRun):
 
 
 class Refusals(KestraneRun):
+    def wait_until_held(self, folder, holder, limit=30.0):
+        """Waits until another process holds a lock on a record file of `folder` (asked, never
+        taken: taking one could turn the holder away), however slowly the holder starts."""
+        ask = struct.pack("hhqqi4x", fcntl.F_WRLCK, 0, 0, 0, 0)
+        paths = [os.path.join(folder, n) for n in sorted(os.listdir(folder)) if n.endswith(".dta")]
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            self.assertIsNone(holder.poll(), "the first instance ended before it held the database")
+            for path in paths:
+                with open(path, "rb") as f:
+                    if struct.unpack("hhqqi4x", fcntl.fcntl(f, fcntl.F_OFD_GETLK, ask))[0] != fcntl.F_UNLCK:
+                        return
+            time.sleep(0.02)
+        self.fail(f"no process held a record file of {folder} within {limit} s")
+
     def test_database_in_use(self):
         self.load()
         # A first instance that keeps the database for a while.
-        self.write("hold.txt", ["wait 3000", "close"])
+        self.write("hold.txt", ["wait 8000", "close"])
         env = dict(self.env, SUITE_QT_DRIVE=self.path("hold.txt"))
         first = subprocess.Popen([suite.program("kestrane"), "--headless"], cwd=self.run_dir, env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            time.sleep(1.0)
+            self.wait_until_held(os.path.join(self.run_dir, "db50"), first)
             self.assertEqual(self.kestrane([], ["close"]), 1)
             self.assertIn("Sorry, Database in Use", self.err_text)
         finally:
