@@ -1055,16 +1055,6 @@ long ReadAt(int fd, void* buffer, size_t length, int64_t offset) {
     return long(want);
 }
 
-namespace {
-
-// ReadInPlace of a page other than the one touched last.
-[[gnu::noinline]] const uint8_t* InPlaceTouching(int fd, File& f, int64_t page, size_t in) {
-    Page* p = TouchPage(S(), fd, f, page);
-    return p ? p->bytes.get() + in : nullptr;
-}
-
-}  // namespace
-
 const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length) {
     State& s = S();
     File* f = fd >= 0 && size_t(fd) < s.byFd.size() ? s.byFd[size_t(fd)] : nullptr;
@@ -1072,8 +1062,8 @@ const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length) {
     const size_t in = size_t(uint64_t(offset) % kPage);
     if (in + length > size_t(kPage)) return nullptr;
     const int64_t page = int64_t(uint64_t(offset) / kPage);
-    if (s.lastFile == f && s.lastPage == page) return s.last->bytes.get() + in;
-    return InPlaceTouching(fd, *f, page, in);
+    Page* p = PageOf(s, fd, *f, page);
+    return p ? p->bytes.get() + in : nullptr;
 }
 
 long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
