@@ -72,7 +72,7 @@ ProcessRun InProcess(Child child) {
 inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& folder,
                              const std::string& trace = "") {
     std::vector<std::string> args;
-    if (!trace.empty()) args = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=read,pread64", "-o", trace};
+    if (!trace.empty()) args = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=read,pread64,preadv", "-o", trace};
     args.insert(args.end(), argv.begin(), argv.end());
     std::vector<char*> raw;
     for (std::string& a : args) raw.push_back(a.data());
@@ -99,7 +99,7 @@ inline std::vector<FileRead> FilesRead(const std::string& trace, const std::stri
     std::map<std::string, std::map<long, long>> ranges;   // per file: start -> end of pieces read
     std::map<std::string, long> sequential;               // bytes read without an offset
     for (std::string line; std::getline(in, line);) {
-        const bool positioned = line.find("pread64(") != std::string::npos;
+        const bool positioned = line.find("pread64(") != std::string::npos || line.find("preadv(") != std::string::npos;
         if (!positioned && line.find(" read(") == std::string::npos) continue;
         const size_t open = line.find('<'), close = line.find('>');
         const size_t equals = line.rfind(" = ");

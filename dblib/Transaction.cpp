@@ -41,9 +41,10 @@ constexpr char kEndMark[4] = {'E', 'N', 'D', '.'};
 // around them so that the two runs go out in one call.
 constexpr int64_t kJoinGap = 4;
 
-// Pages of a run of misses read in one call: a file read in order is read this many pages at a
-// time.
+// Pages read in one call: a miss reads the pages not held of its group of kReadAhead; a miss
+// right after a miss on the page before (a file read in order) reads up to kReadOnward pages.
 constexpr int64_t kReadAhead = 16;
+constexpr int64_t kReadOnward = 64;
 // Page buffers are cut from blocks of this many: one allocation for many pages.
 constexpr size_t kPagesPerBlock = 64;
 
@@ -219,7 +220,6 @@ private:
 
 struct State {
     PageMemory memory;   // before the files: their pages come back here when they go
-    std::unique_ptr<uint8_t[]> readAhead{new uint8_t[kReadAhead * kPage]};
     bool active = false;
     std::string folder;
     std::string journal;
@@ -376,58 +376,76 @@ void MakeRoom() {
     Sweep(target);
 }
 
+// Reads `count` pages' bytes from `start` straight into the page buffers, `onDisk` bytes in
+// all (the file ends there); false (errno set) when the file cannot give them.
+bool ReadIntoPages(int fd, const PageBytes* pages, int64_t count, int64_t start, int64_t onDisk) {
+    iovec pieces[kReadOnward];
+    int n = 0;
+    for (int64_t i = 0; i < count && i * kPage < onDisk; ++i)
+        pieces[n++] = {pages[i].get(), size_t(std::min<int64_t>(kPage, onDisk - i * kPage))};
+    int at = 0;
+    int64_t offset = start;
+    while (at < n) {
+        ++S().counts.reads;
+        errno = 0;
+        const ssize_t got = ::preadv(fd, pieces + at, n - at, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        offset += got;
+        // Past the pieces filled; a piece filled in part goes on from where it stopped.
+        for (size_t left = size_t(got); left > 0;) {
+            const size_t piece = std::min(left, pieces[at].iov_len);
+            pieces[at].iov_base = static_cast<uint8_t*>(pieces[at].iov_base) + piece;
+            pieces[at].iov_len -= piece;
+            left -= piece;
+            if (pieces[at].iov_len == 0) ++at;
+        }
+    }
+    return true;
+}
+
 // Reads a page not held (with the pages around it that the read takes in); null when it cannot
 // be read.
 [[gnu::noinline]] Page* ReadPage(int fd, File& f, int64_t page) {
     State& s = S();
+    MakeRoom();
+    const int64_t end = f.disk;
+    // A miss right after a miss on the page before reads the following pages not held too.
+    // Any other miss reads the pages not held around it in its group of kReadAhead, so that a
+    // walk in another order than the file's reads each group once; but only the page when the
+    // cache holds less than twice the file, where the group's other pages would mostly go before
+    // they are used.
+    int64_t first = page;
+    int64_t count = 1;
+    if (f.lastMiss == page - 1) {
+        while (count < kReadOnward && (page + count) * kPage < end && !f.pages.Holds(page + count)) ++count;
+    } else if (end / kPage * 2 <= int64_t(s.limit)) {
+        const int64_t group = page - page % kReadAhead;
+        while (first > group && !f.pages.Holds(first - 1)) --first;
+        while (first + count <= page ||
+               (first + count < group + kReadAhead && (first + count) * kPage < end && !f.pages.Holds(first + count)))
+            ++count;
+    }
+    const int64_t start = first * kPage;
+    const int64_t onDisk = std::clamp<int64_t>(end - start, 0, count * kPage);
+    PageBytes bytes[kReadOnward];
+    for (int64_t i = 0; i < count; ++i) bytes[i] = NewPageBytes();
+    if (onDisk > 0 && !ReadIntoPages(fd, bytes, count, start, onDisk)) return nullptr;
+    f.lastMiss = first + count - 1;
     Page* held = nullptr;
-    {
-        MakeRoom();
-        const int64_t end = f.disk;
-        // A miss right after a miss on the page before reads the following pages not held too.
-        // Any other miss reads the pages not held around it in its group of kReadAhead, so that
-        // a walk in another order than the file's reads each group once; but only the page when
-        // the cache holds less than twice the file, where the group's other pages would mostly
-        // go before they are used.
-        int64_t first = page;
-        int64_t count = 1;
-        if (f.lastMiss == page - 1) {
-            while (count < kReadAhead && (page + count) * kPage < end && !f.pages.Holds(page + count)) ++count;
-        } else if (end / kPage * 2 <= int64_t(s.limit)) {
-            const int64_t group = page - page % kReadAhead;
-            while (first > group && !f.pages.Holds(first - 1)) --first;
-            while (first + count <= page ||
-                   (first + count < group + kReadAhead && (first + count) * kPage < end && !f.pages.Holds(first + count)))
-                ++count;
-        }
-        const int64_t start = first * kPage;
-        const int64_t onDisk = std::clamp<int64_t>(end - start, 0, count * kPage);
-        // A single page is read into its own buffer.
-        PageBytes single = count == 1 ? NewPageBytes() : PageBytes();
-        uint8_t* const in = count == 1 ? single.get() : s.readAhead.get();
-        if (onDisk > 0) {
-            errno = 0;
-            if (RawRead(fd, in, size_t(onDisk), start) != long(onDisk)) {
-                if (errno == 0) errno = EIO;
-                return nullptr;
-            }
-        }
-        f.lastMiss = first + count - 1;
-        for (int64_t i = count; i-- > 0;) {
-            Page p;
-            // Only what the file does not hold is cleared.
-            const int64_t kept = std::clamp<int64_t>(onDisk - i * kPage, 0, kPage);
-            if (single) {
-                p.bytes = std::move(single);
-            } else {
-                p.bytes = NewPageBytes();
-                std::memcpy(p.bytes.get(), in + i * kPage, size_t(kept));
-            }
-            std::memset(p.bytes.get() + kept, 0, size_t(kPage - kept));
-            ++s.pages;
-            Page& placed = f.pages.Add(first + i, std::move(p));
-            if (first + i == page) held = &placed;
-        }
+    // The last page first: the table grows once, and no page placed moves after.
+    for (int64_t i = count; i-- > 0;) {
+        // Only what the file does not hold is cleared.
+        const int64_t kept = std::clamp<int64_t>(onDisk - i * kPage, 0, kPage);
+        if (kept < kPage) std::memset(bytes[i].get() + kept, 0, size_t(kPage - kept));
+        Page p;
+        p.bytes = std::move(bytes[i]);
+        ++s.pages;
+        Page& placed = f.pages.Add(first + i, std::move(p));
+        if (first + i == page) held = &placed;
     }
     return held;
 }

@@ -83,6 +83,16 @@ ssize_t pread64(int fd, void* buf, size_t len, off_t off) {
     return NEXT(pread64)(fd, buf, len, off);
 }
 
+ssize_t preadv(int fd, const struct iovec* iov, int count, off_t off) {
+    if (hit(fd, "read")) return -1;
+    return NEXT(preadv)(fd, iov, count, off);
+}
+
+ssize_t preadv64(int fd, const struct iovec* iov, int count, off64_t off) {
+    if (hit(fd, "read")) return -1;
+    return NEXT(preadv64)(fd, iov, count, off);
+}
+
 int fsync(int fd) {
     if (hit(fd, "sync")) return -1;
     return NEXT(fsync)(fd);
