@@ -9,15 +9,16 @@
 #include <new>
 
 #include "common/CLocale.h"
+#include "platform/BulkMemory.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
 const char kPrefillFailed[] = "Initialisation failed - check disc space";
 
-// 0xFF for the gaps of the file: the bytes between its end and a later write.
+// 0xFF, a pre-fill block of it.
 const uint8_t* FillBytes() {
-    static const std::vector<uint8_t> ff(Image::kFlushPage, 0xFF);
+    static const std::vector<uint8_t> ff(Image::kPrefillBlock, 0xFF);
     return ff.data();
 }
 
@@ -39,7 +40,7 @@ GenResult Image::Create(const std::string& path) {
     building_ = true;
     length_ = 0;
     written_ = 0;
-    fillOnly_.clear();
+    changed_.clear();
     return GenResult::Ok();
 }
 
@@ -56,7 +57,7 @@ GenResult Image::Commit() {
         return GenResult::Data(StringFormatC("Cannot write %s: %s", path_.c_str(), std::strerror(error)));
     }
     building_ = false;
-    DropCache(true);
+    FreeMemory();
     fd_ = platform::OpenFile(path_, O_RDONLY, platform::Share::DenyNone);
     return GenResult::Ok();
 }
@@ -66,7 +67,7 @@ void Image::Abandon() {
     out_.Abandon();
     fd_ = -1;
     building_ = false;
-    DropCache(true);
+    FreeMemory();
 }
 
 GenResult Image::Open(const std::string& path) {
@@ -90,7 +91,7 @@ GenResult Image::Close() {
     if (fd_ >= 0) platform::CloseQuietly(fd_);
     fd_ = -1;
     building_ = false;
-    DropCache(true);
+    FreeMemory();
     return r;
 }
 
@@ -99,145 +100,120 @@ GenResult Image::CannotWrite(uint64_t offset) const {
         StringFormatC("Program error: cannot write image at %llx", static_cast<unsigned long long>(offset)));
 }
 
-void Image::DropCache(bool freeMemory) {
-    last_ = nullptr;
-    for (CachedPage& page : pages_) {
-        page.held = false;
-        page.dirty = false;
-        if (freeMemory) std::vector<uint8_t>().swap(page.bytes);
-    }
+void Image::FreeMemory() {
+    for (uint8_t* block : blocks_) platform::FreeBulk(block, kBlock);
+    blocks_.clear();
+    changed_.clear();
 }
 
-void Image::SetFillOnly(uint64_t index, bool only) const {
-    if (index >= fillOnly_.size()) {
-        if (!only) return;
-        fillOnly_.resize(index + 1, false);
-    }
-    fillOnly_[index] = only;
-}
-
-bool Image::FillGap(uint64_t to, uint64_t* failedAt) const {
-    while (written_ < to) {
-        // A page whose file bytes start with this piece holds nothing else; one with older bytes
-        // keeps what it was.
-        if (written_ % kFlushPage == 0) SetFillOnly(written_ / kFlushPage, true);
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(to - written_, kFlushPage - written_ % kFlushPage));
-        const long n = platform::WriteAt(fd_, FillBytes(), piece, static_cast<int64_t>(written_));
-        if (n != static_cast<long>(piece)) {
-            *failedAt = written_ + static_cast<uint64_t>(std::max(n, 0L));
-            return false;
+bool Image::Reserve(uint64_t end) {
+    try {
+        while (uint64_t{blocks_.size()} * kBlock < end) {
+            blocks_.reserve(blocks_.size() + 1);
+            auto* block = static_cast<uint8_t*>(platform::AllocateBulk(kBlock));
+            std::memset(block, 0xFF, kBlock);
+            blocks_.push_back(block);
         }
-        written_ += piece;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
 
-bool Image::WriteBack(CachedPage& page, uint64_t* failedAt) const {
-    const uint64_t from = page.index * kFlushPage;
-    const uint64_t to = std::min<uint64_t>(from + kFlushPage, length_);
-    if (!FillGap(from, failedAt)) return false;
-    if (from < to) {
-        const long n = platform::WriteAt(fd_, page.bytes.data(), static_cast<size_t>(to - from), static_cast<int64_t>(from));
-        if (n != static_cast<long>(to - from)) {
+void Image::CopyIn(uint64_t offset, const uint8_t* data, size_t length) {
+    while (length > 0) {
+        const size_t in = static_cast<size_t>(offset % kBlock);
+        const size_t piece = std::min<size_t>(length, kBlock - in);
+        std::memcpy(blocks_[offset / kBlock] + in, data, piece);
+        offset += piece;
+        data += piece;
+        length -= piece;
+    }
+}
+
+void Image::CopyOut(uint64_t offset, uint8_t* data, size_t length) const {
+    while (length > 0) {
+        const size_t in = static_cast<size_t>(offset % kBlock);
+        const size_t piece = std::min<size_t>(length, kBlock - in);
+        std::memcpy(data, blocks_[offset / kBlock] + in, piece);
+        offset += piece;
+        data += piece;
+        length -= piece;
+    }
+}
+
+void Image::FillMemory(uint64_t offset, uint64_t length, uint8_t value) {
+    while (length > 0) {
+        const size_t in = static_cast<size_t>(offset % kBlock);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(length, kBlock - in));
+        std::memset(blocks_[offset / kBlock] + in, value, piece);
+        offset += piece;
+        length -= piece;
+    }
+}
+
+bool Image::WriteOut(uint64_t from, uint64_t to, uint64_t* failedAt) const {
+    while (from < to) {
+        const size_t in = static_cast<size_t>(from % kBlock);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(to - from, kBlock - in));
+        const long n = platform::WriteAt(fd_, blocks_[from / kBlock] + in, piece, static_cast<int64_t>(from));
+        if (n != static_cast<long>(piece)) {
             *failedAt = from + static_cast<uint64_t>(std::max(n, 0L));
             return false;
         }
-        written_ = std::max(written_, to);
-        SetFillOnly(page.index, false);
+        from += piece;
     }
-    page.dirty = false;
     return true;
 }
 
-Image::CachedPage* Image::PageAt(uint64_t offset, uint64_t* failedAt) const {
-    const uint64_t index = offset / kFlushPage;
-    CachedPage* choice = &pages_[0];
-    for (CachedPage& page : pages_) {
-        if (page.held && page.index == index) {
-            page.used = ++touches_;
-            last_ = &page;
-            return &page;
-        }
-        // A free place, else the page touched longest ago.
-        if (choice->held && (!page.held || page.used < choice->used)) choice = &page;
-    }
-    if (choice->held && choice->dirty) {
-        if (!WriteBack(*choice, failedAt)) return nullptr;
-        // A page given up is mostly final: its way to the disk starts now, not at the sync.
-        platform::StartWriteBack(fd_, static_cast<int64_t>(choice->index * kFlushPage), kFlushPage);
-    }
-    choice->held = false;
-    choice->bytes.resize(kFlushPage);
-    const uint64_t from = index * kFlushPage;
-    size_t have = 0;
-    if (from < written_ && !FillOnly(index)) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(written_ - from, kFlushPage));
-        while (have < want) {
-            const long n = platform::ReadAt(fd_, choice->bytes.data() + have, want - have, static_cast<int64_t>(from + have));
-            if (n < 0 && readError_ == 0) readError_ = errno != 0 ? errno : EIO;
-            if (n <= 0) break;
-            have += static_cast<size_t>(n);
-        }
-    }
-    std::memset(choice->bytes.data() + have, 0xFF, kFlushPage - have);
-    choice->index = index;
-    choice->held = true;
-    choice->dirty = false;
-    choice->used = ++touches_;
-    last_ = choice;
-    return choice;
+// Pages below written_ that a write changes are written again at the next flush; bytes from
+// written_ on are written then in any case.
+void Image::MarkChanged(uint64_t offset, uint64_t end) {
+    if (offset >= written_) return;
+    end = std::min(end, written_);
+    const uint64_t last = (end - 1) / kFlushPage;
+    if (changed_.size() <= last) changed_.resize(last + 1, false);
+    for (uint64_t page = offset / kFlushPage; page <= last; ++page) changed_[page] = true;
 }
 
 GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
     if (fd_ < 0) return GenResult::Internal("Program error: image file not open");
     if (!building_ || offset > kMaxBuildLength || length > kMaxBuildLength - offset) return CannotWrite(offset);
-    const auto* in = static_cast<const uint8_t*>(data);
+    if (length == 0) return GenResult::Ok();
     const uint64_t end = offset + length;
-    // Within the page touched last: no search of the cache.
-    const size_t first = static_cast<size_t>(offset % kFlushPage);
-    if (CachedPage* page = last_;
-        page && page->held && page->index == offset / kFlushPage && length > 0 && first + length <= kFlushPage) {
-        std::memcpy(page->bytes.data() + first, in, length);
-        page->dirty = true;
-        page->used = ++touches_;
-        length_ = std::max(length_, end);
-        return GenResult::Ok();
+    if (end > uint64_t{blocks_.size()} * kBlock && !Reserve(end)) {
+        return GenResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
+                                                 static_cast<unsigned long>(kBlock)));
     }
-    for (uint64_t at = offset; at < end;) {
-        uint64_t failedAt = at;
-        CachedPage* page = nullptr;
-        try {
-            page = PageAt(at, &failedAt);
-        } catch (const std::bad_alloc&) {
-            return GenResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
-                                                     static_cast<unsigned long>(kFlushPage)));
-        }
-        if (!page) return CannotWrite(failedAt);
-        const size_t inPage = static_cast<size_t>(at % kFlushPage);
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(end - at, kFlushPage - inPage));
-        std::memcpy(page->bytes.data() + inPage, in + (at - offset), piece);
-        page->dirty = true;
-        at += piece;
-        // The file grows with the write: a page given up later is written up to here.
-        length_ = std::max(length_, at);
-    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    const size_t first = static_cast<size_t>(offset % kBlock);
+    if (first + length <= kBlock) std::memcpy(blocks_[offset / kBlock] + first, in, length);
+    else CopyIn(offset, in, length);
+    MarkChanged(offset, end);
+    length_ = std::max(length_, end);
     return GenResult::Ok();
 }
 
 GenResult Image::Flush() {
     if (fd_ < 0 || !building_) return GenResult::Ok();
-    // In file order, each page's gap filled before it.
-    for (;;) {
-        CachedPage* next = nullptr;
-        for (CachedPage& page : pages_) {
-            if (page.held && page.dirty && (!next || page.index < next->index)) next = &page;
-        }
-        if (!next) break;
-        uint64_t failedAt = 0;
-        if (!WriteBack(*next, &failedAt)) return CannotWrite(failedAt);
-    }
+    // In file order: the changed pages, then everything from written_ on.
     uint64_t failedAt = 0;
-    if (!FillGap(length_, &failedAt)) return CannotWrite(failedAt);
+    for (uint64_t page = 0; page < changed_.size(); ++page) {
+        if (!changed_[page]) continue;
+        uint64_t last = page;
+        while (last + 1 < changed_.size() && changed_[last + 1]) ++last;
+        const uint64_t from = page * kFlushPage;
+        const uint64_t to = std::min((last + 1) * kFlushPage, written_);
+        if (!WriteOut(from, to, &failedAt)) return CannotWrite(failedAt);
+        for (uint64_t p = page; p <= last; ++p) changed_[p] = false;
+        page = last;
+    }
+    if (!WriteOut(written_, length_, &failedAt)) {
+        // What reached the file stays in it; the rest is written again at the next flush.
+        MarkChanged(written_, failedAt);
+        return CannotWrite(failedAt);
+    }
+    written_ = std::max(written_, length_);
     return GenResult::Ok();
 }
 
@@ -247,21 +223,9 @@ long Image::Read(uint64_t offset, void* data, size_t length) const {
     auto* out = static_cast<uint8_t*>(data);
     if (building_) {
         const uint64_t end = offset + std::min<uint64_t>(length, length_ > offset ? length_ - offset : 0);
-        for (uint64_t at = offset; at < end;) {
-            uint64_t failedAt = 0;
-            const CachedPage* page = nullptr;
-            try {
-                page = PageAt(at, &failedAt);
-            } catch (const std::bad_alloc&) {
-            }
-            if (!page) return done > 0 ? static_cast<long>(done) : -1;
-            const size_t inPage = static_cast<size_t>(at % kFlushPage);
-            const size_t piece = static_cast<size_t>(std::min<uint64_t>(end - at, kFlushPage - inPage));
-            std::memcpy(out + done, page->bytes.data() + inPage, piece);
-            done += piece;
-            at += piece;
-        }
-        return static_cast<long>(done);
+        if (end <= offset) return 0;
+        CopyOut(offset, out, static_cast<size_t>(end - offset));
+        return static_cast<long>(end - offset);
     }
     while (done < length) {
         const long n = platform::ReadAt(fd_, out + done, length - done, static_cast<int64_t>(offset + done));
@@ -287,19 +251,16 @@ GenResult Image::SetFileLength(uint64_t length) {
     const GenResult failed = GenResult::Internal(
         StringFormatC("Program error: cannot set image length %llx", static_cast<unsigned long long>(length)));
     if (fd_ < 0 || !fits) return failed;
-    if (building_) {
-        // Everything pending goes to the file first; bytes the file gains are zeros.
-        if (!Flush()) return failed;
-        DropCache(false);
-    }
+    // Everything pending goes to the file first.
+    if (building_ && (!Flush() || !Reserve(length))) return failed;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return failed;
     if (building_) {
-        // Bytes the file gains are zeros: their pages hold more than fill.
-        for (uint64_t at = written_; at < length; at = (at / kFlushPage + 1) * kFlushPage) {
-            SetFillOnly(at / kFlushPage, false);
-        }
+        // Bytes the file gains are zeros; bytes it loses are a gap's 0xFF again in memory.
+        if (length > length_) FillMemory(length_, length - length_, 0);
+        else FillMemory(length, length_ - length, 0xFF);
         length_ = length;
         written_ = length;
+        changed_.clear();
     }
     return GenResult::Ok();
 }
@@ -345,7 +306,8 @@ GenResult Image::PrefillBlock(uint32_t index) {
     };
     errno = 0;
     if (building_ && end - kPrefillBlock >= length_ && end <= kMaxBuildLength) {
-        // Behind the file's end: bytes there reach the file as a gap's fill.
+        // Behind the file's end: the memory copy is 0xFF there.
+        if (!Reserve(end)) return failed();
         length_ = end;
     } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
         return failed();

@@ -5,15 +5,13 @@
 // An image file of one unit family: positioned reads and writes, the 0xFF pre-fill, the
 // little-endian field helpers and the file cut. The layout it is built to lives in ImageLayout.
 //
-// An image being built (Create) goes to its file through a few cached pages of kFlushPage
-// bytes: writes and reads work on those, a page is read from the file when first touched (made
-// in memory when the file holds only 0xFF fill there) and written back when another page needs
-// its place, and every changed page reaches the file at Flush, at the cut and at Close. The
-// pre-fill goes to the file as gap fill, flushed every kFlushPage bytes, so that a full disc
-// shows at once. Bytes between the file's end and a later write are 0xFF. The file being
-// built is a temporary one beside the target: Commit (or Close) syncs it and renames it over the
-// target; an image abandoned, or a process ended before that, leaves an older file of the same
-// name as it was. An image opened for reading (Open) is read from the file.
+// An image being built (Create) is held whole in memory: writes and reads work on the memory
+// copy, and the bytes reach the file, each changed page once, at Flush, at the cut and at
+// Close. The pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a
+// full disc shows at once. Bytes between the file's end and a later write are 0xFF. The file
+// being built is a temporary one beside the target: Commit (or Close) syncs it and renames it
+// over the target; an image abandoned, or a process ended before that, leaves an older file of
+// the same name as it was. An image opened for reading (Open) is read from the file.
 #pragma once
 
 #include <cstddef>
@@ -96,28 +94,20 @@ public:
     GenResult Cut(uint32_t imageEnd);
 
 private:
-    // Pages held in memory while building.
-    static constexpr size_t kCachedPages = 4;
-    struct CachedPage {
-        std::vector<uint8_t> bytes;  // kFlushPage bytes
-        uint64_t index = 0;
-        uint64_t used = 0;  // last touch, for the choice of the page to give up
-        bool held = false;
-        bool dirty = false;
-    };
+    // The memory copy of an image being built comes in blocks of this size, each made 0xFF.
+    static constexpr uint64_t kBlock = uint64_t{2} << 20;
 
-    // The cached page of an offset below length_ (read from the file, 0xFF beyond it); null when
-    // a changed page that had to give up its place could not be written.
-    CachedPage* PageAt(uint64_t offset, uint64_t* failedAt) const;
-    // Writes a changed page to the file, the gap before it as 0xFF; false on failure, with the
-    // offset where writing stopped.
-    [[nodiscard]] bool WriteBack(CachedPage& page, uint64_t* failedAt) const;
-    // Writes 0xFF from written_ up to `to`.
-    bool FillGap(uint64_t to, uint64_t* failedAt) const;
-    // Whether the bytes of a page below written_ are all a gap's fill.
-    bool FillOnly(uint64_t index) const { return index < fillOnly_.size() && fillOnly_[index]; }
-    void SetFillOnly(uint64_t index, bool only) const;
-    void DropCache(bool freeMemory);
+    // Makes the memory copy reach `end`; false when memory runs out.
+    [[nodiscard]] bool Reserve(uint64_t end);
+    // Copies between the memory copy (which reaches offset + length) and a buffer.
+    void CopyIn(uint64_t offset, const uint8_t* data, size_t length);
+    void CopyOut(uint64_t offset, uint8_t* data, size_t length) const;
+    void FillMemory(uint64_t offset, uint64_t length, uint8_t value);
+    // Writes the memory copy's bytes [from, to) to the file; false on failure, with the offset
+    // where writing stopped.
+    [[nodiscard]] bool WriteOut(uint64_t from, uint64_t to, uint64_t* failedAt) const;
+    void MarkChanged(uint64_t offset, uint64_t end);
+    void FreeMemory();
     GenResult CannotWrite(uint64_t offset) const;
 
     const ImageParams* params_;
@@ -127,15 +117,11 @@ private:
     bool building_ = false;
     platform::AtomicFile out_;  // building: the file that takes the target's place
     uint64_t length_ = 0;  // building: the file's length as it is to be
-    // Building: the bytes below this are in the file (where no changed page holds newer ones);
-    // reads fill the cache, so these change in const calls too.
-    mutable uint64_t written_ = 0;
-    // Building: by page, whether the page's bytes in the file (those below written_) are all
-    // 0xFF put there as a gap's fill: such a page is made in memory, not read back.
-    mutable std::vector<bool> fillOnly_;
-    mutable uint64_t touches_ = 0;
-    mutable CachedPage pages_[kCachedPages];
-    mutable CachedPage* last_ = nullptr;  // the page touched last: most writes stay inside it
+    // Building: the bytes below this are in the file, those of the changed pages as they were
+    // before the change.
+    uint64_t written_ = 0;
+    std::vector<uint8_t*> blocks_;  // building: the memory copy, kBlock bytes each
+    std::vector<bool> changed_;     // building: by page of kFlushPage bytes below written_
     mutable int readError_ = 0;
 };
 

@@ -54,7 +54,7 @@ TEST(ImageWrite, TheFileHoldsEveryWrittenByteAfterTheCut) {
          {{0x16FFF0, 32}, {0x170100, 7}, {1, 1}},
          0x170107,
          0x170107},
-        {"writes over more pages than are held in memory, out of order, a page written again after it left",
+        {"writes over many pages, out of order, a page written again after others",
          &ImageParams496,
          0,
          {{0x50000, 8}, {0x10, 4}, {0x20000, 3}, {0x3FFFE, 4}, {0x60000, 2}, {0x30000, 1}, {0x12, 6}, {0x50004, 8}},
@@ -101,8 +101,8 @@ TEST(ImageWrite, TheFileHoldsEveryWrittenByteAfterTheCut) {
     }
 }
 
-// Pages that held only the pre-fill are made in memory; a length change that gives the file
-// zeros behind a cut makes such a page read from the file again.
+// A length change that gives the file zeros behind a cut shows them to reads of the image being
+// built, as the file holds them.
 TEST(ImageWrite, AReadAfterALengthChangeSeesTheZerosTheFileGained) {
     TempDir dir;
     Image image(ImageParams496);
