@@ -1,6 +1,6 @@
 // Whole processes timed as a user runs them: a program started in a folder (start-up included)
-// and its input/output floor, run in a process of its own that reads what the program read of
-// each file once and writes the bytes it wrote once, with a sync.
+// and its input/output floor, a program of its own started the same way that reads what the
+// program read of each file once and writes the bytes it wrote once, with a sync.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +21,10 @@
 #include "Rounds.h"
 
 namespace bench {
+
+// Rounds of a whole-process comparison: a run takes milliseconds, and a virtual machine's noise
+// needs more than the five rounds of the longer benchmarks.
+inline constexpr int kProcessRounds = 11;
 
 struct ProcessRun {
     int status = -1;   // the exit status, -1 when the process did not end normally
@@ -164,11 +168,26 @@ inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, 
     });
 }
 
+// The same floor as a program started as the program under test is (exec, start-up included):
+// bench_io_floor of this build.
+inline ProcessRun IoFloorProgram(const std::vector<FileRead>& files, long outputBytes, const std::string& folder) {
+    std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/bench_io_floor", "floor.out",
+                                     std::to_string(outputBytes)};
+    for (const FileRead& f : files) {
+        argv.push_back(f.path);
+        argv.push_back(std::to_string(f.bytes));
+    }
+    return RunProcess(argv, folder);
+}
+
 // A program's whole run against its input/output floor, in turns over the rounds: a first
-// traced run learns what it reads of the files under `under` and the size of its `output`.
+// traced run learns what it reads of the files under `under` and the size of its `output`. The
+// floor is a process started as the program is; the same floor in a forked child of this
+// process (no exec, no start-up of a program) is timed beside it.
 struct ProcessAgainstFloor {
     Paired paired;
     Paired cpu;  // the same rounds' processor time (user and system), less moved by a loaded machine
+    Paired forked;  // the work against the floor in a forked child
     long peakKb = 0, floorPeakKb = 0;
     std::vector<FileRead> files;
     long inputBytes = 0, outputBytes = 0;
@@ -191,15 +210,20 @@ inline ProcessAgainstFloor TimeAgainstIoFloor(const std::vector<std::string>& ar
             ok = ok && r.status == 0;
             out.peakKb = std::max(out.peakKb, r.peakKb);
             out.cpu.work.push_back(r.cpuSeconds);
+            out.forked.work.push_back(r.seconds);
             return r.seconds;
         },
         [&] {
-            const ProcessRun r = IoFloor(out.files, out.outputBytes, folder);
+            const ProcessRun r = IoFloorProgram(out.files, out.outputBytes, folder);
             ok = ok && r.status == 0;
             out.floorPeakKb = std::max(out.floorPeakKb, r.peakKb);
             out.cpu.floor.push_back(r.cpuSeconds);
+            const ProcessRun f = IoFloor(out.files, out.outputBytes, folder);
+            ok = ok && f.status == 0;
+            out.forked.floor.push_back(f.seconds);
             return r.seconds;
-        });
+        },
+        kProcessRounds);
     out.ok = ok;
     return out;
 }
@@ -218,6 +242,8 @@ inline void PrintAgainstFloor(const char* title, const ProcessAgainstFloor& r) {
     std::printf("  %-22s %s\n", "process x floor", Text(r.paired.Ratio()).c_str());
     std::printf("  %-22s %s s against %s s: %s\n", "processor time", Text(r.cpu.Work(), 3).c_str(),
                 Text(r.cpu.Floor(), 3).c_str(), Text(r.cpu.Ratio()).c_str());
+    std::printf("  %-22s %s s: process x that %s\n", "floor, forked, no exec", Text(r.forked.Floor(), 3).c_str(),
+                Text(r.forked.Ratio()).c_str());
 }
 
 }  // namespace bench

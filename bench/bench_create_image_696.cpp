@@ -9,8 +9,8 @@
 // Then the whole operation on the generated database of the benchmarks at 225% (45,000 airports
 // with runways, frequencies, remarks and approaches, 135,000 intersections, NDBs, VORs, names,
 // countries, 5,000 airways of 12 points) with the same section files: the real program's Create
-// Image, whole process, against its input/output floor (reading what it reads of each file once,
-// writing the image once with a sync) in turns; in this process, Create Image against one walk
+// Image, whole process, against its input/output floor (a program started the same way, reading
+// what it reads of each file once, writing the image once with a sync) in turns; in this process, Create Image against one walk
 // over every record it reads plus writing an image of the same size once, step by step; Create
 // ISAM of that image against reading it once and inserting the records.
 #include <fcntl.h>

@@ -1,0 +1,35 @@
+/* The input/output floor of a program's run as a process of its own, started as the program is:
+ *   io_floor OUTPUT BYTES [FILE READ]...
+ * reads READ bytes of each FILE once, from its start, in large pieces, then writes BYTES bytes to
+ * the new file OUTPUT in large pieces, syncs and removes it. Exit status 0 when all of it worked. */
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+static char buffer[1 << 16];
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc % 2 == 0) return 2;
+    long total = 0;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const int fd = open(argv[i], O_RDONLY);
+        if (fd < 0) return 1;
+        for (long left = atol(argv[i + 1]); left > 0;) {
+            const ssize_t n = read(fd, buffer, (size_t)(left < (long)sizeof buffer ? left : (long)sizeof buffer));
+            if (n <= 0) break;
+            total += n;
+            left -= n;
+        }
+        close(fd);
+    }
+    buffer[0] = (char)total;
+    const int fd = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 1;
+    const long bytes = atol(argv[2]);
+    for (long at = 0; at < bytes;) {
+        const ssize_t n = write(fd, buffer, (size_t)(bytes - at < (long)sizeof buffer ? bytes - at : (long)sizeof buffer));
+        if (n <= 0) return 1;
+        at += n;
+    }
+    return fsync(fd) != 0 || close(fd) != 0 || unlink(argv[1]) != 0 ? 1 : 0;
+}
