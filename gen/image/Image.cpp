@@ -209,8 +209,8 @@ GenResult Image::Flush() {
         page = last;
     }
     if (!WriteOut(written_, length_, &failedAt)) {
-        // What reached the file stays in it; the rest is written again at the next flush.
-        MarkChanged(written_, failedAt);
+        // What reached the file stays in it; the rest goes at the next flush.
+        written_ = failedAt;
         return CannotWrite(failedAt);
     }
     written_ = std::max(written_, length_);
