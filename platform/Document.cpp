@@ -33,8 +33,12 @@ void Document::EchoReplacedLine(std::string_view line) const {
 
 void Document::AddView(View* view) {
     if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+    ++viewsGeneration_;
 }
 
-void Document::RemoveView(View* view) { std::erase(views_, view); }
+void Document::RemoveView(View* view) {
+    std::erase(views_, view);
+    ++viewsGeneration_;
+}
 
 }  // namespace platform

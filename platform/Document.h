@@ -25,6 +25,8 @@ public:
 
     const std::vector<View*>& Views() const { return views_; }
     View* FirstView() const { return views_.empty() ? nullptr : views_.front(); }
+    // Changes whenever a view is added or removed.
+    unsigned ViewsGeneration() const { return viewsGeneration_; }
 
     void SetTitle(std::string title) { title_ = std::move(title); }
     const std::string& Title() const { return title_; }
@@ -44,6 +46,7 @@ public:
 
 private:
     std::vector<View*> views_;
+    unsigned viewsGeneration_ = 0;
     std::string title_;
     DocTemplate* template_ = nullptr;
 };

@@ -52,7 +52,16 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
     }
     lines_.back().assign(text);
     EchoReplacedLine(text);
-    if (auto* view = dynamic_cast<ListingView*>(FirstView())) view->RepaintLastLine();
+    if (ListingView* view = FirstListingView()) view->RepaintLastLine();
+}
+
+ListingView* ListingDocument::FirstListingView() {
+    if (!listingViewKnown_ || listingViewGeneration_ != ViewsGeneration()) {
+        listingView_ = dynamic_cast<ListingView*>(FirstView());
+        listingViewGeneration_ = ViewsGeneration();
+        listingViewKnown_ = true;
+    }
+    return listingView_;
 }
 
 void ListingDocument::ClearLines() {

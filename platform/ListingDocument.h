@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class ListingView;
+
 // Update hint: the lines changed.
 constexpr long kHintLinesChanged = 1;
 
@@ -54,9 +56,15 @@ public:
 
 private:
     void AppendLine(std::string_view text);
+    // The first view when it is a listing view, else null; looked up again only when the views
+    // changed (a progress line replaces the last line many times a second).
+    ListingView* FirstListingView();
 
     ListingLimits limits_;
     std::vector<std::string> lines_;
+    ListingView* listingView_ = nullptr;
+    unsigned listingViewGeneration_ = 0;
+    bool listingViewKnown_ = false;
 };
 
 }  // namespace platform

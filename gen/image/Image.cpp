@@ -170,10 +170,10 @@ bool Image::WriteOut(uint64_t from, uint64_t to, uint64_t* failedAt) const {
 // written_ on are written then in any case.
 void Image::MarkChanged(uint64_t offset, uint64_t end) {
     if (offset >= written_) return;
-    end = std::min(end, written_);
-    const uint64_t last = (end - 1) / kFlushPage;
-    if (changed_.size() <= last) changed_.resize(last + 1, false);
-    for (uint64_t page = offset / kFlushPage; page <= last; ++page) changed_[page] = true;
+    const uint64_t first = offset / kFlushPage;
+    const uint64_t last = (std::min(end, written_) - 1) / kFlushPage;
+    if (last >= changed_.size()) changed_.resize(last + 1, 0);
+    for (uint64_t page = first; page <= last; ++page) changed_[page] = 1;
 }
 
 GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
@@ -199,13 +199,13 @@ GenResult Image::Flush() {
     // In file order: the changed pages, then everything from written_ on.
     uint64_t failedAt = 0;
     for (uint64_t page = 0; page < changed_.size(); ++page) {
-        if (!changed_[page]) continue;
+        if (changed_[page] == 0) continue;
         uint64_t last = page;
         while (last + 1 < changed_.size() && changed_[last + 1]) ++last;
         const uint64_t from = page * kFlushPage;
         const uint64_t to = std::min((last + 1) * kFlushPage, written_);
         if (!WriteOut(from, to, &failedAt)) return CannotWrite(failedAt);
-        for (uint64_t p = page; p <= last; ++p) changed_[p] = false;
+        for (uint64_t p = page; p <= last; ++p) changed_[p] = 0;
         page = last;
     }
     if (!WriteOut(written_, length_, &failedAt)) {

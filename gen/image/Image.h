@@ -121,7 +121,7 @@ private:
     // before the change.
     uint64_t written_ = 0;
     std::vector<uint8_t*> blocks_;  // building: the memory copy, kBlock bytes each
-    std::vector<bool> changed_;     // building: by page of kFlushPage bytes below written_
+    std::vector<uint8_t> changed_;  // building: by page of kFlushPage bytes below written_, 1 if changed
     mutable int readError_ = 0;
 };
 
