@@ -89,7 +89,7 @@ RecordFile* CGenDBOpen::Use(int fileNumber) {
 
 bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     if (fileNumber < 0 || fileNumber >= kGenFileCount) return false;
-    const bool firstSinceCheck = checked_ && !tried_[fileNumber] && !DiskMgr::ReadOnly();
+    const bool firstSinceCheck = checked_ && !onUse_ && !tried_[fileNumber] && !DiskMgr::ReadOnly();
     tried_[fileNumber] = true;
     const std::string dataPath = DbFilePath(kGenNames[fileNumber], "dta");
     files_[fileNumber] = MakeRecordFileObject(fileNumber, dataPath, DbFilePath(kGenNames[fileNumber], "dtx"),

@@ -61,9 +61,9 @@ public:
     // Instead of OpenAll: each record-file object is created when it is first used (Use), and
     // a failure is counted in the status then.
     void OpenOnUse();
-    // Creates one record-file object (closed after set-up) and stamps its data file, unless it is
-    // the file's first making since the passed check and the file holds more than its header;
-    // false (counted as a failure) when that cannot be done.
+    // Creates one record-file object (closed after set-up) and stamps its data file, unless
+    // OpenAll makes the file for the first time since the passed check and the file holds more
+    // than its header; false (counted as a failure) when that cannot be done.
     [[nodiscard]] bool MakeRecordFile(int fileNumber);
 
     // The record-file object of a file number (null when none).
