@@ -63,6 +63,24 @@ function(suite_static_library name)
   target_precompile_headers(${name} PRIVATE ${SUITE_COMMON_HEADERS})
 endfunction()
 
+# How a program is linked. Most of a short run's start-up was the dynamic loader binding the
+# shared C++ runtime's symbols, so the runtime is linked into the program: the program exports
+# only the platform layer (platform/qt/ProgramExports.list), so the Qt module and Qt bind to the
+# shared runtime they were built against and the two copies never meet by symbol. What crosses
+# the module boundary is the platform layer's classes and standard containers of one compiler,
+# whose memory both copies take from and give back to malloc; no exception is caught across it.
+# Relative relocations are packed: a smaller table for the loader to read. The sanitizer build
+# keeps the shared runtime, whose allocation and throw calls the sanitizers' runtime intercepts.
+include(CheckLinkerFlag)
+set(SUITE_PROGRAM_LINK_OPTIONS "")
+if(NOT SUITE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND SUITE_PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+endif()
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKER_PACKS_RELOCS)
+if(SUITE_LINKER_PACKS_RELOCS)
+  list(APPEND SUITE_PROGRAM_LINK_OPTIONS "LINKER:-z,pack-relative-relocs")
+endif()
+
 # suite_program(NAME DEPS ...): an executable from every .cpp in programs/NAME, with its icon.
 function(suite_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -78,5 +96,6 @@ function(suite_program name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE ${SUITE_PROGRAM_LINK_OPTIONS})
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()

@@ -1,7 +1,10 @@
 #include "gen/shell/CGenDBOpen.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
@@ -16,6 +19,13 @@ CGenDBOpen* g_active = nullptr;
 // The generators' table is the database's own numbering.
 const char* const* const kGenNames = kRecordFileNames;
 static_assert(kGenFileCount == kRecordFileCount);
+
+// Whether the file at `path` is longer than a record file's header (false when it cannot be
+// looked at).
+bool HoldsRecords(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > FileMgr::kHeaderSize;
+}
 
 }  // namespace
 
@@ -51,7 +61,7 @@ const char* GenFileName(int fileNumber) {
     return fileNumber >= 0 && fileNumber < kGenFileCount ? kGenNames[fileNumber] : "";
 }
 
-CGenDBOpen::CGenDBOpen() { (void)CheckRecordFiles(kGenNames, kGenFileCount); }
+CGenDBOpen::CGenDBOpen() : checked_(CheckRecordFiles(kGenNames, kGenFileCount)) {}
 
 CGenDBOpen::~CGenDBOpen() {
     for (auto& file : files_) file.reset();
@@ -79,11 +89,16 @@ RecordFile* CGenDBOpen::Use(int fileNumber) {
 
 bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     if (fileNumber < 0 || fileNumber >= kGenFileCount) return false;
+    const bool firstSinceCheck = checked_ && !onUse_ && !tried_[fileNumber] && !DiskMgr::ReadOnly();
     tried_[fileNumber] = true;
-    files_[fileNumber] = MakeRecordFileObject(fileNumber, DbFilePath(kGenNames[fileNumber], "dta"),
-                                              DbFilePath(kGenNames[fileNumber], "dtx"), IsamMgr::kModeClose);
+    const std::string dataPath = DbFilePath(kGenNames[fileNumber], "dta");
+    files_[fileNumber] = MakeRecordFileObject(fileNumber, dataPath, DbFilePath(kGenNames[fileNumber], "dtx"),
+                                              IsamMgr::kModeClose);
     if (!files_[fileNumber]) return false;
-    return StampDbVersion(kGenNames[fileNumber]) == 1;
+    // The check, which opened the file for writing, refuses a data file beyond its header without
+    // the version mark, so one it passed a moment ago carries the mark: it is not written again.
+    if (firstSinceCheck && HoldsRecords(dataPath)) return true;
+    return StampDbVersionAt(dataPath) == 1;
 }
 
 RecordFile* CGenDBOpen::File(int fileNumber) const {

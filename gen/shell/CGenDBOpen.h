@@ -61,8 +61,9 @@ public:
     // Instead of OpenAll: each record-file object is created when it is first used (Use), and
     // a failure is counted in the status then.
     void OpenOnUse();
-    // Creates one record-file object (closed after set-up) and stamps its data file; false
-    // (counted as a failure) when that cannot be done.
+    // Creates one record-file object (closed after set-up) and stamps its data file, unless
+    // OpenAll makes the file for the first time since the passed check and the file holds more
+    // than its header; false (counted as a failure) when that cannot be done.
     [[nodiscard]] bool MakeRecordFile(int fileNumber);
 
     // The record-file object of a file number (null when none).
@@ -76,6 +77,7 @@ public:
 
 private:
     std::unique_ptr<RecordFile> files_[kGenFileCount];
+    bool checked_;        // the check of the constructor passed every file
     bool onUse_ = false;
     bool tried_[kGenFileCount] = {};  // MakeRecordFile was called for the number
 };

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "gen/testsupport/ShellTestSupport.h"
+#include "dblib/DbDir.h"
 #include "dblib/dfUSR.h"
+#include "platform/testsupport/ScratchDir.h"
 #include "gen/shell/CGenDBOpen.h"
 
 namespace shelltest {
@@ -128,6 +132,46 @@ TEST_F(ShellDbif, EveryRecordFileIsMadeAndStamped) {
     EXPECT_FALSE(opener->MakeRecordFile(15));
     EXPECT_STREQ(GenFileName(8), "usr");
     EXPECT_STREQ(GenFileName(15), "");
+}
+
+// Every data file carries the version mark once its record-file object is made: one made new,
+// one cut off after its header was written, and one whose mark went after the opening check (made
+// again, as Create ISAM and the erasing of a file do) are written; one the check passed with its
+// records keeps its mark.
+TEST_F(ShellDbif, EveryDataFileCarriesTheMarkOnceMade) {
+    dbif_open<UsrRecord>();
+    ASSERT_EQ(dbif_add(User(1, "HOME", "HOME FIELD", 1)), 1);
+    dbif_close<UsrRecord>();
+    App().ForgetDatabase();
+    auto dataPath = [](int fileNumber) { return DbFilePath(GenFileName(fileNumber), "dta"); };
+    auto mark = [&](int fileNumber) {
+        const std::vector<uint8_t> bytes = suitetest::ReadAll(dataPath(fileNumber));
+        return bytes.size() > size_t(kDbVersionMarkOffset) ? char(bytes[kDbVersionMarkOffset]) : '\0';
+    };
+    auto clearMark = [&](int fileNumber) {
+        std::vector<uint8_t> bytes = suitetest::ReadAll(dataPath(fileNumber));
+        ASSERT_GT(bytes.size(), size_t(kDbVersionMarkOffset));
+        bytes[kDbVersionMarkOffset] = 0;
+        suitetest::WriteAll(dataPath(fileNumber), bytes);
+    };
+    // Before the check: apts gone, country's header without the mark (no slots: unfinished).
+    ASSERT_EQ(suitetest::ReadAll(dataPath(kFileCountry)).size(), size_t(FileMgr::kHeaderSize));
+    clearMark(kFileCountry);
+    for (const char* extension : {"dta", "dtx"})
+        ASSERT_EQ(::unlink(DbFilePath(GenFileName(kFileApts), extension).c_str()), 0);
+
+    CGenDBOpen opener;
+    ASSERT_EQ(opener.Status(), 0);
+    opener.OpenAll();
+    EXPECT_EQ(opener.Status(), 0);
+    for (int i = 0; i < kGenFileCount; ++i) EXPECT_EQ(mark(i), kDbVersionMark) << GenFileName(i);
+    // Made again after the check: usr, with its record, is stamped anew.
+    clearMark(kFileUsr);
+    ASSERT_TRUE(opener.MakeRecordFile(kFileUsr));
+    EXPECT_EQ(mark(kFileUsr), kDbVersionMark);
+    clearMark(kFileUsr);
+    opener.OpenAll();
+    EXPECT_EQ(mark(kFileUsr), kDbVersionMark);
 }
 
 // Made on use (the compile modes): a record-file object comes with the first operation on its
