@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CLocale.h"
+#include "common/KeyOrder.h"
 #include "gen/shell/CGenDBOpen.h"
 
 namespace {
@@ -23,13 +24,27 @@ std::pair<typename std::vector<Entry>::const_iterator, typename std::vector<Entr
     return {first, last};
 }
 
-// The walk's next record handed to `keep`; false at the end of the file.
+// The walk's next record in slot order handed to `keep`; false at the end of the file.
 template <class Record, class Keep>
 bool ReadOne(DbWalk& walk, const char* index, Keep keep) {
     Record record{};
-    if (!walk.Next(index, record)) return false;
+    if (!walk.NextInFileOrder(index, record)) return false;
     keep(record);
     return true;
+}
+
+// Entries read in slot order into the order of an index keyed by airport and then by slot: a
+// stable sort by airport.
+template <class Entry>
+void OrderByAirport(std::vector<Entry>& list) {
+    const auto byAirport = [](const Entry& a, const Entry& b) { return a.asno < b.asno; };
+    if (std::is_sorted(list.begin(), list.end(), byAirport)) return;
+    std::vector<uint32_t> order;
+    OrderByKey(static_cast<uint32_t>(list.size()), [&list](uint32_t i) { return list[i].asno; }, &order);
+    std::vector<Entry> sorted;
+    sorted.reserve(list.capacity());
+    for (uint32_t i : order) sorted.push_back(list[i]);
+    list.swap(sorted);
 }
 
 }  // namespace
@@ -62,7 +77,10 @@ bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {
             break;
         case Phase::Done: break;
         }
-        if (!read) phase_ = static_cast<Phase>(static_cast<int>(phase_) + 1);
+        if (read) continue;
+        if (phase_ == Phase::Runways) OrderByAirport(runways_);
+        if (phase_ == Phase::Frequencies) OrderByAirport(frequencies_);
+        phase_ = static_cast<Phase>(static_cast<int>(phase_) + 1);
     }
     return phase_ == Phase::Done;
 }

@@ -1,6 +1,7 @@
 // The runways, frequencies and restriction chains of the database's airports, read in one walk
 // of each file (a piece per call) for the airports' rwy/com entries, instead of a search of
-// each file per airport.
+// each file per airport. The walks go over the slots in file order (no index is read), and the
+// lists are then put in their index's order.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
-// A walk over a record file through one of its indexes, one record per call.
+// A walk over a record file, one record per call: through one of its indexes, or over its
+// slots in file order (no index node read).
 #pragma once
 
+#include "dblib/IsamMgr.h"
 #include "dblib/Transaction.h"
 #include "gen/shell/CGenDBOpen.h"
 
@@ -19,15 +21,36 @@ public:
         } else {
             found = dbif_next(record);
         }
+        if (!found) End<Record>();
+        return found != 0;
+    }
+    // The same over the live records in slot order; at the end the named index is current, as
+    // after Next.
+    template <class Record>
+    bool NextInFileOrder(const char* index, Record& record) {
+        int found;
+        if (!active_) {
+            DbifFile<Record>().SelectIndexNumber(IsamMgr::kFileOrder);
+            found = dbif_first(record);
+            active_ = true;
+        } else {
+            found = dbif_next(record);
+        }
         if (!found) {
-            active_ = false;
-            dbif_release<Record>();
-            dbtx::DropAllUnchanged();
+            dbif_index<Record>(index);
+            End<Record>();
         }
         return found != 0;
     }
     void Reset() { active_ = false; }
 
 private:
+    template <class Record>
+    void End() {
+        active_ = false;
+        dbif_release<Record>();
+        dbtx::DropAllUnchanged();
+    }
+
     bool active_ = false;
 };

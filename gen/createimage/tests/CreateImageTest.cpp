@@ -4,10 +4,13 @@
 // Optimise Countries; refusals that abort; STOP/RESET.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
+#include "gen/batch/BatchDatabase.h"
+#include "gen/createimage/AirportDetailSource.h"
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/CreateImageBuild.h"
 #include "gen/createimage/CreateImageSteps.h"
@@ -357,6 +360,55 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
         table.push_back(text);
     }
     EXPECT_EQ(table, expected);
+}
+
+// Runways and frequencies stored airport after airport in turn: each airport's lists come in
+// their index's order (by airport, then by record), with the restriction of each frequency.
+TEST_F(CreateImageTest, AirportDetailsFollowTheirIndexesWhateverTheFileOrder) {
+    Start();
+    Batch("ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
+          "ADD|APT|KJFK|US United States|NEW YORK|KENNEDY|N403823|W0734644|13\r\n"
+          "ADD|RWY|KJFK|US|14511X150|13R|hard|pc lts|0\r\n"
+          "ADD|RWY|EGLL|GB|12000X150|09L|hard|pc lts|0\r\n"
+          "ADD|RWY|KJFK|US|10000X150|04L|hard|pc lts|0\r\n"
+          "ADD|RWY|EGLL|GB|12800X150|09R|hard|pc lts|0\r\n"
+          "ADD|FRQ|KJFK|US|TOWER|119.10\r\n"
+          "ADD|FRQ|EGLL|GB|TOWER|118.50|R:090-270 BELOW 3000\r\n"
+          "ADD|FRQ|KJFK|US|GROUND|121.90|R:NORTH OF RWY 04L-22R\r\n"
+          "ADD|FRQ|EGLL|GB|GROUND|121.70\r\n");
+    const std::vector<RwyRecord> runways = All<RwyRecord>("raptno");
+    const std::vector<FreqRecord> frequencies = All<FreqRecord>("faptno");
+    ASSERT_EQ(runways.size(), 4u);
+    ASSERT_EQ(frequencies.size(), 4u);
+    for (int f = 0; f < kBatchFileCount; ++f) ASSERT_EQ(dbif_open(f), 1);
+    const int32_t nextSerial[kGenFileCount] = {};
+    AirportDetailSource source;
+    int pieces = 0;
+    while (!source.LoadPiece(nextSerial)) ASSERT_LT(++pieces, 100);
+    for (const AptRecord& a : All<AptRecord>("aident")) {
+        std::vector<DetailRunway> got;
+        std::vector<int32_t> serials;
+        source.Runways(a.asno, &got, &serials);
+        std::vector<int32_t> expected;
+        for (const RwyRecord& r : runways)
+            if (r.raptno == a.asno) expected.push_back(r.rsno);
+        EXPECT_EQ(serials, expected) << a.aident;
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const auto& r = *std::find_if(runways.begin(), runways.end(),
+                                          [&](const RwyRecord& x) { return x.rsno == serials[i]; });
+            EXPECT_EQ(got[i].rlen, r.rlen);
+            EXPECT_EQ(got[i].rw, r.rw);
+        }
+        std::vector<DetailFrequency> freqs;
+        ASSERT_TRUE(source.Frequencies(a.asno, &freqs).ok());
+        std::vector<std::pair<int32_t, bool>> want;
+        for (const FreqRecord& f : frequencies)
+            if (f.faptno == a.asno) want.push_back({f.freq, f.frsno > 0});
+        std::vector<std::pair<int32_t, bool>> have;
+        for (const DetailFrequency& f : freqs) have.push_back({f.freq, !f.restriction.empty()});
+        EXPECT_EQ(have, want) << a.aident;
+    }
 }
 
 TEST_F(CreateImageTest, BriefAirportsLimitRectangleAndApproaches) {
