@@ -122,7 +122,9 @@ struct File {
 // buffer is used again before new memory (which costs page faults and an allocator search), so a
 // file whose pages were dropped lends them to the next one. The blocks go when no buffer is in
 // use. The first blocks are small; once the pages fill kSmallBlocks of them, blocks are bulk
-// memory in huge pages, where pages met in random order cost far fewer address-translation misses.
+// memory in huge pages: a fault per 2 MiB instead of one per 4 KiB (past a few dozen pages the
+// faults cost more than clearing a huge page), and pages met in random order cost far fewer
+// address-translation misses.
 class PageMemory {
 public:
     PageMemory() = default;
@@ -160,7 +162,7 @@ private:
         uint8_t* bytes;
         size_t pages;
     };
-    static constexpr size_t kSmallBlocks = 64;                 // 4 MiB of pages
+    static constexpr size_t kSmallBlocks = 2;                  // 128 KiB of pages
     static constexpr size_t kPagesPerBulkBlock = (size_t{2} << 20) / kPage;
 
     static void Free(uint8_t* block, size_t pages) {
