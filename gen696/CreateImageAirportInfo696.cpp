@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "common/CLocale.h"
 #include "gen/api/RecordCoding.h"
@@ -84,10 +87,14 @@ bool RunwayExtrasByte(const char* text, unsigned* value) {
 }
 
 // The lines of a file as fgets gives them: each through its '\n', one longer than the buffer
-// in pieces that fill it, the last one without its end; read in large pieces.
+// in pieces that fill it, the last one without its end; read in large pieces. Closes the
+// descriptor it is given.
 class TextLines {
 public:
     explicit TextLines(int fd) : fd_(fd) {}
+    ~TextLines() { ::close(fd_); }
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
 
     // The next line into `line` (`size` bytes with its terminating null); false at the end.
     bool Next(char* line, size_t size) {
@@ -143,7 +150,12 @@ bool SetStaticValueOfImage(ImageFile696& image, uint32_t n, uint32_t value) {
 
 }  // namespace
 
+AirportInfoPhase::~AirportInfoPhase() {
+    if (extrasWork_.joinable()) extrasWork_.join();
+}
+
 void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
+    AwaitExtras();
     picsLen_ = kDefaultPicsLen;
     std::string path;
     if (!platform::FileExists(folder + "/" + kRunwayExtrasFile, &path)) return;
@@ -153,48 +165,69 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
     if (struct stat st {}; ::fstat(fd, &st) == 0 && st.st_size > 0) {
         extras_.reserve(static_cast<size_t>(st.st_size / 40));
     }
-    TextLines lines(fd);
+    const auto lines = std::make_shared<TextLines>(fd);
     char line[160];
-    if (lines.Next(line, sizeof line)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
+    if (lines->Next(line, sizeof line)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
     // The second line, the runway definitions' length, is taken from the static data instead.
-    if (!lines.Next(line, sizeof line)) line[0] = 0;
+    if (!lines->Next(line, sizeof line)) line[0] = 0;
     // The runway lines, read once: "RW=%x|%d,%d|" and the bytes one every 3 characters. Each
     // runway finds its extras by its serial number, whatever the lines' order: a line of a
     // runway that is gone costs only its own runway, not every later one ("out of sync").
-    while (lines.Next(line, sizeof line)) {
-        unsigned serial = 0;
-        int first = 0;
-        int second = 0;
-        if (!RunwayExtrasHead(line, &serial, &first, &second) || first < 0 || second < 0 ||
-            first + second > static_cast<int>(kRunwayExtraBytes696)) {
-            continue;
+    const auto readRunways = [this](TextLines& runwayLines) {
+        char text[160];
+        while (runwayLines.Next(text, sizeof text)) {
+            unsigned serial = 0;
+            int first = 0;
+            int second = 0;
+            if (!RunwayExtrasHead(text, &serial, &first, &second) || first < 0 || second < 0 ||
+                first + second > static_cast<int>(kRunwayExtraBytes696)) {
+                continue;
+            }
+            Extras e;
+            e.more = second != 0;
+            const size_t length = std::strlen(text);
+            for (int k = 0; k < first + second; ++k) {
+                const size_t at = 14 + 3 * static_cast<size_t>(k);
+                unsigned value = 0;
+                if (at + 2 > length || !RunwayExtrasByte(text + at, &value)) break;
+                e.bytes[e.count++] = static_cast<uint8_t>(value);
+            }
+            extras_.emplace_back(static_cast<int32_t>(serial), e);
         }
-        Extras e;
-        e.more = second != 0;
-        const size_t length = std::strlen(line);
-        for (int k = 0; k < first + second; ++k) {
-            const size_t at = 14 + 3 * static_cast<size_t>(k);
-            unsigned value = 0;
-            if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
-            e.bytes[e.count++] = static_cast<uint8_t>(value);
+        // By serial number; the last line of a number stands.
+        const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(extras_.begin(), extras_.end(), bySerial)) {
+            std::stable_sort(extras_.begin(), extras_.end(), bySerial);
         }
-        extras_.emplace_back(static_cast<int32_t>(serial), e);
-    }
-    ::close(fd);
-    // By serial number; the last line of a number stands.
-    const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(extras_.begin(), extras_.end(), bySerial)) {
-        std::stable_sort(extras_.begin(), extras_.end(), bySerial);
-    }
-    auto kept = extras_.begin();
-    for (auto it = extras_.begin(); it != extras_.end(); ++it) {
-        if (kept != extras_.begin() && std::prev(kept)->first == it->first) {
-            *std::prev(kept) = *it;
-        } else {
-            *kept++ = *it;
+        auto kept = extras_.begin();
+        for (auto it = extras_.begin(); it != extras_.end(); ++it) {
+            if (kept != extras_.begin() && std::prev(kept)->first == it->first) {
+                *std::prev(kept) = *it;
+            } else {
+                *kept++ = *it;
+            }
         }
+        extras_.erase(kept, extras_.end());
+    };
+    // They are read on a thread of their own while the run goes on (at once where no thread
+    // can start); the airports wait for them.
+    try {
+        extrasWork_ = std::thread([this, readRunways, lines] {
+            try {
+                readRunways(*lines);
+            } catch (...) {
+                extrasError_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        readRunways(*lines);
     }
-    extras_.erase(kept, extras_.end());
+}
+
+void AirportInfoPhase::AwaitExtras() {
+    if (!extrasWork_.joinable()) return;
+    extrasWork_.join();
+    if (extrasError_) std::rethrow_exception(std::exchange(extrasError_, nullptr));
 }
 
 const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) {
@@ -322,6 +355,7 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
 // Section 10 worked out whole, in record order: each airport's information value, and its
 // block appended to the image. A fault stops the work at its airport; false when a write failed.
 bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
+    AwaitExtras();
     const uint32_t count = points.Map(kApt696).Count();
     const Table<AptRecord>& apts = points.Records<AptRecord>();
     aptInfo_.assign(count, 0);
