@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
 
 #include <unistd.h>
 #include <zlib.h>
@@ -60,64 +57,6 @@ uint32_t ImageCrcShift696(uint32_t reg, uint64_t size) {
     return static_cast<uint32_t>(crc32_combine(reg, 0, static_cast<z_off_t>(size)));
 }
 
-class ImageFile696::PieceCrc {
-public:
-    PieceCrc() : worker_([this] { Work(); }) {}
-    ~PieceCrc() {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
-    PieceCrc(const PieceCrc&) = delete;
-    PieceCrc& operator=(const PieceCrc&) = delete;
-
-    // Starts on the bytes, which stay as they are until Take; the piece before was taken.
-    void Start(const uint8_t* data, size_t size) {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            data_ = data;
-            size_ = size;
-            pending_ = true;
-        }
-        changed_.notify_all();
-    }
-    // The register of the bytes last started on, from 0.
-    uint32_t Take() {
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return !pending_; });
-        return reg_;
-    }
-
-private:
-    void Work() {
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            changed_.wait(hold, [this] { return pending_ || stop_; });
-            if (!pending_) return;
-            const uint8_t* data = data_;
-            const size_t size = size_;
-            hold.unlock();
-            const uint32_t reg = ImageCrc696(0, data, size);
-            hold.lock();
-            reg_ = reg;
-            pending_ = false;
-            changed_.notify_all();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable changed_;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    uint32_t reg_ = 0;
-    bool pending_ = false;
-    bool stop_ = false;
-    std::thread worker_;   // last: starts once the rest is in place
-};
-
 ImageFile696::ImageFile696(int fd) : fd_(fd), entries_(kDirectoryEntries696) {
     buffer_ = std::make_unique<uint8_t[]>(kAppendBuffer);
     for (uint32_t n = 0; n < kDirectoryEntries696; ++n) entries_[n].position = kDirectoryStart696 + kEntrySize696 * n;
@@ -148,34 +87,9 @@ bool ImageFile696::StartEarlySync() {
     return true;
 }
 
-bool ImageFile696::SettleCrc() {
-    if (crcPiece_ == SIZE_MAX) return false;
-    pieces_[crcPiece_].reg = pieceCrc_->Take();
-    crcPiece_ = SIZE_MAX;
-    return true;
-}
-
 bool ImageFile696::WriteOut(const uint8_t* data, size_t size, uint32_t start) {
     if (!WriteAll(fd_, data, size, start)) return false;
-    // The register of the piece before is in; its buffer may be filled again.
-    SettleCrc();
-    pieces_.push_back({start, static_cast<uint32_t>(size), 0, false});
-    if (data == buffer_.get() && !crcAtOnce_ && !pieceCrc_) {
-        spare_ = std::make_unique<uint8_t[]>(kAppendBuffer);
-        try {
-            pieceCrc_ = std::make_unique<PieceCrc>();
-        } catch (const std::system_error&) {
-            crcAtOnce_ = true;
-        }
-    }
-    if (data == buffer_.get() && pieceCrc_) {
-        // The buffer's register is worked out while the other one fills.
-        crcPiece_ = pieces_.size() - 1;
-        pieceCrc_->Start(data, size);
-        std::swap(buffer_, spare_);
-    } else {
-        pieces_.back().reg = ImageCrc696(0, data, size);
-    }
+    pieces_.push_back({start, static_cast<uint32_t>(size), ImageCrc696(0, data, size), false});
     const uint32_t written = start + static_cast<uint32_t>(size);
     if (written > writtenBack_ + kWriteBackRun) {
         platform::StartWriteBack(fd_, writtenBack_, written - writtenBack_);
@@ -267,7 +181,6 @@ bool ImageFile696::SetDirectoryEntry(int n, uint32_t start, uint32_t count, uint
 
 bool ImageFile696::SealImageCrc() {
     if (!Flush()) return false;
-    SettleCrc();
     std::vector<uint8_t> chunk;
     uint32_t reg = kImageCrcStart696;
     // The bytes of [from, to) read back.

@@ -100,12 +100,8 @@ private:
         uint32_t reg;
         bool stale;
     };
-    // Works out the register of one piece after another on a thread of its own.
-    class PieceCrc;
     [[nodiscard]] bool WriteOut(const uint8_t* data, size_t size, uint32_t start);
     void WrittenOver(uint32_t offset, size_t size);
-    // The register of the piece being worked out taken into its entry; false when none is.
-    bool SettleCrc();
 
     int fd_;
     uint32_t end_ = 0;
@@ -120,11 +116,4 @@ private:
     uint32_t writtenBack_ = 0;    // appended bytes before this sent on to the disk
     std::thread earlySync_;       // on a descriptor of its own, which it closes
     int earlySyncError_ = 0;      // what it met (an errno value), read once it has ended
-    // A flushed buffer's register is worked out while the other buffer fills: the piece it
-    // belongs to (SIZE_MAX: none), and the buffer that is not being filled. Declared last, so
-    // gone first.
-    std::unique_ptr<uint8_t[]> spare_;
-    size_t crcPiece_ = SIZE_MAX;
-    bool crcAtOnce_ = false;   // no thread could start: every register is worked out at once
-    std::unique_ptr<PieceCrc> pieceCrc_;
 };
