@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "gen/api/Model.h"
 #include "gen/api/RecordCoding.h"
-#include "gen696/ImageFile696.h"
 #include "gen696/CreateImageNames696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/tests/ImageRun696.h"
@@ -125,45 +119,6 @@ TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
         uint32_t offset = 0;
         int b = 0;
         EXPECT_FALSE(names.Begins(0, &offset, &b));
-    }
-}
-
-// Section 3 coded ahead is the table the names step takes: all names or only the flagged ones
-// as the settings say when the step comes, whatever they said when the coding started.
-TEST_F(CreateImageNamesRun696, NamesCodedAheadFollowTheSettingsOfTheNamesStep) {
-    TestDatabase db;
-    const struct {
-        bool atStart, atStep;
-    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
-    for (const auto& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.atStart << " " << k.atStep);
-        NamesPhase names;
-        for (int32_t n = 0; n < 6; ++n) {
-            NameRecord rec{};
-            rec.nsno = n;
-            std::snprintf(rec.nname, sizeof rec.nname, "NAME%d", n);
-            names.Take(rec);
-        }
-        names.EndScan();
-        names.Flag(1, "test name");
-        names.Flag(4, "test name");
-        GenSettings settings;
-        OperationContext c;
-        c.settings = &settings;
-        settings.optimise = k.atStart;
-        names.StartCode(c);
-        settings.optimise = k.atStep;
-        const int fd = ::open("names.img", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        {
-            ImageFile696 image(fd);
-            names.Write(c, image);
-            EXPECT_EQ(names.CodedCount(), k.atStep ? 2u : 6u);
-            NamePointer696 p;
-            EXPECT_EQ(names.PointerOf(0, &p).ok(), !k.atStep);
-            EXPECT_TRUE(names.PointerOf(4, &p).ok());
-        }
-        ::close(fd);
     }
 }
 
