@@ -96,12 +96,7 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    // Flagged as the records were counted: section 3 is coded meanwhile.
-    {"Flagging unused name records",
-     [](OperationContext& c, Run696& r) {
-         r.names.StartCode(c);
-         return StepStatus::Next;
-     }},
+    {"Flagging unused name records", Scanned},   // flagged as the records were counted
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
     {"Copying static data", Copy<kStaFile696>},
     {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <utility>
 
 #include "common/CLocale.h"
 #include "gen/api/RecordCoding.h"
@@ -194,37 +192,9 @@ void NamesPhase::Code(bool removeUnused) {
     names_.resize((namesBit_ + 7) / 8);
 }
 
-NamesPhase::~NamesPhase() {
-    if (codeWork_.joinable()) codeWork_.join();
-}
-
-void NamesPhase::StartCode(const OperationContext& c) {
-    if (codeWork_.joinable()) codeWork_.join();
-    codeError_ = nullptr;
-    codeRemovesUnused_ = RemoveUnusedNames(c);
-    try {
-        codeWork_ = std::thread([this] {
-            try {
-                Code(codeRemovesUnused_);
-            } catch (...) {
-                codeError_ = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        Code(codeRemovesUnused_);
-    }
-}
-
 StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image) {
     if (c.calls == 0) {
-        const bool removeUnused = RemoveUnusedNames(c);
-        if (codeWork_.joinable()) {
-            codeWork_.join();
-            if (codeError_) std::rethrow_exception(std::exchange(codeError_, nullptr));
-            if (codeRemovesUnused_ != removeUnused) Code(removeUnused);
-        } else {
-            Code(removeUnused);
-        }
+        Code(RemoveUnusedNames(c));
         ready_ = true;
         written_ = 0;
         start_ = image.End();

@@ -1,13 +1,10 @@
 // The names phase of the 696 Create Image: the NAME records read, the names that records of
-// the image name flagged, and section 3 coded (on a thread of its own once every name is
-// flagged, while the run goes on). Hands over where each name begins (the points' and section
-// files' name pointers).
+// the image name flagged, and section 3 coded. Hands over where each name begins (the points'
+// and section files' name pointers).
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dblib/dfNAMES.h"
@@ -21,12 +18,6 @@ namespace ci696 {
 
 class NamesPhase {
 public:
-    NamesPhase() = default;
-    // Waits for the coding under way.
-    ~NamesPhase();
-    NamesPhase(const NamesPhase&) = delete;
-    NamesPhase& operator=(const NamesPhase&) = delete;
-
     // Step "Scanning city and facility names": one NAME record a call, in serial order.
     StepStatus Scan(OperationContext& c);
     // A name's record, kept; and the end of them, which sizes the flags.
@@ -45,9 +36,6 @@ public:
 
     // Section 3 coded: all names, or only the flagged ones.
     void Code(bool removeUnused);
-    // Every name is flagged: section 3 is coded meanwhile, as the run's settings ask, on a thread
-    // of its own (at once where no thread can start), for the names step to take.
-    void StartCode(const OperationContext& c);
     // Step "Writing names table": codes the table and writes it, one kept name a call as the
     // progress counts them.
     StepStatus Write(OperationContext& c, ImageFile696& image);
@@ -95,10 +83,6 @@ private:
     Table<uint32_t> namePos_;
     uint32_t namesBit_ = 0;
     uint32_t namesCoded_ = 0;
-    // The coding started ahead, whether it leaves out the names not flagged, and what it threw.
-    std::thread codeWork_;
-    bool codeRemovesUnused_ = false;
-    std::exception_ptr codeError_;
     // The names step.
     bool ready_ = false;   // the names step has taken the table: where each name begins is known
     uint32_t written_ = 0;
