@@ -1,11 +1,19 @@
 #include "gen696/CreateImageAirportInfo696.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "common/CLocale.h"
 #include "gen/api/RecordCoding.h"
@@ -64,10 +72,10 @@ bool RunwayExtrasHead(const char* line, unsigned* serial, int* first, int* secon
 // One extra byte "%2x" at `text`: by hand when it is two hex digits or when sscanf would find
 // no number (neither blank, sign nor digit first), else by sscanf.
 bool RunwayExtrasByte(const char* text, unsigned* value) {
-    unsigned v = 0;
-    const char* end = Digits(text, 16, 2, &v);
-    if (end == text + 2) {
-        *value = v;
+    const unsigned high = kDigitValues[static_cast<uint8_t>(text[0])];
+    const unsigned low = high < 16 ? kDigitValues[static_cast<uint8_t>(text[1])] : 99;
+    if (low < 16 && kDigitValues[static_cast<uint8_t>(text[2])] >= 16) {
+        *value = high << 4 | low;
         return true;
     }
     const char first = text[0];
@@ -77,6 +85,51 @@ bool RunwayExtrasByte(const char* text, unsigned* value) {
     }
     return std::sscanf(text, "%2x", value) == 1;
 }
+
+// The lines of a file as fgets gives them: each through its '\n', one longer than the buffer
+// in pieces that fill it, the last one without its end; read in large pieces. Closes the
+// descriptor it is given.
+class TextLines {
+public:
+    explicit TextLines(int fd) : fd_(fd) {}
+    ~TextLines() { ::close(fd_); }
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    // The next line into `line` (`size` bytes with its terminating null); false at the end.
+    bool Next(char* line, size_t size) {
+        const size_t most = size - 1;
+        for (;;) {
+            const size_t held = end_ - begin_;
+            const char* nl = static_cast<const char*>(std::memchr(buffer_ + begin_, '\n', std::min(held, most)));
+            if (nl || held >= most || (eof_ && held > 0)) {
+                const size_t n = nl ? static_cast<size_t>(nl - (buffer_ + begin_)) + 1 : std::min(held, most);
+                std::memcpy(line, buffer_ + begin_, n);
+                line[n] = 0;
+                begin_ += n;
+                return true;
+            }
+            if (eof_) return false;
+            std::memmove(buffer_, buffer_ + begin_, held);
+            begin_ = 0;
+            end_ = held;
+            const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                eof_ = true;
+            } else {
+                end_ += static_cast<size_t>(got);
+            }
+        }
+    }
+
+private:
+    int fd_;
+    char buffer_[size_t{1} << 16];
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+};
 
 // Value n (u16) of section 1 as copied into the image.
 uint32_t StaticValueOfImage(const OperationContext& c, ImageFile696& image, uint32_t n) {
@@ -97,59 +150,84 @@ bool SetStaticValueOfImage(ImageFile696& image, uint32_t n, uint32_t value) {
 
 }  // namespace
 
+AirportInfoPhase::~AirportInfoPhase() {
+    if (extrasWork_.joinable()) extrasWork_.join();
+}
+
 void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
+    AwaitExtras();
     picsLen_ = kDefaultPicsLen;
     std::string path;
     if (!platform::FileExists(folder + "/" + kRunwayExtrasFile, &path)) return;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
-    // Read in large pieces, with room for a line per runway (some fifty characters each).
-    std::setvbuf(file, nullptr, _IOFBF, size_t{1} << 16);
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        if (const long size = std::ftell(file); size > 0) extras_.reserve(static_cast<size_t>(size / 40));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Room for a line per runway (some fifty characters each).
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && st.st_size > 0) {
+        extras_.reserve(static_cast<size_t>(st.st_size / 40));
     }
-    std::rewind(file);
+    const auto lines = std::make_shared<TextLines>(fd);
     char line[160];
-    if (std::fgets(line, sizeof line, file)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
+    if (lines->Next(line, sizeof line)) std::sscanf(line, "PICSLEN=%d", &picsLen_);
     // The second line, the runway definitions' length, is taken from the static data instead.
-    if (!std::fgets(line, sizeof line, file)) line[0] = 0;
+    if (!lines->Next(line, sizeof line)) line[0] = 0;
     // The runway lines, read once: "RW=%x|%d,%d|" and the bytes one every 3 characters. Each
     // runway finds its extras by its serial number, whatever the lines' order: a line of a
     // runway that is gone costs only its own runway, not every later one ("out of sync").
-    while (std::fgets(line, sizeof line, file)) {
-        unsigned serial = 0;
-        int first = 0;
-        int second = 0;
-        if (!RunwayExtrasHead(line, &serial, &first, &second) || first < 0 || second < 0 ||
-            first + second > static_cast<int>(kRunwayExtraBytes696)) {
-            continue;
+    const auto readRunways = [this](TextLines& runwayLines) {
+        char text[160];
+        while (runwayLines.Next(text, sizeof text)) {
+            unsigned serial = 0;
+            int first = 0;
+            int second = 0;
+            if (!RunwayExtrasHead(text, &serial, &first, &second) || first < 0 || second < 0 ||
+                first + second > static_cast<int>(kRunwayExtraBytes696)) {
+                continue;
+            }
+            Extras e;
+            e.more = second != 0;
+            const size_t length = std::strlen(text);
+            for (int k = 0; k < first + second; ++k) {
+                const size_t at = 14 + 3 * static_cast<size_t>(k);
+                unsigned value = 0;
+                if (at + 2 > length || !RunwayExtrasByte(text + at, &value)) break;
+                e.bytes[e.count++] = static_cast<uint8_t>(value);
+            }
+            extras_.emplace_back(static_cast<int32_t>(serial), e);
         }
-        Extras e;
-        e.more = second != 0;
-        const size_t length = std::strlen(line);
-        for (int k = 0; k < first + second; ++k) {
-            const size_t at = 14 + 3 * static_cast<size_t>(k);
-            unsigned value = 0;
-            if (at + 2 > length || !RunwayExtrasByte(line + at, &value)) break;
-            e.bytes[e.count++] = static_cast<uint8_t>(value);
+        // By serial number; the last line of a number stands.
+        const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(extras_.begin(), extras_.end(), bySerial)) {
+            std::stable_sort(extras_.begin(), extras_.end(), bySerial);
         }
-        extras_.emplace_back(static_cast<int32_t>(serial), e);
-    }
-    std::fclose(file);
-    // By serial number; the last line of a number stands.
-    const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(extras_.begin(), extras_.end(), bySerial)) {
-        std::stable_sort(extras_.begin(), extras_.end(), bySerial);
-    }
-    auto kept = extras_.begin();
-    for (auto it = extras_.begin(); it != extras_.end(); ++it) {
-        if (kept != extras_.begin() && std::prev(kept)->first == it->first) {
-            *std::prev(kept) = *it;
-        } else {
-            *kept++ = *it;
+        auto kept = extras_.begin();
+        for (auto it = extras_.begin(); it != extras_.end(); ++it) {
+            if (kept != extras_.begin() && std::prev(kept)->first == it->first) {
+                *std::prev(kept) = *it;
+            } else {
+                *kept++ = *it;
+            }
         }
+        extras_.erase(kept, extras_.end());
+    };
+    // They are read on a thread of their own while the run goes on (at once where no thread
+    // can start); the airports wait for them.
+    try {
+        extrasWork_ = std::thread([this, readRunways, lines] {
+            try {
+                readRunways(*lines);
+            } catch (...) {
+                extrasError_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        readRunways(*lines);
     }
-    extras_.erase(kept, extras_.end());
+}
+
+void AirportInfoPhase::AwaitExtras() {
+    if (!extrasWork_.joinable()) return;
+    extrasWork_.join();
+    if (extrasError_) std::rethrow_exception(std::exchange(extrasError_, nullptr));
 }
 
 const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) {
@@ -277,6 +355,7 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
 // Section 10 worked out whole, in record order: each airport's information value, and its
 // block appended to the image. A fault stops the work at its airport; false when a write failed.
 bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
+    AwaitExtras();
     const uint32_t count = points.Map(kApt696).Count();
     const Table<AptRecord>& apts = points.Records<AptRecord>();
     aptInfo_.assign(count, 0);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,8 +31,14 @@ class PointsPhase;
 
 class AirportInfoPhase {
 public:
-    // The runway extras file of the database folder, when there is one: the picture length and
-    // each runway's extra bytes by its serial number.
+    AirportInfoPhase() = default;
+    // Waits for the runway extras being read.
+    ~AirportInfoPhase();
+    AirportInfoPhase(const AirportInfoPhase&) = delete;
+    AirportInfoPhase& operator=(const AirportInfoPhase&) = delete;
+
+    // The runway extras file of the database folder, when there is one: the picture length at
+    // once, and each runway's extra bytes by its serial number read meanwhile, for section 10.
     void ReadRunwayExtras(const std::string& folder);
     int PicsLen() const { return picsLen_; }
 
@@ -57,6 +65,8 @@ private:
         uint8_t bytes[kRunwayExtraBytes696] = {};
     };
     const Extras* ExtrasOf(int32_t serial);
+    // Waits for the runway lines being read; throws again what their reading threw.
+    void AwaitExtras();
     void Prepare(OperationContext& c, ImageFile696& image);
     bool WorkOut(const PointsPhase& points, ImageFile696& image);
     GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
@@ -71,6 +81,8 @@ private:
     // Each runway's extras by its serial number, in the order of the numbers.
     std::vector<std::pair<int32_t, Extras>> extras_;
     size_t extrasNext_ = 0;   // the entry after the one last found
+    std::thread extrasWork_;   // reads the runway lines into extras_
+    std::exception_ptr extrasError_;
     // Per airport (record number): the information value and whether it is a block offset.
     std::vector<uint32_t> aptInfo_;
     std::vector<uint8_t> aptHasBlock_;

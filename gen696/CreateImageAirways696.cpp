@@ -1,6 +1,7 @@
 #include "gen696/CreateImageAirways696.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "common/CLocale.h"
 #include "dblib/dfAWPS.h"
@@ -12,6 +13,10 @@
 #include "platform/MessageBox.h"
 
 namespace ci696 {
+
+AirwaysPhase::~AirwaysPhase() {
+    if (gridWork_.joinable()) gridWork_.join();
+}
 
 template <class Rec>
 void AirwaysPhase::StorePositions(const PointsPhase& points) {
@@ -93,6 +98,18 @@ void AirwaysPhase::Prepare(const PointsPhase& points) {
     waypointUses_.swap(sorted);
     for (const WaypointUse& u : waypointUses_) {
         if (u.recno >= points.Map(kPointTypes[u.type]).Count()) useBeyondRecords_ = true;
+    }
+    // The airway points and positions are final: the grid is worked out meanwhile (at once where
+    // no thread can start).
+    try {
+        gridWork_ = std::thread([this] {
+            try {
+                WorkOutGrid(&grid_);
+            } catch (...) {
+                gridError_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
     }
 }
 
@@ -197,8 +214,14 @@ void AirwaysPhase::WorkOutGrid(GridSections* grids) const {
 }
 
 StepStatus AirwaysPhase::WriteGrid(OperationContext& c, ImageFile696& image) {
-    GridSections g;
-    WorkOutGrid(&g);
+    if (gridWork_.joinable()) {
+        gridWork_.join();
+        if (gridError_) std::rethrow_exception(std::exchange(gridError_, nullptr));
+    } else {
+        WorkOutGrid(&grid_);
+    }
+    const GridSections g = std::move(grid_);
+    grid_ = GridSections();
     if (!g.ok) return WriteFailed(c);
     if (!image.SetDirectoryEntry(74, image.End(), g.entries, 3) || !image.Append(g.lists.data(), g.lists.size()) ||
         !image.SetDirectoryEntry(73, image.End(), g.count, 26) || !image.Append(g.runs.data(), g.runs.size())) {

@@ -1,11 +1,14 @@
 // The airways and grid phase of the 696 Create Image: the airway points read once and made
 // ready before the INT, NDB and VOR records are written (each takes its airway field at once),
-// sections 46, 45 and 47, and the grid (sections 74 and 73). Hands over each point's first
-// entry in the waypoint index.
+// sections 46, 45 and 47, and the grid (sections 74 and 73), worked out on a thread of its own
+// from the airway points and positions, which stay as they are once made ready. Hands over each
+// point's first entry in the waypoint index.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,12 @@ class PointsPhase;
 
 class AirwaysPhase {
 public:
+    AirwaysPhase() = default;
+    // Waits for the grid being worked out.
+    ~AirwaysPhase();
+    AirwaysPhase(const AirwaysPhase&) = delete;
+    AirwaysPhase& operator=(const AirwaysPhase&) = delete;
+
     // Once, before the first INT, NDB or VOR record is written: the positions of those records
     // kept, the airway points read, their INT, NDB and VOR references made record numbers, and
     // the waypoint index sorted.
@@ -67,6 +76,11 @@ private:
     size_t nextUse_ = 0;              // the entry of the record being written, or one past it
     // The positions of INT, NDB and VOR records as they are written.
     Table<std::pair<int32_t, int32_t>> positions_[4];
+    // The grid, worked out from the airway points and positions while the run goes on; what it
+    // threw is thrown again where the grid is written.
+    GridSections grid_;
+    std::exception_ptr gridError_;
+    std::thread gridWork_;
 };
 
 }  // namespace ci696

@@ -1,6 +1,8 @@
 // The runway extras file through Create Image: each runway takes the bytes of the line of its
 // serial number, whatever the lines' order, the last of two lines standing; the bytes are read
-// as "%2x" reads them, and a line whose bytes are not there gives the defaults.
+// as "%2x" reads them, and a line whose bytes are not there gives the defaults. Lines are read
+// as fgets reads them into 160 bytes: a longer one goes on as a line of its own, the last one
+// may lack its end, and a line may lie across any point of the file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +28,9 @@ TEST_F(RunwayExtras696, EachRunwayTakesTheBytesOfItsLine) {
         uint8_t bytes[6];
         bool more;   // picture-flag bit 4
     } cases[] = {
+        // After 159 characters the rest of the line is read as a line; this one is the file's
+        // last and lacks its end.
+        {2, {std::string(159, 'x').append("RW=0002|06,00|0c|0c|0c|0c|0c|0c")}, {12, 12, 12, 12, 12, 12}, false},
         {3, {"RW=0003|06,00|01|02|03|04|05|06"}, {1, 2, 3, 4, 5, 6}, false},
         {4, {"RW=0004|06,00|0a|0B|c0|Fd|10|20"}, {0x0a, 0x0b, 0xc0, 0xfd, 0x10, 0x20}, false},
         {5, {"RW=0005|06,00|11|11|11|11|11|11", "RW=0005|06,00|22|22|22|22|22|22"}, {0x22, 0x22, 0x22, 0x22, 0x22, 0x22}, false},
@@ -34,6 +39,7 @@ TEST_F(RunwayExtras696, EachRunwayTakesTheBytesOfItsLine) {
         {8, {"RW=0008|04,01|01|02|03|04|05"}, {1, 2, 3, 4, 5, kD}, true},
         {9, {"RW=0009|02,00|01"}, {1, kD, kD, kD, kD, kD}, false},
         {10, {}, {kD, kD, kD, kD, kD, kD}, false},
+        {11, {"RW=000B|06,00|07|07|07|07|07|07"}, {7, 7, 7, 7, 7, 7}, false},   // across 64 KiB
     };
     {
         TestDatabase db;
@@ -61,13 +67,16 @@ TEST_F(RunwayExtras696, EachRunwayTakesTheBytesOfItsLine) {
             dbif_add(w);
         }
     }
-    // The lines of the highest serial numbers first.
-    std::ofstream extras("db50/rwyextras.txt", std::ios::binary);
-    extras << "PICSLEN=14\nRWDEFLEN=09\n";
+    // Lines of no runway up to 20 bytes before 64 KiB, then the lines of the highest serial
+    // numbers first.
+    std::string text = "PICSLEN=14\nRWDEFLEN=09\n";
+    while (text.size() < 65536 - 100) text.append(59, '-').append("\n");
+    text.append(65536 - 20 - text.size() - 1, '-').append("\n");
     for (auto k = std::rbegin(cases); k != std::rend(cases); ++k) {
-        for (const std::string& line : k->lines) extras << line << "              (AAAA)\n";
+        for (const std::string& line : k->lines) text.append(line).append("              (AAAA)\n");
     }
-    extras.close();
+    text.pop_back();
+    std::ofstream("db50/rwyextras.txt", std::ios::binary) << text;
     Start();
     Run(kModeCreateImage, "a.img");
     const std::vector<uint8_t> image = suitetest::ReadAll("a.img");
