@@ -116,6 +116,9 @@ void KeepHeapForTables(size_t bytes) {
     // Blocks up to this size come from the heap, which keeps what is freed.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A worker thread of such work takes from the same heap, not from an arena of its own that
+    // starts on fresh small pages.
+    mallopt(M_ARENA_MAX, 1);
 #if !defined(__SANITIZE_ADDRESS__) && defined(MADV_HUGEPAGE)
     // The heap grows to hold a block of `bytes`, whose whole huge pages are marked; freed, the
     // block stays in the heap for the blocks that follow.
