@@ -140,7 +140,7 @@ inline std::vector<FileRead> FilesRead(const std::string& trace, const std::stri
 
 // The input/output floor of a run, as a process of its own in `folder`: as many bytes of each
 // file as the run read of it, read once in large pieces from its start, then `outputBytes`
-// written to a new file in large pieces and synced.
+// written in large pieces to a new file that replaces the output for good.
 inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, const std::string& folder) {
     return InProcess([&] {
         if (::chdir(folder.c_str()) != 0) return 126;
@@ -158,13 +158,17 @@ inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, 
             ::close(fd);
         }
         buffer[0] = char(read);
-        const int fd = ::open("floor.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Replaced for good, as the program replaces its output: a new file synced, renamed over
+        // the old one, the folder synced.
+        const int fd = ::open("floor.out.new", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (long at = 0; at < outputBytes;) {
             const ssize_t n = ::write(fd, buffer.data(), size_t(std::min<long>(long(buffer.size()), outputBytes - at)));
             if (n <= 0) return 1;
             at += n;
         }
-        return ::fsync(fd) != 0 || ::close(fd) != 0 || ::unlink("floor.out") != 0 ? 1 : 0;
+        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename("floor.out.new", "floor.out") != 0) return 1;
+        const int dir = ::open(".", O_RDONLY | O_DIRECTORY);
+        return dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0 ? 1 : 0;
     });
 }
 
@@ -234,8 +238,8 @@ inline void PrintAgainstFloor(const char* title, const ProcessAgainstFloor& r) {
         std::printf("%s: the run failed\n", title);
         return;
     }
-    std::printf("%s, whole process against its input/output floor (%ld bytes read of %zu files, %ld written and\n"
-                "synced), %d rounds in turns: median [range]\n",
+    std::printf("%s, whole process against its input/output floor (%ld bytes read of %zu files, %ld written,\n"
+                "synced and put in place of the last output), %d rounds in turns: median [range]\n",
                 title, r.inputBytes, r.files.size(), r.outputBytes, int(r.paired.work.size()));
     std::printf("  %-22s %s s   peak KB %ld\n", "process", Text(r.paired.Work(), 3).c_str(), r.peakKb);
     std::printf("  %-22s %s s   peak KB %ld\n", "floor", Text(r.paired.Floor(), 3).c_str(), r.floorPeakKb);

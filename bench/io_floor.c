@@ -1,9 +1,12 @@
 /* The input/output floor of a program's run as a process of its own, started as the program is:
  *   io_floor OUTPUT BYTES [FILE READ]...
- * reads READ bytes of each FILE once, from its start, in large pieces, then writes BYTES bytes to
- * the new file OUTPUT in large pieces, syncs and removes it. Exit status 0 when all of it worked. */
+ * reads READ bytes of each FILE once, from its start, in large pieces, then replaces OUTPUT as a
+ * program replaces its output for good: BYTES bytes written in large pieces to a new file beside
+ * it, synced, renamed over OUTPUT, the folder synced. Exit status 0 when all of it worked. */
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 static char buffer[1 << 16];
@@ -23,7 +26,9 @@ int main(int argc, char** argv) {
         close(fd);
     }
     buffer[0] = (char)total;
-    const int fd = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char fresh[4096];
+    if (snprintf(fresh, sizeof fresh, "%s.new", argv[1]) >= (int)sizeof fresh) return 2;
+    const int fd = open(fresh, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return 1;
     const long bytes = atol(argv[2]);
     for (long at = 0; at < bytes;) {
@@ -31,5 +36,13 @@ int main(int argc, char** argv) {
         if (n <= 0) return 1;
         at += n;
     }
-    return fsync(fd) != 0 || close(fd) != 0 || unlink(argv[1]) != 0 ? 1 : 0;
+    if (fsync(fd) != 0 || close(fd) != 0 || rename(fresh, argv[1]) != 0) return 1;
+    /* The folder of OUTPUT, synced so that the rename lasts. */
+    char folder[4096];
+    strcpy(folder, argv[1]);
+    char* slash = strrchr(folder, '/');
+    if (slash) *(slash == folder ? slash + 1 : slash) = 0;
+    else strcpy(folder, ".");
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY);
+    return dir < 0 || fsync(dir) != 0 || close(dir) != 0 ? 1 : 0;
 }
