@@ -4,10 +4,12 @@
 //             written with CR LF into 64 KiB chunks as Save As writes them;
 //   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image.
 // Each against one sequential read of its file in the pieces the work reads it in: the listing's
-// through the programs' file reader, the checks' in the pieces of their one scan (the floor in
-// smaller pieces makes more calls than the work and comes out the slower). The two run in turns
+// through the programs' file reader, then as many bytes of text as the listing makes, handed on in
+// the same 64 KiB chunks; the checks' in the pieces of their one scan (the floor in smaller pieces
+// makes more calls than the work and comes out the slower). The two run in turns
 // over five rounds; the ratio is the median of the rounds' (range printed) and must stay within 3
 // and 1.5.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -139,19 +141,32 @@ int main() {
         WriteFile(path, f.bytes);
         size_t sink = 0;
         std::vector<char> buffer(TransferFile::kBufferSize);
-        const auto floor = [&] { return bench::Timed([&] { sink += ReadOnce(path, buffer); }); };
-        const auto work = [&] { return bench::Timed([&] {
+        const auto list = [&] {
+            size_t listed = 0;
             GarListing listing;
             listing.ListGarFile(path);
-            LineChunks text([&sink](const char*, size_t size) {
-                sink += size;
+            LineChunks text([&listed](const char*, size_t size) {
+                listed += size;
                 return true;
             });
             listing.WriteLines(text);
             text.Finish();
+            return listed;
+        };
+        const size_t listed = list();
+        // The floor reads the file and hands on as many bytes of text in the same chunks.
+        std::vector<char> chunk(LineChunks::kChunk);
+        const auto floor = [&] { return bench::Timed([&] {
+            sink += ReadOnce(path, buffer);
+            for (size_t at = 0; at < listed; at += chunk.size()) {
+                const size_t n = std::min(chunk.size(), listed - at);
+                std::memset(chunk.data(), ' ', n);
+                sink += n + size_t(chunk[n / 2]);
+            }
         }); };
+        const auto work = [&] { return bench::Timed([&] { sink += list(); }); };
         ok = Report(f.name, bench::RunPaired(work, floor), 3.0) && ok;
-        std::printf("  file %zu bytes, %zu bytes read and listed\n", f.bytes.size(), sink);
+        std::printf("  file %zu bytes, listing %zu bytes\n", f.bytes.size(), listed);
     }
 
     Bytes image(8 << 20);
