@@ -93,17 +93,12 @@ bool ApproachRunwayMissing(const ApprRecord& p, const SerialSet696& runways) {
 // The IDs are taken when the approaches the image carries are known.
 StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
     if (c.calls == 0) {
-        approachRecs_.clear();
-        approachRecs_.reserve(RecordRoom(c, kFileAppr) + 1);   // and the place the end finds empty
-        dbif_index<ApprRecord>("paptno");
-    }
-    // The record read straight into its place.
-    ApprRecord& p = approachRecs_.emplace_back();
-    if (!(c.calls == 0 ? dbif_first(p) : dbif_next(p))) {
-        approachRecs_.pop_back();
+        approachRecs_ = RecordsByNumber(&ApprRecord::paptno);
         dbif_close<ApprRecord>();
-        return StepStatus::Next;
     }
+    // The records read whole, one taken a call.
+    if (c.calls >= approachRecs_.size()) return StepStatus::Next;
+    const ApprRecord& p = approachRecs_[c.calls];
     if (p.psno >= 0 && static_cast<size_t>(p.psno) >= apocc_.size()) {
         CheckRecordSerial(kFileAppr, p.psno);   // the table has a place for each serial
         apocc_.resize(static_cast<size_t>(p.psno) + 1, 0);
@@ -116,7 +111,7 @@ StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
 // not in the table, so that the database made again from the image builds the same image.
 StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPhase& points) {
     const SerialMap& apts = points.Map(kApt696);
-    runwayRecs_ = AllRecords<RwyRecord>(c, "raptno");
+    runwayRecs_ = RecordsByNumber(&RwyRecord::raptno);
     dbif_close<RwyRecord>();   // read whole: its cached pages go back at once
     runwaysOf_ = {runwayRecs_.data(), runwayRecs_.size(), &RwyRecord::raptno};
     const SerialSet696 runwaySerials(runwayRecs_, [](const RwyRecord& w) { return w.rsno; });
