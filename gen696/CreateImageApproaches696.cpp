@@ -32,9 +32,11 @@ uint64_t ApproachIdKey(const char* text, size_t length) {
     for (size_t i = 0; i < length && i < kApproachIdLength; ++i) key |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
     return key;
 }
+// The key of ApproachIdText(p), taken from the record in place.
 uint64_t ApproachIdKey(const ApprRecord& p) {
-    const std::string text = ApproachIdText(p);
-    return ApproachIdKey(text.data(), text.size());
+    size_t length = std::min(strnlen(p.pid, sizeof p.pid), kApproachIdLength);
+    while (length > 0 && p.pid[length - 1] == ' ') --length;
+    return ApproachIdKey(p.pid, length);
 }
 
 // The kind (type digit) of an approach waypoint's type word.
