@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RadixSort.h"
 #include "gen/api/Database.h"
 #include "gen/api/Model.h"
 #include "gen696/PointTraits696.h"
@@ -126,6 +127,34 @@ Table<Rec> RecordsByNumber(int32_t Rec::*key) {
     for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
     Table<Rec> out(n);
     for (const Rec& r : read) out[starts[static_cast<size_t>(int64_t{r.*key} - lowest)]++] = r;
+    return out;
+}
+
+// Every record of a file in the order of its index on an 8-character text (`text` gives a
+// record's): the records in the order of their slots, put in order of the text (its bytes up to
+// its end, zeros after it), the records of one text in slot order, as the index orders them.
+template <class Rec>
+Table<Rec> RecordsByText(const char* (*text)(const Rec&)) {
+    Table<Rec> read = StoredRecords<Rec>();
+    const size_t n = read.size();
+    if (n < 2 || n > UINT32_MAX) return read;
+    Table<uint64_t> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char* t = text(read[i]);
+        uint64_t key = 0;
+        int k = 0;
+        for (; k < 8 && t[k] != 0; ++k) key = key << 8 | static_cast<uint8_t>(t[k]);
+        keys[i] = k == 0 ? 0 : key << (8 * (8 - k));
+    }
+    // Ordered by the low half of the key, then by the high half, each pass keeping the order
+    // of the one before: by the whole key, ties in slot order.
+    Table<uint64_t> words(n);
+    for (size_t i = 0; i < n; ++i) words[i] = (keys[i] & 0xFFFFFFFF) << 32 | i;
+    RadixSortByBits(words, 32, 64, 11);
+    for (uint64_t& w : words) w = (keys[static_cast<uint32_t>(w)] >> 32) << 32 | static_cast<uint32_t>(w);
+    RadixSortByBits(words, 32, 64, 11);
+    Table<Rec> out(n);
+    for (size_t j = 0; j < n; ++j) out[j] = read[static_cast<uint32_t>(words[j])];
     return out;
 }
 

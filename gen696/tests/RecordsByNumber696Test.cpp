@@ -1,6 +1,6 @@
-// The records of a file read in slot order and put in the order of a number index: the same
-// records in the same order as the index walk gives them, whatever the order of the slots, the
-// repeated and far-apart keys, deleted slots and slots used again.
+// The records of a file read in slot order and put in the order of a number or text index: the
+// same records in the same order as the index walk gives them, whatever the order of the slots,
+// the repeated and far-apart keys, deleted slots and slots used again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +91,41 @@ TEST_F(RecordsByNumber696, ReadsAcrossPieces) {
     const ci696::Table<FreqRecord> got = ci696::RecordsByNumber(&FreqRecord::faptno);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(FreqRecord)), 0);
+}
+
+// By ident: the index's order of the text up to its end (bytes after it count for nothing, bytes
+// above 127 after the others), records of one ident in slot order.
+TEST_F(RecordsByNumber696, TextOrderMatchesTheIndexWalk) {
+    TestDatabase db;
+    const char* const idents[] = {"KSEA", "BOO", "KSEA", "", "BO", "ZZZZZZZZ", "BOO", "\xC3X", "A", "ZZZZZZZY", "BO"};
+    int32_t isno = 0;
+    for (const char* ident : idents) {
+        IntRecord i{};
+        i.isno = ++isno;
+        std::memset(i.iident, 'Q', sizeof i.iident);   // left after the text's end
+        std::memcpy(i.iident, ident, std::min(std::strlen(ident) + 1, sizeof i.iident));
+        ASSERT_EQ(dbif_add(i), 1);
+    }
+    IntRecord gone{};
+    gone.isno = 3;
+    dbif_index<IntRecord>("isno");
+    ASSERT_EQ(dbif_find(gone), 1);
+    ASSERT_EQ(dbif_del<IntRecord>(), 1);
+    IntRecord again{};
+    again.isno = ++isno;
+    std::strcpy(again.iident, "BOO");
+    ASSERT_EQ(dbif_add(again), 1);   // in the slot of the one erased, before the other BOOs
+
+    std::vector<int32_t> expected;
+    IntRecord i{};
+    dbif_index<IntRecord>("iident");
+    for (bool found = dbif_first(i); found; found = dbif_next(i)) expected.push_back(i.isno);
+    const ci696::Table<IntRecord> got = ci696::RecordsByText<IntRecord>([](const IntRecord& r) -> const char* {
+        return r.iident;
+    });
+    std::vector<int32_t> order;
+    for (const IntRecord& r : got) order.push_back(r.isno);
+    EXPECT_EQ(order, expected);
 }
 
 }  // namespace
