@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -138,13 +139,15 @@ Table<Rec> RecordsByText(const char* (*text)(const Rec&)) {
     Table<Rec> read = StoredRecords<Rec>();
     const size_t n = read.size();
     if (n < 2 || n > UINT32_MAX) return read;
-    Table<uint64_t> keys(n);
-    for (size_t i = 0; i < n; ++i) {
-        const char* t = text(read[i]);
-        uint64_t key = 0;
-        int k = 0;
-        for (; k < 8 && t[k] != 0; ++k) key = key << 8 | static_cast<uint8_t>(t[k]);
-        keys[i] = k == 0 ? 0 : key << (8 * (8 - k));
+    Table<uint64_t> keys;
+    keys.reserve(n);
+    for (const Rec& r : read) {
+        // The eight bytes, those from the first zero on cleared, most significant first.
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, text(r), sizeof bytes);
+        const uint64_t zeros = (bytes - 0x0101010101010101) & ~bytes & 0x8080808080808080;
+        if (zeros != 0) bytes &= (uint64_t{1} << (std::countr_zero(zeros) & ~7)) - 1;
+        keys.push_back(__builtin_bswap64(bytes));
     }
     // Ordered by the low half of the key, then by the high half, each pass keeping the order
     // of the one before: by the whole key, ties in slot order.
@@ -153,8 +156,9 @@ Table<Rec> RecordsByText(const char* (*text)(const Rec&)) {
     RadixSortByBits(words, 32, 64, 11);
     for (uint64_t& w : words) w = (keys[static_cast<uint32_t>(w)] >> 32) << 32 | static_cast<uint32_t>(w);
     RadixSortByBits(words, 32, 64, 11);
-    Table<Rec> out(n);
-    for (size_t j = 0; j < n; ++j) out[j] = read[static_cast<uint32_t>(words[j])];
+    Table<Rec> out;
+    out.reserve(n);
+    for (uint64_t w : words) out.push_back(read[static_cast<uint32_t>(w)]);
     return out;
 }
 
