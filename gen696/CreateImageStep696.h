@@ -57,7 +57,9 @@ bool LoadsInPlace(RecordFile& file, Rec& fields) {
     std::array<uint8_t, sizeof(Rec)> pattern{};
     bool same = true;
     for (int pass = 0; pass < 2 && same; ++pass) {
-        for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(pass == 0 ? i % 255 + 1 : i / 255 + 1);
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            pattern[i] = static_cast<uint8_t>(pass == 0 ? i % 255 + 1 : i / 255 + 1);
+        }
         std::memset(static_cast<void*>(&fields), 0, sizeof(Rec));
         file.CopyIn(pattern.data());
         same = std::memcmp(static_cast<const void*>(&fields), pattern.data(), sizeof(Rec)) == 0;
