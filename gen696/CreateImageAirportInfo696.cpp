@@ -338,17 +338,15 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
         SetStaticValueOfImage(image, kApproachHeadValue, kApproachHeadMin)) {
         approachHeadImage_ = kApproachHeadMin;
     }
-    freqRecs_ = AllRecords<FreqRecord>(c, "faptno");
-    restrRecs_ = AllRecords<RestrRecord>(c, "rcsno");
+    freqRecs_ = RecordsByNumber(&FreqRecord::faptno);
+    restrRecs_ = RecordsByNumber(&RestrRecord::rcsno);
     dbif_close<FreqRecord>();
     dbif_close<RestrRecord>();
     frequenciesOf_ = {freqRecs_.data(), freqRecs_.size(), &FreqRecord::faptno};
     restrictionsOf_ = {restrRecs_.data(), restrRecs_.size(), &RestrRecord::rcsno};
     approachesOf_ = {approachRecs_.data(), approachRecs_.size(), &ApprRecord::paptno};
     localWaypoints_.clear();
-    LwptRecord l{};
-    dbif_index<LwptRecord>("lsno");
-    for (bool found = dbif_first(l); found; found = dbif_next(l)) localWaypoints_.emplace(l.lsno, l);
+    for (const LwptRecord& l : RecordsByNumber(&LwptRecord::lsno)) localWaypoints_.emplace(l.lsno, l);
     dbif_close<LwptRecord>();
 }
 

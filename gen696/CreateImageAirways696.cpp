@@ -44,11 +44,9 @@ void AirwaysPhase::Prepare(const PointsPhase& points) {
     StorePositions<VorRecord>(points);
     airwayPoints_.clear();
     dbif_open<AwpsRecord>();
-    AwpsRecord w{};
-    dbif_index<AwpsRecord>("wpsno");
-    for (bool found = dbif_first(w); found; found = dbif_next(w)) {
-        airwayPoints_.insert(airwayPoints_.end(), w.wprec, w.wprec + 6);
-    }
+    const Table<AwpsRecord> awps = RecordsByNumber(&AwpsRecord::wpsno);
+    airwayPoints_.reserve(awps.size() * 6);
+    for (const AwpsRecord& w : awps) airwayPoints_.insert(airwayPoints_.end(), w.wprec, w.wprec + 6);
     dbif_close<AwpsRecord>();
     const uint32_t total = static_cast<uint32_t>(airwayPoints_.size() / 6);
     missingPoint_ = UINT32_MAX;

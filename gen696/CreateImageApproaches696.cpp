@@ -32,9 +32,11 @@ uint64_t ApproachIdKey(const char* text, size_t length) {
     for (size_t i = 0; i < length && i < kApproachIdLength; ++i) key |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
     return key;
 }
+// The key of ApproachIdText(p), taken from the record in place.
 uint64_t ApproachIdKey(const ApprRecord& p) {
-    const std::string text = ApproachIdText(p);
-    return ApproachIdKey(text.data(), text.size());
+    size_t length = std::min(strnlen(p.pid, sizeof p.pid), kApproachIdLength);
+    while (length > 0 && p.pid[length - 1] == ' ') --length;
+    return ApproachIdKey(p.pid, length);
 }
 
 // The kind (type digit) of an approach waypoint's type word.
@@ -93,17 +95,12 @@ bool ApproachRunwayMissing(const ApprRecord& p, const SerialSet696& runways) {
 // The IDs are taken when the approaches the image carries are known.
 StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
     if (c.calls == 0) {
-        approachRecs_.clear();
-        approachRecs_.reserve(RecordRoom(c, kFileAppr) + 1);   // and the place the end finds empty
-        dbif_index<ApprRecord>("paptno");
-    }
-    // The record read straight into its place.
-    ApprRecord& p = approachRecs_.emplace_back();
-    if (!(c.calls == 0 ? dbif_first(p) : dbif_next(p))) {
-        approachRecs_.pop_back();
+        approachRecs_ = RecordsByNumber(&ApprRecord::paptno);
         dbif_close<ApprRecord>();
-        return StepStatus::Next;
     }
+    // The records read whole, one taken a call.
+    if (c.calls >= approachRecs_.size()) return StepStatus::Next;
+    const ApprRecord& p = approachRecs_[c.calls];
     if (p.psno >= 0 && static_cast<size_t>(p.psno) >= apocc_.size()) {
         CheckRecordSerial(kFileAppr, p.psno);   // the table has a place for each serial
         apocc_.resize(static_cast<size_t>(p.psno) + 1, 0);
@@ -116,7 +113,7 @@ StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
 // not in the table, so that the database made again from the image builds the same image.
 StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPhase& points) {
     const SerialMap& apts = points.Map(kApt696);
-    runwayRecs_ = AllRecords<RwyRecord>(c, "raptno");
+    runwayRecs_ = RecordsByNumber(&RwyRecord::raptno);
     dbif_close<RwyRecord>();   // read whole: its cached pages go back at once
     runwaysOf_ = {runwayRecs_.data(), runwayRecs_.size(), &RwyRecord::raptno};
     const SerialSet696 runwaySerials(runwayRecs_, [](const RwyRecord& w) { return w.rsno; });

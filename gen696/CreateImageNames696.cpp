@@ -37,15 +37,17 @@ bool SameText(const NamesPhase::KeptName& a, const NamesPhase::KeptName& b) {
 }  // namespace
 
 StepStatus NamesPhase::Scan(OperationContext& c) {
-    NameRecord rec{};
-    if (c.calls == 0) nameTexts_.reserve(RecordRoom(c, kFileNames));
-    const bool found = c.calls == 0 ? (dbif_index<NameRecord>("nsno"), dbif_first(rec)) : dbif_next(rec);
-    if (!found) {
-        EndScan();
+    if (c.calls == 0) {
+        scanned_ = RecordsByNumber(&NameRecord::nsno);
         dbif_close<NameRecord>();   // the texts are kept; a closed file gives its cached pages back
+        nameTexts_.reserve(scanned_.size());
+    }
+    if (c.calls >= scanned_.size()) {
+        EndScan();
+        Table<NameRecord>().swap(scanned_);
         return StepStatus::Next;
     }
-    Take(rec);
+    Take(scanned_[c.calls]);
     return StepStatus::Again;
 }
 

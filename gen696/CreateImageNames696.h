@@ -71,6 +71,7 @@ private:
         int32_t nsno;
     };
     Table<NameText> nameTexts_;
+    Table<NameRecord> scanned_;   // the names file in serial order, taken one a call
     uint32_t nameCount_ = 0;
     int32_t highestName_ = -1;
     std::vector<uint8_t> nsocc_;   // one byte per name serial number

@@ -70,20 +70,13 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names) {
     if (c.calls == 0) {
         p.map = SerialMap{};
         p.withSecond = 0;
-        stored.clear();
-        // The highest serial number bounds the count (and the place the end finds empty).
-        const size_t room = RecordRoom(c, Rec::File::kFileNumber);
-        p.map.Reserve(room);
-        stored.reserve(room + 1);
-        dbif_index<Rec>(T::kIdentIndex);
-    }
-    // The record read straight into its place.
-    Rec& rec = stored.emplace_back();
-    if (!(c.calls == 0 ? dbif_first(rec) : dbif_next(rec))) {
-        stored.pop_back();
+        stored = RecordsByText<Rec>(T::Ident);
         dbif_close<Rec>();
-        return StepStatus::Next;
+        p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
     }
+    // The records read whole in ident order, one taken a call.
+    if (c.calls >= stored.size()) return StepStatus::Next;
+    const Rec& rec = stored[c.calls];
     if (p.map.Count() >= kNoAirway696) {
         return Abort(c, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
                                              kPointLayouts696[T::kType].name, kNoAirway696)));

@@ -5,9 +5,15 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "common/RadixSort.h"
 #include "gen/api/Database.h"
 #include "gen/api/Model.h"
 #include "gen696/PointTraits696.h"
@@ -40,16 +46,121 @@ inline size_t RecordRoom(const OperationContext& c, int file) {
     return static_cast<size_t>(std::clamp(c.nextSerial[file], 0, 1 << 22));
 }
 
-// Every record of a file, in the order of one of its indexes.
+// Whether the record file loads a record's bytes into its fields unchanged and in place (each
+// field at its own offset, every byte of Rec a field's): tried with two patterns that give each
+// byte a value of its own.
 template <class Rec>
-Table<Rec> AllRecords(const OperationContext& c, const char* index) {
-    Table<Rec> out;
-    out.reserve(RecordRoom(c, Rec::File::kFileNumber) + 1);   // and the place the end finds empty
-    dbif_index<Rec>(index);
-    // Each record read straight into its place.
-    for (bool found = dbif_first(out.emplace_back()); found; found = dbif_next(out.emplace_back())) {
+bool LoadsInPlace(RecordFile& file, Rec& fields) {
+    static_assert(std::is_trivially_copyable_v<Rec>);
+    if (file.RecordLength() != static_cast<int>(sizeof(Rec))) return false;
+    const Rec kept = fields;
+    std::array<uint8_t, sizeof(Rec)> pattern{};
+    bool same = true;
+    for (int pass = 0; pass < 2 && same; ++pass) {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            pattern[i] = static_cast<uint8_t>(pass == 0 ? i % 255 + 1 : i / 255 + 1);
+        }
+        std::memset(static_cast<void*>(&fields), 0, sizeof(Rec));
+        file.CopyIn(pattern.data());
+        same = std::memcmp(static_cast<const void*>(&fields), pattern.data(), sizeof(Rec)) == 0;
     }
-    out.pop_back();
+    fields = kept;
+    return same;
+}
+
+// Every live record of a file, in the order of its slots: the data file read a large piece at a
+// time below the record layers, the records taken from the pieces.
+template <class Rec>
+Table<Rec> StoredRecords() {
+    auto& file = DbifFile<Rec>();
+    Rec& fields = file;
+    Table<Rec> out;
+    if (!file.IsOpen()) return out;
+    out.reserve(static_cast<size_t>(std::clamp(file.SlotCount(), 0, 1 << 22)));
+    const bool inPlace = LoadsInPlace(file, fields);
+    const Rec kept = fields;
+    const size_t slot = static_cast<size_t>(file.SlotLength());
+    uint8_t piece[size_t{1} << 16];
+    const size_t most = sizeof piece / slot * slot;
+    for (int64_t at = FileMgr::kHeaderSize;;) {
+        const long got = file.Read(file.Descriptor(), piece, at, static_cast<int>(most));
+        if (got < static_cast<long>(slot)) break;
+        const size_t whole = static_cast<size_t>(got) / slot;
+        for (const uint8_t* bytes = piece; bytes != piece + whole * slot; bytes += slot) {
+            if ((bytes[0] | bytes[1] << 8) == FileMgr::kSlotDeleted) continue;
+            if (inPlace) {
+                std::memcpy(static_cast<void*>(&out.emplace_back()), bytes + 2, sizeof(Rec));
+            } else {
+                file.CopyIn(bytes + 2);
+                out.push_back(fields);
+            }
+        }
+        if (static_cast<size_t>(got) < most) break;
+        at += static_cast<int64_t>(most);
+    }
+    fields = kept;
+    return out;
+}
+
+// Every record of a file in the order of its index on the number `key`: the records in the
+// order of their slots, put in order of the key, the records of one key in slot order (as an
+// index that allows a key more than once orders them, by record number).
+template <class Rec>
+Table<Rec> RecordsByNumber(int32_t Rec::*key) {
+    Table<Rec> read = StoredRecords<Rec>();
+    const size_t n = read.size();
+    bool ordered = true;
+    int32_t lowest = n > 0 ? read[0].*key : 0;
+    int32_t highest = lowest;
+    for (size_t i = 1; i < n; ++i) {
+        const int32_t k = read[i].*key;
+        ordered = ordered && read[i - 1].*key <= k;
+        lowest = std::min(lowest, k);
+        highest = std::max(highest, k);
+    }
+    if (ordered) return read;
+    const uint64_t span = static_cast<uint64_t>(int64_t{highest} - lowest) + 1;
+    if (span > 4 * uint64_t{n} + (1 << 16)) {
+        std::stable_sort(read.begin(), read.end(), [key](const Rec& a, const Rec& b) { return a.*key < b.*key; });
+        return read;
+    }
+    // Counted by key, then each record placed after the ones of lower keys and the earlier ones of its own.
+    std::vector<uint32_t> starts(static_cast<size_t>(span) + 1, 0);
+    for (const Rec& r : read) ++starts[static_cast<size_t>(int64_t{r.*key} - lowest) + 1];
+    for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    Table<Rec> out(n);
+    for (const Rec& r : read) out[starts[static_cast<size_t>(int64_t{r.*key} - lowest)]++] = r;
+    return out;
+}
+
+// Every record of a file in the order of its index on an 8-character text (`text` gives a
+// record's): the records in the order of their slots, put in order of the text (its bytes up to
+// its end, zeros after it), the records of one text in slot order, as the index orders them.
+template <class Rec>
+Table<Rec> RecordsByText(const char* (*text)(const Rec&)) {
+    Table<Rec> read = StoredRecords<Rec>();
+    const size_t n = read.size();
+    if (n < 2 || n > UINT32_MAX) return read;
+    Table<uint64_t> keys;
+    keys.reserve(n);
+    for (const Rec& r : read) {
+        // The eight bytes, those from the first zero on cleared, most significant first.
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, text(r), sizeof bytes);
+        const uint64_t zeros = (bytes - 0x0101010101010101) & ~bytes & 0x8080808080808080;
+        if (zeros != 0) bytes &= (uint64_t{1} << (std::countr_zero(zeros) & ~7)) - 1;
+        keys.push_back(__builtin_bswap64(bytes));
+    }
+    // Ordered by the low half of the key, then by the high half, each pass keeping the order
+    // of the one before: by the whole key, ties in slot order.
+    Table<uint64_t> words(n);
+    for (size_t i = 0; i < n; ++i) words[i] = (keys[i] & 0xFFFFFFFF) << 32 | i;
+    RadixSortByBits(words, 32, 64, 11);
+    for (uint64_t& w : words) w = (keys[static_cast<uint32_t>(w)] >> 32) << 32 | static_cast<uint32_t>(w);
+    RadixSortByBits(words, 32, 64, 11);
+    Table<Rec> out;
+    out.reserve(n);
+    for (uint64_t w : words) out.push_back(read[static_cast<uint32_t>(w)]);
     return out;
 }
 

@@ -1,7 +1,6 @@
 #include "gen696/PointIndexes696.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "common/CLocale.h"
 #include "common/RadixSort.h"
@@ -57,8 +56,8 @@ namespace {
 
 // Record numbers sorted by a key of each, ties by record number, appended to `out` as 24-bit
 // values; their count.
-uint32_t SortedRecords(uint32_t n, const std::function<uint32_t(uint32_t)>& key,
-                       const std::function<bool(uint32_t)>& wanted, IndexBytes696* out) {
+template <class Key, class Wanted>
+uint32_t SortedRecords(uint32_t n, const Key& key, const Wanted& wanted, IndexBytes696* out) {
     SortWords696 words;
     words.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {

@@ -1,4 +1,4 @@
-// The four point record types of the database as the 696 steps walk them: index names, the
+// The four point record types of the database as the 696 steps walk them: the
 // fields the common head takes, and the packer of each.
 #pragma once
 
@@ -10,7 +10,6 @@ struct PointTraits696;
 template <>
 struct PointTraits696<AptRecord> {
     static constexpr PointType696 kType = kApt696;
-    static constexpr const char* kIdentIndex = "aident";
     static constexpr const char* kFirstKind = "facility name";
     static constexpr const char* kSecondKind = "city name";
     static const char* Ident(const AptRecord& r) { return r.aident; }
@@ -27,7 +26,6 @@ struct PointTraits696<AptRecord> {
 template <>
 struct PointTraits696<IntRecord> {
     static constexpr PointType696 kType = kInt696;
-    static constexpr const char* kIdentIndex = "iident";
     static constexpr const char* kFirstKind = "parent";
     static constexpr const char* kSecondKind = "name";
     static const char* Ident(const IntRecord& r) { return r.iident; }
@@ -45,7 +43,6 @@ struct PointTraits696<IntRecord> {
 template <>
 struct PointTraits696<NdbRecord> {
     static constexpr PointType696 kType = kNdb696;
-    static constexpr const char* kIdentIndex = "bident";
     static constexpr const char* kFirstKind = "facility name";
     static constexpr const char* kSecondKind = "city name";
     static const char* Ident(const NdbRecord& r) { return r.bident; }
@@ -62,7 +59,6 @@ struct PointTraits696<NdbRecord> {
 template <>
 struct PointTraits696<VorRecord> {
     static constexpr PointType696 kType = kVor696;
-    static constexpr const char* kIdentIndex = "vident";
     static constexpr const char* kFirstKind = "facility name";
     static constexpr const char* kSecondKind = "city name";
     static const char* Ident(const VorRecord& r) { return r.vident; }
