@@ -24,14 +24,14 @@ bool IsDataFile(const std::string& path) {
 DbCheck::~DbCheck() = default;
 
 bool DbCheck::CheckFile(const std::string& path) {
-    if (!platform::FileExists(path)) return m_status == 0;
     // A reader shares the file with other readers and is kept out by a writer.
     const bool reader = DiskMgr::ReadOnly();
     int fd = platform::OpenFile(path, reader ? O_RDONLY : O_RDWR,
                                 reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite);
     if (fd < 0) {
         const int openErr = errno;
-        if (openErr == ENOENT) return m_status == 0;  // gone since the look
+        // A missing file is fine: only one that is there is refused.
+        if (openErr == ENOENT || !platform::FileExists(path)) return m_status == 0;
         const char* use = reader ? "reading" : "writing";
         const bool refused = openErr == EACCES || openErr == EROFS || openErr == EPERM;
         if (refused && ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {

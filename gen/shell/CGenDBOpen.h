@@ -56,8 +56,10 @@ public:
     CGenDBOpen(const CGenDBOpen&) = delete;
     CGenDBOpen& operator=(const CGenDBOpen&) = delete;
 
-    // Creates every record-file object; the status becomes the number that failed.
-    void OpenAll();
+    // Creates every record-file object; the status becomes the number that failed. With
+    // `keepOpen`, an object whose data file needs no stamp stays open (files and locks) for
+    // the operation that follows, which then need not open it again.
+    void OpenAll(bool keepOpen = false);
     // Instead of OpenAll: each record-file object is created when it is first used (Use), and
     // a failure is counted in the status then.
     void OpenOnUse();
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<RecordFile> files_[kGenFileCount];
     bool checked_;        // the check of the constructor passed every file
     bool onUse_ = false;
+    bool keepOpen_ = false;   // within OpenAll(true)
     bool tried_[kGenFileCount] = {};  // MakeRecordFile was called for the number
 };
 
