@@ -98,8 +98,10 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
                                               keepOpen_ ? IsamMgr::kModeKeepOpen : IsamMgr::kModeClose);
     if (!files_[fileNumber]) return false;
     // The check, which opened the file for writing, refuses a data file beyond its header without
-    // the version mark, so one it passed a moment ago carries the mark: it is not written again.
-    if (firstSinceCheck && HoldsRecords(dataPath)) return true;
+    // the version mark, so one it passed a moment ago carries the mark, as does one it found
+    // marked: it is not written again (unless the object made the file anew).
+    if (firstSinceCheck && !files_[fileNumber]->CreatedFile() && (FoundMark(fileNumber) || HoldsRecords(dataPath)))
+        return true;
     // The stamp opens the file apart: an object kept open lets go of it first.
     if (keepOpen_) files_[fileNumber]->Close();
     return StampDbVersionAt(dataPath) == 1;
