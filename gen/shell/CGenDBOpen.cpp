@@ -98,10 +98,12 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
                                               keepOpen_ ? IsamMgr::kModeKeepOpen : IsamMgr::kModeClose);
     if (!files_[fileNumber]) return false;
     // The check, which opened the file for writing, refuses a data file beyond its header without
-    // the version mark, so one it passed a moment ago carries the mark, as does one it found
-    // marked: it is not written again (unless the object made the file anew).
-    if (firstSinceCheck && !files_[fileNumber]->CreatedFile() && (FoundMark(fileNumber) || HoldsRecords(dataPath)))
-        return true;
+    // the version mark, so one it passed a moment ago carries the mark: it is not written again.
+    // Kept open for an operation that only reads, neither is one the check found marked and the
+    // object opened as it was.
+    const RecordFile& file = *files_[fileNumber];
+    const bool markedAsChecked = keepOpen_ && FoundMark(fileNumber) && !file.CreatedFile() && file.OpenError() == 0;
+    if (firstSinceCheck && (markedAsChecked || HoldsRecords(dataPath))) return true;
     // The stamp opens the file apart: an object kept open lets go of it first.
     if (keepOpen_) files_[fileNumber]->Close();
     return StampDbVersionAt(dataPath) == 1;
