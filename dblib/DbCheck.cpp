@@ -24,14 +24,15 @@ bool IsDataFile(const std::string& path) {
 DbCheck::~DbCheck() = default;
 
 bool DbCheck::CheckFile(const std::string& path) {
-    if (!platform::FileExists(path)) return m_status == 0;
+    m_lastMarked = false;
     // A reader shares the file with other readers and is kept out by a writer.
     const bool reader = DiskMgr::ReadOnly();
     int fd = platform::OpenFile(path, reader ? O_RDONLY : O_RDWR,
                                 reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite);
     if (fd < 0) {
         const int openErr = errno;
-        if (openErr == ENOENT) return m_status == 0;  // gone since the look
+        // A missing file is fine: only one that is there is refused.
+        if (openErr == ENOENT || !platform::FileExists(path)) return m_status == 0;
         const char* use = reader ? "reading" : "writing";
         const bool refused = openErr == EACCES || openErr == EROFS || openErr == EPERM;
         if (refused && ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {
@@ -47,7 +48,8 @@ bool DbCheck::CheckFile(const std::string& path) {
     if (IsDataFile(path)) {
         char mark = 0;
         int32_t slots = -1;
-        if (platform::ReadAt(fd, &mark, 1, kDbVersionMarkOffset) != 1 || mark != kDbVersionMark) {
+        m_lastMarked = platform::ReadAt(fd, &mark, 1, kDbVersionMarkOffset) == 1 && mark == kDbVersionMark;
+        if (!m_lastMarked) {
             // An empty file, or one of no slots never stamped, was cut off while it was made:
             // it holds nothing of another version and is stamped like a new one.
             const int64_t size = platform::FileSize(fd);
@@ -80,8 +82,10 @@ bool DbCheck::CheckRecordFiles(const char* const* names, int count) {
         IsamFatal("Cannot write %s/%s: %s", GetDbDir().c_str(), dbtx::kJournalName,
                   std::strerror(errno));
     }
+    m_marked.assign(size_t(count > 0 ? count : 0), false);
     for (int i = 0; i < count; ++i) {
         if (!CheckFile(DbFilePath(names[i], "dta"))) return false;
+        m_marked[size_t(i)] = m_lastMarked;
         if (!CheckFile(DbFilePath(names[i], "dtx"))) return false;
     }
     return true;

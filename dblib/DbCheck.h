@@ -6,6 +6,7 @@
 #include "dblib/FileMgr.h"
 
 #include <string>
+#include <vector>
 
 // The character in byte kDbVersionMarkOffset of every data file of the current layouts.
 inline constexpr char kDbVersionMark = '2';
@@ -38,6 +39,8 @@ public:
     // Checks the data file and then the index file of each name in the database folder,
     // stopping at the first failure.
     [[nodiscard]] bool CheckRecordFiles(const char* const* names, int count);
+    // Whether the data file of names[n] of the last CheckRecordFiles carried the version mark.
+    bool FoundMark(int n) const { return n >= 0 && size_t(n) < m_marked.size() && m_marked[size_t(n)]; }
 
     // The text for the caller to show for the status, or nullptr when it is 0.
     const char* StatusText() const;
@@ -45,6 +48,10 @@ public:
 protected:
     int m_status = 0;
     int m_recoveryError = 0;
+
+private:
+    std::vector<bool> m_marked;   // by name of CheckRecordFiles: its data file had the mark
+    bool m_lastMarked = false;    // the data file CheckFile looked at last had the mark
 };
 
 // Makes the library's fatal texts ("Cannot open db50/apts.dta for writing: Permission denied")

@@ -32,6 +32,7 @@ class IsamMgr : public FileMgr {
 public:
     static constexpr int kMaxIndexes = 30;
     static constexpr int kFileOrder = -1;   // index number: walk the data file in slot order
+    static constexpr int kModeKeepOpen = 0; // constructor mode: the record file stays open
     static constexpr int kModeClose = 2;    // constructor mode: close the record file at the end
 
     // Opens the data file now (created when missing) unless openNow is false.

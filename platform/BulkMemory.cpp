@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -129,6 +130,12 @@ void KeepHeapForTables(size_t bytes) {
     const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (base + bytes) & ~(kHugePage - 1);
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The heap below the first huge page is where the next small blocks go: its pages are made
+    // in one call rather than by a fault each (the call fails harmlessly on older systems).
+    const uintptr_t head = base & ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+    if (start > head) ::madvise(reinterpret_cast<void*>(head), start - head, MADV_POPULATE_WRITE);
+#endif
     std::free(block);
 #else
     (void)bytes;

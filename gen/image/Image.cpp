@@ -103,20 +103,24 @@ GenResult Image::CannotWrite(uint64_t offset) const {
 void Image::FreeMemory() {
     for (uint8_t* block : blocks_) platform::FreeBulk(block, kBlock);
     blocks_.clear();
+    filled_ = 0;
     changed_.clear();
 }
 
 bool Image::Reserve(uint64_t end) {
+    if (end <= filled_) return true;
     try {
         while (uint64_t{blocks_.size()} * kBlock < end) {
             blocks_.reserve(blocks_.size() + 1);
-            auto* block = static_cast<uint8_t*>(platform::AllocateBulk(kBlock));
-            std::memset(block, 0xFF, kBlock);
-            blocks_.push_back(block);
+            blocks_.push_back(static_cast<uint8_t*>(platform::AllocateBulk(kBlock)));
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Memory is touched only as far as the image reaches, a fill unit at a time.
+    const uint64_t to = std::min((end + kFillUnit - 1) / kFillUnit * kFillUnit, uint64_t{blocks_.size()} * kBlock);
+    FillMemory(filled_, to - filled_, 0xFF);
+    filled_ = to;
     return true;
 }
 
@@ -181,7 +185,7 @@ GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
     if (!building_ || offset > kMaxBuildLength || length > kMaxBuildLength - offset) return CannotWrite(offset);
     if (length == 0) return GenResult::Ok();
     const uint64_t end = offset + length;
-    if (end > uint64_t{blocks_.size()} * kBlock && !Reserve(end)) {
+    if (end > filled_ && !Reserve(end)) {
         return GenResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
                                                  static_cast<unsigned long>(kBlock)));
     }

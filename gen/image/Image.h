@@ -94,10 +94,14 @@ public:
     GenResult Cut(uint32_t imageEnd);
 
 private:
-    // The memory copy of an image being built comes in blocks of this size, each made 0xFF.
+    // The memory copy of an image being built comes in blocks of this size, made 0xFF up to
+    // filled_, a fill unit at a time as the image grows.
     static constexpr uint64_t kBlock = uint64_t{2} << 20;
+    static constexpr uint64_t kFillUnit = 0x10000;
+    static_assert(kBlock % kFillUnit == 0);
 
-    // Makes the memory copy reach `end`; false when memory runs out.
+    // Makes the memory copy reach `end`, 0xFF where nothing was written; false when memory
+    // runs out.
     [[nodiscard]] bool Reserve(uint64_t end);
     // Copies between the memory copy (which reaches offset + length) and a buffer.
     void CopyIn(uint64_t offset, const uint8_t* data, size_t length);
@@ -121,6 +125,7 @@ private:
     // before the change.
     uint64_t written_ = 0;
     std::vector<uint8_t*> blocks_;  // building: the memory copy, kBlock bytes each
+    uint64_t filled_ = 0;           // building: the memory copy's bytes below this are valid
     std::vector<uint8_t> changed_;  // building: by page of kFlushPage bytes below written_, 1 if changed
     mutable int readError_ = 0;
 };

@@ -182,7 +182,7 @@ void CGenApp::ForgetDatabase() {
     dbOpen_.reset();
 }
 
-int CGenApp::OpenDatabaseChecked(bool onUse) {
+int CGenApp::OpenDatabaseChecked(bool onUse, bool keepOpen) {
     if (dbOpen_) return 1;
     auto opener = std::make_unique<CGenDBOpen>();
     if (opener->Status() < 0) {
@@ -196,7 +196,7 @@ int CGenApp::OpenDatabaseChecked(bool onUse) {
     if (onUse) {
         opener->OpenOnUse();
     } else {
-        opener->OpenAll();
+        opener->OpenAll(keepOpen);
     }
     dbOpen_ = std::move(opener);
     CGenDBOpen::SetActive(dbOpen_.get());

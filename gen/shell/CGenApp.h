@@ -78,8 +78,9 @@ public:
     const std::string& GetDbFolder() const { return dbFolder_; }
 
     // The database, once per run: 1 usable, 0 refused (message shown). With `onUse` the
-    // record-file objects are made when first used, not all at once.
-    int OpenDatabaseChecked(bool onUse = false);
+    // record-file objects are made when first used, not all at once; with `keepOpen` those
+    // made now stay open for the operation that reads them (see CGenDBOpen::OpenAll).
+    int OpenDatabaseChecked(bool onUse = false, bool keepOpen = false);
     CGenDBOpen* DbOpen() const { return dbOpen_.get(); }
     // Drops the database's record-file objects: the next operation opens the folder afresh.
     void ForgetDatabase();

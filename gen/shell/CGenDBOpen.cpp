@@ -68,11 +68,13 @@ CGenDBOpen::~CGenDBOpen() {
     if (g_active == this) g_active = nullptr;
 }
 
-void CGenDBOpen::OpenAll() {
+void CGenDBOpen::OpenAll(bool keepOpen) {
     m_status = 0;
+    keepOpen_ = keepOpen;
     for (int i = 0; i < kGenFileCount; ++i) {
         if (!MakeRecordFile(i)) ++m_status;
     }
+    keepOpen_ = false;
 }
 
 void CGenDBOpen::OpenOnUse() {
@@ -93,11 +95,17 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     tried_[fileNumber] = true;
     const std::string dataPath = DbFilePath(kGenNames[fileNumber], "dta");
     files_[fileNumber] = MakeRecordFileObject(fileNumber, dataPath, DbFilePath(kGenNames[fileNumber], "dtx"),
-                                              IsamMgr::kModeClose);
+                                              keepOpen_ ? IsamMgr::kModeKeepOpen : IsamMgr::kModeClose);
     if (!files_[fileNumber]) return false;
     // The check, which opened the file for writing, refuses a data file beyond its header without
     // the version mark, so one it passed a moment ago carries the mark: it is not written again.
-    if (firstSinceCheck && HoldsRecords(dataPath)) return true;
+    // Kept open for an operation that only reads, neither is one the check found marked and the
+    // object opened as it was.
+    const RecordFile& file = *files_[fileNumber];
+    const bool markedAsChecked = keepOpen_ && FoundMark(fileNumber) && !file.CreatedFile() && file.OpenError() == 0;
+    if (firstSinceCheck && (markedAsChecked || HoldsRecords(dataPath))) return true;
+    // The stamp opens the file apart: an object kept open lets go of it first.
+    if (keepOpen_) files_[fileNumber]->Close();
     return StampDbVersionAt(dataPath) == 1;
 }
 

@@ -56,14 +56,17 @@ public:
     CGenDBOpen(const CGenDBOpen&) = delete;
     CGenDBOpen& operator=(const CGenDBOpen&) = delete;
 
-    // Creates every record-file object; the status becomes the number that failed.
-    void OpenAll();
+    // Creates every record-file object; the status becomes the number that failed. With
+    // `keepOpen` (an operation that only reads the database follows), an object whose data file
+    // needs no stamp stays open (files and locks), so that the operation need not open it again.
+    void OpenAll(bool keepOpen = false);
     // Instead of OpenAll: each record-file object is created when it is first used (Use), and
     // a failure is counted in the status then.
     void OpenOnUse();
-    // Creates one record-file object (closed after set-up) and stamps its data file, unless
-    // OpenAll makes the file for the first time since the passed check and the file holds more
-    // than its header; false (counted as a failure) when that cannot be done.
+    // Creates one record-file object (closed after set-up unless kept open) and stamps its data
+    // file, unless OpenAll makes the file for the first time since the passed check and the file
+    // holds more than its header (or, kept open, the check found it marked); false (counted as a
+    // failure) when that cannot be done.
     [[nodiscard]] bool MakeRecordFile(int fileNumber);
 
     // The record-file object of a file number (null when none).
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<RecordFile> files_[kGenFileCount];
     bool checked_;        // the check of the constructor passed every file
     bool onUse_ = false;
+    bool keepOpen_ = false;   // within OpenAll(true)
     bool tried_[kGenFileCount] = {};  // MakeRecordFile was called for the number
 };
 

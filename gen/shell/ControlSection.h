@@ -2,8 +2,8 @@
 // the application's run state over the sections.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
 // GO states of a control-file run.
 enum GoState : int {
@@ -48,7 +48,9 @@ struct ControlRun {
     int goState = kGoNone;  // GO state of the running section
     int firstLine = 0;  // -S: start after the first Line= numbered at least this (0 none)
     int lastLine = 0;   // -E: stop at the first Line= numbered at least this (0 none)
-    std::array<ControlSection, kMaxControlSections> sections;
+    // kMaxControlSections of them, on the heap: the application that holds the run lives on
+    // the stack, whose fresh pages would each cost a fault.
+    std::vector<ControlSection> sections = std::vector<ControlSection>(kMaxControlSections);
 
     bool Running() const { return goState != kGoNone; }
     bool Unattended() const { return goState >= kGoUnattended; }

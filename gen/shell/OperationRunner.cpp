@@ -165,7 +165,8 @@ void CGenView::StartOperation() {
     }
     // A compiler uses a few record files: they are made when first used.
     const bool compiling = mode >= kModeCompileSua && mode <= kModeCompileApr;
-    if (mode != kModeCreateIsam && !app_.OpenDatabaseChecked(compiling)) {
+    // Create Image reads the record files it opens now: they stay open, under their locks.
+    if (mode != kModeCreateIsam && !app_.OpenDatabaseChecked(compiling, mode == kModeCreateImage)) {
         // Refused: nothing runs, so Setup is enabled again at once.
         app_.SetState(kStateIdle);
         running = false;

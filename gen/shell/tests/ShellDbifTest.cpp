@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "dblib/dfUSR.h"
 #include "platform/testsupport/ScratchDir.h"
 #include "gen/shell/CGenDBOpen.h"
+#include "platform/FileSystem.h"
 
 namespace shelltest {
 namespace {
@@ -172,6 +174,52 @@ TEST_F(ShellDbif, EveryDataFileCarriesTheMarkOnceMade) {
     clearMark(kFileUsr);
     opener.OpenAll();
     EXPECT_EQ(mark(kFileUsr), kDbVersionMark);
+}
+
+// Kept open for the operation that follows (Create Image): a file the check found marked stays
+// open under its lock, so another program cannot take it in between and the operation reads it
+// without opening it again; one that still needs its mark (country: a header cut off before it)
+// is stamped and left closed, as without keeping.
+TEST_F(ShellDbif, OpenAllKeepsMarkedFilesOpenUnderTheirLocks) {
+    const UsrRecord home = User(7, "HOME", "HOME FIELD", 1);
+    dbif_open<UsrRecord>();
+    ASSERT_EQ(dbif_add(home), 1);
+    dbif_close<UsrRecord>();
+    App().ForgetDatabase();
+    const std::string usrPath = DbFilePath(GenFileName(kFileUsr), "dta");
+    const std::string countryPath = DbFilePath(GenFileName(kFileCountry), "dta");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept open" : "closed after set-up");
+        std::vector<uint8_t> country = suitetest::ReadAll(countryPath);
+        ASSERT_EQ(country.size(), size_t(FileMgr::kHeaderSize));
+        country[kDbVersionMarkOffset] = 0;
+        suitetest::WriteAll(countryPath, country);
+        CGenDBOpen opener;
+        ASSERT_EQ(opener.Status(), 0);
+        opener.OpenAll(keep);
+        EXPECT_EQ(opener.Status(), 0);
+        for (int i = 0; i < kGenFileCount; ++i) {
+            ASSERT_NE(opener.File(i), nullptr);
+            EXPECT_EQ(opener.File(i)->IsOpen(), keep && i != kFileCountry) << GenFileName(i);
+            const std::vector<uint8_t> bytes = suitetest::ReadAll(DbFilePath(GenFileName(i), "dta"));
+            ASSERT_GT(bytes.size(), size_t(kDbVersionMarkOffset));
+            EXPECT_EQ(char(bytes[kDbVersionMarkOffset]), kDbVersionMark) << GenFileName(i);
+        }
+        const int other = platform::OpenFile(usrPath, O_RDWR, platform::Share::DenyReadWrite);
+        EXPECT_EQ(other >= 0, !keep) << "another program's open of usr.dta";
+        if (other >= 0) platform::CloseQuietly(other);
+
+        CGenDBOpen* const appOpener = CGenDBOpen::Active();
+        CGenDBOpen::SetActive(&opener);
+        dbif_open<UsrRecord>();
+        dbif_index<UsrRecord>("usno");
+        UsrRecord found{};
+        found.usno = 7;
+        EXPECT_EQ(dbif_find(found), 1);
+        EXPECT_TRUE(Same(found, home));
+        dbif_close<UsrRecord>();
+        CGenDBOpen::SetActive(appOpener);
+    }
 }
 
 // Made on use (the compile modes): a record-file object comes with the first operation on its
