@@ -16,7 +16,6 @@
 #include "gen/shell/GenModel.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/GenResult.h"
-#include "gen/image/IndexWriter.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/NamesTable.h"
 #include "gen/image/SectionRecordWriter.h"
@@ -82,8 +81,10 @@ struct CreateImageBuild : ImageBuildParts {
     ApproachIdTable approachIds;
     uint32_t approachRecords = 0;   // approach records in the database
 
-    // The index writer of the section being written.
-    std::unique_ptr<IndexWriter> index;
+    // A step done whole at its first call that found an error: the error, and the call that
+    // answers it (WholeStep).
+    GenResult deferred;
+    uint32_t deferredAt = 0;
 
     std::unique_ptr<Sumcheck> sumcheck;
     bool sumcheckWritten = false;

@@ -42,6 +42,25 @@ public:
         }
         return found != 0;
     }
+    // Every record in the order of the named index handed to visit(record), in one call; at the
+    // end as at the end of Next.
+    template <class Record, class Visit>
+    void AllByIndex(const char* index, Visit&& visit) {
+        auto& file = DbifFile<Record>();
+        file.SelectIndex(index);
+        file.Rewind();
+        while (file.Next(1) == 0) visit(static_cast<const Record&>(file));
+        End<Record>();
+    }
+    // Every live record in slot order handed to keep(record), in one call; then the named index
+    // is current and the memory of the file's pages goes back, as at the end of a walk.
+    template <class Record, class Keep>
+    void AllInFileOrder(const char* index, Keep&& keep) {
+        auto& file = DbifFile<Record>();
+        file.ForEachLive([&] { keep(static_cast<const Record&>(file)); });
+        dbif_index<Record>(index);
+        End<Record>();
+    }
     void Reset() { active_ = false; }
 
 private:
