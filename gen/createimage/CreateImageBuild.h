@@ -81,10 +81,11 @@ struct CreateImageBuild : ImageBuildParts {
     ApproachIdTable approachIds;
     uint32_t approachRecords = 0;   // approach records in the database
 
-    // A step done whole at its first call that found an error: the error, and the call that
-    // answers it (WholeStep).
-    GenResult deferred;
-    uint32_t deferredAt = 0;
+    // A step done whole at its first call (WholeStep): its outcome, and the call that answers it
+    // (Next, or the error).
+    bool wholeStep = false;
+    GenResult wholeResult;
+    uint32_t wholeLastCall = 0;
 
     std::unique_ptr<Sumcheck> sumcheck;
     bool sumcheckWritten = false;

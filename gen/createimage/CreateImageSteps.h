@@ -5,11 +5,11 @@
 
 #include "gen/createimage/CreateImageBuild.h"
 #include "gen/image/AirportDetail.h"
+#include "gen/shell/OperationContext.h"
 
 #include <cstdint>
 #include <utility>
 
-class OperationContext;
 
 // Scanning and counting.
 StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b);
@@ -37,16 +37,18 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b);
 
-// A step's work done whole at its first call, standing for the calls it takes a unit at a
-// time: `work(&calls, &failedAt)` does it and sets how many calls it counts for (the last one
-// answers Next). An error is answered at the call `failedAt` of the unit that found it, the
-// calls before it only counting, so that the progress line and the log read as before.
-bool FirstStepCall(const OperationContext& c);
+// A step's work done whole at its first call, answered over the calls it takes a unit at a
+// time: `work(&calls, &failedAt)` does it and sets how many calls it counts for. The calls after
+// the first only count, the last answers Next; an error is answered at the call `failedAt` of
+// the unit that found it. So the progress lines and the log read as when done unit by unit.
 StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r);
 StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b);
 template <class Work>
 StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
-    if (!FirstStepCall(c)) return LaterWholeStepCall(c, b);
+    if (c.calls != 0) {
+        if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
+        return LaterWholeStepCall(c, b);
+    }
     uint32_t calls = 1;
     uint32_t failedAt = 0;
     GenResult r = work(&calls, &failedAt);

@@ -46,23 +46,21 @@ GenResult EncodeVor(const CreateImageBuild& b, size_t i, uint8_t* out, std::stri
 
 }  // namespace
 
-bool FirstStepCall(const OperationContext& c) { return c.calls == 0; }
-
 StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r) {
-    if (!r) {
-        if (failedAt == 0) return Failed(c, r);
-        b.deferred = std::move(r);
-        b.deferredAt = failedAt;
-        return StepStatus::Again;
-    }
-    c.calls += calls - 1;
-    return StepStatus::Next;
+    const uint32_t last = r ? calls - 1 : failedAt;
+    if (last == 0) return r ? StepStatus::Next : Failed(c, r);
+    b.wholeStep = true;
+    b.wholeResult = std::move(r);
+    b.wholeLastCall = last;
+    return StepStatus::Again;
 }
 
 StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b) {
-    if (b.deferred.ok()) return Failed(c, GenResult::Internal("Program error: a step done whole was called again"));
-    if (c.calls < b.deferredAt) return StepStatus::Again;
-    return Failed(c, std::exchange(b.deferred, GenResult::Ok()));
+    if (!b.wholeStep) return Failed(c, GenResult::Internal("Program error: a step done whole was called again"));
+    if (c.calls < b.wholeLastCall) return StepStatus::Again;
+    b.wholeStep = false;
+    const GenResult r = std::exchange(b.wholeResult, GenResult::Ok());
+    return r ? StepStatus::Next : Failed(c, r);
 }
 
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
