@@ -244,14 +244,19 @@ TEST_F(CreateImageTest, EmptyDatabaseRefusedAbortsAndDeletesTheImage) {
     EXPECT_TRUE(App().OperationNotDone());
 }
 
-TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
-    Start();
+// Batch lines of n intersections, IAA, IAB, ... in ident order.
+std::string IntLines(int n) {
     std::string lines;
-    for (int i = 0; i < 99; ++i) {
+    for (int i = 0; i < n; ++i) {
         lines += StringFormatC("ADD|INT|I%c%c|GB United Kingdom|N%02d0000|W%03d0000\r\n", 'A' + i / 26, 'A' + i % 26,
                                10 + i % 60, i % 60);
     }
-    Batch(lines);
+    return lines;
+}
+
+TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
+    Start();
+    Batch(IntLines(99));
     shelltest::ShownLines shown(Ui());
     const std::vector<std::string> added = Create();
     // 99 intersections and the call that finds the end: 100 calls.
@@ -598,12 +603,7 @@ TEST_F(CreateImageTest, AnIdentTheCodeCannotHoldAbortsNamingTheRecord) {
 // at the call of the record that has it: the progress lines of the calls before it are shown.
 TEST_F(CreateImageTest, ACodingErrorIsAnsweredAtTheCallOfItsRecord) {
     Start();
-    std::string lines;
-    for (int i = 0; i < 70; ++i) {
-        lines += StringFormatC("ADD|INT|I%c%c|GB United Kingdom|N%02d0000|W%03d0000\r\n", 'A' + i / 26, 'A' + i % 26,
-                               10 + i % 60, i % 60);
-    }
-    Batch(lines);
+    Batch(IntLines(70));
     IntRecord bad{};
     bad.isno = 1000;
     std::memcpy(bad.iident, "Z#Z", 3);
