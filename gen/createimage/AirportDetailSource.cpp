@@ -8,7 +8,7 @@
 
 namespace {
 
-// Records read per call.
+// Records (or ends of a file) that one call of the load counts for.
 constexpr int kPieceRecords = 512;
 // A restriction holds at most 256 bytes (its first byte is the count minus 1): 32 records.
 constexpr int kMaxRestrictionLinks = 32;

@@ -1,5 +1,5 @@
-// A walk over a record file, one record per call: through one of its indexes, or over its
-// slots in file order (no index node read).
+// A walk over a record file: one record per call through one of its indexes, or the whole file
+// in one call, by an index or over its slots in file order (no index node read).
 #pragma once
 
 #include "dblib/IsamMgr.h"
@@ -22,24 +22,6 @@ public:
             found = dbif_next(record);
         }
         if (!found) End<Record>();
-        return found != 0;
-    }
-    // The same over the live records in slot order; at the end the named index is current, as
-    // after Next.
-    template <class Record>
-    bool NextInFileOrder(const char* index, Record& record) {
-        int found;
-        if (!active_) {
-            DbifFile<Record>().SelectIndexNumber(IsamMgr::kFileOrder);
-            found = dbif_first(record);
-            active_ = true;
-        } else {
-            found = dbif_next(record);
-        }
-        if (!found) {
-            dbif_index<Record>(index);
-            End<Record>();
-        }
         return found != 0;
     }
     // Every record in the order of the named index handed to visit(record), in one call; at the
