@@ -44,15 +44,17 @@ StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b);
 StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r);
 StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b);
 template <class Work>
-StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
-    if (c.calls != 0) {
-        if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
-        return LaterWholeStepCall(c, b);
-    }
+[[gnu::noinline]] StepStatus FirstWholeStepCall(OperationContext& c, CreateImageBuild& b, Work& work) {
     uint32_t calls = 1;
     uint32_t failedAt = 0;
     GenResult r = work(&calls, &failedAt);
     return EndWholeStep(c, b, calls, failedAt, std::move(r));
+}
+template <class Work>
+StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
+    if (c.calls == 0) return FirstWholeStepCall(c, b, work);
+    if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
+    return LaterWholeStepCall(c, b);
 }
 
 // Records and indexes.
