@@ -50,11 +50,15 @@ template <class Work>
     GenResult r = work(&calls, &failedAt);
     return EndWholeStep(c, b, calls, failedAt, std::move(r));
 }
+// A call after the first of a step done whole.
+inline StepStatus LaterCall(OperationContext& c, CreateImageBuild& b) {
+    if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
+    return LaterWholeStepCall(c, b);
+}
 template <class Work>
 StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
     if (c.calls == 0) return FirstWholeStepCall(c, b, work);
-    if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
-    return LaterWholeStepCall(c, b);
+    return LaterCall(c, b);
 }
 
 // Records and indexes.
