@@ -20,11 +20,11 @@ int64_t GridKey(const RecordSortKeys& k) {
 IndexWriter::IndexWriter(Image& image, SectionRecordWriter& records)
     : image_(&image), records_(&records), section_(records.Section()) {}
 
-void IndexWriter::SortBy(State part) {
+void IndexWriter::SortBy(State stage) {
     const auto& keys = records_->Keys();
     OrderByKey(static_cast<uint32_t>(keys.size()),
                [&](uint32_t n) -> int64_t {
-                   switch (part) {
+                   switch (stage) {
                    case State::GridIndex: return GridKey(keys[n]);
                    case State::CityIndex: return keys[n].city;
                    default: return keys[n].facility;
@@ -49,7 +49,7 @@ GenResult IndexWriter::Step(bool* done) {
         }
         uint32_t calls = 1;
         uint32_t failedAt = 0;
-        GenResult r = RunPart(&calls, &failedAt);
+        GenResult r = RunStage(&calls, &failedAt);
         if (!r) {
             if (failedAt == 0) return r;
             deferred_ = std::move(r);
@@ -62,7 +62,7 @@ GenResult IndexWriter::Step(bool* done) {
     return std::exchange(deferred_, GenResult::Ok());
 }
 
-GenResult IndexWriter::RunPart(uint32_t* calls, uint32_t* failedAt) {
+GenResult IndexWriter::RunStage(uint32_t* calls, uint32_t* failedAt) {
     SectionDescriptor& d = image_->Layout().sections[section_];
     const uint32_t n = records_->Count();
     const uint32_t entries = std::max(n, 1u);
@@ -181,13 +181,13 @@ GenResult IndexWriter::Run() {
 GenResult IndexWriter::Run(uint32_t* calls) {
     *calls = 0;
     while (state_ != State::Done) {
-        uint32_t part = 1;
+        uint32_t stageCalls = 1;
         uint32_t failedAt = 0;
-        if (GenResult r = RunPart(&part, &failedAt); !r) {
+        if (GenResult r = RunStage(&stageCalls, &failedAt); !r) {
             *calls += failedAt + 1;
             return r;
         }
-        *calls += part;
+        *calls += stageCalls;
     }
     return GenResult::Ok();
 }

@@ -1,6 +1,6 @@
 // The index writer of one section, one entry per call: the record count and the 164 ident
 // buckets, the grid-order index, the city-name and facility-name indexes (not for INT) and the
-// grid cells; at the end the layout is computed again with the section's cell count. Each part
+// grid cells; at the end the layout is computed again with the section's cell count. Each stage
 // is made whole at its first call; the calls it takes after that only count (an error found at
 // entry k is answered at that entry's call).
 #pragma once
@@ -29,9 +29,9 @@ public:
 private:
     enum class State { Buckets, GridIndex, CityIndex, FacilityIndex, Boxes, Cells, Done };
 
-    // The work of the current part, then the next part current; *calls is the number of calls
-    // the part takes, *failedAt the call that answers an error (the result).
-    GenResult RunPart(uint32_t* calls, uint32_t* failedAt);
+    // The work of the current stage, then the next stage current; *calls is the number of calls
+    // the stage takes, *failedAt the call that answers an error (the result).
+    GenResult RunStage(uint32_t* calls, uint32_t* failedAt);
     void SortBy(State next);
     GenResult WriteIndex(uint32_t start, uint32_t count);
     GenResult Boxes(uint32_t* failedAt);
@@ -41,8 +41,8 @@ private:
     SectionRecordWriter* records_;
     int section_;
     State state_ = State::Buckets;
-    uint32_t left_ = 0;          // calls of the current part still to come
-    GenResult deferred_;         // what the part's last call answers
+    uint32_t left_ = 0;          // calls of the current stage still to come
+    GenResult deferred_;         // what the stage's last call answers
     std::vector<uint32_t> order_;     // record numbers in the current sort order
     std::vector<uint16_t> gridOrder_; // record numbers in grid order (kept for the boxes)
     struct Box {

@@ -113,7 +113,7 @@ TEST_F(IndexFixture, AirportIndexesAndCells) {
     EXPECT_EQ(image.Layout().sections[kSectionInt].recordsStart, d.cellsStart + 50);
 }
 
-// Each part is made at its first call, the calls after it only count: 164 buckets, an entry per
+// Each stage is made at its first call, the calls after it only count: 164 buckets, an entry per
 // call of each index (one call for an empty one), a record per call for the boxes, a cell per
 // call and one for the end. Run counts the same calls.
 struct CallsCase {
