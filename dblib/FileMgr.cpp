@@ -3,6 +3,7 @@
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -361,6 +362,28 @@ int FileMgr::NextRecord() {
     m_current = -1;
     m_pastEnd = true;
     return -1;
+}
+
+void FileMgr::ScanLive(void (*visit)(void*), void* context) {
+    if (m_fd < 0) return;
+    // Whole slots of about 16 KiB a read.
+    const int32_t perRead = std::max(1, 16384 / m_slotLength);
+    std::vector<uint8_t> buffer(size_t(perRead) * size_t(m_slotLength));
+    for (int32_t slot = 0;;) {
+        const long got = Read(m_fd, buffer.data(), SlotOffset(slot), int(buffer.size()));
+        const int32_t whole = got > 0 ? int32_t(got / m_slotLength) : 0;
+        for (int32_t i = 0; i < whole; ++i) {
+            const uint8_t* bytes = buffer.data() + size_t(i) * size_t(m_slotLength);
+            if (GetLE(bytes, 2) == kSlotDeleted) continue;
+            m_slotHolds = -1;
+            TakeSlot(slot + i, bytes);
+            visit(context);
+        }
+        if (whole < perRead) break;
+        slot += whole;
+    }
+    m_current = -1;
+    m_pastEnd = true;
 }
 
 int FileMgr::ReadRecord(int32_t slot) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class FileMgr : public DiskMgr {
@@ -53,6 +54,13 @@ public:
     [[nodiscard]] int FreeRecord();
     // Loads the next live slot after the current one (slot 0 first). -1 at the end of the file.
     [[nodiscard]] int NextRecord();
+    // Loads each live slot in turn from slot 0 on and calls visit() with it loaded and current:
+    // NextRecord over the whole file, with the slots read many at a time instead of one lookup
+    // of their page each.
+    template <class Visit>
+    void ForEachLive(Visit&& visit) {
+        ScanLive([](void* v) { (*static_cast<std::remove_reference_t<Visit>*>(v))(); }, &visit);
+    }
     // Loads a slot whatever its status and makes it current. -1 when closed, when the number is
     // negative or when the slot lies beyond the end of the file (nothing is loaded then).
     [[nodiscard]] int ReadRecord(int32_t slot);
@@ -139,6 +147,8 @@ private:
     bool m_pastEnd = false;
     int m_openError = 0;
     bool m_openDenied = false;
+    void ScanLive(void (*visit)(void*), void* context);
+
     std::vector<uint8_t> m_slot;   // one slot image: status word and record
     int32_t m_slotHolds = -1;      // the slot whose bytes m_slot holds, -1 none
     // Slot count and free-list head of an uncached file held by this object alone: read once
@@ -147,3 +157,4 @@ private:
     int32_t m_count = 0;
     int32_t m_head = -1;
 };
+

@@ -3,6 +3,10 @@
 
 #include "dblib/FileMgr.h"
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 using namespace enginetest;
 
 namespace {
@@ -18,6 +22,9 @@ public:
 protected:
     void LoadRecord(const uint8_t* r) override { std::memcpy(&loaded, r, 4); }
     void StoreRecord(uint8_t* r) override { std::memcpy(r, &value, 4); }
+
+public:
+    void SetCurrentForTest(int32_t slot) { SetCurrent(slot); }
 };
 
 class FileMgrTest : public ::testing::Test {
@@ -92,6 +99,36 @@ TEST_F(FileMgrTest, NextRecordSkipsDeletedSlotsAndStopsAtTheEnd) {
     EXPECT_EQ(s.NextRecord(), -1);
     EXPECT_EQ(s.WriteRecord(), -1);
     EXPECT_EQ(s.FreeRecord(), -1);
+}
+
+// The slots NextRecord goes through, each with the number it loads.
+std::vector<std::pair<int32_t, int32_t>> WalkByNextRecord(Slots& s) {
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    s.SetCurrentForTest(-1);
+    while (s.NextRecord() == 0) seen.emplace_back(s.CurrentSlot(), s.loaded);
+    return seen;
+}
+
+TEST_F(FileMgrTest, ForEachLiveVisitsWhatNextRecordDoesAcrossReadPieces) {
+    // 2000 slots of 22 bytes take three reads of 744 slots; deletions at the ends of the file
+    // and on both sides of a piece boundary.
+    const std::vector<std::vector<int>> freedSets = {{}, {0, 1, 1999}, {743, 744, 1487, 1488}};
+    for (const std::vector<int>& freed : freedSets) {
+        std::filesystem::remove(path);
+        Slots s(path);
+        Fill(s, 2000);
+        for (int n : freed) {
+            ASSERT_EQ(s.ReadRecord(n), 0);
+            ASSERT_EQ(s.FreeRecord(), 0);
+        }
+        const auto expected = WalkByNextRecord(s);
+        ASSERT_EQ(expected.size(), 2000 - freed.size());
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        s.ForEachLive([&] { seen.emplace_back(s.CurrentSlot(), s.loaded); });
+        EXPECT_EQ(seen, expected) << "freed " << freed.size();
+        EXPECT_EQ(s.CurrentSlot(), -1);
+        EXPECT_EQ(s.NextRecord(), -1);
+    }
 }
 
 TEST_F(FileMgrTest, ReadRecordLoadsDeletedSlotsButNothingBeyondTheFile) {

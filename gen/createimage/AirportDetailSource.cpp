@@ -8,7 +8,7 @@
 
 namespace {
 
-// Records read per call.
+// Records (or ends of a file) that one call of the load counts for.
 constexpr int kPieceRecords = 512;
 // A restriction holds at most 256 bytes (its first byte is the count minus 1): 32 records.
 constexpr int kMaxRestrictionLinks = 32;
@@ -22,15 +22,6 @@ std::pair<typename std::vector<Entry>::const_iterator, typename std::vector<Entr
     auto last = first;
     while (last != list.end() && last->asno == asno) ++last;
     return {first, last};
-}
-
-// The walk's next record in slot order handed to `keep`; false at the end of the file.
-template <class Record, class Keep>
-bool ReadOne(DbWalk& walk, const char* index, Keep keep) {
-    Record record{};
-    if (!walk.NextInFileOrder(index, record)) return false;
-    keep(record);
-    return true;
 }
 
 // Entries read in slot order into the order of an index keyed by airport and then by slot: a
@@ -50,39 +41,33 @@ void OrderByAirport(std::vector<Entry>& list) {
 }  // namespace
 
 bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {
-    if (phase_ == Phase::Runways && runways_.empty()) {
-        runways_.reserve(static_cast<size_t>(std::max(nextSerial[kFileRwy3], 0)));
-        frequencies_.reserve(static_cast<size_t>(std::max(nextSerial[kFileFreq3], 0)));
-        links_.Reserve(static_cast<size_t>(std::max(nextSerial[kFileRestr], 0)));
+    if (loaded_) {
+        if (piecesLeft_ > 0) --piecesLeft_;
+        return piecesLeft_ == 0;
     }
-    for (int n = 0; n < kPieceRecords && phase_ != Phase::Done; ++n) {
-        bool read = false;
-        switch (phase_) {
-        case Phase::Runways:
-            read = ReadOne<RwyRecord>(walk_, "raptno", [this](const RwyRecord& r) {
-                runways_.push_back({r.raptno, r.rsno, {r.rlen, r.rwidth, r.rsl, r.rw, r.rflags, r.rpicst, r.rpic}});
-            });
-            break;
-        case Phase::Frequencies:
-            read = ReadOne<FreqRecord>(walk_, "faptno", [this](const FreqRecord& f) {
-                frequencies_.push_back({f.faptno, f.ftype, f.freq, f.flags, f.frsno});
-            });
-            break;
-        case Phase::Restrictions:
-            read = ReadOne<RestrRecord>(walk_, "rcsno", [this](const RestrRecord& rec) {
-                Link link{rec.rcnxt, {}};
-                std::copy(std::begin(rec.rcres), std::end(rec.rcres), link.bytes);
-                links_.Insert(rec.rcsno, link);
-            });
-            break;
-        case Phase::Done: break;
-        }
-        if (read) continue;
-        if (phase_ == Phase::Runways) OrderByAirport(runways_);
-        if (phase_ == Phase::Frequencies) OrderByAirport(frequencies_);
-        phase_ = static_cast<Phase>(static_cast<int>(phase_) + 1);
-    }
-    return phase_ == Phase::Done;
+    runways_.reserve(static_cast<size_t>(std::max(nextSerial[kFileRwy3], 0)));
+    frequencies_.reserve(static_cast<size_t>(std::max(nextSerial[kFileFreq3], 0)));
+    links_.Reserve(static_cast<size_t>(std::max(nextSerial[kFileRestr], 0)));
+    walk_.AllInFileOrder<RwyRecord>("raptno", [this](const RwyRecord& r) {
+        runways_.push_back({r.raptno, r.rsno, {r.rlen, r.rwidth, r.rsl, r.rw, r.rflags, r.rpicst, r.rpic}});
+    });
+    OrderByAirport(runways_);
+    walk_.AllInFileOrder<FreqRecord>("faptno", [this](const FreqRecord& f) {
+        frequencies_.push_back({f.faptno, f.ftype, f.freq, f.flags, f.frsno});
+    });
+    OrderByAirport(frequencies_);
+    size_t links = 0;
+    walk_.AllInFileOrder<RestrRecord>("rcsno", [this, &links](const RestrRecord& rec) {
+        Link link{rec.rcnxt, {}};
+        std::copy(std::begin(rec.rcres), std::end(rec.rcres), link.bytes);
+        links_.Insert(rec.rcsno, link);
+        ++links;
+    });
+    loaded_ = true;
+    // The calls a piece at a time would take: every record and the end of each file.
+    const size_t steps = runways_.size() + frequencies_.size() + links + 3;
+    piecesLeft_ = static_cast<uint32_t>((steps + kPieceRecords - 1) / kPieceRecords) - 1;
+    return piecesLeft_ == 0;
 }
 
 void AirportDetailSource::Runways(int32_t asno, std::vector<DetailRunway>* runways,

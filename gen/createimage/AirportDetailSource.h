@@ -1,7 +1,7 @@
 // The runways, frequencies and restriction chains of the database's airports, read in one walk
-// of each file (a piece per call) for the airports' rwy/com entries, instead of a search of
-// each file per airport. The walks go over the slots in file order (no index is read), and the
-// lists are then put in their index's order.
+// of each file for the airports' rwy/com entries, instead of a search of each file per airport.
+// The walks go over the slots in file order (no index is read), and the lists are then put in
+// their index's order.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,9 @@
 
 class AirportDetailSource {
 public:
-    // Reads the next piece of rwy3 (by "raptno"), freq3 (by "faptno") and restr (by "rcsno");
-    // true once everything is read. `nextSerial` (the files' next serial numbers) sizes the
-    // lists at the start.
+    // Reads rwy3 (by "raptno"), freq3 (by "faptno") and restr (by "rcsno") whole at the first
+    // call, which stands for the calls of 512 records (or ends of a file) each: true from the
+    // last of those on. `nextSerial` (the files' next serial numbers) sizes the lists.
     bool LoadPiece(const int32_t* nextSerial);
 
     // An airport's runways in "raptno" order, their serials beside them, and its frequencies in
@@ -47,8 +47,8 @@ private:
 
     GenResult Restriction(int32_t first, std::vector<uint8_t>* bytes) const;
 
-    enum class Phase { Runways, Frequencies, Restrictions, Done };
-    Phase phase_ = Phase::Runways;
+    bool loaded_ = false;
+    uint32_t piecesLeft_ = 0;   // calls to come before the one that answers true
     DbWalk walk_;
     std::vector<Runway> runways_;
     std::vector<Frequency> frequencies_;

@@ -16,7 +16,6 @@
 #include "gen/shell/GenModel.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/GenResult.h"
-#include "gen/image/IndexWriter.h"
 #include "gen/image/NamePointer.h"
 #include "gen/image/NamesTable.h"
 #include "gen/image/SectionRecordWriter.h"
@@ -82,8 +81,11 @@ struct CreateImageBuild : ImageBuildParts {
     ApproachIdTable approachIds;
     uint32_t approachRecords = 0;   // approach records in the database
 
-    // The index writer of the section being written.
-    std::unique_ptr<IndexWriter> index;
+    // A step done whole at its first call (WholeStep): its outcome, and the call that answers it
+    // (Next, or the error).
+    bool wholeStep = false;
+    GenResult wholeResult;
+    uint32_t wholeLastCall = 0;
 
     std::unique_ptr<Sumcheck> sumcheck;
     bool sumcheckWritten = false;

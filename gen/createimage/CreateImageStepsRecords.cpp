@@ -1,10 +1,14 @@
-// Create Image, steps 21 to 28: the APT, INT, NDB and VOR records, one per call, each
-// section followed by its indexes, one index entry per call.
+// Create Image, steps 21 to 28: the APT, INT, NDB and VOR records, each section followed by its
+// indexes; each step is done whole at its first call, counted as a record or an index entry per
+// call.
 #include "gen/createimage/CreateImageSteps.h"
 #include "gen/image/IdentCoder.h"
 #include "gen/image/Image.h"
+#include "gen/image/IndexWriter.h"
 #include "gen/shell/OperationContext.h"
 #include "gen/image/FieldCoding.h"
+
+#include <utility>
 
 namespace {
 
@@ -42,16 +46,41 @@ GenResult EncodeVor(const CreateImageBuild& b, size_t i, uint8_t* out, std::stri
 
 }  // namespace
 
+StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r) {
+    const uint32_t last = r ? calls - 1 : failedAt;
+    if (last == 0) return r ? StepStatus::Next : Failed(c, r);
+    b.wholeStep = true;
+    b.wholeResult = std::move(r);
+    b.wholeLastCall = last;
+    return StepStatus::Again;
+}
+
+StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b) {
+    if (!b.wholeStep) return Failed(c, GenResult::Internal("Program error: a step done whole was called again"));
+    if (c.calls < b.wholeLastCall) return StepStatus::Again;
+    b.wholeStep = false;
+    const GenResult r = std::exchange(b.wholeResult, GenResult::Ok());
+    return r ? StepStatus::Next : Failed(c, r);
+}
+
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode) {
-    if (!b.records) b.records = std::make_unique<SectionRecordWriter>(b.image, section);
-    if (b.cursor >= count) return StepStatus::Next;
-    uint8_t record[kMaxRecordBytes];
-    std::string ident;
-    if (GenResult r = encode(b, b.cursor, record, &ident); !r) return Failed(c, r);
-    if (GenResult r = b.records->Add(record, ident); !r) return Failed(c, r);
-    ++b.cursor;
-    return StepStatus::Again;
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        b.records = std::make_unique<SectionRecordWriter>(b.image, section);
+        uint8_t record[kMaxRecordBytes];
+        std::string ident;
+        GenResult r;
+        size_t i = 0;
+        for (; i < count && r; ++i) {
+            r = encode(b, i, record, &ident);
+            if (r) r = b.records->Add(record, ident);
+        }
+        // The records before a failed one are in the image, as when written one by one.
+        GenResult written = b.records->Flush();
+        *calls = static_cast<uint32_t>(count) + 1;
+        *failedAt = static_cast<uint32_t>(r ? count : i - 1);
+        return r ? written : r;
+    });
 }
 
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
@@ -71,12 +100,11 @@ StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
 
 // At the end of the indexes the records writer with its bucket table is freed.
 StepStatus StepWriteIndexes(OperationContext& c, CreateImageBuild& b) {
-    if (!b.index) b.index = std::make_unique<IndexWriter>(b.image, *b.records);
-    bool done = false;
-    if (GenResult r = b.index->Step(&done); !r) return Failed(c, r);
-    if (!done) return StepStatus::Again;
-    b.index.reset();
-    b.records.reset();
-    return StepStatus::Next;
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        IndexWriter index(b.image, *b.records);
+        GenResult r = index.Run(calls);
+        *failedAt = *calls - 1;
+        if (r) b.records.reset();
+        return r;
+    });
 }
-

@@ -42,17 +42,33 @@ const GeoRect& Limit(const OperationContext& c) {
     return c.settings ? c.settings->limitRect : kNone;
 }
 
-// More records than an image section can number (u16 record numbers, 0xFFFF meaning none).
-StepStatus CheckSectionSize(OperationContext& c, const CreateImageBuild& b, int section, size_t count) {
-    if (count <= SectionRecordWriter::kMaxRecords) return StepStatus::Next;
-    return AbortCreateImage(c, StringFormatC("There are %zu %ss, and the image format does not allow more than %u",
-                                             count, b.params.sections[section].name,
-                                             SectionRecordWriter::kMaxRecords));
+// More records than an image section can number (u16 record numbers, 0xFFFF meaning none):
+// a data error, which ends the operation with its message.
+GenResult SectionSize(const CreateImageBuild& b, int section, size_t count) {
+    if (count <= SectionRecordWriter::kMaxRecords) return GenResult::Ok();
+    return GenResult::Data(StringFormatC("There are %zu %ss, and the image format does not allow more than %u", count,
+                                         b.params.sections[section].name, SectionRecordWriter::kMaxRecords));
+}
+
+// A walk over the records of a file by one of its indexes, done whole as a step: one call per
+// record and one for the end, which answers `end()` (the section's size check).
+template <class Record, class Visit, class End>
+StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index, Visit visit, End end) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        uint32_t n = 0;
+        b.walk.AllByIndex<Record>(index, [&](const Record& record) {
+            ++n;
+            visit(record);
+        });
+        *calls = n + 1;
+        *failedAt = n;
+        return end();
+    });
 }
 
 // The included records of a section into its map, one per call; at the end the layout learns
 // the section's record count. Only approach waypoints look up INT, NDB and VOR records: without
-// approaches those maps stay empty.
+// approaches those maps stay empty. (A family's step runs it inside the call of its count.)
 template <class Record>
 StepStatus ScanSection(CreateImageBuild& b, int section, const std::vector<Record>& records, int32_t Record::*serial) {
     const bool mapped = section == kSectionApt || b.params.approaches;
@@ -65,6 +81,13 @@ StepStatus ScanSection(CreateImageBuild& b, int section, const std::vector<Recor
     b.image.Layout().sections[section].recordCount = static_cast<uint32_t>(records.size());
     return StepStatus::Next;
 }
+
+// The fields the count of NDB and VOR records reads.
+struct NavaidFields {
+    int32_t serial, lat, lon, facility, city, country;
+};
+NavaidFields Fields(const NdbRecord& n) { return {n.bsno, n.blat, n.blong, n.bfacil, n.bcity, n.bcountry}; }
+NavaidFields Fields(const VorRecord& v) { return {v.vsno, v.vlat, v.vlong, v.vfacil, v.vcity, v.vcountry}; }
 
 // Room for the records of a section up to what an image section can number, so that the walk
 // that collects them moves none.
@@ -133,93 +156,105 @@ StepStatus StepScanCountries(OperationContext& c, CreateImageBuild& b) {
 }
 
 StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls != 0) return LaterCall(c, b);
     if (!b.nsocc.Allocated()) {
         b.AllocateTable(b.nsocc, "nsocc", c.nextSerial[kFileNames]);
         b.nameRecords.reserve(static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)));
     }
     // In the names table's order, so that its write needs no second walk.
-    NameRecord rec{};
-    if (!b.walk.Next("nname", rec)) return StepStatus::Next;
-    if (!b.firstNameSeen || rec.nsno < b.lowestName) {
-        b.firstNameSeen = true;
-        b.lowestName = rec.nsno;
-        b.shortFirstName = strnlen(rec.nname, sizeof rec.nname) < 2 ? rec.nsno : -1;
-    }
-    b.nameRecords.push_back(rec);
-    ++b.nameCount;
-    b.highestName = std::max(b.highestName, rec.nsno);
-    b.nsocc.Mark(rec.nsno, OccurrenceTable::kExists);
-    return StepStatus::Again;
+    return WalkStep<NameRecord>(
+        c, b, "nname",
+        [&](const NameRecord& rec) {
+            if (!b.firstNameSeen || rec.nsno < b.lowestName) {
+                b.firstNameSeen = true;
+                b.lowestName = rec.nsno;
+                b.shortFirstName = strnlen(rec.nname, sizeof rec.nname) < 2 ? rec.nsno : -1;
+            }
+            b.nameRecords.push_back(rec);
+            ++b.nameCount;
+            b.highestName = std::max(b.highestName, rec.nsno);
+            b.nsocc.Mark(rec.nsno, OccurrenceTable::kExists);
+        },
+        [] { return GenResult::Ok(); });
 }
 
 StepStatus StepCountApts(OperationContext& c, CreateImageBuild& b) { return CountAirports(c, b, true); }
 
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief) {
+    if (c.calls != 0) return LaterCall(c, b);
     if (!b.asocc.Allocated()) {
         b.AllocateTable(b.asocc, "asocc", c.nextSerial[kFileApts]);
         ReserveRecords(b.apts, c.nextSerial[kFileApts]);
     }
-    AptRecord a{};
-    if (!b.walk.Next("aident", a)) return CheckSectionSize(c, b, kSectionApt, b.apts.size());
-    const bool brief = !InsideLimitBox(a.alat, a.along, Limit(c)) || (flagMakesBrief && (a.afuel & 1) != 0);
-    if (brief && c.settings && !c.settings->briefApts) return StepStatus::Again;
-    b.asocc.Mark(a.asno, OccurrenceTable::kUsed);
-    b.nsocc.Mark(a.afacil, OccurrenceTable::kUsed);
-    b.nsocc.Mark(a.acity, OccurrenceTable::kUsed);
-    b.csocc.Mark(a.acountry, OccurrenceTable::kUsed);
-    b.apts.push_back(a);
-    return StepStatus::Again;
+    const GeoRect& limit = Limit(c);
+    const bool keepBrief = !c.settings || c.settings->briefApts;
+    return WalkStep<AptRecord>(
+        c, b, "aident",
+        [&](const AptRecord& a) {
+            const bool brief = !InsideLimitBox(a.alat, a.along, limit) || (flagMakesBrief && (a.afuel & 1) != 0);
+            if (brief && !keepBrief) return;
+            b.asocc.Mark(a.asno, OccurrenceTable::kUsed);
+            b.nsocc.Mark(a.afacil, OccurrenceTable::kUsed);
+            b.nsocc.Mark(a.acity, OccurrenceTable::kUsed);
+            b.csocc.Mark(a.acountry, OccurrenceTable::kUsed);
+            b.apts.push_back(a);
+        },
+        [&] { return SectionSize(b, kSectionApt, b.apts.size()); });
 }
 
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls != 0) return LaterCall(c, b);
     const bool mapped = b.params.approaches;
     if (!b.isocc.Allocated()) {
         b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
         ReserveRecords(b.ints, c.nextSerial[kFileInts]);
         if (mapped) b.maps[kSectionInt].Reserve(static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0)));
     }
-    IntRecord i{};
-    if (!b.walk.Next("iident", i)) return CheckSectionSize(c, b, kSectionInt, b.intCount);
-    if (!InsideLimitBox(i.ilat, i.ilong, Limit(c))) return StepStatus::Again;
-    b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
-    b.csocc.Mark(i.icountry, OccurrenceTable::kUsed);
-    // Approach waypoints look INT records up by serial.
-    if (mapped) b.maps[kSectionInt].Add(i.isno);
-    if (b.ints.size() <= SectionRecordWriter::kMaxRecords) b.ints.push_back(i);
-    ++b.intCount;
-    return StepStatus::Again;
+    const GeoRect& limit = Limit(c);
+    return WalkStep<IntRecord>(
+        c, b, "iident",
+        [&](const IntRecord& i) {
+            if (!InsideLimitBox(i.ilat, i.ilong, limit)) return;
+            b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
+            b.csocc.Mark(i.icountry, OccurrenceTable::kUsed);
+            // Approach waypoints look INT records up by serial.
+            if (mapped) b.maps[kSectionInt].Add(i.isno);
+            if (b.ints.size() <= SectionRecordWriter::kMaxRecords) b.ints.push_back(i);
+            ++b.intCount;
+        },
+        [&] { return SectionSize(b, kSectionInt, b.intCount); });
+}
+
+// NDB and VOR records inside the limit rectangle, with the serials they use marked.
+template <class Record>
+StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, const char* index,
+                        OccurrenceTable& occ, std::vector<Record>& records, int section) {
+    if (c.calls != 0) return LaterCall(c, b);
+    if (!occ.Allocated()) {
+        b.AllocateTable(occ, file == kFileNdbs ? "bsocc" : "vsocc", c.nextSerial[file]);
+        ReserveRecords(records, c.nextSerial[file]);
+    }
+    const GeoRect& limit = Limit(c);
+    return WalkStep<Record>(
+        c, b, index,
+        [&](const Record& r) {
+            const NavaidFields f = Fields(r);
+            if (!InsideLimitBox(f.lat, f.lon, limit)) return;
+            occ.Mark(f.serial, OccurrenceTable::kUsed);
+            b.nsocc.Mark(f.facility, OccurrenceTable::kUsed);
+            b.nsocc.Mark(f.city, OccurrenceTable::kUsed);
+            b.csocc.Mark(f.country, OccurrenceTable::kUsed);
+            records.push_back(r);
+        },
+        [&] { return SectionSize(b, section, records.size()); });
 }
 
 StepStatus StepCountNdbs(OperationContext& c, CreateImageBuild& b) {
-    if (!b.bsocc.Allocated()) {
-        b.AllocateTable(b.bsocc, "bsocc", c.nextSerial[kFileNdbs]);
-        ReserveRecords(b.ndbs, c.nextSerial[kFileNdbs]);
-    }
-    NdbRecord n{};
-    if (!b.walk.Next("bident", n)) return CheckSectionSize(c, b, kSectionNdb, b.ndbs.size());
-    if (!InsideLimitBox(n.blat, n.blong, Limit(c))) return StepStatus::Again;
-    b.bsocc.Mark(n.bsno, OccurrenceTable::kUsed);
-    b.nsocc.Mark(n.bfacil, OccurrenceTable::kUsed);
-    b.nsocc.Mark(n.bcity, OccurrenceTable::kUsed);
-    b.csocc.Mark(n.bcountry, OccurrenceTable::kUsed);
-    b.ndbs.push_back(n);
-    return StepStatus::Again;
+    return CountNavaids(c, b, kFileNdbs, "bident", b.bsocc, b.ndbs, kSectionNdb);
 }
 
 StepStatus StepCountVors(OperationContext& c, CreateImageBuild& b) {
-    if (!b.vsocc.Allocated()) {
-        b.AllocateTable(b.vsocc, "vsocc", c.nextSerial[kFileVors]);
-        ReserveRecords(b.vors, c.nextSerial[kFileVors]);
-    }
-    VorRecord v{};
-    if (!b.walk.Next("vident", v)) return CheckSectionSize(c, b, kSectionVor, b.vors.size());
-    if (!InsideLimitBox(v.vlat, v.vlong, Limit(c))) return StepStatus::Again;
-    b.vsocc.Mark(v.vsno, OccurrenceTable::kUsed);
-    b.nsocc.Mark(v.vfacil, OccurrenceTable::kUsed);
-    b.nsocc.Mark(v.vcity, OccurrenceTable::kUsed);
-    b.csocc.Mark(v.vcountry, OccurrenceTable::kUsed);
-    b.vors.push_back(v);
-    return StepStatus::Again;
+    return CountNavaids(c, b, kFileVors, "vident", b.vsocc, b.vors, kSectionVor);
 }
 
 StepStatus StepScanApts(OperationContext&, CreateImageBuild& b) {

@@ -132,35 +132,42 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
 }
 
 StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
-    ImageLayout& layout = b.image.Layout();
-    if (b.cursor < b.nameRecords.size()) {
-        const NameRecord& rec = b.nameRecords[b.cursor++];
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        ImageLayout& layout = b.image.Layout();
         const bool optimise = c.settings && c.settings->optimise;
-        if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) return StepStatus::Again;
-        // The field need not end in a NUL: its text terminated on the stack.
-        char text[sizeof rec.nname + 1];
-        const size_t length = strnlen(rec.nname, sizeof rec.nname);
-        std::memcpy(text, rec.nname, length);
-        text[length] = '\0';
-        const uint32_t bit = b.namesTable.Add(text);
-        // The names file's lowest-numbered name, shorter than two characters, stands for "no
-        // name" when it heads the table.
-        if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);
-        b.names.Add(rec.nsno, bit);
-        if (GenResult r = WriteCompletedNames(b); !r) return Failed(c, r);
-        return StepStatus::Again;
-    }
-    std::vector<NameRecord>().swap(b.nameRecords);
-    const uint32_t at = layout.namesStart + b.namesTable.BytesTaken();
-    const std::vector<uint8_t> rest = b.namesTable.Finish();
-    if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return Failed(c, r);
-    if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
-    layout.namesLength = b.namesTable.ByteLength();
-    layout.sections[kSectionApt].cityCount = CityCount(b, b.apts, &AptRecord::acity);
-    layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
-    layout.sections[kSectionVor].cityCount = CityCount(b, b.vors, &VorRecord::vcity);
-    layout.Compute();
-    return StepStatus::Next;
+        const uint32_t count = static_cast<uint32_t>(b.nameRecords.size());
+        *calls = count + 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const NameRecord& rec = b.nameRecords[i];
+            if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) continue;
+            // The field need not end in a NUL: its text terminated on the stack.
+            char text[sizeof rec.nname + 1];
+            const size_t length = strnlen(rec.nname, sizeof rec.nname);
+            std::memcpy(text, rec.nname, length);
+            text[length] = '\0';
+            const uint32_t bit = b.namesTable.Add(text);
+            // The names file's lowest-numbered name, shorter than two characters, stands for "no
+            // name" when it heads the table.
+            if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);
+            b.names.Add(rec.nsno, bit);
+            if (GenResult r = WriteCompletedNames(b); !r) {
+                *failedAt = i;
+                return r;
+            }
+        }
+        *failedAt = count;
+        std::vector<NameRecord>().swap(b.nameRecords);
+        const uint32_t at = layout.namesStart + b.namesTable.BytesTaken();
+        const std::vector<uint8_t> rest = b.namesTable.Finish();
+        if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return r;
+        if (GenResult r = b.pending.Flush(b.image); !r) return r;
+        layout.namesLength = b.namesTable.ByteLength();
+        layout.sections[kSectionApt].cityCount = CityCount(b, b.apts, &AptRecord::acity);
+        layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
+        layout.sections[kSectionVor].cityCount = CityCount(b, b.vors, &VorRecord::vcity);
+        layout.Compute();
+        return GenResult::Ok();
+    });
 }
 
 StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b) {

@@ -1,5 +1,5 @@
-// A walk over a record file, one record per call: through one of its indexes, or over its
-// slots in file order (no index node read).
+// A walk over a record file: one record per call through one of its indexes, or the whole file
+// in one call, by an index or over its slots in file order (no index node read).
 #pragma once
 
 #include "dblib/IsamMgr.h"
@@ -24,23 +24,24 @@ public:
         if (!found) End<Record>();
         return found != 0;
     }
-    // The same over the live records in slot order; at the end the named index is current, as
-    // after Next.
-    template <class Record>
-    bool NextInFileOrder(const char* index, Record& record) {
-        int found;
-        if (!active_) {
-            DbifFile<Record>().SelectIndexNumber(IsamMgr::kFileOrder);
-            found = dbif_first(record);
-            active_ = true;
-        } else {
-            found = dbif_next(record);
-        }
-        if (!found) {
-            dbif_index<Record>(index);
-            End<Record>();
-        }
-        return found != 0;
+    // Every record in the order of the named index handed to visit(record), in one call; at the
+    // end as at the end of Next.
+    template <class Record, class Visit>
+    void AllByIndex(const char* index, Visit&& visit) {
+        auto& file = DbifFile<Record>();
+        file.SelectIndex(index);
+        file.Rewind();
+        while (file.Next(1) == 0) visit(static_cast<const Record&>(file));
+        End<Record>();
+    }
+    // Every live record in slot order handed to keep(record), in one call; then the named index
+    // is current and the memory of the file's pages goes back, as at the end of a walk.
+    template <class Record, class Keep>
+    void AllInFileOrder(const char* index, Keep&& keep) {
+        auto& file = DbifFile<Record>();
+        file.ForEachLive([&] { keep(static_cast<const Record&>(file)); });
+        dbif_index<Record>(index);
+        End<Record>();
     }
     void Reset() { active_ = false; }
 

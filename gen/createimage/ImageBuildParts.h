@@ -93,8 +93,9 @@ CreateImageStepFn FrameworkStep(CreateImageStep id);
 // The airports that the image holds: those inside the limit rectangle (and, with
 // `flagMakesBrief`, without flag bit 0), and the others too when brief airports are wanted.
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief);
-// The records of a section, one per call, coded by `encode` (record i of the build's list of the
-// section into `out`, its image ident into `ident`).
+// The records of a section, written whole at the step's first call and counted one per call,
+// coded by `encode` (record i of the build's list of the section into `out`, its image ident
+// into `ident`).
 using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);

@@ -1,6 +1,7 @@
 #include "gen/image/IndexWriter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/CLocale.h"
 #include "common/KeyOrder.h"
@@ -16,165 +17,177 @@ int64_t GridKey(const RecordSortKeys& k) {
 
 }  // namespace
 
-IndexWriter::IndexWriter(Image& image, const SectionRecordWriter& records)
+IndexWriter::IndexWriter(Image& image, SectionRecordWriter& records)
     : image_(&image), records_(&records), section_(records.Section()) {}
 
-void IndexWriter::SortBy(State next) {
+void IndexWriter::SortBy(State stage) {
     const auto& keys = records_->Keys();
     OrderByKey(static_cast<uint32_t>(keys.size()),
                [&](uint32_t n) -> int64_t {
-                   switch (next) {
+                   switch (stage) {
                    case State::GridIndex: return GridKey(keys[n]);
                    case State::CityIndex: return keys[n].city;
                    default: return keys[n].facility;
                    }
                },
                &order_);
-    state_ = next;
-    call_ = 0;
 }
 
 GenResult IndexWriter::WriteIndex(uint32_t start, uint32_t count) {
-    // The whole index at its first entry's call; the calls after it only count.
-    if (call_ != 0) return GenResult::Ok();
+    if (count == 0) return GenResult::Ok();
     std::vector<uint8_t> bytes(2 * size_t{count});
     for (uint32_t i = 0; i < count; ++i) PutU16(&bytes[2 * i], order_[i]);
-    return count ? image_->Write(start, bytes.data(), bytes.size()) : GenResult::Ok();
+    return image_->Write(start, bytes.data(), bytes.size());
 }
 
 GenResult IndexWriter::Step(bool* done) {
     *done = false;
+    if (left_ == 0) {
+        if (state_ == State::Done) {
+            *done = true;
+            return GenResult::Ok();
+        }
+        uint32_t calls = 1;
+        uint32_t failedAt = 0;
+        GenResult r = RunStage(&calls, &failedAt);
+        if (!r) {
+            if (failedAt == 0) return r;
+            deferred_ = std::move(r);
+            calls = failedAt + 1;
+        }
+        left_ = calls;
+    }
+    if (--left_ > 0) return GenResult::Ok();
+    *done = deferred_.ok() && state_ == State::Done;
+    return std::exchange(deferred_, GenResult::Ok());
+}
+
+GenResult IndexWriter::RunStage(uint32_t* calls, uint32_t* failedAt) {
     SectionDescriptor& d = image_->Layout().sections[section_];
     const uint32_t n = records_->Count();
+    const uint32_t entries = std::max(n, 1u);
     switch (state_) {
-    case State::Buckets:
-        if (call_ == 0) {
-            if (n != d.recordCount) {
-                return GenResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
-                                                         d.params->name, n, d.recordCount));
-            }
-            if (GenResult r = image_->WriteU16(d.infoStart + kInfoRecordCount, n); !r) return r;
+    case State::Buckets: {
+        if (n != d.recordCount) {
+            return GenResult::Internal(StringFormatC("Program error: %s records written %u, counted %u",
+                                                     d.params->name, n, d.recordCount));
         }
-        if (GenResult r = image_->WriteU16(d.infoStart + kInfoBuckets + 2 * call_, records_->Buckets().Entry(call_)); !r) {
-            return r;
-        }
-        if (++call_ == kBucketCount) SortBy(State::GridIndex);
+        if (GenResult r = records_->Flush(); !r) return r;
+        if (GenResult r = image_->WriteU16(d.infoStart + kInfoRecordCount, n); !r) return r;
+        uint8_t bytes[2 * kBucketCount];
+        for (uint32_t i = 0; i < kBucketCount; ++i) PutU16(bytes + 2 * i, records_->Buckets().Entry(i));
+        if (GenResult r = image_->Write(d.infoStart + kInfoBuckets, bytes, sizeof bytes); !r) return r;
+        *calls = kBucketCount;
+        state_ = State::GridIndex;
         return GenResult::Ok();
+    }
 
     case State::GridIndex:
-        if (call_ < n) {
-            if (GenResult r = WriteIndex(d.gridIndexStart, n); !r) return r;
-            ++call_;
-        }
-        if (call_ >= n) {
-            gridOrder_.assign(order_.begin(), order_.end());
-            if (d.params->hasNames) {
-                SortBy(State::CityIndex);
-            } else {
-                state_ = State::Boxes;
-                call_ = 0;
-            }
-        }
+        SortBy(State::GridIndex);
+        if (GenResult r = WriteIndex(d.gridIndexStart, n); !r) return r;
+        gridOrder_.assign(order_.begin(), order_.end());
+        *calls = entries;
+        state_ = d.params->hasNames ? State::CityIndex : State::Boxes;
         return GenResult::Ok();
 
     case State::CityIndex:
-        if (call_ == 0 && records_->CityCount() != d.cityCount) {
+        if (records_->CityCount() != d.cityCount) {
             return GenResult::Internal(StringFormatC("Program error: %s records with a city name %u, counted %u",
                                                      d.params->name, records_->CityCount(), d.cityCount));
         }
-        if (call_ < d.cityCount) {
-            if (GenResult r = WriteIndex(d.cityIndexStart, d.cityCount); !r) return r;
-            ++call_;
-        }
-        if (call_ >= d.cityCount) SortBy(State::FacilityIndex);
+        SortBy(State::CityIndex);
+        if (GenResult r = WriteIndex(d.cityIndexStart, d.cityCount); !r) return r;
+        *calls = std::max(d.cityCount, 1u);
+        state_ = State::FacilityIndex;
         return GenResult::Ok();
 
     case State::FacilityIndex:
-        if (call_ < n) {
-            if (GenResult r = WriteIndex(d.facilityIndexStart, n); !r) return r;
-            ++call_;
-        }
-        if (call_ >= n) {
-            state_ = State::Boxes;
-            call_ = 0;
-        }
+        SortBy(State::FacilityIndex);
+        if (GenResult r = WriteIndex(d.facilityIndexStart, n); !r) return r;
+        *calls = entries;
+        state_ = State::Boxes;
         return GenResult::Ok();
 
     case State::Boxes:
-        if (call_ == 0) {
-            boxes_.assign(kGridBoxCount, Box{});
-            lastBox_ = -1;
-        }
-        if (call_ < n) {
-            if (GenResult r = BoxStep(); !r) return r;
-            ++call_;
-        }
-        if (call_ >= n) {
-            state_ = State::Cells;
-            call_ = 0;
-            searchBox_ = 0;
-            cells_ = 0;
-        }
+        if (GenResult r = Boxes(failedAt); !r) return r;
+        *calls = entries;
+        state_ = State::Cells;
         return GenResult::Ok();
 
-    case State::Cells: {
-        bool finished = false;
-        if (GenResult r = CellStep(&finished); !r) return r;
-        if (finished) {
-            d.cellCount = cells_;
-            image_->Layout().Compute();
-            boxes_.clear();
-            state_ = State::Done;
-            *done = true;
-        }
+    case State::Cells:
+        if (GenResult r = Cells(); !r) return r;
+        *calls = d.cellCount + 1;
+        state_ = State::Done;
         return GenResult::Ok();
-    }
 
-    case State::Done:
-        *done = true;
-        return GenResult::Ok();
+    case State::Done: break;
     }
     return GenResult::Ok();
 }
 
-GenResult IndexWriter::BoxStep() {
-    const RecordSortKeys& k = records_->Keys()[gridOrder_[call_]];
-    const int32_t box = GridBox(k.lat, k.lon);
-    if (box < 0 || box >= kGridBoxCount) return GenResult::Internal(StringFormatC("grid box out of range %d", box));
-    if (box < lastBox_) return GenResult::Internal(StringFormatC("x2 record out of sequence %d", static_cast<int>(call_)));
-    Box& b = boxes_[static_cast<size_t>(box)];
-    if (box != lastBox_) b.first = static_cast<uint16_t>(call_);
-    ++b.count;
-    lastBox_ = box;
+// The count and first grid-order record of every grid box; the records must come box by box.
+GenResult IndexWriter::Boxes(uint32_t* failedAt) {
+    boxes_.assign(kGridBoxCount, Box{});
+    const auto& keys = records_->Keys();
+    int32_t lastBox = -1;
+    for (uint32_t i = 0; i < gridOrder_.size(); ++i) {
+        const RecordSortKeys& k = keys[gridOrder_[i]];
+        const int32_t box = GridBox(k.lat, k.lon);
+        *failedAt = i;
+        if (box < 0 || box >= kGridBoxCount) return GenResult::Internal(StringFormatC("grid box out of range %d", box));
+        if (box < lastBox) return GenResult::Internal(StringFormatC("x2 record out of sequence %d", static_cast<int>(i)));
+        Box& b = boxes_[static_cast<size_t>(box)];
+        if (box != lastBox) b.first = static_cast<uint16_t>(i);
+        ++b.count;
+        lastBox = box;
+    }
     return GenResult::Ok();
 }
 
-GenResult IndexWriter::CellStep(bool* finished) {
-    *finished = false;
-    while (searchBox_ < kGridBoxCount && boxes_[searchBox_].count == 0) ++searchBox_;
-    if (searchBox_ >= kGridBoxCount) {
-        *finished = true;
-        return GenResult::Ok();
+// A cell for every run of five boxes that holds a record, written in one piece; then the
+// section's cell count and the layout.
+GenResult IndexWriter::Cells() {
+    std::vector<uint8_t> bytes;
+    uint32_t cells = 0;
+    for (uint32_t box = 0; box < kGridBoxCount; ++box) {
+        if (boxes_[box].count == 0) continue;
+        const uint32_t cell = box / kBoxesPerCell;
+        bytes.resize(bytes.size() + kGridCellSize);
+        uint8_t* out = bytes.data() + size_t{kGridCellSize} * cells;
+        EncodeCellCorner(cell, out);
+        for (uint32_t i = 0; i < kBoxesPerCell; ++i) {
+            const Box& b = boxes_[cell * kBoxesPerCell + i];
+            PutU16(out + 5 + 4 * i, b.count);
+            PutU16(out + 7 + 4 * i, b.first);
+        }
+        ++cells;
+        box = (cell + 1) * kBoxesPerCell - 1;
     }
-    const uint32_t cell = searchBox_ / kBoxesPerCell;
-    uint8_t bytes[kGridCellSize];
-    EncodeCellCorner(cell, bytes);
-    for (uint32_t i = 0; i < kBoxesPerCell; ++i) {
-        const Box& b = boxes_[cell * kBoxesPerCell + i];
-        PutU16(bytes + 5 + 4 * i, b.count);
-        PutU16(bytes + 7 + 4 * i, b.first);
+    SectionDescriptor& d = image_->Layout().sections[section_];
+    if (cells != 0) {
+        if (GenResult r = image_->Write(d.cellsStart, bytes.data(), bytes.size()); !r) return r;
     }
-    const SectionDescriptor& d = image_->Layout().sections[section_];
-    if (GenResult r = image_->Write(d.cellsStart + kGridCellSize * cells_, bytes, sizeof bytes); !r) return r;
-    ++cells_;
-    searchBox_ = (cell + 1) * kBoxesPerCell;
+    d.cellCount = cells;
+    image_->Layout().Compute();
+    boxes_.clear();
     return GenResult::Ok();
 }
 
 GenResult IndexWriter::Run() {
-    bool done = false;
-    while (!done) {
-        if (GenResult r = Step(&done); !r) return r;
+    uint32_t calls = 0;
+    return Run(&calls);
+}
+
+GenResult IndexWriter::Run(uint32_t* calls) {
+    *calls = 0;
+    while (state_ != State::Done) {
+        uint32_t stageCalls = 1;
+        uint32_t failedAt = 0;
+        if (GenResult r = RunStage(&stageCalls, &failedAt); !r) {
+            *calls += failedAt + 1;
+            return r;
+        }
+        *calls += stageCalls;
     }
     return GenResult::Ok();
 }

@@ -8,7 +8,10 @@
 #include "gen/image/FieldCoding.h"
 
 SectionRecordWriter::SectionRecordWriter(Image& image, int section) : image_(&image), section_(section) {
-    keys_.reserve(std::min(image.Layout().sections[section].recordCount, kMaxRecords));
+    const SectionDescriptor& d = image.Layout().sections[section];
+    const uint32_t room = std::min(d.recordCount, kMaxRecords);
+    keys_.reserve(room);
+    pending_.reserve(size_t{room} * d.params->recordSize);
 }
 
 GenResult SectionRecordWriter::Add(const uint8_t* record, const std::string& ident) {
@@ -35,7 +38,16 @@ GenResult SectionRecordWriter::Add(const uint8_t* record, const std::string& ide
             ++cityCount_;
         }
     }
-    if (GenResult r = image_->Write(d.RecordOffset(n), record, s.recordSize); !r) return r;
+    pending_.insert(pending_.end(), record, record + s.recordSize);
     keys_.push_back(keys);
+    return GenResult::Ok();
+}
+
+GenResult SectionRecordWriter::Flush() {
+    if (pending_.empty()) return GenResult::Ok();
+    const SectionDescriptor& d = image_->Layout().sections[section_];
+    if (GenResult r = image_->Write(d.RecordOffset(flushed_), pending_.data(), pending_.size()); !r) return r;
+    flushed_ = Count();
+    pending_.clear();
     return GenResult::Ok();
 }

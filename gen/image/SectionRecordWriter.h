@@ -1,5 +1,7 @@
 // Writes the coded records of one section in ident order: each at its place in the records
-// area, entered in the section's bucket table, with the sort keys the index writer needs.
+// area, entered in the section's bucket table, with the sort keys the index writer needs. The
+// records gather in memory and go to the image in one piece at Flush (the index writer flushes
+// before it starts).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ public:
     // Writes the coded record (of the section's record size) as the next record. More records
     // than the layout counted, or than a u16 count holds, is an error naming the limit.
     GenResult Add(const uint8_t* record, const std::string& ident);
+    // Writes the records added since the last flush to the image.
+    GenResult Flush();
 
     int Section() const { return section_; }
     uint32_t Count() const { return static_cast<uint32_t>(keys_.size()); }
@@ -43,5 +47,7 @@ private:
     int section_;
     IdentBuckets buckets_;
     std::vector<RecordSortKeys> keys_;
+    std::vector<uint8_t> pending_;   // the records from number flushed_ on
+    uint32_t flushed_ = 0;
     uint32_t cityCount_ = 0;
 };

@@ -244,14 +244,19 @@ TEST_F(CreateImageTest, EmptyDatabaseRefusedAbortsAndDeletesTheImage) {
     EXPECT_TRUE(App().OperationNotDone());
 }
 
-TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
-    Start();
+// Batch lines of n intersections, IAA, IAB, ... in ident order.
+std::string IntLines(int n) {
     std::string lines;
-    for (int i = 0; i < 99; ++i) {
+    for (int i = 0; i < n; ++i) {
         lines += StringFormatC("ADD|INT|I%c%c|GB United Kingdom|N%02d0000|W%03d0000\r\n", 'A' + i / 26, 'A' + i % 26,
                                10 + i % 60, i % 60);
     }
-    Batch(lines);
+    return lines;
+}
+
+TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
+    Start();
+    Batch(IntLines(99));
     shelltest::ShownLines shown(Ui());
     const std::vector<std::string> added = Create();
     // 99 intersections and the call that finds the end: 100 calls.
@@ -592,6 +597,30 @@ TEST_F(CreateImageTest, AnIdentTheCodeCannotHoldAbortsNamingTheRecord) {
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
     EXPECT_FALSE(std::filesystem::exists("test.img"));
+}
+
+// The records of a section are coded whole at the step's first call, yet an error is answered
+// at the call of the record that has it: the progress lines of the calls before it are shown.
+TEST_F(CreateImageTest, ACodingErrorIsAnsweredAtTheCallOfItsRecord) {
+    Start();
+    Batch(IntLines(70));
+    IntRecord bad{};
+    bad.isno = 1000;
+    std::memcpy(bad.iident, "Z#Z", 3);
+    bad.ilat = 0x1000000;
+    bad.icountry = All<CountryRecord>("csno")[0].csno;
+    Add(bad);
+    shelltest::ShownLines shown(Ui());
+    const std::vector<std::string> added = Create();
+    // Record 70 (the 71st call) is the last in ident order.
+    EXPECT_TRUE(shown.Has("Counting INTS 72"));
+    EXPECT_TRUE(shown.Has("Writing INT records to image file 1"));
+    EXPECT_TRUE(shown.Has("Writing INT records to image file 54"));
+    EXPECT_FALSE(shown.Has("Writing INT records to image file 72"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("\"Z#Z\""), std::string::npos) << Messages()[0];
+    EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
+              (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
 
 TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {

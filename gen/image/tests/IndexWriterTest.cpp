@@ -1,6 +1,9 @@
 // The index writer: buckets, grid-order index, name indexes and grid cells of a section.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <tuple>
+
 #include "gen/testsupport/ImageTestUtil.h"
 #include "gen/image/FieldCoding.h"
 #include "gen496/ImageParams496.h"
@@ -109,6 +112,56 @@ TEST_F(IndexFixture, AirportIndexesAndCells) {
     // The layout now places the INT area behind the cells.
     EXPECT_EQ(image.Layout().sections[kSectionInt].recordsStart, d.cellsStart + 50);
 }
+
+// Each stage is made at its first call, the calls after it only count: 164 buckets, an entry per
+// call of each index (one call for an empty one), a record per call for the boxes, a cell per
+// call and one for the end. Run counts the same calls.
+struct CallsCase {
+    int section;
+    std::vector<Rec> recs;
+    uint32_t cities;
+    uint32_t calls;
+};
+
+const CallsCase kCallsCases[] = {
+    // 4 grid + 2 city + 4 facility + 4 boxes + 2 cells + the end.
+    {kSectionApt,
+     {{"AAAA", 0.5, 0.5, 9, -1}, {"BBBB", 30, 10, 8, 100}, {"CCCC", 0.6, 0.7, -1, 50}, {"DDDD", -1, 0.1, 200, -1}},
+     2,
+     164 + 4 + 2 + 4 + 4 + 2 + 1},
+    // An empty city index still takes its call.
+    {kSectionApt, {{"AAAA", 1, 1, 0, -1}, {"ABCD", 2, 2, 30, -1}}, 0, 164 + 2 + 1 + 2 + 2 + 1 + 1},
+    // No name indexes.
+    {kSectionInt,
+     {{"ALPHA", 9.9, 9.9, -1, -1}, {"BRAVO", 9.95, 9.95, -1, -1}, {"ZULU", -40, -100, -1, -1}},
+     0,
+     164 + 3 + 3 + 2 + 1},
+};
+
+class IndexCalls : public IndexFixture, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {};
+
+TEST_P(IndexCalls, StepsAndRunCountOneCallPerEntry) {
+    const auto [which, byStep] = GetParam();
+    const CallsCase& k = kCallsCases[which];
+    Build(k.section, k.recs, k.cities);
+    IndexWriter index(image, *writer);
+    uint32_t calls = 0;
+    if (byStep) {
+        for (bool done = false; !done; ++calls) ASSERT_TRUE(index.Step(&done).ok());
+        bool done = false;
+        ASSERT_TRUE(index.Step(&done).ok());
+        EXPECT_TRUE(done);
+    } else {
+        ASSERT_TRUE(index.Run(&calls).ok());
+    }
+    EXPECT_EQ(calls, k.calls);
+    const SectionDescriptor& d = image.Layout().sections[k.section];
+    EXPECT_EQ(image.ReadU16(d.infoStart), k.recs.size());
+    EXPECT_EQ(d.recordCount, k.recs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexCalls,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kCallsCases)), ::testing::Bool()));
 
 TEST_F(IndexFixture, NoCityNamesGiveAnEmptyCityIndex) {
     Build(kSectionApt, {{"AAAA", 1, 1, 0, -1}, {"ABCD", 2, 2, 30, -1}}, 0);
