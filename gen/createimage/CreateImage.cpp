@@ -230,6 +230,16 @@ StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRo
         ++*made;
         if (status != StepStatus::Again || *made >= most || context.Stopped()) break;
         ++context.calls;
+        // The calls of a step done whole before its last only answer Again: counted here.
+        if (build->wholeStep && context.calls < build->wholeLastCall) {
+            const uint32_t counted = std::min(build->wholeLastCall - context.calls, most - *made);
+            *made += counted;
+            context.calls += counted;
+            if (*made >= most) {
+                --context.calls;   // the batch's last call is counted by the driver
+                break;
+            }
+        }
     }
     if (status == StepStatus::Stop || context.Stopped()) {
         if (build_.get() == build) build_.reset();
