@@ -364,7 +364,7 @@ int FileMgr::NextRecord() {
     return -1;
 }
 
-void FileMgr::ScanLive(void (*visit)(void*), void* context) {
+void FileMgr::ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* context) {
     if (m_fd < 0) return;
     // Whole slots of about 16 KiB a read.
     const int32_t perRead = std::max(1, 16384 / m_slotLength);
@@ -374,16 +374,16 @@ void FileMgr::ScanLive(void (*visit)(void*), void* context) {
         const int32_t whole = got > 0 ? int32_t(got / m_slotLength) : 0;
         for (int32_t i = 0; i < whole; ++i) {
             const uint8_t* bytes = buffer.data() + size_t(i) * size_t(m_slotLength);
-            if (GetLE(bytes, 2) == kSlotDeleted) continue;
-            m_slotHolds = -1;
-            TakeSlot(slot + i, bytes);
-            visit(context);
+            if (GetLE(bytes, 2) != kSlotDeleted) visit(context, slot + i, bytes);
         }
         if (whole < perRead) break;
         slot += whole;
     }
-    m_current = -1;
-    m_pastEnd = true;
+}
+
+void FileMgr::LoadScanned(int32_t slot, const uint8_t* bytes) {
+    m_slotHolds = -1;
+    (void)TakeSlot(slot, bytes);
 }
 
 int FileMgr::ReadRecord(int32_t slot) {

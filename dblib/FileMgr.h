@@ -54,12 +54,24 @@ public:
     [[nodiscard]] int FreeRecord();
     // Loads the next live slot after the current one (slot 0 first). -1 at the end of the file.
     [[nodiscard]] int NextRecord();
+    // Hands each live slot, from slot 0 on, to visit(slot, bytes): its number and its bytes from
+    // the status word on, the slots read many at a time instead of one lookup of their page each.
+    // Nothing is loaded.
+    template <class Visit>
+    void ForEachLiveSlot(Visit&& visit) {
+        ScanLive([](void* v, int32_t slot, const uint8_t* bytes) { (*static_cast<std::remove_reference_t<Visit>*>(v))(slot, bytes); },
+                 &visit);
+    }
     // Loads each live slot in turn from slot 0 on and calls visit() with it loaded and current:
-    // NextRecord over the whole file, with the slots read many at a time instead of one lookup
-    // of their page each.
+    // NextRecord over the whole file, the slots read as ForEachLiveSlot reads them.
     template <class Visit>
     void ForEachLive(Visit&& visit) {
-        ScanLive([](void* v) { (*static_cast<std::remove_reference_t<Visit>*>(v))(); }, &visit);
+        ForEachLiveSlot([&](int32_t slot, const uint8_t* bytes) {
+            LoadScanned(slot, bytes);
+            visit();
+        });
+        m_current = -1;
+        m_pastEnd = true;
     }
     // Loads a slot whatever its status and makes it current. -1 when closed, when the number is
     // negative or when the slot lies beyond the end of the file (nothing is loaded then).
@@ -127,6 +139,10 @@ private:
     const uint8_t* SlotBytes(int32_t slot);
     // Makes a slot read by SlotBytes current and loads it when live; its status word.
     int TakeSlot(int32_t slot, const uint8_t* bytes);
+    // ForEachLiveSlot with the visitor behind a plain function.
+    void ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* context);
+    // Loads a slot ScanLive read and makes it current.
+    void LoadScanned(int32_t slot, const uint8_t* bytes);
     // The header of a new file: no slots, an empty free list, no indexes, no mark.
     void FreshHeader(uint8_t* header) const;
     // Creates (or truncates) the file with a fresh header and keeps it open: the descriptor, or
@@ -147,8 +163,6 @@ private:
     bool m_pastEnd = false;
     int m_openError = 0;
     bool m_openDenied = false;
-    void ScanLive(void (*visit)(void*), void* context);
-
     std::vector<uint8_t> m_slot;   // one slot image: status word and record
     int32_t m_slotHolds = -1;      // the slot whose bytes m_slot holds, -1 none
     // Slot count and free-list head of an uncached file held by this object alone: read once
@@ -157,4 +171,3 @@ private:
     int32_t m_count = 0;
     int32_t m_head = -1;
 };
-

@@ -68,7 +68,7 @@ bool LoadsInPlace(RecordFile& file, Rec& fields) {
     return same;
 }
 
-// Every live record of a file, in the order of its slots: the data file read a large piece at a
+// Every live record of a file, in the order of its slots: the data file read many slots at a
 // time below the record layers, the records taken from the pieces.
 template <class Rec>
 Table<Rec> StoredRecords() {
@@ -79,25 +79,14 @@ Table<Rec> StoredRecords() {
     out.reserve(static_cast<size_t>(std::clamp(file.SlotCount(), 0, 1 << 22)));
     const bool inPlace = LoadsInPlace(file, fields);
     const Rec kept = fields;
-    const size_t slot = static_cast<size_t>(file.SlotLength());
-    uint8_t piece[size_t{1} << 16];
-    const size_t most = sizeof piece / slot * slot;
-    for (int64_t at = FileMgr::kHeaderSize;;) {
-        const long got = file.Read(file.Descriptor(), piece, at, static_cast<int>(most));
-        if (got < static_cast<long>(slot)) break;
-        const size_t whole = static_cast<size_t>(got) / slot;
-        for (const uint8_t* bytes = piece; bytes != piece + whole * slot; bytes += slot) {
-            if ((bytes[0] | bytes[1] << 8) == FileMgr::kSlotDeleted) continue;
-            if (inPlace) {
-                std::memcpy(static_cast<void*>(&out.emplace_back()), bytes + 2, sizeof(Rec));
-            } else {
-                file.CopyIn(bytes + 2);
-                out.push_back(fields);
-            }
+    file.ForEachLiveSlot([&](int32_t, const uint8_t* bytes) {
+        if (inPlace) {
+            std::memcpy(static_cast<void*>(&out.emplace_back()), bytes + 2, sizeof(Rec));
+        } else {
+            file.CopyIn(bytes + 2);
+            out.push_back(fields);
         }
-        if (static_cast<size_t>(got) < most) break;
-        at += static_cast<int64_t>(most);
-    }
+    });
     fields = kept;
     return out;
 }
