@@ -21,14 +21,23 @@ bool IsDataFile(const std::string& path) {
 
 }  // namespace
 
-DbCheck::~DbCheck() = default;
+DbCheck::~DbCheck() { ReleaseKept(); }
 
-bool DbCheck::CheckFile(const std::string& path) {
+void DbCheck::ReleaseKept() {
+    for (const Kept& k : m_kept) DiskMgr::DropKept(k.path, k.fd);
+    m_kept.clear();
+}
+
+bool DbCheck::CheckFile(const std::string& path) { return CheckOne(path, false); }
+
+bool DbCheck::CheckOne(const std::string& path, bool keepOpen) {
     m_lastMarked = false;
     // A reader shares the file with other readers and is kept out by a writer.
     const bool reader = DiskMgr::ReadOnly();
-    int fd = platform::OpenFile(path, reader ? O_RDONLY : O_RDWR,
-                                reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite);
+    const int flags = reader ? O_RDONLY : O_RDWR;
+    std::string spelt;
+    int fd = platform::OpenFile(path, flags, reader ? platform::Share::DenyNone : platform::Share::DenyReadWrite, 0,
+                                spelt);
     if (fd < 0) {
         const int openErr = errno;
         // A missing file is fine: only one that is there is refused.
@@ -60,11 +69,16 @@ bool DbCheck::CheckFile(const std::string& path) {
             if (!unfinished) m_status = kWrongVersion;
         }
     }
-    platform::CloseQuietly(fd);
+    if (keepOpen && m_status == 0) {
+        DiskMgr::KeepForOpen(path, flags, fd, spelt);
+        m_kept.push_back({path, fd});
+    } else {
+        platform::CloseQuietly(fd);
+    }
     return m_status == 0;
 }
 
-bool DbCheck::CheckRecordFiles(const char* const* names, int count) {
+bool DbCheck::CheckRecordFiles(const char* const* names, int count, bool keepOpen) {
     // Changes cut off by an interrupted commit are undone before any file is looked at, under
     // the locks a writer takes (a reader too plays them back, or cannot use the database).
     if (platform::IsDirectory(GetDbDir()) && !dbtx::Recover(GetDbDir())) {
@@ -83,10 +97,17 @@ bool DbCheck::CheckRecordFiles(const char* const* names, int count) {
                   std::strerror(errno));
     }
     m_marked.assign(size_t(count > 0 ? count : 0), false);
+    ReleaseKept();
     for (int i = 0; i < count; ++i) {
-        if (!CheckFile(DbFilePath(names[i], "dta"))) return false;
+        if (!CheckOne(DbFilePath(names[i], "dta"), keepOpen)) {
+            ReleaseKept();
+            return false;
+        }
         m_marked[size_t(i)] = m_lastMarked;
-        if (!CheckFile(DbFilePath(names[i], "dtx"))) return false;
+        if (!CheckOne(DbFilePath(names[i], "dtx"), keepOpen)) {
+            ReleaseKept();
+            return false;
+        }
     }
     return true;
 }

@@ -37,8 +37,12 @@ public:
     // byte 1020 is not the version mark sets the status to -1.
     [[nodiscard]] bool CheckFile(const std::string& path);
     // Checks the data file and then the index file of each name in the database folder,
-    // stopping at the first failure.
-    [[nodiscard]] bool CheckRecordFiles(const char* const* names, int count);
+    // stopping at the first failure. With `keepOpen`, when every file passes, each file checked
+    // stays open and held for the record-file object that opens it next (DiskMgr::KeepForOpen)
+    // until ReleaseKept.
+    [[nodiscard]] bool CheckRecordFiles(const char* const* names, int count, bool keepOpen = false);
+    // Closes the files of the check that no record-file object took.
+    void ReleaseKept();
     // Whether the data file of names[n] of the last CheckRecordFiles carried the version mark.
     bool FoundMark(int n) const { return n >= 0 && size_t(n) < m_marked.size() && m_marked[size_t(n)]; }
 
@@ -50,8 +54,16 @@ protected:
     int m_recoveryError = 0;
 
 private:
+    // CheckFile; with `keepOpen`, a file that passes stays open for its record-file object.
+    bool CheckOne(const std::string& path, bool keepOpen);
+
     std::vector<bool> m_marked;   // by name of CheckRecordFiles: its data file had the mark
     bool m_lastMarked = false;    // the data file CheckFile looked at last had the mark
+    struct Kept {
+        std::string path;
+        int fd;
+    };
+    std::vector<Kept> m_kept;     // the files kept open by the last CheckRecordFiles
 };
 
 // Makes the library's fatal texts ("Cannot open db50/apts.dta for writing: Permission denied")

@@ -29,6 +29,13 @@ std::unordered_map<int, std::string> g_paths;   // descriptor -> path, while ope
 // The last Open found its path missing: the path and the spelling its look settled.
 std::string g_missingPath;
 std::string g_missingSpelt;
+// Descriptors kept for the next Open of their path (DiskMgr::KeepForOpen).
+struct KeptOpen {
+    int flags;
+    int fd;
+    std::string spelt;
+};
+std::unordered_map<std::string, KeptOpen> g_kept;
 
 void Format(const char* format, va_list args) {
     std::vsnprintf(g_message, sizeof g_message, format, args);
@@ -93,6 +100,18 @@ void DiskMgr::WriteFailed(int fd) {
 void DiskMgr::SetReadOnly(bool on) { g_readOnly = on; }
 bool DiskMgr::ReadOnly() { return g_readOnly; }
 
+void DiskMgr::KeepForOpen(const std::string& path, int flags, int fd, const std::string& spelt) {
+    DropKept(path);
+    g_kept[path] = {flags, fd, spelt};
+}
+
+void DiskMgr::DropKept(const std::string& path, int fd) {
+    auto it = g_kept.find(path);
+    if (it == g_kept.end() || (fd >= 0 && it->second.fd != fd)) return;
+    platform::CloseQuietly(it->second.fd);
+    g_kept.erase(it);
+}
+
 int DiskMgr::Open(const std::string& path, int flags, int permission) {
     platform::Share share = platform::Share::DenyReadWrite;
     if (g_readOnly) {
@@ -105,7 +124,15 @@ int DiskMgr::Open(const std::string& path, int flags, int permission) {
     }
     std::string spelt;
     g_missingPath.clear();
-    int fd = platform::OpenFile(path, flags, share, permission, spelt);
+    int fd = -1;
+    if (auto it = g_kept.find(path); it != g_kept.end() && it->second.flags == flags) {
+        fd = it->second.fd;
+        spelt = std::move(it->second.spelt);
+        g_kept.erase(it);
+    } else {
+        DropKept(path);
+        fd = platform::OpenFile(path, flags, share, permission, spelt);
+    }
     if (fd >= 0) {
         g_paths[fd] = path;
         dbtx::Opened(fd, spelt, (flags & O_ACCMODE) != O_RDONLY);
@@ -118,6 +145,7 @@ int DiskMgr::Open(const std::string& path, int flags, int permission) {
 
 int DiskMgr::Create(const std::string& path, const void* content, int length, int permission, int& writeError) {
     writeError = 0;
+    DropKept(path);
     const bool settled = !g_missingPath.empty() && g_missingPath == path;
     g_missingPath.clear();
     if (g_readOnly) {

@@ -56,6 +56,14 @@ public:
     // permission bits for a created file. Returns the descriptor, or -1 with errno ENOENT
     // (missing) or EACCES (held elsewhere).
     [[nodiscard]] int Open(const std::string& path, int flags, int permission = 0);
+    // Keeps a descriptor that was opened as Open opens `path` with `flags` (its lock held) for
+    // the next Open of that path with those flags, which takes it instead of opening the file
+    // again: a check that opened the file hands it on with no gap for another program.
+    // `spelt` is the path the descriptor was opened by.
+    static void KeepForOpen(const std::string& path, int flags, int fd, const std::string& spelt);
+    // Closes the descriptor kept for `path` that no Open took (nothing when none); with `fd`,
+    // only when that is the descriptor kept.
+    static void DropKept(const std::string& path, int fd = -1);
     // Creates the file (emptying one there), held as Open holds it, with `length` bytes of
     // `content` written before the transaction layer knows it (no part of an open transaction).
     // A create right after an Open of the same path found it missing takes the spelling that

@@ -184,7 +184,7 @@ void CGenApp::ForgetDatabase() {
 
 int CGenApp::OpenDatabaseChecked(bool onUse, bool keepOpen) {
     if (dbOpen_) return 1;
-    auto opener = std::make_unique<CGenDBOpen>();
+    auto opener = std::make_unique<CGenDBOpen>(!onUse);
     if (opener->Status() < 0) {
         platform::ShowMessage(kDbVersionText);
         return 0;

@@ -61,7 +61,7 @@ const char* GenFileName(int fileNumber) {
     return fileNumber >= 0 && fileNumber < kGenFileCount ? kGenNames[fileNumber] : "";
 }
 
-CGenDBOpen::CGenDBOpen() : checked_(CheckRecordFiles(kGenNames, kGenFileCount)) {}
+CGenDBOpen::CGenDBOpen(bool forOpenAll) : checked_(CheckRecordFiles(kGenNames, kGenFileCount, forOpenAll)) {}
 
 CGenDBOpen::~CGenDBOpen() {
     for (auto& file : files_) file.reset();
@@ -75,9 +75,11 @@ void CGenDBOpen::OpenAll(bool keepOpen) {
         if (!MakeRecordFile(i)) ++m_status;
     }
     keepOpen_ = false;
+    ReleaseKept();
 }
 
 void CGenDBOpen::OpenOnUse() {
+    ReleaseKept();
     m_status = 0;
     onUse_ = true;
 }
@@ -104,8 +106,10 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     const RecordFile& file = *files_[fileNumber];
     const bool markedAsChecked = keepOpen_ && FoundMark(fileNumber) && !file.CreatedFile() && file.OpenError() == 0;
     if (firstSinceCheck && (markedAsChecked || HoldsRecords(dataPath))) return true;
-    // The stamp opens the file apart: an object kept open lets go of it first.
+    // The stamp opens the file apart: an object kept open lets go of it first, and so does the
+    // check.
     if (keepOpen_) files_[fileNumber]->Close();
+    DiskMgr::DropKept(dataPath);
     return StampDbVersionAt(dataPath) == 1;
 }
 

@@ -50,8 +50,9 @@ const char* GenFileName(int fileNumber);
 class CGenDBOpen : public DbCheck {
 public:
     // Checks the fifteen record files of the database folder in table order, each data file
-    // then its index file, stopping at the first failure.
-    CGenDBOpen();
+    // then its index file, stopping at the first failure. With `forOpenAll` the files checked
+    // stay open and held for the OpenAll that follows.
+    explicit CGenDBOpen(bool forOpenAll = false);
     ~CGenDBOpen() override;
     CGenDBOpen(const CGenDBOpen&) = delete;
     CGenDBOpen& operator=(const CGenDBOpen&) = delete;
