@@ -57,9 +57,18 @@ GenResult Image::Commit() {
         return GenResult::Data(StringFormatC("Cannot write %s: %s", path_.c_str(), std::strerror(error)));
     }
     building_ = false;
+    fd_ = -1;
+    committed_ = true;
     FreeMemory();
-    fd_ = platform::OpenFile(path_, O_RDONLY, platform::Share::DenyNone);
     return GenResult::Ok();
+}
+
+bool Image::OpenCommitted() const {
+    if (fd_ >= 0) return true;
+    if (!committed_) return false;
+    committed_ = false;
+    fd_ = platform::OpenFile(path_, O_RDONLY, platform::Share::DenyNone);
+    return fd_ >= 0;
 }
 
 void Image::Abandon() {
@@ -90,6 +99,7 @@ GenResult Image::Close() {
     // Left open here is only a file read from: closing it loses nothing.
     if (fd_ >= 0) platform::CloseQuietly(fd_);
     fd_ = -1;
+    committed_ = false;
     building_ = false;
     FreeMemory();
     return r;
@@ -181,7 +191,7 @@ void Image::MarkChanged(uint64_t offset, uint64_t end) {
 }
 
 GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
-    if (fd_ < 0) return GenResult::Internal("Program error: image file not open");
+    if (!IsOpen()) return GenResult::Internal("Program error: image file not open");
     if (!building_ || offset > kMaxBuildLength || length > kMaxBuildLength - offset) return CannotWrite(offset);
     if (length == 0) return GenResult::Ok();
     const uint64_t end = offset + length;
@@ -222,7 +232,7 @@ GenResult Image::Flush() {
 }
 
 long Image::Read(uint64_t offset, void* data, size_t length) const {
-    if (fd_ < 0) return -1;
+    if (!OpenCommitted()) return -1;
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(data);
     if (building_) {
@@ -244,7 +254,7 @@ long Image::Read(uint64_t offset, void* data, size_t length) const {
 }
 
 uint64_t Image::FileLength() const {
-    if (fd_ < 0) return 0;
+    if (!OpenCommitted()) return 0;
     if (building_) return length_;
     const int64_t n = platform::FileSize(fd_);
     return n < 0 ? 0 : static_cast<uint64_t>(n);
@@ -254,7 +264,7 @@ GenResult Image::SetFileLength(uint64_t length) {
     const bool fits = !building_ || length <= kMaxBuildLength;
     const GenResult failed = GenResult::Internal(
         StringFormatC("Program error: cannot set image length %llx", static_cast<unsigned long long>(length)));
-    if (fd_ < 0 || !fits) return failed;
+    if (!OpenCommitted() || !fits) return failed;
     // Everything pending goes to the file first.
     if (building_ && (!Flush() || !Reserve(length))) return failed;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return failed;

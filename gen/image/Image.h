@@ -47,14 +47,14 @@ public:
     // Opens an existing image for reading (sharing allowed).
     GenResult Open(const std::string& path);
     // Writes what is pending, syncs the file and puts it in the target's place; the image is
-    // then open for reading. A failure names the file and the reason; the target is unchanged.
+    // then open for reading (the file is opened by the first read). A failure names the file and the reason; the target is unchanged.
     GenResult Commit();
     // Drops the image being built; the target stays as it was.
     void Abandon();
     // Closes the file and frees the memory copy. An image being built is committed first: a
     // failed commit is returned and the target left as it was.
     GenResult Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0 || committed_; }
     const std::string& Path() const { return path_; }
     // The file the bytes go to: while building, the temporary one.
     const std::string& WritingPath() const { return building_ ? out_.WritingPath() : path_; }
@@ -100,6 +100,8 @@ private:
     static constexpr uint64_t kFillUnit = 0x10000;
     static_assert(kBlock % kFillUnit == 0);
 
+    // Opens a committed image for reading at its first use; false when the image is not open.
+    bool OpenCommitted() const;
     // Makes the memory copy reach `end`, 0xFF where nothing was written; false when memory
     // runs out.
     [[nodiscard]] bool Reserve(uint64_t end);
@@ -116,8 +118,10 @@ private:
 
     const ImageParams* params_;
     ImageLayout layout_;
-    int fd_ = -1;
+    mutable int fd_ = -1;
     std::string path_;
+    // Committed and not yet read: the file opens for reading when first read.
+    mutable bool committed_ = false;
     bool building_ = false;
     platform::AtomicFile out_;  // building: the file that takes the target's place
     uint64_t length_ = 0;  // building: the file's length as it is to be
