@@ -71,10 +71,13 @@ endfunction()
 # whose memory both copies take from and give back to malloc; no exception is caught across it.
 # Relative relocations are packed: a smaller table for the loader to read. The sanitizer build
 # keeps the shared runtime, whose allocation and throw calls the sanitizers' runtime intercepts.
+# The program is linked at a fixed address: its pointers in data (virtual tables, the runtime's
+# tables) are final in the file, so its pages are shared with the page cache rather than copied
+# and written by the loader at every start.
 include(CheckLinkerFlag)
 set(SUITE_PROGRAM_LINK_OPTIONS "")
 if(NOT SUITE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND SUITE_PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+  list(APPEND SUITE_PROGRAM_LINK_OPTIONS -static-libstdc++ -static-libgcc -no-pie)
 endif()
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKER_PACKS_RELOCS)
 if(SUITE_LINKER_PACKS_RELOCS)
