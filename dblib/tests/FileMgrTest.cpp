@@ -2,6 +2,9 @@
 #include "dblib/testsupport/EngineTestSupport.h"
 
 #include "dblib/FileMgr.h"
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <utility>
@@ -179,6 +182,68 @@ TEST_F(FileMgrTest, MissingFileIsMadeUnderTheFolderSpellingAndHeldAtOnce) {
     ASSERT_EQ(b.size(), size_t(SlotAt(2)));
     EXPECT_EQ(Le32(b, 4), 2);
     EXPECT_EQ(Le32(b, size_t(SlotAt(1)) + 2), 101);
+}
+
+// A descriptor kept for the next open of its path (a check that opened the file hands it on)
+// is taken, lock and all, by an open with the same access; an open with other access, or a
+// create of the path, closes it first rather than meeting its lock.
+TEST_F(FileMgrTest, DescriptorKeptForOpenIsTakenOnlyByAnOpenOfTheSameAccess) {
+    {
+        Slots s(path);
+        Fill(s, 2);
+    }
+    const auto keep = [this](int flags, platform::Share share) {
+        std::string spelt;
+        const int fd = platform::OpenFile(path, flags, share, 0, spelt);
+        EXPECT_GE(fd, 0);
+        DiskMgr::KeepForOpen(path, flags, fd, spelt);
+        return fd;
+    };
+    const auto heldElsewhere = [this] {
+        const int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
+        if (fd >= 0) platform::CloseQuietly(fd);
+        return fd < 0;
+    };
+    {
+        // Another file put in the path's place meanwhile is not what the open goes on with.
+        { Slots empty(dir.File("empty.dta")); }
+        const int kept = keep(O_RDWR, platform::Share::DenyReadWrite);
+        std::filesystem::rename(path, dir.File("kept.dta"));
+        std::filesystem::rename(dir.File("empty.dta"), path);
+        Slots s(path);
+        ASSERT_TRUE(s.IsOpen());
+        EXPECT_EQ(s.Descriptor(), kept);
+        EXPECT_EQ(s.SlotCount(), 2);
+        EXPECT_EQ(s.NextRecord(), 0);
+        EXPECT_EQ(s.loaded, 100);
+        s.Close();
+        std::filesystem::rename(dir.File("kept.dta"), path);
+        EXPECT_FALSE(heldElsewhere());
+    }
+    {
+        (void)keep(O_RDONLY, platform::Share::DenyNone);
+        Slots s(path);
+        EXPECT_TRUE(s.IsOpen());
+        EXPECT_EQ(s.OpenError(), 0);
+        EXPECT_EQ(s.SlotCount(), 2);
+    }
+    {
+        (void)keep(O_RDWR, platform::Share::DenyReadWrite);
+        Slots s(path, FileMgr::kOpenLater);
+        EXPECT_EQ(s.Create(), 0);
+        EXPECT_EQ(ReadAll(path).size(), 1024u);
+        EXPECT_FALSE(heldElsewhere());
+    }
+    {
+        // Dropped unused: the lock goes with it; a second drop or one of another path is nothing.
+        (void)keep(O_RDWR, platform::Share::DenyReadWrite);
+        EXPECT_TRUE(heldElsewhere());
+        DiskMgr::DropKept(dir.File("other.dta"));
+        EXPECT_TRUE(heldElsewhere());
+        DiskMgr::DropKept(path);
+        DiskMgr::DropKept(path);
+        EXPECT_FALSE(heldElsewhere());
+    }
 }
 
 // Damaged or foreign headers end in the fatal path and leave the file as it was.

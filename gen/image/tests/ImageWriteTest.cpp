@@ -201,6 +201,36 @@ TEST(ImageWrite, AFullDiscIsReportedByThePrefillAndByTheCut) {
     }
 }
 
+// A committed image is open for reading the file now in the target's place (written no more),
+// whether it is read or closed next.
+TEST(ImageWrite, ACommittedImageReadsTheFileInPlace) {
+    TempDir dir;
+    const std::string path = dir.File("done.img");
+    const std::vector<uint8_t> data = Pattern(300, 5);
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read" : "closed");
+        Image image(ImageParams496);
+        ASSERT_TRUE(image.Create(path).ok());
+        ASSERT_TRUE(image.Write(0x100, data.data(), data.size()).ok());
+        ASSERT_TRUE(image.Cut(0x1000).ok());
+        const uint64_t length = image.FileLength();
+        ASSERT_TRUE(image.Commit().ok());
+        EXPECT_TRUE(image.IsOpen());
+        if (readFirst) {
+            EXPECT_EQ(image.FileLength(), length);
+            std::vector<uint8_t> back(data.size());
+            EXPECT_EQ(image.Read(0x100, back.data(), back.size()), static_cast<long>(back.size()));
+            EXPECT_EQ(back, data);
+            EXPECT_EQ(image.Write(0, data.data(), 1).text, "Program error: cannot write image at 0");
+        }
+        EXPECT_TRUE(image.Close().ok());
+        EXPECT_FALSE(image.IsOpen());
+        const std::vector<uint8_t> file = ReadAll(path);
+        ASSERT_EQ(file.size(), length);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + 0x100));
+    }
+}
+
 // An image that fails or is dropped before it is complete leaves an older file of its name as it
 // was, and no temporary file behind; a complete one replaces it. A Close that cannot commit says so.
 TEST(ImageWrite, AFailedOrAbandonedImageLeavesTheOldFile) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "gen/testsupport/ShellTestSupport.h"
 #include "dblib/DbDir.h"
@@ -176,10 +177,18 @@ TEST_F(ShellDbif, EveryDataFileCarriesTheMarkOnceMade) {
     EXPECT_EQ(mark(kFileUsr), kDbVersionMark);
 }
 
+// Descriptors open in this process.
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // Kept open for the operation that follows (Create Image): a file the check found marked stays
 // open under its lock, so another program cannot take it in between and the operation reads it
 // without opening it again; one that still needs its mark (country: a header cut off before it)
-// is stamped and left closed, as without keeping.
+// is stamped and left closed, as without keeping. The files are held from the check on: each
+// object takes the check's descriptor, and what no object takes is closed by OpenAll.
 TEST_F(ShellDbif, OpenAllKeepsMarkedFilesOpenUnderTheirLocks) {
     const UsrRecord home = User(7, "HOME", "HOME FIELD", 1);
     dbif_open<UsrRecord>();
@@ -194,10 +203,17 @@ TEST_F(ShellDbif, OpenAllKeepsMarkedFilesOpenUnderTheirLocks) {
         ASSERT_EQ(country.size(), size_t(FileMgr::kHeaderSize));
         country[kDbVersionMarkOffset] = 0;
         suitetest::WriteAll(countryPath, country);
-        CGenDBOpen opener;
+        const int descriptors = OpenDescriptors();
+        CGenDBOpen opener(true);
         ASSERT_EQ(opener.Status(), 0);
+        EXPECT_EQ(OpenDescriptors(), descriptors + 2 * kGenFileCount);
+        const int between = platform::OpenFile(usrPath, O_RDWR, platform::Share::DenyReadWrite);
+        EXPECT_LT(between, 0) << "another program's open of usr.dta between the check and the open";
+        if (between >= 0) platform::CloseQuietly(between);
         opener.OpenAll(keep);
         EXPECT_EQ(opener.Status(), 0);
+        // Every object kept open holds its data and index file, each once.
+        EXPECT_EQ(OpenDescriptors(), descriptors + (keep ? 2 * (kGenFileCount - 1) : 0));
         for (int i = 0; i < kGenFileCount; ++i) {
             ASSERT_NE(opener.File(i), nullptr);
             EXPECT_EQ(opener.File(i)->IsOpen(), keep && i != kFileCountry) << GenFileName(i);
@@ -219,6 +235,28 @@ TEST_F(ShellDbif, OpenAllKeepsMarkedFilesOpenUnderTheirLocks) {
         EXPECT_TRUE(Same(found, home));
         dbif_close<UsrRecord>();
         CGenDBOpen::SetActive(appOpener);
+    }
+}
+
+// A check that fails (a file held by another program) keeps none of the files it passed open, and
+// neither does an opener that makes its objects on use.
+TEST_F(ShellDbif, CheckKeepsNothingOpenUnlessOpenAllFollows) {
+    App().ForgetDatabase();
+    const int descriptors = OpenDescriptors();
+    const std::string rtePath = DbFilePath(GenFileName(kFileRte), "dtx");
+    const int other = platform::OpenFile(rtePath, O_RDWR, platform::Share::DenyReadWrite);
+    ASSERT_GE(other, 0);
+    {
+        CGenDBOpen opener(true);
+        EXPECT_GT(opener.Status(), 0);
+        EXPECT_EQ(OpenDescriptors(), descriptors + 1);
+    }
+    platform::CloseQuietly(other);
+    {
+        CGenDBOpen opener(true);
+        ASSERT_EQ(opener.Status(), 0);
+        opener.OpenOnUse();
+        EXPECT_EQ(OpenDescriptors(), descriptors);
     }
 }
 
