@@ -390,18 +390,18 @@ bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
     return true;
 }
 
-StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
+StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points,
+                                   WholeCalls& whole) {
+    if (c.calls > 0) return whole.Answer(c);
     const uint32_t airports = points.Map(kApt696).Count();
-    if (c.calls == 0) {
-        Prepare(c, image);
-        infoStart_ = image.End();
-        if (!WorkOut(points, image)) return WriteFailed(c);
-    }
-    const uint32_t n = c.calls;
-    if (n == failAt_) return Abort(c, failText_);
-    if (n < airports) return StepStatus::Again;
+    Prepare(c, image);
+    const uint32_t start = image.End();
+    if (!WorkOut(points, image)) return WriteFailed(c);
+    if (failAt_ < airports) return whole.FailedWith(c, failAt_, failText_);
     // The bulk of the image is written: its sync begins while the rest is.
-    if (!image.SetDirectoryEntry(10, infoStart_, airports, 2) || !image.StartEarlySync()) return WriteFailed(c);
+    if (!image.SetDirectoryEntry(10, start, airports, 2) || !image.StartEarlySync()) {
+        return whole.FailedWrite(c, airports);
+    }
     for (int f : {kFileRwy3, kFileFreq3, kFileRestr, kFileLwpt}) dbif_close(f);
     approachesOf_ = {};
     runwaysOf_ = {};
@@ -412,7 +412,7 @@ StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, con
     Table<FreqRecord>().swap(freqRecs_);
     Table<RestrRecord>().swap(restrRecs_);
     Table<ApprRecord>().swap(approachRecs_);
-    return StepStatus::Next;
+    return whole.Done(c, airports);
 }
 
 }  // namespace ci696

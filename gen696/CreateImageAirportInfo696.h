@@ -49,9 +49,9 @@ public:
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
-    // Section 10, one airport a call, in record order: worked out whole from the records it
-    // takes and the points at the first call, and its blocks written.
-    StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points);
+    // Section 10 in record order: worked out whole from the records it takes and the points at
+    // the first call, and its blocks written; one airport a call as the progress counts them.
+    StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points, WholeCalls& whole);
 
     // An airport's information value and whether it is a block offset (after Write's first call).
     uint32_t Value(uint32_t n) const { return aptInfo_[n]; }
@@ -114,7 +114,6 @@ private:
     // The airport whose fault stops section 10, with its text.
     uint32_t failAt_ = UINT32_MAX;
     std::string failText_;
-    uint32_t infoStart_ = 0;
 };
 
 }  // namespace ci696

@@ -130,37 +130,36 @@ bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, uint32_t* entry) {
     return false;
 }
 
-StepStatus AirwaysPhase::WriteAirways(OperationContext& c, ImageFile696& image) {
-    if (c.calls == 0) {
-        airwayStart_ = image.End();
-        airwayCount_ = 0;
-        dbif_open<AwysRecord>();
-    }
+StepStatus AirwaysPhase::WriteAirways(OperationContext& c, ImageFile696& image, WholeCalls& whole) {
+    if (c.calls > 0) return whole.Answer(c);
+    const uint32_t start46 = image.End();
+    dbif_open<AwysRecord>();
     const uint32_t total = static_cast<uint32_t>(airwayPoints_.size() / 6);
     if (total > kNoAirway696) {
         return Abort(c, Framed(StringFormatC("%u airway points do not fit an 18-bit position", total)));
     }
-    if (airwayCount_ < total) {
-        if (airwayCount_ == missingPoint_) {
-            platform::ShowMessage(missingText_);
-            return Abort(c, "");
+    // Point n is the progress's call n.
+    for (uint32_t n = 0; n < total; ++n) {
+        if (n == missingPoint_) {
+            return whole.Failed(c, n, [text = missingText_](OperationContext& at) {
+                platform::ShowMessage(text);
+                return Abort(at, "");
+            });
         }
-        if (!image.Append(&airwayPoints_[airwayCount_ * 6], 6)) return WriteFailed(c);
-        ++airwayCount_;
-        return StepStatus::Again;
+        if (!image.Append(&airwayPoints_[n * 6], 6)) return whole.FailedWrite(c, n);
     }
-    if (!image.SetDirectoryEntry(46, airwayStart_, total, 6)) return WriteFailed(c);
+    if (!image.SetDirectoryEntry(46, start46, total, 6)) return whole.FailedWrite(c, total);
     const uint32_t start = image.End();
     uint32_t count = 0;
     AwysRecord w{};
     dbif_index<AwysRecord>("wsno");
     for (bool found = dbif_first(w); found; found = dbif_next(w)) {
-        if (!image.Append(w.wrec, sizeof w.wrec)) return WriteFailed(c);
+        if (!image.Append(w.wrec, sizeof w.wrec)) return whole.FailedWrite(c, total);
         ++count;
     }
     dbif_close<AwysRecord>();
-    if (!image.SetDirectoryEntry(45, start, count, 8)) return WriteFailed(c);
-    return StepStatus::Next;
+    if (!image.SetDirectoryEntry(45, start, count, 8)) return whole.FailedWrite(c, total);
+    return whole.Done(c, total);
 }
 
 // The points' airway fields went into their records as they were written.

@@ -37,8 +37,9 @@ public:
     // The first entry of record `recno` of the type in the waypoint index, when it has one.
     bool UseOf(PointType696 type, uint32_t recno, uint32_t* entry);
 
-    // Sections 46 (airway points, one a call) and 45 (airways).
-    StepStatus WriteAirways(OperationContext& c, ImageFile696& image);
+    // Sections 46 (airway points) and 45 (airways): done whole, one point a call as the
+    // progress counts them.
+    StepStatus WriteAirways(OperationContext& c, ImageFile696& image, WholeCalls& whole);
     // Section 47.
     StepStatus WriteIndex(OperationContext& c, ImageFile696& image);
     // Sections 74 and 73.
@@ -69,8 +70,6 @@ private:
     Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
     uint32_t missingPoint_ = UINT32_MAX;    // the first point naming a point the image lacks
     std::string missingText_;               // its message
-    uint32_t airwayStart_ = 0;
-    uint32_t airwayCount_ = 0;
     Table<WaypointUse> waypointUses_;
     bool useBeyondRecords_ = false;   // an entry names a record number past its section
     size_t nextUse_ = 0;              // the entry of the record being written, or one past it

@@ -31,6 +31,11 @@ GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead
     return PackVor696(v, h, rec);
 }
 
+// The end of the program for a name number beyond the names file, at the record's call.
+WholeCalls::Failure NameBeyond(int32_t number, const char* kind) {
+    return [number, kind](OperationContext&) -> StepStatus { NamesPhase::Beyond(static_cast<uint32_t>(number), kind); };
+}
+
 }  // namespace
 
 StepStatus PointsPhase::CountCountries(OperationContext& c) {
@@ -63,85 +68,87 @@ StepStatus PointsPhase::WriteCountries(OperationContext& c, ImageFile696& image)
 }
 
 template <class Rec>
-StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names) {
+StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls& whole) {
     using T = PointTraits696<Rec>;
+    if (c.calls > 0) return whole.Answer(c);
     Points& p = points_[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    if (c.calls == 0) {
-        p.map = SerialMap{};
-        p.withSecond = 0;
-        stored = RecordsByText<Rec>(T::Ident);
-        dbif_close<Rec>();
-        p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
+    p.map = SerialMap{};
+    p.withSecond = 0;
+    stored = RecordsByText<Rec>(T::Ident);
+    dbif_close<Rec>();
+    p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
+    // The records read whole in ident order; record n is the progress's call n.
+    const uint32_t count = static_cast<uint32_t>(stored.size());
+    for (uint32_t n = 0; n < count; ++n) {
+        const Rec& rec = stored[n];
+        if (p.map.Count() >= kNoAirway696) {
+            return whole.FailedWith(c, n, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
+                                                                kPointLayouts696[T::kType].name, kNoAirway696)));
+        }
+        p.map.Add(T::Serial(rec));
+        if (!names.FlagPoint(T::First(rec))) return whole.Failed(c, n, NameBeyond(T::First(rec), T::kFirstKind));
+        if (!names.FlagPoint(T::Second(rec))) {
+            return whole.Failed(c, n, NameBeyond(T::Second(rec), T::kSecondKind));
+        }
+        if (names.HasName(T::Second(rec))) ++p.withSecond;
     }
-    // The records read whole in ident order, one taken a call.
-    if (c.calls >= stored.size()) return StepStatus::Next;
-    const Rec& rec = stored[c.calls];
-    if (p.map.Count() >= kNoAirway696) {
-        return Abort(c, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
-                                             kPointLayouts696[T::kType].name, kNoAirway696)));
-    }
-    p.map.Add(T::Serial(rec));
-    names.FlagPoint(T::First(rec), T::kFirstKind);
-    names.FlagPoint(T::Second(rec), T::kSecondKind);
-    if (names.HasName(T::Second(rec))) ++p.withSecond;
-    return StepStatus::Again;
+    return whole.Done(c, count);
 }
 
 template <class Rec>
 StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
-                              const AirportInfoPhase& info) {
+                              const AirportInfoPhase& info, WholeCalls& whole) {
     using T = PointTraits696<Rec>;
+    if (c.calls > 0) return whole.Answer(c);
     Points& p = points_[T::kType];
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const PointSections696& sections = kPointSections696[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    if (c.calls == 0) {
-        p.recsStart = image.End();
-        p.indexed.clear();
-        p.indexed.reserve(stored.size());
-        if (T::kType != kApt696) {
-            airways.Prepare(*this);
-            airways.BeginType(T::kType);
+    p.recsStart = image.End();
+    p.indexed.clear();
+    p.indexed.reserve(stored.size());
+    if (T::kType != kApt696) {
+        airways.Prepare(*this);
+        airways.BeginType(T::kType);
+    }
+    std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
+    if (countryIndex_.Count() == 0) {
+        for (int32_t csno : cmap_) countryIndex_.Add(csno);
+    }
+    // Record n is the progress's call n.
+    const uint32_t count = static_cast<uint32_t>(stored.size());
+    for (uint32_t n = 0; n < count; ++n) {
+        const Rec& rec = stored[n];
+        PointHead696 h;
+        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
+            return whole.FailedWith(c, n, Framed(res.text));
         }
-        std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
-        if (countryIndex_.Count() == 0) {
-            for (int32_t csno : cmap_) countryIndex_.Add(csno);
+        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return whole.FailedWith(c, n, Framed(res.text));
+        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return whole.FailedWith(c, n, Framed(res.text));
+        h.ident = ImageIdent(T::Ident(rec));
+        uint8_t bytes[32] = {};
+        if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return whole.FailedWith(c, n, Framed(res.text));
+        // Its airway field: its first entry in the waypoint index.
+        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, &entry)) {
+            SetAirwayReference696(T::kType, bytes, entry);
         }
+        uint32_t bucket = 0;
+        if (GenResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return whole.FailedWith(c, n, Framed(res.text));
+        if (p.x1[bucket] == kNoRecord696) p.x1[bucket] = n;
+        if (!image.Append(bytes, layout.recordSize)) return whole.FailedWrite(c, n);
+        IndexedPoint696 ip;
+        UnpackPosition696(bytes, &ip.lat, &ip.lon);
+        ip.firstOffset = h.first.offset;
+        ip.secondOffset = h.second.offset;
+        ip.hasSecond = names.HasName(T::Second(rec));
+        p.indexed.push_back(ip);
     }
-    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
-    if (n >= stored.size()) {
-        if (!image.SetDirectoryEntry(sections.recs, p.recsStart, n, static_cast<uint8_t>(layout.recordSize))) {
-            return WriteFailed(c);
-        }
-        Table<Rec>().swap(stored);
-        return StepStatus::Next;
+    if (!image.SetDirectoryEntry(sections.recs, p.recsStart, count, static_cast<uint8_t>(layout.recordSize))) {
+        return whole.FailedWrite(c, count);
     }
-    const Rec& rec = stored[n];
-    PointHead696 h;
-    if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
-        return Abort(c, Framed(res.text));
-    }
-    if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return Abort(c, Framed(res.text));
-    if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return Abort(c, Framed(res.text));
-    h.ident = ImageIdent(T::Ident(rec));
-    uint8_t bytes[32] = {};
-    if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
-    // Its airway field: its first entry in the waypoint index.
-    if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, &entry)) {
-        SetAirwayReference696(T::kType, bytes, entry);
-    }
-    uint32_t bucket = 0;
-    if (GenResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return Abort(c, Framed(res.text));
-    if (p.x1[bucket] == kNoRecord696) p.x1[bucket] = n;
-    if (!image.Append(bytes, layout.recordSize)) return WriteFailed(c);
-    IndexedPoint696 ip;
-    UnpackPosition696(bytes, &ip.lat, &ip.lon);
-    ip.firstOffset = h.first.offset;
-    ip.secondOffset = h.second.offset;
-    ip.hasSecond = names.HasName(T::Second(rec));
-    p.indexed.push_back(ip);
-    return StepStatus::Again;
+    Table<Rec>().swap(stored);
+    return whole.Done(c, count);
 }
 
 template <PointType696 Type>
@@ -178,9 +185,9 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
 }
 
 #define CI696_POINT_STEPS(Rec)                                                                                   \
-    template StepStatus PointsPhase::Count<Rec>(OperationContext&, NamesPhase&);                               \
+    template StepStatus PointsPhase::Count<Rec>(OperationContext&, NamesPhase&, WholeCalls&);                  \
     template StepStatus PointsPhase::Write<Rec>(OperationContext&, ImageFile696&, const NamesPhase&, AirwaysPhase&, \
-                                                const AirportInfoPhase&);
+                                                const AirportInfoPhase&, WholeCalls&);
 CI696_POINT_STEPS(AptRecord)
 CI696_POINT_STEPS(IntRecord)
 CI696_POINT_STEPS(NdbRecord)

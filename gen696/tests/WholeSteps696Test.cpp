@@ -1,0 +1,81 @@
+// Steps that do their work whole at their first call answer as when they went a record a call:
+// a fault is answered at the call of its record, after the progress lines of the calls before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gen/api/Database.h"
+#include "gen696/tests/ImageRun696.h"
+#include "platform/WorkerThread.h"
+
+namespace {
+
+using WholeSteps696 = ImageRun696;
+
+constexpr int kInts = 200;
+
+// kInts intersections, in ident order P000, P001, ...; the one of rank `faulty` names a country
+// that is not in the database: its serial number.
+int32_t AddInts(int faulty) {
+    TestDatabase db;
+    CountryRecord c{};
+    c.csno = 1;
+    std::strcpy(c.cid, "US");
+    std::strcpy(c.cname, "UNITED STATES");
+    dbif_add(c);
+    // Added in an order of their own, so that the step's ident order is not the file's.
+    for (int k = 0; k < kInts; ++k) {
+        const int rank = (k * 7) % kInts;
+        IntRecord r{};
+        r.isno = 10 + k;
+        std::snprintf(r.iident, sizeof r.iident, "P%03d", rank);
+        r.ilat = 1000 * rank;
+        r.ilong = -2000 * rank;
+        r.iname = r.iparent = -1;
+        r.icountry = rank == faulty ? c.csno + 99 : c.csno;
+        dbif_add(r);
+    }
+    return c.csno + 99;
+}
+
+// The progress line of the calls up to the faulty record's is the last, the message follows;
+// worked inline as well as on threads.
+TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
+    const struct {
+        int faulty;
+        const char* lastLine;
+    } cases[] = {{0, "Writing FSS/TCC Section to image file"},
+                 {53, "Writing INT records to image file 1"},
+                 {54, "Writing INT records to image file 54"},
+                 {150, "Writing INT records to image file 107"},
+                 {kInts - 1, "Writing INT records to image file 160"}};
+    for (bool refused : {false, true}) {
+        for (const auto& t : cases) {
+            SCOPED_TRACE(testing::Message() << (refused ? "inline, " : "threaded, ") << "faulty " << t.faulty);
+            std::optional<platform::RefuseWorkerThreads> refusal;
+            if (refused) refusal.emplace();
+            std::filesystem::remove_all("db50");
+            WriteSectionFiles696(16, true);
+            const int32_t country = AddInts(t.faulty);
+            Start();
+            Run(kModeCreateImage, "a.img");
+            const std::vector<std::string>& lines = Doc().Lines();
+            const auto aborted = std::find(lines.begin(), lines.end(), "Operation Aborted");
+            ASSERT_NE(aborted, lines.begin()) << ::testing::PrintToString(lines);
+            ASSERT_NE(aborted, lines.end()) << ::testing::PrintToString(lines);
+            EXPECT_EQ(aborted[-1].rfind(t.lastLine, 0), 0u) << ::testing::PrintToString(lines);
+            const std::vector<std::string> messages = Messages();
+            const std::string want = "*** Program error: cannot find country sno " + std::to_string(country) + " ***";
+            EXPECT_NE(std::find(messages.begin(), messages.end(), want), messages.end()) << ::testing::PrintToString(messages);
+            EXPECT_FALSE(std::filesystem::exists("a.img"));
+        }
+    }
+}
+
+}  // namespace
