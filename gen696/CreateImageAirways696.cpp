@@ -1,6 +1,7 @@
 #include "gen696/CreateImageAirways696.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "common/CLocale.h"
@@ -111,17 +112,19 @@ void AirwaysPhase::Prepare(const PointsPhase& points) {
     }
 }
 
-void AirwaysPhase::BeginType(PointType696 type) {
-    // The waypoint index holds VOR, NDB, INT in turn.
-    nextUse_ = static_cast<size_t>(
-        std::find_if(waypointUses_.begin(), waypointUses_.end(),
-                     [type](const WaypointUse& u) { return kPointTypes[u.type] == type; }) -
-        waypointUses_.begin());
+size_t AirwaysPhase::UsesFrom(PointType696 type, uint32_t recno) const {
+    // The waypoint index holds VOR, NDB, INT in turn (kinds 3, 2, 1), each in record order.
+    const auto kind = static_cast<uint32_t>(std::find(std::begin(kPointTypes), std::end(kPointTypes), type) - kPointTypes);
+    const auto before = [kind, recno](const WaypointUse& u) {
+        return u.type != kind ? u.type > kind : u.recno < recno;
+    };
+    return static_cast<size_t>(std::partition_point(waypointUses_.begin(), waypointUses_.end(), before) -
+                               waypointUses_.begin());
 }
 
-bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, uint32_t* entry) {
+bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, size_t* cursor, uint32_t* entry) const {
     const Table<WaypointUse>& uses = waypointUses_;
-    size_t& u = nextUse_;
+    size_t& u = *cursor;
     while (u < uses.size() && kPointTypes[uses[u].type] == type && uses[u].recno < recno) ++u;
     if (u < uses.size() && kPointTypes[uses[u].type] == type && uses[u].recno == recno) {
         *entry = static_cast<uint32_t>(u);

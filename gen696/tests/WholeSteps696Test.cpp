@@ -18,9 +18,9 @@ namespace {
 
 using WholeSteps696 = ImageRun696;
 
-constexpr int kInts = 200;
+constexpr int kInts = 9000;   // more than two chunks' worth
 
-// kInts intersections, in ident order P000, P001, ...; the one of rank `faulty` names a country
+// kInts intersections, in ident order P0000, P0001, ...; the one of rank `faulty` names a country
 // that is not in the database: its serial number.
 int32_t AddInts(int faulty) {
     TestDatabase db;
@@ -31,10 +31,10 @@ int32_t AddInts(int faulty) {
     dbif_add(c);
     // Added in an order of their own, so that the step's ident order is not the file's.
     for (int k = 0; k < kInts; ++k) {
-        const int rank = (k * 7) % kInts;
+        const int rank = (k * 7 + 3) % kInts;
         IntRecord r{};
         r.isno = 10 + k;
-        std::snprintf(r.iident, sizeof r.iident, "P%03d", rank);
+        std::snprintf(r.iident, sizeof r.iident, "P%04d", rank);
         r.ilat = 1000 * rank;
         r.ilong = -2000 * rank;
         r.iname = r.iparent = -1;
@@ -44,32 +44,29 @@ int32_t AddInts(int faulty) {
     return c.csno + 99;
 }
 
-// The progress line of the calls up to the faulty record's is the last, the message follows;
-// worked inline as well as on threads.
+// The progress line of the calls up to the faulty record's is the last, the message follows
+// (lines come on calls 1, 54, 107, ...); worked inline as well as in chunks on threads.
 TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
-    const struct {
-        int faulty;
-        const char* lastLine;
-    } cases[] = {{0, "Writing FSS/TCC Section to image file"},
-                 {53, "Writing INT records to image file 1"},
-                 {54, "Writing INT records to image file 54"},
-                 {150, "Writing INT records to image file 107"},
-                 {kInts - 1, "Writing INT records to image file 160"}};
+    const int cases[] = {0, 53, 54, 150, kInts / 2, kInts / 2 + 1, kInts - 1};
     for (bool refused : {false, true}) {
-        for (const auto& t : cases) {
-            SCOPED_TRACE(testing::Message() << (refused ? "inline, " : "threaded, ") << "faulty " << t.faulty);
+        for (const int faulty : cases) {
+            SCOPED_TRACE(testing::Message() << (refused ? "inline, " : "threaded, ") << "faulty " << faulty);
             std::optional<platform::RefuseWorkerThreads> refusal;
             if (refused) refusal.emplace();
             std::filesystem::remove_all("db50");
             WriteSectionFiles696(16, true);
-            const int32_t country = AddInts(t.faulty);
+            const int32_t country = AddInts(faulty);
             Start();
             Run(kModeCreateImage, "a.img");
             const std::vector<std::string>& lines = Doc().Lines();
             const auto aborted = std::find(lines.begin(), lines.end(), "Operation Aborted");
             ASSERT_NE(aborted, lines.begin()) << ::testing::PrintToString(lines);
             ASSERT_NE(aborted, lines.end()) << ::testing::PrintToString(lines);
-            EXPECT_EQ(aborted[-1].rfind(t.lastLine, 0), 0u) << ::testing::PrintToString(lines);
+            if (faulty == 0) {
+                EXPECT_EQ(aborted[-1].rfind("Writing FSS/TCC Section to image file", 0), 0u) << aborted[-1];
+            } else {
+                EXPECT_EQ(aborted[-1], "Writing INT records to image file " + std::to_string((faulty - 1) / 53 * 53 + 1));
+            }
             const std::vector<std::string> messages = Messages();
             const std::string want = "*** Program error: cannot find country sno " + std::to_string(country) + " ***";
             EXPECT_NE(std::find(messages.begin(), messages.end(), want), messages.end()) << ::testing::PrintToString(messages);
