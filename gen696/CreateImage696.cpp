@@ -97,7 +97,12 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    {"Flagging unused name records", Scanned},   // flagged as the records were counted
+    // Flagged as the records were counted: the names table is coded meanwhile.
+    {"Flagging unused name records",
+     [](OperationContext& c, Run696& r) {
+         r.names.BeginCoding(c);
+         return StepStatus::Next;
+     }},
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
     {"Copying static data", Copy<kStaFile696>},
     {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},

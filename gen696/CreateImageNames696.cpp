@@ -199,9 +199,17 @@ void NamesPhase::Code(bool removeUnused) {
     names_.resize((namesBit_ + 7) / 8);
 }
 
+void NamesPhase::BeginCoding(const OperationContext& c) {
+    coding_.Start([this, removeUnused = RemoveUnusedNames(c)] { Code(removeUnused); });
+}
+
 StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image, WholeCalls& whole) {
     if (c.calls > 0) return whole.Answer(c);
-    Code(RemoveUnusedNames(c));
+    if (coding_.Started()) {
+        coding_.Join();
+    } else {
+        Code(RemoveUnusedNames(c));
+    }
     ready_ = true;
     // The progress counts a call per kept name; the table goes in at the last.
     const auto last = static_cast<uint32_t>(kept_.size());

@@ -10,6 +10,7 @@
 #include "dblib/dfNAMES.h"
 #include "gen696/CreateImageStep696.h"
 #include "gen696/PointRecords696.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 struct SectionFileDecl696;
@@ -39,6 +40,9 @@ public:
 
     // Section 3 coded: all names, or only the flagged ones.
     void Code(bool removeUnused);
+    // Section 3 coded on a worker thread while the run goes on, once every name is flagged;
+    // the names step takes it.
+    void BeginCoding(const OperationContext& c);
     // Step "Writing names table": codes the table and writes it, done whole, one kept name a
     // call as the progress counts them.
     StepStatus Write(OperationContext& c, ImageFile696& image, WholeCalls& whole);
@@ -88,6 +92,8 @@ private:
     uint32_t namesBit_ = 0;
     uint32_t namesCoded_ = 0;
     bool ready_ = false;   // the names step has taken the table: where each name begins is known
+    // Codes the table (BeginCoding); last, so that it ends before what it uses goes.
+    platform::WorkerThread coding_;
 };
 
 }  // namespace ci696
