@@ -6,6 +6,7 @@
 #include "common/RadixSort.h"
 #include "gen696/PointRecords696.h"
 #include "platform/BulkMemory.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -82,6 +83,14 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
     for (uint32_t v : x1) Put24(out->x1, v);
     const uint32_t n = static_cast<uint32_t>(p.size());
     const auto all = [](uint32_t) { return true; };
+    // X3 and X4 sorted on worker threads meanwhile (waited for on every way out).
+    platform::WorkerThread byFirst;
+    platform::WorkerThread bySecond;
+    bySecond.Start([&] {
+        out->x3Count = SortedRecords(
+            n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
+    });
+    byFirst.Start([&] { SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4); });
     // Grid order: latitude cell, then longitude cell (each within -90..90, 8 bits once offset).
     SortedRecords(
         n,
@@ -124,8 +133,7 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
         }
     }
 
-    out->x3Count = SortedRecords(
-        n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
-    SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4);
+    bySecond.Join();
+    byFirst.Join();
     return GenResult::Ok();
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "gen/api/Database.h"
+#include "gen696/PointRecords696.h"
+#include "gen696/PointSections696.h"
 #include "gen696/tests/ImageRun696.h"
+#include "platform/testsupport/ScratchDir.h"
 #include "platform/WorkerThread.h"
 
 namespace {
@@ -72,6 +75,35 @@ TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
             EXPECT_NE(std::find(messages.begin(), messages.end(), want), messages.end()) << ::testing::PrintToString(messages);
             EXPECT_FALSE(std::filesystem::exists("a.img"));
         }
+    }
+}
+
+// The records packed in chunks on threads, their indexes sorted on threads: the image is the
+// one made inline, and its INT records are in ident order with their positions.
+TEST_F(WholeSteps696, ThreadsMakeTheImageMadeInline) {
+    AddInts(-1);
+    Start();
+    std::vector<uint8_t> images[2];
+    for (bool refused : {false, true}) {
+        std::optional<platform::RefuseWorkerThreads> refusal;
+        if (refused) refusal.emplace();
+        Run(kModeCreateImage, "a.img");
+        images[refused] = suitetest::ReadAll("a.img");
+        std::filesystem::remove("a.img");
+    }
+    ASSERT_FALSE(images[0].empty());
+    EXPECT_EQ(images[0], images[1]);
+    const auto [start, count] = Entry(images[0], kPointSections696[kInt696].recs);
+    ASSERT_EQ(count, static_cast<uint32_t>(kInts));
+    const size_t size = kPointLayouts696[kInt696].recordSize;
+    for (int rank : {0, 1, kInts / 2, kInts - 1}) {
+        uint8_t want[8] = {};
+        PackPosition696(want, 1000 * rank, -2000 * rank);
+        int32_t at[2][2] = {};
+        UnpackPosition696(want, &at[0][0], &at[0][1]);
+        UnpackPosition696(&images[0][start + rank * size], &at[1][0], &at[1][1]);
+        EXPECT_EQ(at[1][0], at[0][0]) << rank;
+        EXPECT_EQ(at[1][1], at[0][1]) << rank;
     }
 }
 
