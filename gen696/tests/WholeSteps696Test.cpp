@@ -21,59 +21,117 @@ namespace {
 
 using WholeSteps696 = ImageRun696;
 
-constexpr int kInts = 9000;   // more than two chunks' worth
+constexpr int kInts = 9000;       // more than two chunks' worth
+constexpr int kAirports = 5000;   // more than two chunks' worth
+constexpr int32_t kCountry = 1;
 
-// kInts intersections, in ident order P0000, P0001, ...; the one of rank `faulty` names a country
-// that is not in the database: its serial number.
-int32_t AddInts(int faulty) {
-    TestDatabase db;
+void AddCountry() {
     CountryRecord c{};
-    c.csno = 1;
+    c.csno = kCountry;
     std::strcpy(c.cid, "US");
     std::strcpy(c.cname, "UNITED STATES");
     dbif_add(c);
-    // Added in an order of their own, so that the step's ident order is not the file's.
+}
+
+// The ident of rank `rank` (in ident order), P0000, P0001, ...; or AAAA, AAAB, ...
+std::string Ident(const char* form, int rank) {
+    char ident[8] = {};
+    if (form[0] == 'P') {
+        std::snprintf(ident, sizeof ident, "P%04d", rank);
+    } else {
+        std::snprintf(ident, sizeof ident, "A%c%c%c", 'A' + rank / 676, 'A' + rank / 26 % 26, 'A' + rank % 26);
+    }
+    return ident;
+}
+
+// Records are added in an order of their own, so that the steps' ident order is not the file's.
+int RankOfAdded(int k, int count) { return (k * 7 + 3) % count; }
+
+// kInts intersections; the one of rank `faulty` names a country that is not in the database.
+std::string AddInts(int faulty) {
+    TestDatabase db;
+    AddCountry();
     for (int k = 0; k < kInts; ++k) {
-        const int rank = (k * 7 + 3) % kInts;
+        const int rank = RankOfAdded(k, kInts);
         IntRecord r{};
         r.isno = 10 + k;
-        std::snprintf(r.iident, sizeof r.iident, "P%04d", rank);
+        std::strcpy(r.iident, Ident("P", rank).c_str());
         r.ilat = 1000 * rank;
         r.ilong = -2000 * rank;
         r.iname = r.iparent = -1;
-        r.icountry = rank == faulty ? c.csno + 99 : c.csno;
+        r.icountry = rank == faulty ? kCountry + 99 : kCountry;
         dbif_add(r);
     }
-    return c.csno + 99;
+    return "*** Program error: cannot find country sno " + std::to_string(kCountry + 99) + " ***";
+}
+
+// kAirports airports with a frequency each; the frequency of the one of rank `faulty` is
+// outside the band.
+std::string AddAirports(int faulty) {
+    TestDatabase db;
+    AddCountry();
+    int32_t faultySerial = 0;
+    for (int k = 0; k < kAirports; ++k) {
+        const int rank = RankOfAdded(k, kAirports);
+        AptRecord a{};
+        a.asno = 100 + k;
+        std::strcpy(a.aident, Ident("A", rank).c_str());
+        a.alat = 1000 * rank;
+        a.along = 3000 * rank;
+        a.afacil = a.acity = -1;
+        a.acountry = kCountry;
+        dbif_add(a);
+        FreqRecord f{};
+        f.fsno = 100 + k;
+        f.faptno = a.asno;
+        f.ftype = 1;
+        f.freq = rank == faulty ? 9000 : 11800 + rank % 100;
+        if (rank == faulty) faultySerial = a.asno;
+        dbif_add(f);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "*** APT %x: frequency 90.00 outside 108.00-148.95 ***", faultySerial);
+    return text;
 }
 
 // The progress line of the calls up to the faulty record's is the last, the message follows
 // (lines come on calls 1, 54, 107, ...); worked inline as well as in chunks on threads.
 TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
-    const int cases[] = {0, 53, 54, 150, kInts / 2, kInts / 2 + 1, kInts - 1};
-    for (bool refused : {false, true}) {
-        for (const int faulty : cases) {
-            SCOPED_TRACE(testing::Message() << (refused ? "inline, " : "threaded, ") << "faulty " << faulty);
-            std::optional<platform::RefuseWorkerThreads> refusal;
-            if (refused) refusal.emplace();
-            std::filesystem::remove_all("db50");
-            WriteSectionFiles696(16, true);
-            const int32_t country = AddInts(faulty);
-            Start();
-            Run(kModeCreateImage, "a.img");
-            const std::vector<std::string>& lines = Doc().Lines();
-            const auto aborted = std::find(lines.begin(), lines.end(), "Operation Aborted");
-            ASSERT_NE(aborted, lines.begin()) << ::testing::PrintToString(lines);
-            ASSERT_NE(aborted, lines.end()) << ::testing::PrintToString(lines);
-            if (faulty == 0) {
-                EXPECT_EQ(aborted[-1].rfind("Writing FSS/TCC Section to image file", 0), 0u) << aborted[-1];
-            } else {
-                EXPECT_EQ(aborted[-1], "Writing INT records to image file " + std::to_string((faulty - 1) / 53 * 53 + 1));
+    const struct {
+        std::string (*add)(int faulty);
+        int count;
+        const char* step;
+        const char* stepBefore;
+    } kinds[] = {{AddInts, kInts, "Writing INT records to image file", "Writing FSS/TCC Section to image file"},
+                 {AddAirports, kAirports, "Writing RWY/COM/APPR info table to image file",
+                  "Writing VOR indexes to image file"}};
+    for (const auto& kind : kinds) {
+        const int n = kind.count;
+        for (bool refused : {false, true}) {
+            for (const int faulty : {0, 53, 54, 150, n / 2, n / 2 + 1, n - 1}) {
+                SCOPED_TRACE(testing::Message() << kind.step << (refused ? ", inline" : ", threaded") << ", faulty "
+                                                << faulty);
+                std::optional<platform::RefuseWorkerThreads> refusal;
+                if (refused) refusal.emplace();
+                std::filesystem::remove_all("db50");
+                WriteSectionFiles696(16, true);
+                const std::string message = kind.add(faulty);
+                Start();
+                Run(kModeCreateImage, "a.img");
+                const std::vector<std::string>& lines = Doc().Lines();
+                const auto aborted = std::find(lines.begin(), lines.end(), "Operation Aborted");
+                ASSERT_NE(aborted, lines.begin()) << ::testing::PrintToString(lines);
+                ASSERT_NE(aborted, lines.end()) << ::testing::PrintToString(lines);
+                if (faulty == 0) {
+                    EXPECT_EQ(aborted[-1].rfind(kind.stepBefore, 0), 0u) << aborted[-1];
+                } else {
+                    EXPECT_EQ(aborted[-1], kind.step + (" " + std::to_string((faulty - 1) / 53 * 53 + 1)));
+                }
+                const std::vector<std::string> messages = Messages();
+                EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end())
+                    << ::testing::PrintToString(messages);
+                EXPECT_FALSE(std::filesystem::exists("a.img"));
             }
-            const std::vector<std::string> messages = Messages();
-            const std::string want = "*** Program error: cannot find country sno " + std::to_string(country) + " ***";
-            EXPECT_NE(std::find(messages.begin(), messages.end(), want), messages.end()) << ::testing::PrintToString(messages);
-            EXPECT_FALSE(std::filesystem::exists("a.img"));
         }
     }
 }
