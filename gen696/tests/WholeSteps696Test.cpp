@@ -44,15 +44,18 @@ std::string Ident(const char* form, int rank) {
     return ident;
 }
 
-// Records are added in an order of their own, so that the steps' ident order is not the file's.
-int RankOfAdded(int k, int count) { return (k * 7 + 3) % count; }
+// Adds `count` records to a database with its country, `add(k, rank)` the k-th added: they come
+// in an order of their own, so that the steps' ident order (rank) is not the file's.
+template <class Add>
+void AddRecords(int count, Add add) {
+    TestDatabase db;
+    AddCountry();
+    for (int k = 0; k < count; ++k) add(k, (k * 7 + 3) % count);
+}
 
 // kInts intersections; the one of rank `faulty` names a country that is not in the database.
 std::string AddInts(int faulty) {
-    TestDatabase db;
-    AddCountry();
-    for (int k = 0; k < kInts; ++k) {
-        const int rank = RankOfAdded(k, kInts);
+    AddRecords(kInts, [faulty](int k, int rank) {
         IntRecord r{};
         r.isno = 10 + k;
         std::strcpy(r.iident, Ident("P", rank).c_str());
@@ -61,18 +64,15 @@ std::string AddInts(int faulty) {
         r.iname = r.iparent = -1;
         r.icountry = rank == faulty ? kCountry + 99 : kCountry;
         dbif_add(r);
-    }
+    });
     return "*** Program error: cannot find country sno " + std::to_string(kCountry + 99) + " ***";
 }
 
 // kAirports airports with a frequency each; the frequency of the one of rank `faulty` is
 // outside the band.
 std::string AddAirports(int faulty) {
-    TestDatabase db;
-    AddCountry();
     int32_t faultySerial = 0;
-    for (int k = 0; k < kAirports; ++k) {
-        const int rank = RankOfAdded(k, kAirports);
+    AddRecords(kAirports, [faulty, &faultySerial](int k, int rank) {
         AptRecord a{};
         a.asno = 100 + k;
         std::strcpy(a.aident, Ident("A", rank).c_str());
@@ -88,7 +88,7 @@ std::string AddAirports(int faulty) {
         f.freq = rank == faulty ? 9000 : 11800 + rank % 100;
         if (rank == faulty) faultySerial = a.asno;
         dbif_add(f);
-    }
+    });
     char text[96];
     std::snprintf(text, sizeof text, "*** APT %x: frequency 90.00 outside 108.00-148.95 ***", faultySerial);
     return text;
