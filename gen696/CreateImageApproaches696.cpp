@@ -131,7 +131,7 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
         }
         if (ofAirport < kMaxApproaches696 && ApproachPointsPresent(points, p) && !ApproachRunwayMissing(p, runwaySerials)) {
             apocc_[static_cast<size_t>(p.psno)] = 1;
-            if (approachIdIndex_.emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
+            if (approachIdIndex_.try_emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
         }
     }
     if (GenResult res = approachIds_.CheckCount(); !res) return Abort(c, Framed(res.text));
