@@ -389,7 +389,7 @@ AirportInfoPhase::AirportChunk AirportInfoPhase::WorkOutChunk(const PointsPhase&
 
 // Section 10 worked out whole, in record order: each airport's information value, and its
 // block appended to the image. The airports are worked out in chunks on worker threads, each
-// into its own part of aptInfo_ and aptHasBlock_, and their blocks placed in order. A fault
+// into its own entries of aptInfo_ and aptHasBlock_, and their blocks placed in order. A fault
 // stops the work at its airport; false when a write failed.
 bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
     AwaitExtras();

@@ -116,7 +116,7 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
         for (int32_t csno : cmap_) countryIndex_.Add(csno);
     }
     // Record n is the progress's call n. The records are packed in chunks on worker threads,
-    // each into its own part of `packed` and p.indexed, and go into the image in order.
+    // each into its own entries of `packed` and p.indexed, and go into the image in order.
     const uint32_t count = static_cast<uint32_t>(stored.size());
     const size_t size = layout.recordSize;
     Table<uint8_t> packed(count * size);
