@@ -27,11 +27,11 @@ platform::OrderedChunks<Chunk>::Code ListItems() {
 }
 
 // Threaded and inline, the chunks taken in order hold every item once, in order, each chunk
-// at least the minimum (unless there is one), no more chunks than hardware threads; the chunks
-// after the first, and the first begun ahead, run on threads of their own unless threads are
-// refused.
+// at least the minimum (unless there is one), no more chunks than hardware threads and
+// kMostChunks; the chunks after the first, and the first begun ahead, run on threads of their
+// own unless threads are refused.
 TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
-    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), platform::kMostChunks);
     struct Case {
         size_t n, minChunk;
     };
