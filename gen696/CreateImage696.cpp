@@ -40,6 +40,7 @@ struct Run696 {
     PointsPhase points;
     AirportInfoPhase info;
     AirwaysPhase airways;
+    WholeCalls whole;   // the step done whole under way
 };
 
 using Step696 = StepStatus (*)(OperationContext&, Run696&);
@@ -61,12 +62,12 @@ StepStatus Scanned(OperationContext&, Run696&) { return StepStatus::Next; }
 
 template <class Rec>
 StepStatus CountPoints(OperationContext& c, Run696& r) {
-    return r.points.Count<Rec>(c, r.names);
+    return r.points.Count<Rec>(c, r.names, r.whole);
 }
 
 template <class Rec>
 StepStatus WritePoints(OperationContext& c, Run696& r) {
-    return r.points.Write<Rec>(c, r.image, r.names, r.airways, r.info);
+    return r.points.Write<Rec>(c, r.image, r.names, r.airways, r.info, r.whole);
 }
 
 template <PointType696 Type>
@@ -96,11 +97,16 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    {"Flagging unused name records", Scanned},   // flagged as the records were counted
+    // Flagged as the records were counted: the names table is coded meanwhile.
+    {"Flagging unused name records",
+     [](OperationContext& c, Run696& r) {
+         r.names.BeginCoding(c);
+         return StepStatus::Next;
+     }},
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
     {"Copying static data", Copy<kStaFile696>},
     {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},
-    {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image); }},
+    {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image, r.whole); }},
     {"Writing second names table to image file", Copy<kNam2File696>},
     {"Writing Approach ID table to image file",
      [](OperationContext& c, Run696& r) { return r.info.WriteApproachIds(c, r.image); }},
@@ -113,11 +119,11 @@ constexpr Row696 kSteps[] = {
     {"Writing VOR records to image file", WritePoints<VorRecord>},
     {"Writing VOR indexes to image file", WriteIndexes<kVor696>},
     {"Writing RWY/COM/APPR info table to image file",
-     [](OperationContext& c, Run696& r) { return r.info.Write(c, r.image, r.points); }},
+     [](OperationContext& c, Run696& r) { return r.info.Write(c, r.image, r.points, r.whole); }},
     {"Writing APT records to image file", WritePoints<AptRecord>},
     {"Writing APT indexes to image file", WriteIndexes<kApt696>},
     {"Writing SUA Section to image file", Copy<kSuaFile696>},
-    {"Writing AIRWAYS records to image file", [](OperationContext& c, Run696& r) { return r.airways.WriteAirways(c, r.image); }},
+    {"Writing AIRWAYS records to image file", [](OperationContext& c, Run696& r) { return r.airways.WriteAirways(c, r.image, r.whole); }},
     {"Writing AIRWAYS waypoint index to image file",
      [](OperationContext& c, Run696& r) { return r.airways.WriteIndex(c, r.image); }},
     {"Writing AIRWAYS grid to image file", [](OperationContext& c, Run696& r) { return r.airways.WriteGrid(c, r.image); }},
@@ -214,11 +220,18 @@ StepStatus Finish(OperationContext& c, State696& state) {
     return StepStatus::Done;
 }
 
-// The rows of the table, called straight from the driver.
-class Caller696 final : public StepCaller {
+// The rows of the table, called straight from the driver, several calls in one go.
+class Caller696 final : public BatchStepCaller {
 public:
     explicit Caller696(std::shared_ptr<State696> state) : state_(std::move(state)) {}
     StepStatus CallRow(OperationContext& c, uint32_t row) override { return CallStep(c, *state_, kSteps[row].fn); }
+    StepStatus CallRow(OperationContext& c, uint32_t row, uint32_t most, uint32_t* made) override {
+        State696& state = *state_;
+        const Step696 fn = kSteps[row].fn;
+        return CallsInOneGo(
+            c, most, made, [&] { return CallStep(c, state, fn); },
+            [&state] { return state.run ? state.run->whole.Until() : 0; });
+    }
 
 private:
     const std::shared_ptr<State696> state_;

@@ -22,12 +22,15 @@
 #include "gen696/ImageFile696.h"
 #include "gen696/Remarks696.h"
 #include "platform/FileSystem.h"
+#include "platform/OrderedChunks.h"
 
 namespace ci696 {
 
 namespace {
 
 constexpr const char* kRunwayExtrasFile = "rwyextras.txt";
+// The fewest airports a worker thread works out.
+constexpr size_t kAirportsPerChunk = 2048;
 
 // The value of each character as a hexadecimal digit, 99 for none.
 constexpr std::array<uint8_t, 256> kDigitValues = [] {
@@ -230,10 +233,10 @@ void AirportInfoPhase::AwaitExtras() {
     if (extrasError_) std::rethrow_exception(std::exchange(extrasError_, nullptr));
 }
 
-const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) {
+const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial, size_t* next) const {
     // Runways mostly come in the order of their serial numbers: the entry after the one last
     // found is looked at first.
-    size_t at = extrasNext_;
+    size_t at = *next;
     if (at >= extras_.size() || extras_[at].first != serial) {
         at = static_cast<size_t>(std::lower_bound(extras_.begin(), extras_.end(), serial,
                                                   [](const std::pair<int32_t, Extras>& e, int32_t s) {
@@ -242,7 +245,7 @@ const AirportInfoPhase::Extras* AirportInfoPhase::ExtrasOf(int32_t serial) {
                                  extras_.begin());
         if (at == extras_.size() || extras_[at].first != serial) return nullptr;
     }
-    extrasNext_ = at + 1;
+    *next = at + 1;
     return &extras_[at].second;
 }
 
@@ -266,7 +269,8 @@ GenResult AirportInfoPhase::RestrictionForm(int32_t first, std::vector<uint8_t>*
 }
 
 // The airport's frequencies, runways and approaches, as the block builder takes them.
-GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in) {
+GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportWork* work) const {
+    AirportBlockInput696* in = &work->in;
     const int32_t asno = apt.asno;
     const auto [firstFreq, lastFreq] = frequenciesOf_.Of(asno);
     // The slots of the airport before are filled again: their remarks keep their room.
@@ -284,7 +288,7 @@ GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRe
         slot.value = static_cast<uint32_t>(f.freq - kFrequencyBase696);
         slot.flags = f.f431;
         if (f.frsno > 0) {
-            std::vector<uint8_t>& form = restrictionForm_;
+            std::vector<uint8_t>& form = work->restrictionForm;
             GenResult r = RestrictionForm(f.frsno, &form);
             if (r) r = RemarksBlobOfForm696(form, &slot.blob);
             if (!r) return GenResult::Data(StringFormatC("APT %x: ", asno) + r.text);
@@ -313,7 +317,7 @@ GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRe
         slot.pictureFlags = static_cast<uint8_t>(sides | ((rw & 0x80) ? 4 : 0));
         slot.serial = w.rsno;
         std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
-        if (const Extras* e = ExtrasOf(w.rsno)) {
+        if (const Extras* e = ExtrasOf(w.rsno, &work->extrasNext)) {
             std::copy(e->bytes, e->bytes + e->count, slot.extra);
             if (e->more) slot.pictureFlags |= 16;
         }
@@ -325,7 +329,7 @@ GenResult AirportInfoPhase::GatherAirport(const PointsPhase& points, const AptRe
         std::memcpy(slot.extra, kRunwayExtraDefaults696, sizeof slot.extra);
         in->runways.push_back(slot);
     }
-    return GatherApproaches(points, apt, in->runways, &in->approaches);
+    return GatherApproaches(points, apt, work);
 }
 
 // The fixed runway length as the image holds it; the approaches' fixed part, which readers
@@ -350,58 +354,90 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
     dbif_close<LwptRecord>();
 }
 
-// Section 10 worked out whole, in record order: each airport's information value, and its
-// block appended to the image. A fault stops the work at its airport; false when a write failed.
-bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
-    AwaitExtras();
-    const uint32_t count = points.Map(kApt696).Count();
+// Airports [first, last) worked out: each one's value in aptInfo_, or its block's size with
+// the flag in aptHasBlock_ and the block in the chunk's. A fault stops the chunk at its airport.
+AirportInfoPhase::AirportChunk AirportInfoPhase::WorkOutChunk(const PointsPhase& points, uint32_t first, uint32_t last) {
     const Table<AptRecord>& apts = points.Records<AptRecord>();
-    aptInfo_.assign(count, 0);
-    aptHasBlock_.assign(count, 0);
-    AirportBlockInput696& in = airportIn_;   // its tables kept from airport to airport
-    std::vector<uint8_t>& block = airportBlock_;
-    uint32_t offset = 0;
-    for (uint32_t n = 0; n < count; ++n) {
+    AirportChunk out;
+    AirportWork work;
+    AirportBlockInput696& in = work.in;
+    for (uint32_t n = first; n < last; ++n) {
         const AptRecord& apt = apts[n];
-        const int32_t asno = apt.asno;
         in.runways.clear();
         in.approaches.clear();
         in.runwayFixedLength = rwDefLenImage_;
         in.approachFixedLength = approachHeadImage_;
         in.pictureLength = static_cast<uint32_t>(picsLen_);
         const auto fail = [&](const std::string& text) {
-            failAt_ = n;
-            failText_ = Framed(text);
-            return true;
+            out.failedAt = n;
+            out.failText = Framed(text);
+            return out;
         };
-        if (GenResult r = GatherAirport(points, apt, &in); !r) return fail(r.text);
+        if (GenResult r = GatherAirport(points, apt, &work); !r) return fail(r.text);
         uint32_t value = 0;
         if (AirportShortForm696(in, &value)) {
             aptInfo_[n] = value;
             continue;
         }
-        if (GenResult r = BuildAirportBlock696(in, &block); !r) return fail(StringFormatC("APT %x: ", asno) + r.text);
-        if (offset > 0x7FFFFF) return fail(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits", asno, offset));
-        aptInfo_[n] = offset;
+        if (GenResult r = BuildAirportBlock696(in, &work.block); !r) return fail(StringFormatC("APT %x: ", apt.asno) + r.text);
+        aptInfo_[n] = static_cast<uint32_t>(work.block.size());
         aptHasBlock_[n] = 1;
-        if (!image.Append(block.data(), block.size())) return false;
-        offset += static_cast<uint32_t>(block.size());
+        out.blocks.insert(out.blocks.end(), work.block.begin(), work.block.end());
+    }
+    return out;
+}
+
+// Section 10 worked out whole, in record order: each airport's information value, and its
+// block appended to the image. The airports are worked out in chunks on worker threads, each
+// into its own entries of aptInfo_ and aptHasBlock_, and their blocks placed in order. A fault
+// stops the work at its airport; false when a write failed.
+bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
+    AwaitExtras();
+    const uint32_t count = points.Map(kApt696).Count();
+    aptInfo_.assign(count, 0);
+    aptHasBlock_.assign(count, 0);
+    platform::OrderedChunks<AirportChunk> chunks(count, kAirportsPerChunk, [&](size_t first, size_t last) {
+        return WorkOutChunk(points, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    });
+    uint32_t offset = 0;
+    for (size_t k = 0; k < chunks.Count(); ++k) {
+        const AirportChunk chunk = chunks.Take(k);
+        const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
+        const uint8_t* block = chunk.blocks.data();
+        for (auto n = static_cast<uint32_t>(chunks.First(k)); n < end; ++n) {
+            if (!aptHasBlock_[n]) continue;
+            if (offset > 0x7FFFFF) {
+                failAt_ = n;
+                failText_ = Framed(StringFormatC("APT %x: section-10 offset %x does not fit its 23 bits",
+                                                 points.Records<AptRecord>()[n].asno, offset));
+                return true;
+            }
+            const uint32_t size = std::exchange(aptInfo_[n], offset);
+            if (!image.Append(block, size)) return false;
+            block += size;
+            offset += size;
+        }
+        if (chunk.failedAt != UINT32_MAX) {
+            failAt_ = chunk.failedAt;
+            failText_ = chunk.failText;
+            return true;
+        }
     }
     return true;
 }
 
-StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
+StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points,
+                                   WholeCalls& whole) {
+    if (c.calls > 0) return whole.Answer(c);
     const uint32_t airports = points.Map(kApt696).Count();
-    if (c.calls == 0) {
-        Prepare(c, image);
-        infoStart_ = image.End();
-        if (!WorkOut(points, image)) return WriteFailed(c);
-    }
-    const uint32_t n = c.calls;
-    if (n == failAt_) return Abort(c, failText_);
-    if (n < airports) return StepStatus::Again;
+    Prepare(c, image);
+    const uint32_t start = image.End();
+    if (!WorkOut(points, image)) return WriteFailed(c);
+    if (failAt_ < airports) return whole.FailedWith(c, failAt_, failText_);
     // The bulk of the image is written: its sync begins while the rest is.
-    if (!image.SetDirectoryEntry(10, infoStart_, airports, 2) || !image.StartEarlySync()) return WriteFailed(c);
+    if (!image.SetDirectoryEntry(10, start, airports, 2) || !image.StartEarlySync()) {
+        return whole.FailedWrite(c, airports);
+    }
     for (int f : {kFileRwy3, kFileFreq3, kFileRestr, kFileLwpt}) dbif_close(f);
     approachesOf_ = {};
     runwaysOf_ = {};
@@ -412,7 +448,7 @@ StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, con
     Table<FreqRecord>().swap(freqRecs_);
     Table<RestrRecord>().swap(restrRecs_);
     Table<ApprRecord>().swap(approachRecs_);
-    return StepStatus::Next;
+    return whole.Done(c, airports);
 }
 
 }  // namespace ci696

@@ -49,9 +49,9 @@ public:
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
-    // Section 10, one airport a call, in record order: worked out whole from the records it
-    // takes and the points at the first call, and its blocks written.
-    StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points);
+    // Section 10 in record order: worked out whole from the records it takes and the points at
+    // the first call, and its blocks written; one airport a call as the progress counts them.
+    StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points, WholeCalls& whole);
 
     // An airport's information value and whether it is a block offset (after Write's first call).
     uint32_t Value(uint32_t n) const { return aptInfo_[n]; }
@@ -64,15 +64,32 @@ private:
         uint8_t count = 0;   // bytes given, at most kRunwayExtraBytes696
         uint8_t bytes[kRunwayExtraBytes696] = {};
     };
-    const Extras* ExtrasOf(int32_t serial);
+    // What the airports of one chunk are worked out with: the airport in hand and its block,
+    // work tables kept from airport to airport, and the extras entry after the one last found.
+    struct AirportWork {
+        AirportBlockInput696 in;
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> restrictionForm;
+        std::vector<const ApprRecord*> usedApproaches;
+        std::vector<std::pair<int32_t, ApproachEntry696>> approachSlots;   // by sequence number
+        size_t extrasNext = 0;
+    };
+    // Airports [first, last) of section 10 worked out: each one's value, or its block's size
+    // with its block appended to `blocks`; the first that cannot be, with its text.
+    struct AirportChunk {
+        Table<uint8_t> blocks;
+        uint32_t failedAt = UINT32_MAX;
+        std::string failText;
+    };
+    const Extras* ExtrasOf(int32_t serial, size_t* next) const;
     // Waits for the runway lines being read; throws again what their reading threw.
     void AwaitExtras();
     void Prepare(OperationContext& c, ImageFile696& image);
     bool WorkOut(const PointsPhase& points, ImageFile696& image);
     GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
-    GenResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportBlockInput696* in);
-    GenResult GatherApproaches(const PointsPhase& points, const AptRecord& apt,
-                               const std::vector<RunwaySlot696>& runways, std::vector<ApproachEntry696>* out);
+    AirportChunk WorkOutChunk(const PointsPhase& points, uint32_t first, uint32_t last);
+    GenResult GatherAirport(const PointsPhase& points, const AptRecord& apt, AirportWork* work) const;
+    GenResult GatherApproaches(const PointsPhase& points, const AptRecord& apt, AirportWork* work) const;
     GenResult PackReference(const PointsPhase& points, const AptRecord& apt,
                             const std::vector<RunwaySlot696>& runways, uint32_t typeCode, int32_t serial,
                             uint32_t* reference, uint8_t* data) const;
@@ -80,7 +97,6 @@ private:
     int picsLen_ = kDefaultPicsLen;
     // Each runway's extras by its serial number, in the order of the numbers.
     std::vector<std::pair<int32_t, Extras>> extras_;
-    size_t extrasNext_ = 0;   // the entry after the one last found
     std::thread extrasWork_;   // reads the runway lines into extras_
     std::exception_ptr extrasError_;
     // Per airport (record number): the information value and whether it is a block offset.
@@ -105,16 +121,9 @@ private:
     ApproachIdTable approachIds_;
     std::unordered_map<uint64_t, uint32_t> approachIdIndex_;   // by the ID as one number
     std::vector<uint8_t> apocc_;
-    // The airport in hand and its block, and work tables kept from airport to airport.
-    AirportBlockInput696 airportIn_;
-    std::vector<uint8_t> airportBlock_;
-    std::vector<uint8_t> restrictionForm_;
-    std::vector<const ApprRecord*> usedApproaches_;
-    std::vector<std::pair<int32_t, ApproachEntry696>> approachSlots_;   // by sequence number
     // The airport whose fault stops section 10, with its text.
     uint32_t failAt_ = UINT32_MAX;
     std::string failText_;
-    uint32_t infoStart_ = 0;
 };
 
 }  // namespace ci696

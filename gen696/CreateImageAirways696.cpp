@@ -1,6 +1,7 @@
 #include "gen696/CreateImageAirways696.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "common/CLocale.h"
@@ -111,17 +112,19 @@ void AirwaysPhase::Prepare(const PointsPhase& points) {
     }
 }
 
-void AirwaysPhase::BeginType(PointType696 type) {
-    // The waypoint index holds VOR, NDB, INT in turn.
-    nextUse_ = static_cast<size_t>(
-        std::find_if(waypointUses_.begin(), waypointUses_.end(),
-                     [type](const WaypointUse& u) { return kPointTypes[u.type] == type; }) -
-        waypointUses_.begin());
+size_t AirwaysPhase::UsesFrom(PointType696 type, uint32_t recno) const {
+    // The waypoint index holds VOR, NDB, INT in turn (kinds 3, 2, 1), each in record order.
+    const auto kind = static_cast<uint32_t>(std::find(std::begin(kPointTypes), std::end(kPointTypes), type) - kPointTypes);
+    const auto before = [kind, recno](const WaypointUse& u) {
+        return u.type != kind ? u.type > kind : u.recno < recno;
+    };
+    return static_cast<size_t>(std::partition_point(waypointUses_.begin(), waypointUses_.end(), before) -
+                               waypointUses_.begin());
 }
 
-bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, uint32_t* entry) {
+bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, size_t* cursor, uint32_t* entry) const {
     const Table<WaypointUse>& uses = waypointUses_;
-    size_t& u = nextUse_;
+    size_t& u = *cursor;
     while (u < uses.size() && kPointTypes[uses[u].type] == type && uses[u].recno < recno) ++u;
     if (u < uses.size() && kPointTypes[uses[u].type] == type && uses[u].recno == recno) {
         *entry = static_cast<uint32_t>(u);
@@ -130,37 +133,36 @@ bool AirwaysPhase::UseOf(PointType696 type, uint32_t recno, uint32_t* entry) {
     return false;
 }
 
-StepStatus AirwaysPhase::WriteAirways(OperationContext& c, ImageFile696& image) {
-    if (c.calls == 0) {
-        airwayStart_ = image.End();
-        airwayCount_ = 0;
-        dbif_open<AwysRecord>();
-    }
+StepStatus AirwaysPhase::WriteAirways(OperationContext& c, ImageFile696& image, WholeCalls& whole) {
+    if (c.calls > 0) return whole.Answer(c);
+    const uint32_t start46 = image.End();
+    dbif_open<AwysRecord>();
     const uint32_t total = static_cast<uint32_t>(airwayPoints_.size() / 6);
     if (total > kNoAirway696) {
         return Abort(c, Framed(StringFormatC("%u airway points do not fit an 18-bit position", total)));
     }
-    if (airwayCount_ < total) {
-        if (airwayCount_ == missingPoint_) {
-            platform::ShowMessage(missingText_);
-            return Abort(c, "");
+    // Point n is the progress's call n.
+    for (uint32_t n = 0; n < total; ++n) {
+        if (n == missingPoint_) {
+            return whole.Failed(c, n, [text = missingText_](OperationContext& at) {
+                platform::ShowMessage(text);
+                return Abort(at, "");
+            });
         }
-        if (!image.Append(&airwayPoints_[airwayCount_ * 6], 6)) return WriteFailed(c);
-        ++airwayCount_;
-        return StepStatus::Again;
+        if (!image.Append(&airwayPoints_[n * 6], 6)) return whole.FailedWrite(c, n);
     }
-    if (!image.SetDirectoryEntry(46, airwayStart_, total, 6)) return WriteFailed(c);
+    if (!image.SetDirectoryEntry(46, start46, total, 6)) return whole.FailedWrite(c, total);
     const uint32_t start = image.End();
     uint32_t count = 0;
     AwysRecord w{};
     dbif_index<AwysRecord>("wsno");
     for (bool found = dbif_first(w); found; found = dbif_next(w)) {
-        if (!image.Append(w.wrec, sizeof w.wrec)) return WriteFailed(c);
+        if (!image.Append(w.wrec, sizeof w.wrec)) return whole.FailedWrite(c, total);
         ++count;
     }
     dbif_close<AwysRecord>();
-    if (!image.SetDirectoryEntry(45, start, count, 8)) return WriteFailed(c);
-    return StepStatus::Next;
+    if (!image.SetDirectoryEntry(45, start, count, 8)) return whole.FailedWrite(c, total);
+    return whole.Done(c, total);
 }
 
 // The points' airway fields went into their records as they were written.

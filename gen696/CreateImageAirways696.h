@@ -32,13 +32,16 @@ public:
     // kept, the airway points read, their INT, NDB and VOR references made record numbers, and
     // the waypoint index sorted.
     void Prepare(const PointsPhase& points);
-    // The records of `type` are written next, in record order.
-    void BeginType(PointType696 type);
-    // The first entry of record `recno` of the type in the waypoint index, when it has one.
-    bool UseOf(PointType696 type, uint32_t recno, uint32_t* entry);
+    // Where the entries of the records of `type` from record `recno` on begin in the waypoint
+    // index: a cursor for UseOf.
+    size_t UsesFrom(PointType696 type, uint32_t recno) const;
+    // The first entry of record `recno` of the type in the waypoint index, when it has one; the
+    // records are taken in order, each moving `cursor` on.
+    bool UseOf(PointType696 type, uint32_t recno, size_t* cursor, uint32_t* entry) const;
 
-    // Sections 46 (airway points, one a call) and 45 (airways).
-    StepStatus WriteAirways(OperationContext& c, ImageFile696& image);
+    // Sections 46 (airway points) and 45 (airways): done whole, one point a call as the
+    // progress counts them.
+    StepStatus WriteAirways(OperationContext& c, ImageFile696& image, WholeCalls& whole);
     // Section 47.
     StepStatus WriteIndex(OperationContext& c, ImageFile696& image);
     // Sections 74 and 73.
@@ -69,11 +72,8 @@ private:
     Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
     uint32_t missingPoint_ = UINT32_MAX;    // the first point naming a point the image lacks
     std::string missingText_;               // its message
-    uint32_t airwayStart_ = 0;
-    uint32_t airwayCount_ = 0;
     Table<WaypointUse> waypointUses_;
     bool useBeyondRecords_ = false;   // an entry names a record number past its section
-    size_t nextUse_ = 0;              // the entry of the record being written, or one past it
     // The positions of INT, NDB and VOR records as they are written.
     Table<std::pair<int32_t, int32_t>> positions_[4];
     // The grid, worked out from the airway points and positions while the run goes on; what it

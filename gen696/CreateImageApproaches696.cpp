@@ -131,7 +131,7 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
         }
         if (ofAirport < kMaxApproaches696 && ApproachPointsPresent(points, p) && !ApproachRunwayMissing(p, runwaySerials)) {
             apocc_[static_cast<size_t>(p.psno)] = 1;
-            if (approachIdIndex_.emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
+            if (approachIdIndex_.try_emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
         }
     }
     if (GenResult res = approachIds_.CheckCount(); !res) return Abort(c, Framed(res.text));
@@ -212,13 +212,13 @@ GenResult AirportInfoPhase::PackReference(const PointsPhase& points, const AptRe
 
 // The used approaches of the airport, each in the slot of its sequence number, with their
 // navaids and waypoints packed; the slots with waypoints in order.
-GenResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt,
-                                             const std::vector<RunwaySlot696>& runways,
-                                             std::vector<ApproachEntry696>* out) {
+GenResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const AptRecord& apt, AirportWork* work) const {
+    const std::vector<RunwaySlot696>& runways = work->in.runways;
+    std::vector<ApproachEntry696>* out = &work->in.approaches;
     const int32_t asno = apt.asno;
     if (apocc_.empty()) return GenResult::Ok();
     uint32_t count = 0;
-    std::vector<const ApprRecord*>& used = usedApproaches_;
+    std::vector<const ApprRecord*>& used = work->usedApproaches;
     used.clear();
     const auto [first, last] = approachesOf_.Of(asno);
     for (const ApprRecord* p = first; p != last && p - first < static_cast<long>(kMaxApproaches696); ++p) {
@@ -227,7 +227,7 @@ GenResult AirportInfoPhase::GatherApproaches(const PointsPhase& points, const Ap
         }
     }
     if (used.empty()) return GenResult::Ok();
-    std::vector<std::pair<int32_t, ApproachEntry696>>& slots = approachSlots_;
+    std::vector<std::pair<int32_t, ApproachEntry696>>& slots = work->approachSlots;
     slots.clear();
     for (const ApprRecord* u : used) {
         const ApprRecord& a = *u;

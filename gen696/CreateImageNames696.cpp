@@ -75,17 +75,22 @@ void NamesPhase::KeepBlank() {
     }
 }
 
-void NamesPhase::Flag(uint32_t number, const char* kind) {
-    if (number == kNoNameNumber696) return KeepBlank();
-    if (static_cast<int64_t>(number) > highestName_) {
-        ProgramError(StringFormatC("Program error: %s value (%d) too large", kind, static_cast<int>(number)));
-    }
-    nsocc_[number] = 1;
+void NamesPhase::Beyond(uint32_t number, const char* kind) {
+    ProgramError(StringFormatC("Program error: %s value (%d) too large", kind, static_cast<int>(number)));
 }
 
-void NamesPhase::FlagPoint(int32_t number, const char* kind) {
-    if (number < 0) return KeepBlank();
-    Flag(static_cast<uint32_t>(number), kind);
+void NamesPhase::Flag(uint32_t number, const char* kind) {
+    if (!FlagPoint(number == kNoNameNumber696 ? -1 : static_cast<int32_t>(number))) Beyond(number, kind);
+}
+
+bool NamesPhase::FlagPoint(int32_t number) {
+    if (number < 0 || static_cast<uint32_t>(number) == kNoNameNumber696) {
+        KeepBlank();
+        return true;
+    }
+    if (number > highestName_) return false;
+    nsocc_[static_cast<size_t>(number)] = 1;
+    return true;
 }
 
 StepStatus NamesPhase::FlagSectionFile(OperationContext& c, const SectionFileDecl696& decl) {
@@ -194,23 +199,28 @@ void NamesPhase::Code(bool removeUnused) {
     names_.resize((namesBit_ + 7) / 8);
 }
 
-StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image) {
-    if (c.calls == 0) {
+void NamesPhase::BeginCoding(const OperationContext& c) {
+    coding_.Start([this, removeUnused = RemoveUnusedNames(c)] { Code(removeUnused); });
+}
+
+StepStatus NamesPhase::Write(OperationContext& c, ImageFile696& image, WholeCalls& whole) {
+    if (c.calls > 0) return whole.Answer(c);
+    if (coding_.Started()) {
+        coding_.Join();
+    } else {
         Code(RemoveUnusedNames(c));
-        ready_ = true;
-        written_ = 0;
-        start_ = image.End();
     }
-    if (written_ >= kept_.size()) {
-        if (!image.SetDirectoryEntry(kSectionNames, start_, namesCoded_, 1)) return WriteFailed(c);
-        if (!image.Append(names_.data(), names_.size())) return WriteFailed(c);
-        Table<uint8_t>().swap(names_);
-        Table<KeptName>().swap(kept_);
-        Table<NameText>().swap(nameTexts_);
-        return StepStatus::Next;
+    ready_ = true;
+    // The progress counts a call per kept name; the table goes in at the last.
+    const auto last = static_cast<uint32_t>(kept_.size());
+    if (!image.SetDirectoryEntry(kSectionNames, image.End(), namesCoded_, 1) ||
+        !image.Append(names_.data(), names_.size())) {
+        return whole.FailedWrite(c, last);
     }
-    ++written_;
-    return StepStatus::Again;
+    Table<uint8_t>().swap(names_);
+    Table<KeptName>().swap(kept_);
+    Table<NameText>().swap(nameTexts_);
+    return whole.Done(c, last);
 }
 
 GenResult NamesPhase::PointerOf(int32_t number, NamePointer696* out) const {

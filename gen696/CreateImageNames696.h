@@ -10,6 +10,7 @@
 #include "dblib/dfNAMES.h"
 #include "gen696/CreateImageStep696.h"
 #include "gen696/PointRecords696.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 struct SectionFileDecl696;
@@ -27,8 +28,11 @@ public:
     // A name that a carried-over record names; a number beyond the names file stops the
     // program. A field without a name keeps the blank name: its pointer is the blank name's.
     void Flag(uint32_t number, const char* kind);
-    // A point record's name: a missing one (negative) keeps the blank name.
-    void FlagPoint(int32_t number, const char* kind);
+    // A point record's name: a missing one (negative) keeps the blank name. False, flagging
+    // nothing, for a number beyond the names file: the caller stops the program (Beyond).
+    [[nodiscard]] bool FlagPoint(int32_t number);
+    // Stops the program for a name number beyond the names file.
+    [[noreturn]] static void Beyond(uint32_t number, const char* kind);
     // The names of a section file's FSS, TCC and airspace records.
     StepStatus FlagSectionFile(OperationContext& c, const SectionFileDecl696& decl);
     // A name of its own: not missing and not the blank name.
@@ -36,9 +40,12 @@ public:
 
     // Section 3 coded: all names, or only the flagged ones.
     void Code(bool removeUnused);
-    // Step "Writing names table": codes the table and writes it, one kept name a call as the
-    // progress counts them.
-    StepStatus Write(OperationContext& c, ImageFile696& image);
+    // Section 3 coded on a worker thread while the run goes on, once every name is flagged;
+    // the names step takes it.
+    void BeginCoding(const OperationContext& c);
+    // Step "Writing names table": codes the table and writes it, done whole, one kept name a
+    // call as the progress counts them.
+    StepStatus Write(OperationContext& c, ImageFile696& image, WholeCalls& whole);
 
     // The pointer of a name (a missing one is the table's first bit, the blank name).
     GenResult PointerOf(int32_t number, NamePointer696* out) const;
@@ -84,10 +91,9 @@ private:
     Table<uint32_t> namePos_;
     uint32_t namesBit_ = 0;
     uint32_t namesCoded_ = 0;
-    // The names step.
     bool ready_ = false;   // the names step has taken the table: where each name begins is known
-    uint32_t written_ = 0;
-    uint32_t start_ = 0;
+    // Codes the table (BeginCoding); last, so that it ends before what it uses goes.
+    platform::WorkerThread coding_;
 };
 
 }  // namespace ci696

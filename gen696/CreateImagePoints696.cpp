@@ -1,6 +1,7 @@
 #include "gen696/CreateImagePoints696.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/CLocale.h"
@@ -10,12 +11,15 @@
 #include "gen696/CreateImageNames696.h"
 #include "gen696/ImageFile696.h"
 #include "gen696/PointSections696.h"
+#include "platform/OrderedChunks.h"
 
 namespace ci696 {
 
 namespace {
 
 constexpr uint32_t kMaxCountries = 512;
+// The fewest records a worker thread packs.
+constexpr size_t kRecordsPerChunk = 4096;
 constexpr int kSectionCountries = 2;
 
 GenResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
@@ -29,6 +33,11 @@ GenResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead
 }
 GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
     return PackVor696(v, h, rec);
+}
+
+// The end of the program for a name number beyond the names file, at the record's call.
+WholeCalls::Failure NameBeyond(int32_t number, const char* kind) {
+    return [number, kind](OperationContext&) -> StepStatus { NamesPhase::Beyond(static_cast<uint32_t>(number), kind); };
 }
 
 }  // namespace
@@ -63,85 +72,113 @@ StepStatus PointsPhase::WriteCountries(OperationContext& c, ImageFile696& image)
 }
 
 template <class Rec>
-StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names) {
+StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls& whole) {
     using T = PointTraits696<Rec>;
+    if (c.calls > 0) return whole.Answer(c);
     Points& p = points_[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    if (c.calls == 0) {
-        p.map = SerialMap{};
-        p.withSecond = 0;
-        stored = RecordsByText<Rec>(T::Ident);
-        dbif_close<Rec>();
-        p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
+    p.map = SerialMap{};
+    p.withSecond = 0;
+    stored = RecordsByText<Rec>(T::Ident);
+    dbif_close<Rec>();
+    p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
+    // The records read whole in ident order; record n is the progress's call n.
+    const uint32_t count = static_cast<uint32_t>(stored.size());
+    for (uint32_t n = 0; n < count; ++n) {
+        const Rec& rec = stored[n];
+        if (p.map.Count() >= kNoAirway696) {
+            return whole.FailedWith(c, n, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
+                                                                kPointLayouts696[T::kType].name, kNoAirway696)));
+        }
+        p.map.Add(T::Serial(rec));
+        if (!names.FlagPoint(T::First(rec))) return whole.Failed(c, n, NameBeyond(T::First(rec), T::kFirstKind));
+        if (!names.FlagPoint(T::Second(rec))) {
+            return whole.Failed(c, n, NameBeyond(T::Second(rec), T::kSecondKind));
+        }
+        if (names.HasName(T::Second(rec))) ++p.withSecond;
     }
-    // The records read whole in ident order, one taken a call.
-    if (c.calls >= stored.size()) return StepStatus::Next;
-    const Rec& rec = stored[c.calls];
-    if (p.map.Count() >= kNoAirway696) {
-        return Abort(c, Framed(StringFormatC("%s: more than %u records do not fit an 18-bit record number",
-                                             kPointLayouts696[T::kType].name, kNoAirway696)));
-    }
-    p.map.Add(T::Serial(rec));
-    names.FlagPoint(T::First(rec), T::kFirstKind);
-    names.FlagPoint(T::Second(rec), T::kSecondKind);
-    if (names.HasName(T::Second(rec))) ++p.withSecond;
-    return StepStatus::Again;
+    return whole.Done(c, count);
 }
 
 template <class Rec>
 StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
-                              const AirportInfoPhase& info) {
+                              const AirportInfoPhase& info, WholeCalls& whole) {
     using T = PointTraits696<Rec>;
+    if (c.calls > 0) return whole.Answer(c);
     Points& p = points_[T::kType];
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const PointSections696& sections = kPointSections696[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    if (c.calls == 0) {
-        p.recsStart = image.End();
-        p.indexed.clear();
-        p.indexed.reserve(stored.size());
-        if (T::kType != kApt696) {
-            airways.Prepare(*this);
-            airways.BeginType(T::kType);
+    p.recsStart = image.End();
+    if (T::kType != kApt696) airways.Prepare(*this);
+    std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
+    if (countryIndex_.Count() == 0) {
+        for (int32_t csno : cmap_) countryIndex_.Add(csno);
+    }
+    // Record n is the progress's call n. The records are packed in chunks on worker threads,
+    // each into its own entries of `packed` and p.indexed, and go into the image in order.
+    const uint32_t count = static_cast<uint32_t>(stored.size());
+    const size_t size = layout.recordSize;
+    Table<uint8_t> packed(count * size);
+    p.indexed.assign(count, IndexedPoint696{});
+    // Record n packed; its ident bucket.
+    const auto pack = [&](uint32_t n, size_t* cursor, uint32_t* bucket) -> GenResult {
+        const Rec& rec = stored[n];
+        PointHead696 h;
+        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
+        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
+        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
+        h.ident = ImageIdent(T::Ident(rec));
+        uint8_t* bytes = &packed[n * size];
+        if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return res;
+        // Its airway field: its first entry in the waypoint index.
+        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
+            SetAirwayReference696(T::kType, bytes, entry);
         }
-        std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
-        if (countryIndex_.Count() == 0) {
-            for (int32_t csno : cmap_) countryIndex_.Add(csno);
+        if (GenResult res = IdentBucket(layout.Ident(), h.ident, bucket); !res) return res;
+        IndexedPoint696& ip = p.indexed[n];
+        UnpackPosition696(bytes, &ip.lat, &ip.lon);
+        ip.firstOffset = h.first.offset;
+        ip.secondOffset = h.second.offset;
+        ip.hasSecond = names.HasName(T::Second(rec));
+        return GenResult::Ok();
+    };
+    struct Chunk {
+        std::array<uint32_t, kX1Entries696> x1;   // the first record of each ident bucket
+        uint32_t failedAt = UINT32_MAX;           // the first record that cannot be packed
+        std::string failText;
+    };
+    platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
+        Chunk out;
+        out.x1.fill(kNoRecord696);
+        size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
+        for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
+            uint32_t bucket = 0;
+            if (GenResult r = pack(n, &cursor, &bucket); !r) {
+                out.failedAt = n;
+                out.failText = Framed(r.text);
+                break;
+            }
+            if (out.x1[bucket] == kNoRecord696) out.x1[bucket] = n;
         }
-    }
-    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
-    if (n >= stored.size()) {
-        if (!image.SetDirectoryEntry(sections.recs, p.recsStart, n, static_cast<uint8_t>(layout.recordSize))) {
-            return WriteFailed(c);
+        return out;
+    });
+    for (size_t k = 0; k < chunks.Count(); ++k) {
+        const Chunk chunk = chunks.Take(k);
+        const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
+        for (auto n = static_cast<uint32_t>(chunks.First(k)); n < end; ++n) {
+            if (!image.Append(&packed[n * size], size)) return whole.FailedWrite(c, n);
         }
-        Table<Rec>().swap(stored);
-        return StepStatus::Next;
+        for (uint32_t b = 0; b < kX1Entries696; ++b) {
+            if (p.x1[b] == kNoRecord696) p.x1[b] = chunk.x1[b];
+        }
+        if (chunk.failedAt != UINT32_MAX) return whole.FailedWith(c, chunk.failedAt, chunk.failText);
     }
-    const Rec& rec = stored[n];
-    PointHead696 h;
-    if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) {
-        return Abort(c, Framed(res.text));
+    if (!image.SetDirectoryEntry(sections.recs, p.recsStart, count, static_cast<uint8_t>(layout.recordSize))) {
+        return whole.FailedWrite(c, count);
     }
-    if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return Abort(c, Framed(res.text));
-    if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return Abort(c, Framed(res.text));
-    h.ident = ImageIdent(T::Ident(rec));
-    uint8_t bytes[32] = {};
-    if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return Abort(c, Framed(res.text));
-    // Its airway field: its first entry in the waypoint index.
-    if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, &entry)) {
-        SetAirwayReference696(T::kType, bytes, entry);
-    }
-    uint32_t bucket = 0;
-    if (GenResult res = IdentBucket(layout.Ident(), h.ident, &bucket); !res) return Abort(c, Framed(res.text));
-    if (p.x1[bucket] == kNoRecord696) p.x1[bucket] = n;
-    if (!image.Append(bytes, layout.recordSize)) return WriteFailed(c);
-    IndexedPoint696 ip;
-    UnpackPosition696(bytes, &ip.lat, &ip.lon);
-    ip.firstOffset = h.first.offset;
-    ip.secondOffset = h.second.offset;
-    ip.hasSecond = names.HasName(T::Second(rec));
-    p.indexed.push_back(ip);
-    return StepStatus::Again;
+    Table<Rec>().swap(stored);
+    return whole.Done(c, count);
 }
 
 template <PointType696 Type>
@@ -178,9 +215,9 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
 }
 
 #define CI696_POINT_STEPS(Rec)                                                                                   \
-    template StepStatus PointsPhase::Count<Rec>(OperationContext&, NamesPhase&);                               \
+    template StepStatus PointsPhase::Count<Rec>(OperationContext&, NamesPhase&, WholeCalls&);                  \
     template StepStatus PointsPhase::Write<Rec>(OperationContext&, ImageFile696&, const NamesPhase&, AirwaysPhase&, \
-                                                const AirportInfoPhase&);
+                                                const AirportInfoPhase&, WholeCalls&);
 CI696_POINT_STEPS(AptRecord)
 CI696_POINT_STEPS(IntRecord)
 CI696_POINT_STEPS(NdbRecord)

@@ -29,14 +29,16 @@ public:
     StepStatus WriteCountries(OperationContext& c, ImageFile696& image);
     uint32_t CountryCount() const { return countryCount_; }
 
-    // The records of a type in ident order, one a call, their names flagged.
+    // The records of a type in ident order, their names flagged: done whole, one a call as
+    // the progress counts them.
     template <class Rec>
-    StepStatus Count(OperationContext& c, NamesPhase& names);
-    // The records of a type, one a call in ident order: their names' pointers, the airports'
-    // information values and the others' airway fields.
+    StepStatus Count(OperationContext& c, NamesPhase& names, WholeCalls& whole);
+    // The records of a type in ident order, with their names' pointers, the airports'
+    // information values and the others' airway fields: done whole, one a call as the progress
+    // counts them.
     template <class Rec>
     StepStatus Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
-                     const AirportInfoPhase& info);
+                     const AirportInfoPhase& info, WholeCalls& whole);
     // X1, X2, X3, X4 and X5 of the type written last, one section a call.
     template <PointType696 Type>
     StepStatus WriteIndexes(OperationContext& c, ImageFile696& image);

@@ -15,9 +15,27 @@ std::string DbFolder(const OperationContext& c) { return DatabaseFolder(c); }
 
 StepStatus Abort(OperationContext& c, const std::string& message) { return AbortCreateImage(c, message); }
 
-StepStatus WriteFailed(OperationContext& c) {
+std::string WriteFailedText(const OperationContext& c) {
     const int error = errno != 0 ? errno : EIO;
-    return Abort(c, Framed(StringFormatC("Cannot write %s: %s", c.imageName.c_str(), std::strerror(error))));
+    return Framed(StringFormatC("Cannot write %s: %s", c.imageName.c_str(), std::strerror(error)));
+}
+
+StepStatus WriteFailed(OperationContext& c) { return Abort(c, WriteFailedText(c)); }
+
+WholeCalls::Failure WholeCalls::AbortWith(std::string message) {
+    return [message = std::move(message)](OperationContext& c) { return Abort(c, message); };
+}
+
+StepStatus WholeCalls::Begin(OperationContext& c, uint32_t last, Failure fail) {
+    last_ = last;
+    fail_ = std::move(fail);
+    return last_ == 0 ? End(c) : StepStatus::Again;
+}
+
+StepStatus WholeCalls::End(OperationContext& c) {
+    const Failure fail = std::move(fail_);
+    Reset();
+    return fail ? fail(c) : StepStatus::Next;
 }
 
 }  // namespace ci696

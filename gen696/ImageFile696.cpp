@@ -6,7 +6,6 @@
 #include <memory>
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include "platform/FileSystem.h"
 
@@ -45,16 +44,6 @@ ImageDirectoryEntry UnpackDirectoryEntry(const uint8_t in[8], uint32_t position)
     e.count = in[5] | (in[6] << 8) | (in[7] << 16);
     e.position = position;
     return e;
-}
-
-uint32_t ImageCrc696(uint32_t reg, const uint8_t* data, size_t size) {
-    // zlib's CRC-32 inverts the register before and after.
-    return ~static_cast<uint32_t>(crc32_z(~reg & 0xFFFFFFFFu, data, size));
-}
-
-uint32_t ImageCrcShift696(uint32_t reg, uint64_t size) {
-    // Joining with the register of no bytes leaves reg times x^(8 size).
-    return static_cast<uint32_t>(crc32_combine(reg, 0, static_cast<z_off_t>(size)));
 }
 
 ImageFile696::ImageFile696(int fd) : fd_(fd), entries_(kDirectoryEntries696) {

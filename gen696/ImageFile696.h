@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "gen696/ImageCrc696.h"
+
 inline constexpr uint32_t kHeaderSize696 = 512;
 inline constexpr uint32_t kDirectoryStart696 = 512;
 inline constexpr uint32_t kDirectoryEntries696 = 104;
@@ -36,13 +38,6 @@ struct ImageDirectoryEntry {
 // Directory entry bytes: u32 start, u8 record size, u24 count.
 void PackDirectoryEntry(uint8_t out[8], uint32_t start, uint32_t count, uint8_t size);
 ImageDirectoryEntry UnpackDirectoryEntry(const uint8_t in[8], uint32_t position);
-
-// The seal's register over bytes: reflected 0xEDB88320, no final inversion.
-uint32_t ImageCrc696(uint32_t reg, const uint8_t* data, size_t size);
-inline constexpr uint32_t kImageCrcStart696 = 0xFFFFFFFF;
-// The register after `reg` has taken `size` zero bytes: with the register of some bytes B from
-// 0, ImageCrcShift696(reg, |B|) ^ that is the register of B from reg.
-uint32_t ImageCrcShift696(uint32_t reg, uint64_t size);
 
 class ImageFile696 {
 public:

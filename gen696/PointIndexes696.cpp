@@ -6,6 +6,7 @@
 #include "common/RadixSort.h"
 #include "gen696/PointRecords696.h"
 #include "platform/BulkMemory.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ void SortWordsByKey696(SortWords696* words) {
 
 namespace {
 
+// The fewest records whose name-ordered indexes are sorted on threads of their own.
+constexpr uint32_t kRecordsSortedOnThreads = 16384;
+
 // Record numbers sorted by a key of each, ties by record number, appended to `out` as 24-bit
 // values; their count.
 template <class Key, class Wanted>
@@ -82,6 +86,18 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
     for (uint32_t v : x1) Put24(out->x1, v);
     const uint32_t n = static_cast<uint32_t>(p.size());
     const auto all = [](uint32_t) { return true; };
+    // X3 and X4: for many records sorted on worker threads meanwhile (waited for on every way out).
+    const auto sortBySecond = [&] {
+        out->x3Count = SortedRecords(
+            n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
+    };
+    const auto sortByFirst = [&] { SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4); };
+    platform::WorkerThread byFirst;
+    platform::WorkerThread bySecond;
+    if (n >= kRecordsSortedOnThreads) {
+        bySecond.Start(sortBySecond);
+        byFirst.Start(sortByFirst);
+    }
     // Grid order: latitude cell, then longitude cell (each within -90..90, 8 bits once offset).
     SortedRecords(
         n,
@@ -124,8 +140,11 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
         }
     }
 
-    out->x3Count = SortedRecords(
-        n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
-    SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4);
+    if (!bySecond.Started()) {
+        sortBySecond();
+        sortByFirst();
+    }
+    bySecond.Join();
+    byFirst.Join();
     return GenResult::Ok();
 }

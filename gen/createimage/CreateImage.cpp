@@ -70,7 +70,7 @@ std::string SumcheckReport(const CreateImageBuild& b) {
 }
 
 // The rows of a table over one build state, called straight from the driver.
-class CreateImageCaller final : public StepCaller {
+class CreateImageCaller final : public BatchStepCaller {
 public:
     CreateImageCaller(std::vector<CreateImageRow> rows, std::shared_ptr<CreateImageState> state)
         : rows_(std::move(rows)), state_(std::move(state)) {}
@@ -78,7 +78,7 @@ public:
         uint32_t made = 0;
         return state_->Call(context, rows_[row], 1, &made);
     }
-    StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) {
+    StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) override {
         return state_->Call(context, rows_[row], most, made);
     }
     const std::vector<CreateImageRow>& Rows() const { return rows_; }
@@ -121,18 +121,18 @@ bool CreateImageDriver::Run(OperationContext& context) {
     if (context.FirstCall()) shown_.assign(rows.size(), false);
     if (context.FirstCall() || callers_.size() != rows.size()) {
         callers_.clear();
-        for (const StepRow& row : rows) callers_.push_back(dynamic_cast<CreateImageCaller*>(row.caller));
+        for (const StepRow& row : rows) callers_.push_back(dynamic_cast<BatchStepCaller*>(row.caller));
     }
     // The first call, then as many as the runner's budget allows: its own work (the idle turn,
-    // the mode's driver) is paid once for these. A row of the framework's caller makes its calls
-    // in one go, up to the next progress line.
+    // the mode's driver) is paid once for these. A row of a batch caller makes its calls in one
+    // go, up to the next progress line.
     for (bool first = true; first || context.stepBudget > 0;) {
         const uint32_t step = context.step;
         if (step >= rows.size()) return Finish(context);
         const StepRow& row = rows[step];
         uint32_t made = 1;
         StepStatus status;
-        if (auto* caller = static_cast<CreateImageCaller*>(callers_[step])) {
+        if (BatchStepCaller* caller = callers_[step]) {
             const uint32_t toLine = (kProgressEvery - context.calls % kProgressEvery) % kProgressEvery + 1;
             const uint32_t room = (first ? 1 : 0) + context.stepBudget;
             status = caller->CallRow(context, row.callerRow, std::min(toLine, room), &made);
@@ -224,23 +224,10 @@ StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRo
             state.released_.reset();
         }
     } calling(*this);
-    StepStatus status;
-    for (;;) {
-        status = row.fn(context, *build);
-        ++*made;
-        if (status != StepStatus::Again || *made >= most || context.Stopped()) break;
-        ++context.calls;
-        // The calls of a step done whole before its last only answer Again: counted here.
-        if (build->wholeStep && context.calls < build->wholeLastCall) {
-            const uint32_t counted = std::min(build->wholeLastCall - context.calls, most - *made);
-            *made += counted;
-            context.calls += counted;
-            if (*made >= most) {
-                --context.calls;   // the batch's last call is counted by the driver
-                break;
-            }
-        }
-    }
+    // The calls of a step done whole before its last only answer Again: counted, not made.
+    const StepStatus status = CallsInOneGo(
+        context, most, made, [&] { return row.fn(context, *build); },
+        [build] { return build->wholeStep ? build->wholeLastCall : 0; });
     if (status == StepStatus::Stop || context.Stopped()) {
         if (build_.get() == build) build_.reset();
     } else if (status == StepStatus::Next) {

@@ -8,6 +8,7 @@
 // 54, 107, ... and when the step ends.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -70,6 +71,38 @@ extern const char* const kEmptyImageWarning[5];
 // IDs" and no "Flagging used approach records").
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params);
 
+// A caller that makes a row's calls in one go: up to `most` while they answer Again, counted in
+// `made`; the context's call count is moved on for each but the last (the driver counts that
+// one). The driver makes the calls of such a row up to its next progress line at once.
+class BatchStepCaller : public StepCaller {
+public:
+    using StepCaller::CallRow;
+    virtual StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) = 0;
+};
+
+// The calls of a BatchStepCaller: `call()` makes one; `wholeUntil()` is the call up to which a
+// step done whole at its first call only answers Again (0 for none): those calls are counted
+// here, not made.
+template <class Call, class WholeUntil>
+StepStatus CallsInOneGo(OperationContext& context, uint32_t most, uint32_t* made, Call call, WholeUntil wholeUntil) {
+    *made = 0;
+    for (;;) {
+        const StepStatus status = call();
+        ++*made;
+        if (status != StepStatus::Again || *made >= most || context.Stopped()) return status;
+        ++context.calls;
+        if (const uint32_t until = wholeUntil(); context.calls < until) {
+            const uint32_t counted = std::min(until - context.calls, most - *made);
+            *made += counted;
+            context.calls += counted;
+            if (*made >= most) {
+                --context.calls;   // the batch's last call is counted by the driver
+                return status;
+            }
+        }
+    }
+}
+
 // Runs Create Image from the model's step table (createImageSteps) and finishing step
 // (finishImage), step call by step call: the step's progress line on its calls 1, 54, 107, ...
 // and when it ends (a new line the first time, then a replacement of the last line). A row
@@ -88,9 +121,8 @@ private:
 
     // Steps whose progress line has been shown (the first time as a new line).
     std::vector<bool> shown_;
-    // Each row's caller when it is the framework's (null for a row of the model's own), found
-    // once per operation.
-    std::vector<StepCaller*> callers_;
+    // Each row's caller when it makes calls in one go (null otherwise), found once per operation.
+    std::vector<BatchStepCaller*> callers_;
 };
 
 // The build state of one Create Image of the 495/496, GPS III Pilot and 195 families, shared by
