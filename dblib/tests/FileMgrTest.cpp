@@ -3,6 +3,9 @@
 
 #include "dblib/FileMgr.h"
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -128,7 +131,41 @@ TEST_F(FileMgrTest, ForEachLiveVisitsWhatNextRecordDoesAcrossReadPieces) {
         EXPECT_EQ(seen, expected) << "freed " << freed.size();
         EXPECT_EQ(s.CurrentSlot(), -1);
         EXPECT_EQ(s.NextRecord(), -1);
+        // The same slots through a descriptor of its own, past the library.
+        const int fd = s.DuplicateDescriptor();
+        ASSERT_GE(fd, 0);
+        std::vector<std::pair<int32_t, int32_t>> direct;
+        EXPECT_TRUE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), [&](int32_t slot, const uint8_t* bytes) {
+            int32_t v;
+            std::memcpy(&v, bytes + 2, 4);
+            direct.emplace_back(slot, v);
+        }));
+        ::close(fd);
+        EXPECT_EQ(direct, expected) << "freed " << freed.size();
     }
+}
+
+// A read through a descriptor of its own tells a file that ends inside a slot, or a read that
+// fails, from a whole one; the whole slots before are handed over all the same.
+TEST_F(FileMgrTest, ForEachLiveSlotAtFailsOnAPartSlotOrAFailedRead) {
+    Slots s(path);
+    Fill(s, 3);
+    const int fd = s.DuplicateDescriptor();
+    ASSERT_GE(fd, 0);
+    int visited = 0;
+    const auto count = [&](int32_t, const uint8_t*) { ++visited; };
+    EXPECT_TRUE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_EQ(visited, 3);
+    const uint8_t part[5] = {};
+    ASSERT_EQ(::pwrite(fd, part, sizeof part, SlotAt(3)), long(sizeof part));
+    visited = 0;
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_EQ(visited, 3);
+    ::close(fd);
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(-1, s.SlotLength(), count));
+    s.Close();
+    EXPECT_EQ(s.DuplicateDescriptor(), -1);
 }
 
 TEST_F(FileMgrTest, ReadRecordLoadsDeletedSlotsButNothingBeyondTheFile) {
