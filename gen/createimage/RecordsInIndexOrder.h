@@ -114,13 +114,12 @@ void SortByNumber(RecordTable<Rec>& read, int32_t Rec::*key) {
 
 namespace index_order {
 
-// Eight bytes of a text key at `bytes`, from the first zero on cleared, most significant first;
-// `ended` tells whether the text ends within them.
-inline uint64_t TextWord(const char* bytes, bool* ended) {
+// Eight bytes of a text key at `bytes`, from the first zero on cleared, most significant first.
+// The text ends within them when the last is zero (a text holds no zero before its end).
+inline uint64_t TextWord(const char* bytes) {
     uint64_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
     const uint64_t zeros = (word - 0x0101010101010101) & ~word & 0x8080808080808080;
-    *ended = zeros != 0;
     if (zeros != 0) word &= (uint64_t{1} << (std::countr_zero(zeros) & ~7)) - 1;
     return __builtin_bswap64(word);
 }
@@ -133,12 +132,7 @@ inline constexpr size_t kRadixFrom = 4096;
 template <class Text>
 bool OrderFrom(Text text, size_t offset, size_t width, bool unique, uint32_t* order, size_t n) {
     std::vector<uint64_t> words(n);
-    std::vector<uint8_t> ended(n);
-    for (size_t i = 0; i < n; ++i) {
-        bool end = false;
-        words[i] = TextWord(text(order[i]) + offset, &end);
-        ended[i] = end;
-    }
+    for (size_t i = 0; i < n; ++i) words[i] = TextWord(text(order[i]) + offset);
     std::vector<uint64_t> sorted(n);
     if (n >= kRadixFrom) {
         // By the low half of the word, then by the high half, each pass keeping the order of
@@ -161,7 +155,7 @@ bool OrderFrom(Text text, size_t offset, size_t width, bool unique, uint32_t* or
         size_t last = first + 1;
         while (last < n && words[sorted[last]] == words[sorted[first]]) ++last;
         if (last - first > 1) {
-            if (ended[sorted[first]] || offset + 8 >= width) {
+            if ((words[sorted[first]] & 0xFF) == 0 || offset + 8 >= width) {
                 if (unique) return false;
             } else if (!OrderFrom(text, offset + 8, width, unique, placed.data() + first, last - first)) {
                 return false;

@@ -180,6 +180,36 @@ TEST_F(IndexOrderLoadTest, LeavesTheWalkToTheIndexWhereItCannotLoad) {
     EXPECT_EQ(load.Take(), nullptr);
 }
 
+// A whole Create Image with the files read on threads and with every read inline: the same
+// progress lines and the same image.
+TEST_F(IndexOrderLoadTest, TheImageIsTheSameWithAndWithoutThreads) {
+    Start();
+    Batch("ADD|APT|KJFK|US United States|NEW YORK|KENNEDY|N403823|W0734644|13\r\n"
+          "ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
+          "ADD|APT|EGKK|GB United Kingdom|LONDON|GATWICK|N510852|W0001125|202\r\n"
+          "ADD|INT|ALPHA|GB|N512000|W0010000\r\n"
+          "ADD|INT|ALPH|GB|N512100|W0010100\r\n"
+          "ADD|NDB|BIG|GB|BIGGIN|BIGGIN HILL|N511948|E0000203|429.0\r\n"
+          "ADD|VOR|LON|GB|LONDON|LONDON VOR|N512914|W0002800|113.60|VORDME\r\n"
+          "ADD|VOR|JFK|US|NEW YORK|KENNEDY VOR|N403800|W0734600|115.90\r\n"
+          "ADD|RWY|KJFK|US|14511X150|13R|hard|pc lts|0\r\n"
+          "ADD|RWY|EGLL|GB|12000X150|09L|hard|pc lts|0\r\n"
+          "ADD|RWY|KJFK|US|10000X150|04L|hard|pc lts|0\r\n"
+          "ADD|FRQ|KJFK|US|TOWER|119.10\r\n"
+          "ADD|FRQ|EGLL|GB|TOWER|118.50|R:090-270 BELOW 3000\r\n"
+          "ADD|FRQ|KJFK|US|GROUND|121.90|R:NORTH OF RWY 04L-22R\r\n");
+    const std::vector<std::string> threaded = Create("threaded.img");
+    std::vector<std::string> inlined;
+    {
+        platform::RefuseWorkerThreads inline_;
+        inlined = Create("inline.img");
+    }
+    ASSERT_GE(threaded.size(), 2u);
+    EXPECT_EQ(threaded[threaded.size() - 2], "Image Complete");
+    EXPECT_EQ(threaded.size(), inlined.size());
+    EXPECT_EQ(imgtest::ReadAll("threaded.img"), imgtest::ReadAll("inline.img"));
+}
+
 // The text order alone: unsigned bytes up to the key's end, repeated keys in the order given,
 // and a key repeated in an index that holds each key once refused.
 TEST(SortByText, OrdersByTheKeyUpToItsEnd) {
