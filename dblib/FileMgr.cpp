@@ -39,12 +39,12 @@ void PutLE(uint8_t* p, int width, int32_t v) {
     }
 }
 
-// Hands each live slot to visit(context, slot, bytes), the slots read about 16 KiB at a time
-// by read(reader, buffer, length, offset) (the count read, -1 on failure). False when a read
-// fails or the file ends inside a slot.
-bool ScanSlots(int slotLength, long (*read)(void*, uint8_t*, size_t, int64_t), void* reader,
+// Hands each live slot to visit(context, slot, bytes), the slots read about `piece` bytes at a
+// time by read(reader, buffer, length, offset) (the count read, -1 on failure). False when a
+// read fails or the file ends inside a slot.
+bool ScanSlots(int slotLength, int piece, long (*read)(void*, uint8_t*, size_t, int64_t), void* reader,
                void (*visit)(void*, int32_t, const uint8_t*), void* context) {
-    const int32_t perRead = std::max(1, 16384 / slotLength);
+    const int32_t perRead = std::max(1, piece / slotLength);
     std::vector<uint8_t> buffer(size_t(perRead) * size_t(slotLength));
     for (int32_t slot = 0;;) {
         const long got = read(reader, buffer.data(), buffer.size(),
@@ -388,7 +388,7 @@ int FileMgr::NextRecord() {
 void FileMgr::ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* context) {
     if (m_fd < 0) return;
     (void)ScanSlots(
-        m_slotLength,
+        m_slotLength, 16384,
         [](void* self, uint8_t* buffer, size_t length, int64_t offset) {
             auto* file = static_cast<FileMgr*>(self);
             return file->Read(file->m_fd, buffer, offset, int(length));
@@ -398,8 +398,9 @@ void FileMgr::ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* cont
 
 bool FileMgr::ScanLiveAt(int fd, int slotLength, void (*visit)(void*, int32_t, const uint8_t*), void* context) {
     if (fd < 0) return false;
+    // Large pieces: each read is a system call of its own.
     return ScanSlots(
-        slotLength,
+        slotLength, 1 << 17,
         [](void* descriptor, uint8_t* buffer, size_t length, int64_t offset) {
             return platform::ReadAt(*static_cast<int*>(descriptor), buffer, length, offset);
         },

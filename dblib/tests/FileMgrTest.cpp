@@ -113,19 +113,25 @@ std::vector<std::pair<int32_t, int32_t>> WalkByNextRecord(Slots& s) {
 }
 
 TEST_F(FileMgrTest, ForEachLiveVisitsWhatNextRecordDoesAcrossReadPieces) {
-    // 2000 slots of 22 bytes take three reads of 744 slots; deletions at the ends of the file
-    // and on both sides of a piece boundary.
-    const std::vector<std::vector<int>> freedSets = {{}, {0, 1, 1999}, {743, 744, 1487, 1488}};
-    for (const std::vector<int>& freed : freedSets) {
+    // 2000 slots of 22 bytes take three reads of 744 slots (ForEachLive), 12000 two reads of
+    // 5957 and one more through a descriptor of its own; deletions at the ends of the file and
+    // on both sides of a piece boundary.
+    struct Case {
+        int count;
+        std::vector<int> freed;
+    };
+    const Case cases[] = {{2000, {}}, {2000, {0, 1, 1999}}, {2000, {743, 744, 1487, 1488}},
+                          {12000, {5956, 5957, 11913, 11914, 11999}}};
+    for (const auto& [count, freed] : cases) {
         std::filesystem::remove(path);
         Slots s(path);
-        Fill(s, 2000);
+        Fill(s, count);
         for (int n : freed) {
             ASSERT_EQ(s.ReadRecord(n), 0);
             ASSERT_EQ(s.FreeRecord(), 0);
         }
         const auto expected = WalkByNextRecord(s);
-        ASSERT_EQ(expected.size(), 2000 - freed.size());
+        ASSERT_EQ(expected.size(), count - freed.size());
         std::vector<std::pair<int32_t, int32_t>> seen;
         s.ForEachLive([&] { seen.emplace_back(s.CurrentSlot(), s.loaded); });
         EXPECT_EQ(seen, expected) << "freed " << freed.size();

@@ -51,8 +51,8 @@ GenResult SectionSize(const CreateImageBuild& b, int section, size_t count) {
 }
 
 // A walk over the records of a file by one of its indexes, done whole as a step: one call per
-// record and one for the end, which answers `end()` (the section's size check).
-// The records come from the file's load when it has them.
+// record and one for the end, which answers `end()` (the section's size check). The records
+// come from the file's load when it has them.
 template <class Record, class Visit, class End>
 StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index, IndexOrderLoad<Record>& load,
                     Visit visit, End end) {
