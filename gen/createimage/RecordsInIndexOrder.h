@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -126,44 +127,49 @@ inline uint64_t TextWord(const char* bytes) {
 
 inline constexpr size_t kRadixFrom = 4096;
 
-// Puts `order` (record numbers in slot order, all of one key before the bytes at `offset`) in
-// order of the key's bytes from `offset` to `width`, equal keys in slot order. False when
-// `unique` and two records have the same key.
+// Puts the records of `in` (record numbers in slot order, all of one key before the bytes at
+// `offset`; null: 0 to n - 1) into `out` in order of the key's bytes from `offset` to `width`,
+// equal keys in slot order. False when `unique` and two records have the same key.
 template <class Text>
-bool OrderFrom(Text text, size_t offset, size_t width, bool unique, uint32_t* order, size_t n) {
-    std::vector<uint64_t> words(n);
-    for (size_t i = 0; i < n; ++i) words[i] = TextWord(text(order[i]) + offset);
-    std::vector<uint64_t> sorted(n);
+bool OrderFrom(Text text, size_t offset, size_t width, bool unique, const uint32_t* in, uint32_t* out, size_t n) {
+    const auto record = [in](uint64_t i) { return in ? in[i] : static_cast<uint32_t>(i); };
+    RecordTable<uint64_t> words;
+    words.reserve(n);
+    for (size_t i = 0; i < n; ++i) words.push_back(TextWord(text(record(i)) + offset));
+    // Positions in `in` (the low half of each entry) in order of their words.
+    RecordTable<uint64_t> sorted;
+    sorted.reserve(n);
     if (n >= kRadixFrom) {
         // By the low half of the word, then by the high half, each pass keeping the order of
         // the one before: by the whole word, ties in the order given. (The passes' counts of
         // 2048 digits pay from a few thousand words on; fewer are compared.)
-        for (size_t i = 0; i < n; ++i) sorted[i] = (words[i] & 0xFFFFFFFF) << 32 | i;
+        for (size_t i = 0; i < n; ++i) sorted.push_back((words[i] & 0xFFFFFFFF) << 32 | i);
         RadixSortByBits(sorted, 32, 64, 11);
         for (uint64_t& w : sorted) w = (words[static_cast<uint32_t>(w)] >> 32) << 32 | static_cast<uint32_t>(w);
         RadixSortByBits(sorted, 32, 64, 11);
-        for (uint64_t& w : sorted) w = static_cast<uint32_t>(w);
     } else {
-        for (size_t i = 0; i < n; ++i) sorted[i] = i;
+        for (size_t i = 0; i < n; ++i) sorted.push_back(i);
         std::stable_sort(sorted.begin(), sorted.end(), [&](uint64_t a, uint64_t b) { return words[a] < words[b]; });
     }
-    std::vector<uint32_t> placed(n);
-    for (size_t i = 0; i < n; ++i) placed[i] = order[sorted[i]];
+    for (size_t i = 0; i < n; ++i) out[i] = record(static_cast<uint32_t>(sorted[i]));
     // Runs of one word: the same key when the text ends within it or the key does, else
-    // ordered by the bytes that follow.
+    // ordered by the bytes that follow. Without bytes to follow, repeats are the index's.
+    if (!unique && offset + 8 >= width) return true;
+    const auto word = [&](size_t i) { return words[static_cast<uint32_t>(sorted[i])]; };
+    std::vector<uint32_t> run;
     for (size_t first = 0; first < n;) {
         size_t last = first + 1;
-        while (last < n && words[sorted[last]] == words[sorted[first]]) ++last;
+        while (last < n && word(last) == word(first)) ++last;
         if (last - first > 1) {
-            if ((words[sorted[first]] & 0xFF) == 0 || offset + 8 >= width) {
+            if ((word(first) & 0xFF) == 0 || offset + 8 >= width) {
                 if (unique) return false;
-            } else if (!OrderFrom(text, offset + 8, width, unique, placed.data() + first, last - first)) {
-                return false;
+            } else {
+                run.assign(out + first, out + last);
+                if (!OrderFrom(text, offset + 8, width, unique, run.data(), out + first, run.size())) return false;
             }
         }
         first = last;
     }
-    std::copy(placed.begin(), placed.end(), order);
     return true;
 }
 
@@ -178,13 +184,12 @@ bool SortByText(RecordTable<Rec>& read, Text text, size_t width, bool unique) {
     const size_t n = read.size();
     if (n < 2) return true;
     if (n > UINT32_MAX) return false;
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    const std::unique_ptr<uint32_t[]> order(new uint32_t[n]);   // every entry written by the order
     const auto textOf = [&read, text](uint32_t i) { return text(read[i]); };
-    if (!index_order::OrderFrom(textOf, 0, width, unique, order.data(), n)) return false;
+    if (!index_order::OrderFrom(textOf, 0, width, unique, nullptr, order.get(), n)) return false;
     RecordTable<Rec> out;
     out.reserve(n);
-    for (uint32_t i : order) out.push_back(read[i]);
+    for (size_t i = 0; i < n; ++i) out.push_back(read[order[i]]);
     read.swap(out);
     return true;
 }
