@@ -153,7 +153,7 @@ TEST_F(FileMgrTest, ForEachLiveVisitsWhatNextRecordDoesAcrossReadPieces) {
 
 // A read through a descriptor of its own tells a file that ends inside a slot, or a read that
 // fails, from a whole one; the whole slots before are handed over all the same.
-TEST_F(FileMgrTest, ForEachLiveSlotAtFailsOnAPartSlotOrAFailedRead) {
+TEST_F(FileMgrTest, ForEachLiveSlotAtFailsOnACutSlotOrAFailedRead) {
     Slots s(path);
     Fill(s, 3);
     const int fd = s.DuplicateDescriptor();
@@ -162,8 +162,8 @@ TEST_F(FileMgrTest, ForEachLiveSlotAtFailsOnAPartSlotOrAFailedRead) {
     const auto count = [&](int32_t, const uint8_t*) { ++visited; };
     EXPECT_TRUE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
     EXPECT_EQ(visited, 3);
-    const uint8_t part[5] = {};
-    ASSERT_EQ(::pwrite(fd, part, sizeof part, SlotAt(3)), long(sizeof part));
+    const uint8_t cut[5] = {};
+    ASSERT_EQ(::pwrite(fd, cut, sizeof cut, SlotAt(3)), long(sizeof cut));
     visited = 0;
     EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
     EXPECT_EQ(visited, 3);
