@@ -39,6 +39,27 @@ void PutLE(uint8_t* p, int width, int32_t v) {
     }
 }
 
+// Hands each live slot to visit(context, slot, bytes), the slots read about `piece` bytes at a
+// time by read(reader, buffer, length, offset) (the count read, -1 on failure). False when a
+// read fails or the file ends inside a slot.
+bool ScanSlots(int slotLength, int piece, long (*read)(void*, uint8_t*, size_t, int64_t), void* reader,
+               void (*visit)(void*, int32_t, const uint8_t*), void* context) {
+    const int32_t perRead = std::max(1, piece / slotLength);
+    std::vector<uint8_t> buffer(size_t(perRead) * size_t(slotLength));
+    for (int32_t slot = 0;;) {
+        const long got = read(reader, buffer.data(), buffer.size(),
+                              FileMgr::kHeaderSize + int64_t(slot) * slotLength);
+        if (got < 0) return false;
+        const int32_t whole = int32_t(got / slotLength);
+        for (int32_t i = 0; i < whole; ++i) {
+            const uint8_t* bytes = buffer.data() + size_t(i) * size_t(slotLength);
+            if (GetLE(bytes, 2) != FileMgr::kSlotDeleted) visit(context, slot + i, bytes);
+        }
+        if (whole < perRead) return got % slotLength == 0;
+        slot += whole;
+    }
+}
+
 }  // namespace
 
 FileMgr::FileMgr(const std::string& path, int recordLength, int diskMode, int openMode,
@@ -366,20 +387,27 @@ int FileMgr::NextRecord() {
 
 void FileMgr::ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* context) {
     if (m_fd < 0) return;
-    // Whole slots of about 16 KiB a read.
-    const int32_t perRead = std::max(1, 16384 / m_slotLength);
-    std::vector<uint8_t> buffer(size_t(perRead) * size_t(m_slotLength));
-    for (int32_t slot = 0;;) {
-        const long got = Read(m_fd, buffer.data(), SlotOffset(slot), int(buffer.size()));
-        const int32_t whole = got > 0 ? int32_t(got / m_slotLength) : 0;
-        for (int32_t i = 0; i < whole; ++i) {
-            const uint8_t* bytes = buffer.data() + size_t(i) * size_t(m_slotLength);
-            if (GetLE(bytes, 2) != kSlotDeleted) visit(context, slot + i, bytes);
-        }
-        if (whole < perRead) break;
-        slot += whole;
-    }
+    (void)ScanSlots(
+        m_slotLength, 16384,
+        [](void* self, uint8_t* buffer, size_t length, int64_t offset) {
+            auto* file = static_cast<FileMgr*>(self);
+            return file->Read(file->m_fd, buffer, offset, int(length));
+        },
+        this, visit, context);
 }
+
+bool FileMgr::ScanLiveAt(int fd, int slotLength, void (*visit)(void*, int32_t, const uint8_t*), void* context) {
+    if (fd < 0) return false;
+    // Large pieces: each read is a system call of its own.
+    return ScanSlots(
+        slotLength, 1 << 17,
+        [](void* descriptor, uint8_t* buffer, size_t length, int64_t offset) {
+            return platform::ReadAt(*static_cast<int*>(descriptor), buffer, length, offset);
+        },
+        &fd, visit, context);
+}
+
+int FileMgr::DuplicateDescriptor() const { return m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0); }
 
 void FileMgr::LoadScanned(int32_t slot, const uint8_t* bytes) {
     m_slotHolds = -1;

@@ -62,6 +62,19 @@ public:
         ScanLive([](void* v, int32_t slot, const uint8_t* bytes) { (*static_cast<std::remove_reference_t<Visit>*>(v))(slot, bytes); },
                  &visit);
     }
+    // ForEachLiveSlot for a thread beside the one that uses the file's object: the slots (of
+    // `slotLength` bytes, SlotLength()) read with plain reads of `fd` (a DuplicateDescriptor of
+    // the file), past the library's page memory and counts. The bytes are the file's while no
+    // transaction changes it. False when a read fails or the file ends inside a slot.
+    template <class Visit>
+    static bool ForEachLiveSlotAt(int fd, int slotLength, Visit visit) {
+        return ScanLiveAt(fd, slotLength,
+                          [](void* v, int32_t slot, const uint8_t* bytes) { (*static_cast<Visit*>(v))(slot, bytes); },
+                          &visit);
+    }
+    // A descriptor of its own on the open file, for ForEachLiveSlotAt (the caller closes it);
+    // -1 when closed or none can be made.
+    [[nodiscard]] int DuplicateDescriptor() const;
     // Loads each live slot in turn from slot 0 on and calls visit() with it loaded and current:
     // NextRecord over the whole file, the slots read as ForEachLiveSlot reads them.
     template <class Visit>
@@ -141,6 +154,7 @@ private:
     int TakeSlot(int32_t slot, const uint8_t* bytes);
     // ForEachLiveSlot with the visitor behind a plain function.
     void ScanLive(void (*visit)(void*, int32_t, const uint8_t*), void* context);
+    static bool ScanLiveAt(int fd, int slotLength, void (*visit)(void*, int32_t, const uint8_t*), void* context);
     // Loads a slot ScanLive read and makes it current.
     void LoadScanned(int32_t slot, const uint8_t* bytes);
     // The header of a new file: no slots, an empty free list, no indexes, no mark.

@@ -82,6 +82,7 @@ StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& build) {
         }
         if (state == GeoFileState::Corrupt) platform::ShowMessage(kGeoCorruptText);
         for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
+        StartRecordLoads(build, kLoadApts | kLoadVors);
     }
     if (GenResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
     if (c.calls + 1 < b.image.PrefillBlockCount()) return StepStatus::Again;

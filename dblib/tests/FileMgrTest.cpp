@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -113,25 +116,65 @@ std::vector<std::pair<int32_t, int32_t>> WalkByNextRecord(Slots& s) {
 }
 
 TEST_F(FileMgrTest, ForEachLiveVisitsWhatNextRecordDoesAcrossReadPieces) {
-    // 2000 slots of 22 bytes take three reads of 744 slots; deletions at the ends of the file
-    // and on both sides of a piece boundary.
-    const std::vector<std::vector<int>> freedSets = {{}, {0, 1, 1999}, {743, 744, 1487, 1488}};
-    for (const std::vector<int>& freed : freedSets) {
+    // 2000 slots of 22 bytes take three reads of 744 slots (ForEachLive), 12000 two reads of
+    // 5957 and one more through a descriptor of its own; deletions at the ends of the file and
+    // on both sides of a piece boundary.
+    struct Case {
+        int count;
+        std::vector<int> freed;
+    };
+    const Case cases[] = {{2000, {}}, {2000, {0, 1, 1999}}, {2000, {743, 744, 1487, 1488}},
+                          {12000, {5956, 5957, 11913, 11914, 11999}}};
+    for (const auto& [count, freed] : cases) {
         std::filesystem::remove(path);
         Slots s(path);
-        Fill(s, 2000);
+        Fill(s, count);
         for (int n : freed) {
             ASSERT_EQ(s.ReadRecord(n), 0);
             ASSERT_EQ(s.FreeRecord(), 0);
         }
         const auto expected = WalkByNextRecord(s);
-        ASSERT_EQ(expected.size(), 2000 - freed.size());
+        ASSERT_EQ(expected.size(), count - freed.size());
         std::vector<std::pair<int32_t, int32_t>> seen;
         s.ForEachLive([&] { seen.emplace_back(s.CurrentSlot(), s.loaded); });
         EXPECT_EQ(seen, expected) << "freed " << freed.size();
         EXPECT_EQ(s.CurrentSlot(), -1);
         EXPECT_EQ(s.NextRecord(), -1);
+        // The same slots through a descriptor of its own, past the library.
+        const int fd = s.DuplicateDescriptor();
+        ASSERT_GE(fd, 0);
+        std::vector<std::pair<int32_t, int32_t>> direct;
+        EXPECT_TRUE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), [&](int32_t slot, const uint8_t* bytes) {
+            int32_t v;
+            std::memcpy(&v, bytes + 2, 4);
+            direct.emplace_back(slot, v);
+        }));
+        ::close(fd);
+        EXPECT_EQ(direct, expected) << "freed " << freed.size();
     }
+}
+
+// A read through a descriptor of its own tells a file that ends inside a slot, or a read that
+// fails, from a whole one; the whole slots before are handed over all the same.
+TEST_F(FileMgrTest, ForEachLiveSlotAtFailsOnACutSlotOrAFailedRead) {
+    Slots s(path);
+    Fill(s, 3);
+    const int fd = s.DuplicateDescriptor();
+    ASSERT_GE(fd, 0);
+    int visited = 0;
+    const auto count = [&](int32_t, const uint8_t*) { ++visited; };
+    EXPECT_TRUE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_EQ(visited, 3);
+    const uint8_t cut[5] = {};
+    ASSERT_EQ(::pwrite(fd, cut, sizeof cut, SlotAt(3)), long(sizeof cut));
+    visited = 0;
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_EQ(visited, 3);
+    ::close(fd);
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(fd, s.SlotLength(), count));
+    EXPECT_FALSE(FileMgr::ForEachLiveSlotAt(-1, s.SlotLength(), count));
+    s.Close();
+    EXPECT_EQ(s.DuplicateDescriptor(), -1);
 }
 
 TEST_F(FileMgrTest, ReadRecordLoadsDeletedSlotsButNothingBeyondTheFile) {

@@ -4,6 +4,7 @@
 
 #include "common/CLocale.h"
 #include "common/KeyOrder.h"
+#include "gen/createimage/IndexOrderLoad.h"
 #include "gen/shell/CGenDBOpen.h"
 
 namespace {
@@ -40,39 +41,97 @@ void OrderByAirport(std::vector<Entry>& list) {
 
 }  // namespace
 
+void AirportDetailSource::Lists::Add(const RwyRecord& r) {
+    runways.push_back({r.raptno, r.rsno, {r.rlen, r.rwidth, r.rsl, r.rw, r.rflags, r.rpicst, r.rpic}});
+}
+
+void AirportDetailSource::Lists::Add(const FreqRecord& f) {
+    frequencies.push_back({f.faptno, f.ftype, f.freq, f.flags, f.frsno});
+}
+
+void AirportDetailSource::Lists::Add(const RestrRecord& rec) {
+    Link link{rec.rcnxt, {}};
+    std::copy(std::begin(rec.rcres), std::end(rec.rcres), link.bytes);
+    links.Insert(rec.rcsno, link);
+    ++linkCount;
+}
+
+void AirportDetailSource::Lists::OrderRunways() { OrderByAirport(runways); }
+void AirportDetailSource::Lists::OrderFrequencies() { OrderByAirport(frequencies); }
+
+// The three files read on threads of their own, each thread taking its file's records into its
+// own list (the lists are the threads' alone until they are joined).
+struct AirportDetailSource::Loading {
+    Lists lists;
+    IndexOrderLoad<RwyRecord> runways;
+    IndexOrderLoad<FreqRecord> frequencies;
+    IndexOrderLoad<RestrRecord> restrictions;
+};
+
+AirportDetailSource::AirportDetailSource() = default;
+AirportDetailSource::~AirportDetailSource() = default;
+AirportDetailSource::AirportDetailSource(AirportDetailSource&&) noexcept = default;
+AirportDetailSource& AirportDetailSource::operator=(AirportDetailSource&&) noexcept = default;
+
+void AirportDetailSource::StartLoad() {
+    loading_ = std::make_unique<Loading>();
+    Lists& lists = loading_->lists;
+    // Each list takes its file's records and lets go of the table they were read into.
+    const auto take = [&lists](auto& records) {
+        for (const auto& r : records) lists.Add(r);
+        records = {};
+        return true;
+    };
+    loading_->runways.Start([take, &lists](RecordTable<RwyRecord>& records) {
+        lists.runways.reserve(records.size());
+        take(records);
+        lists.OrderRunways();
+        return true;
+    });
+    loading_->frequencies.Start([take, &lists](RecordTable<FreqRecord>& records) {
+        lists.frequencies.reserve(records.size());
+        take(records);
+        lists.OrderFrequencies();
+        return true;
+    });
+    loading_->restrictions.Start([take, &lists](RecordTable<RestrRecord>& records) {
+        lists.links.Reserve(records.size());
+        return take(records);
+    });
+}
+
 bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {
     if (loaded_) {
         if (piecesLeft_ > 0) --piecesLeft_;
         return piecesLeft_ == 0;
     }
-    runways_.reserve(static_cast<size_t>(std::max(nextSerial[kFileRwy3], 0)));
-    frequencies_.reserve(static_cast<size_t>(std::max(nextSerial[kFileFreq3], 0)));
-    links_.Reserve(static_cast<size_t>(std::max(nextSerial[kFileRestr], 0)));
-    walk_.AllInFileOrder<RwyRecord>("raptno", [this](const RwyRecord& r) {
-        runways_.push_back({r.raptno, r.rsno, {r.rlen, r.rwidth, r.rsl, r.rw, r.rflags, r.rpicst, r.rpic}});
-    });
-    OrderByAirport(runways_);
-    walk_.AllInFileOrder<FreqRecord>("faptno", [this](const FreqRecord& f) {
-        frequencies_.push_back({f.faptno, f.ftype, f.freq, f.flags, f.frsno});
-    });
-    OrderByAirport(frequencies_);
-    size_t links = 0;
-    walk_.AllInFileOrder<RestrRecord>("rcsno", [this, &links](const RestrRecord& rec) {
-        Link link{rec.rcnxt, {}};
-        std::copy(std::begin(rec.rcres), std::end(rec.rcres), link.bytes);
-        links_.Insert(rec.rcsno, link);
-        ++links;
-    });
+    if (loading_ && loading_->runways.Take() && loading_->frequencies.Take() && loading_->restrictions.Take()) {
+        lists_ = std::move(loading_->lists);
+        walk_.Finish<RwyRecord>("raptno");
+        walk_.Finish<FreqRecord>("faptno");
+        walk_.Finish<RestrRecord>("rcsno");
+    } else {
+        lists_ = Lists();
+        lists_.runways.reserve(static_cast<size_t>(std::max(nextSerial[kFileRwy3], 0)));
+        lists_.frequencies.reserve(static_cast<size_t>(std::max(nextSerial[kFileFreq3], 0)));
+        lists_.links.Reserve(static_cast<size_t>(std::max(nextSerial[kFileRestr], 0)));
+        walk_.AllInFileOrder<RwyRecord>("raptno", [this](const RwyRecord& r) { lists_.Add(r); });
+        lists_.OrderRunways();
+        walk_.AllInFileOrder<FreqRecord>("faptno", [this](const FreqRecord& f) { lists_.Add(f); });
+        lists_.OrderFrequencies();
+        walk_.AllInFileOrder<RestrRecord>("rcsno", [this](const RestrRecord& rec) { lists_.Add(rec); });
+    }
+    loading_.reset();
     loaded_ = true;
     // The calls a piece at a time would take: every record and the end of each file.
-    const size_t steps = runways_.size() + frequencies_.size() + links + 3;
+    const size_t steps = lists_.runways.size() + lists_.frequencies.size() + lists_.linkCount + 3;
     piecesLeft_ = static_cast<uint32_t>((steps + kPieceRecords - 1) / kPieceRecords) - 1;
     return piecesLeft_ == 0;
 }
 
 void AirportDetailSource::Runways(int32_t asno, std::vector<DetailRunway>* runways,
                                   std::vector<int32_t>* serials) const {
-    const auto [first, last] = OfAirport(runways_, asno);
+    const auto [first, last] = OfAirport(lists_.runways, asno);
     for (auto it = first; it != last && runways->size() <= kMaxDetailRunways; ++it) {
         runways->push_back(it->runway);
         serials->push_back(it->rsno);
@@ -80,7 +139,7 @@ void AirportDetailSource::Runways(int32_t asno, std::vector<DetailRunway>* runwa
 }
 
 GenResult AirportDetailSource::Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const {
-    const auto [first, last] = OfAirport(frequencies_, asno);
+    const auto [first, last] = OfAirport(lists_.frequencies, asno);
     size_t n = 0;
     for (auto it = first; it != last && n <= kMaxDetailFrequencies; ++it, ++n) {
         // An entry already in the list lends its restriction's memory.
@@ -103,7 +162,7 @@ GenResult AirportDetailSource::Restriction(int32_t first, std::vector<uint8_t>* 
     size_t need = 0;
     int32_t rcsno = first;
     for (int link = 0; rcsno > 0 && link < kMaxRestrictionLinks; ++link) {
-        const Link* rec = links_.Find(rcsno);
+        const Link* rec = lists_.links.Find(rcsno);
         if (!rec) return GenResult::Data(StringFormatC("Failed to read restrictions record %d", rcsno));
         bytes->insert(bytes->end(), std::begin(rec->bytes), std::end(rec->bytes));
         need = static_cast<size_t>((*bytes)[0]) + 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gen/createimage/DbWalk.h"
@@ -14,6 +15,14 @@
 
 class AirportDetailSource {
 public:
+    AirportDetailSource();
+    ~AirportDetailSource();
+    AirportDetailSource(AirportDetailSource&&) noexcept;
+    AirportDetailSource& operator=(AirportDetailSource&&) noexcept;
+
+    // Begins the read of the three files on a thread of its own (IndexOrderLoad), for the first
+    // LoadPiece to take; that reads them itself when the thread could not.
+    void StartLoad();
     // Reads rwy3 (by "raptno"), freq3 (by "faptno") and restr (by "rcsno") whole at the first
     // call, which stands for the calls of 512 records (or ends of a file) each: true from the
     // last of those on. `nextSerial` (the files' next serial numbers) sizes the lists.
@@ -45,12 +54,27 @@ private:
         uint8_t bytes[8];
     };
 
+    // The lists of the three files: the records' entries added in slot order, then each list
+    // put in its index's order.
+    struct Lists {
+        void Add(const RwyRecord& r);
+        void Add(const FreqRecord& f);
+        void Add(const RestrRecord& rec);
+        void OrderRunways();
+        void OrderFrequencies();
+
+        std::vector<Runway> runways;
+        std::vector<Frequency> frequencies;
+        SerialIndex<Link> links;
+        size_t linkCount = 0;   // restriction records read
+    };
+    struct Loading;
+
     GenResult Restriction(int32_t first, std::vector<uint8_t>* bytes) const;
 
     bool loaded_ = false;
     uint32_t piecesLeft_ = 0;   // calls to come before the one that answers true
     DbWalk walk_;
-    std::vector<Runway> runways_;
-    std::vector<Frequency> frequencies_;
-    SerialIndex<Link> links_;
+    Lists lists_;
+    std::unique_ptr<Loading> loading_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gen/createimage/ImageBuildParts.h"
+#include "gen/createimage/IndexOrderLoad.h"
 #include "gen/image/ApproachId.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/image/AirspaceFile.h"
@@ -89,4 +90,12 @@ struct CreateImageBuild : ImageBuildParts {
 
     std::unique_ptr<Sumcheck> sumcheck;
     bool sumcheckWritten = false;
+
+    // The files the counts walk, read in their indexes' order beside the steps from the
+    // database's opening on (StepInitialise), each taken by its count.
+    IndexOrderLoad<NameRecord> nameLoad;
+    IndexOrderLoad<AptRecord> aptLoad;
+    IndexOrderLoad<IntRecord> intLoad;
+    IndexOrderLoad<NdbRecord> ndbLoad;
+    IndexOrderLoad<VorRecord> vorLoad;
 };

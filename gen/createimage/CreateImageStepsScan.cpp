@@ -51,15 +51,18 @@ GenResult SectionSize(const CreateImageBuild& b, int section, size_t count) {
 }
 
 // A walk over the records of a file by one of its indexes, done whole as a step: one call per
-// record and one for the end, which answers `end()` (the section's size check).
+// record and one for the end, which answers `end()` (the section's size check). The records
+// come from the file's load when it has them.
 template <class Record, class Visit, class End>
-StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index, Visit visit, End end) {
+StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index, IndexOrderLoad<Record>& load,
+                    Visit visit, End end) {
     return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
         uint32_t n = 0;
-        b.walk.AllByIndex<Record>(index, [&](const Record& record) {
+        b.walk.AllByIndex<Record>(index, load.Take(), [&](const Record& record) {
             ++n;
             visit(record);
         });
+        load.Drop();
         *calls = n + 1;
         *failedAt = n;
         return end();
@@ -115,6 +118,15 @@ StepStatus CountAirspace(OperationContext& c, CreateImageBuild& b, AirspaceSourc
 
 std::string NameText(const char* nname, size_t size) { return std::string(nname, strnlen(nname, size)); }
 
+void StartRecordLoads(CreateImageBuild& b, unsigned loads) {
+    if (loads & kLoadNames) b.nameLoad.StartByText("nname", &NameRecord::nname);
+    if (loads & kLoadApts) b.aptLoad.StartByText("aident", &AptRecord::aident);
+    if (loads & kLoadInts) b.intLoad.StartByText("iident", &IntRecord::iident);
+    if (loads & kLoadNdbs) b.ndbLoad.StartByText("bident", &NdbRecord::bident);
+    if (loads & kLoadVors) b.vorLoad.StartByText("vident", &VorRecord::vident);
+    if (loads & kLoadDetails) b.details.StartLoad();
+}
+
 StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
     const uint32_t blocks = b.image.PrefillBlockCount();
     if (c.calls == 0) {
@@ -124,6 +136,7 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
         OfferNewAirspaceFile(c, "NewTCC.dat", "TCC.DAT");
         OpenAirspace(c, b, b.tcc, "TCC.DAT");
         OpenAirspace(c, b, b.sua, "SUA.DAT");
+        StartRecordLoads(b, kLoadAll);
     }
     // A full disc is the user's to clear: the message, and the unfinished image is deleted.
     if (c.calls < blocks) {
@@ -163,7 +176,7 @@ StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
     }
     // In the names table's order, so that its write needs no second walk.
     return WalkStep<NameRecord>(
-        c, b, "nname",
+        c, b, "nname", b.nameLoad,
         [&](const NameRecord& rec) {
             if (!b.firstNameSeen || rec.nsno < b.lowestName) {
                 b.firstNameSeen = true;
@@ -189,7 +202,7 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
     const GeoRect& limit = Limit(c);
     const bool keepBrief = !c.settings || c.settings->briefApts;
     return WalkStep<AptRecord>(
-        c, b, "aident",
+        c, b, "aident", b.aptLoad,
         [&](const AptRecord& a) {
             const bool brief = !InsideLimitBox(a.alat, a.along, limit) || (flagMakesBrief && (a.afuel & 1) != 0);
             if (brief && !keepBrief) return;
@@ -212,7 +225,7 @@ StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
     }
     const GeoRect& limit = Limit(c);
     return WalkStep<IntRecord>(
-        c, b, "iident",
+        c, b, "iident", b.intLoad,
         [&](const IntRecord& i) {
             if (!InsideLimitBox(i.ilat, i.ilong, limit)) return;
             b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
@@ -228,7 +241,7 @@ StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
 // NDB and VOR records inside the limit rectangle, with the serials they use marked.
 template <class Record>
 StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, const char* index,
-                        OccurrenceTable& occ, std::vector<Record>& records, int section) {
+                        IndexOrderLoad<Record>& load, OccurrenceTable& occ, std::vector<Record>& records, int section) {
     if (c.calls != 0) return LaterCall(c, b);
     if (!occ.Allocated()) {
         b.AllocateTable(occ, file == kFileNdbs ? "bsocc" : "vsocc", c.nextSerial[file]);
@@ -236,7 +249,7 @@ StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, cons
     }
     const GeoRect& limit = Limit(c);
     return WalkStep<Record>(
-        c, b, index,
+        c, b, index, load,
         [&](const Record& r) {
             const NavaidFields f = Fields(r);
             if (!InsideLimitBox(f.lat, f.lon, limit)) return;
@@ -250,11 +263,11 @@ StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, cons
 }
 
 StepStatus StepCountNdbs(OperationContext& c, CreateImageBuild& b) {
-    return CountNavaids(c, b, kFileNdbs, "bident", b.bsocc, b.ndbs, kSectionNdb);
+    return CountNavaids(c, b, kFileNdbs, "bident", b.ndbLoad, b.bsocc, b.ndbs, kSectionNdb);
 }
 
 StepStatus StepCountVors(OperationContext& c, CreateImageBuild& b) {
-    return CountNavaids(c, b, kFileVors, "vident", b.vsocc, b.vors, kSectionVor);
+    return CountNavaids(c, b, kFileVors, "vident", b.vorLoad, b.vsocc, b.vors, kSectionVor);
 }
 
 StepStatus StepScanApts(OperationContext&, CreateImageBuild& b) {

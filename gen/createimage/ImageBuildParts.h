@@ -90,6 +90,21 @@ const ImageBuildParts& Parts(const CreateImageBuild& build);
 // The framework's step of a table row: the function its own table runs for `id`.
 CreateImageStepFn FrameworkStep(CreateImageStep id);
 
+// The record files read beside the steps from the database's opening on, each taken by the
+// framework's step that walks it (the counts, and the airport details of the rwy/com table).
+enum RecordLoads : unsigned {
+    kLoadNames = 1,
+    kLoadApts = 2,
+    kLoadInts = 4,
+    kLoadNdbs = 8,
+    kLoadVors = 16,
+    kLoadDetails = 32,
+    kLoadAll = 63,
+};
+// Begins the reads of `loads` (the framework's Initialise step begins them all), once the record
+// files are open.
+void StartRecordLoads(CreateImageBuild& b, unsigned loads);
+
 // The airports that the image holds: those inside the limit rectangle (and, with
 // `flagMakesBrief`, without flag bit 0), and the others too when brief airports are wanted.
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief);

@@ -387,32 +387,37 @@ TEST_F(CreateImageTest, AirportDetailsFollowTheirIndexesWhateverTheFileOrder) {
     ASSERT_EQ(frequencies.size(), 4u);
     for (int f = 0; f < kBatchFileCount; ++f) ASSERT_EQ(dbif_open(f), 1);
     const int32_t nextSerial[kGenFileCount] = {};
-    AirportDetailSource source;
-    int pieces = 0;
-    while (!source.LoadPiece(nextSerial)) ASSERT_LT(++pieces, 100);
-    for (const AptRecord& a : All<AptRecord>("aident")) {
-        std::vector<DetailRunway> got;
-        std::vector<int32_t> serials;
-        source.Runways(a.asno, &got, &serials);
-        std::vector<int32_t> expected;
-        for (const RwyRecord& r : runways)
-            if (r.raptno == a.asno) expected.push_back(r.rsno);
-        EXPECT_EQ(serials, expected) << a.aident;
-        ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const auto& r = *std::find_if(runways.begin(), runways.end(),
-                                          [&](const RwyRecord& x) { return x.rsno == serials[i]; });
-            EXPECT_EQ(got[i].rlen, r.rlen);
-            EXPECT_EQ(got[i].rw, r.rw);
+    // Read by the first piece, or on a thread of its own before it.
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "loaded on a thread" : "read by the first piece");
+        AirportDetailSource source;
+        if (started) source.StartLoad();
+        int pieces = 0;
+        while (!source.LoadPiece(nextSerial)) ASSERT_LT(++pieces, 100);
+        for (const AptRecord& a : All<AptRecord>("aident")) {
+            std::vector<DetailRunway> got;
+            std::vector<int32_t> serials;
+            source.Runways(a.asno, &got, &serials);
+            std::vector<int32_t> expected;
+            for (const RwyRecord& r : runways)
+                if (r.raptno == a.asno) expected.push_back(r.rsno);
+            EXPECT_EQ(serials, expected) << a.aident;
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                const auto& r = *std::find_if(runways.begin(), runways.end(),
+                                              [&](const RwyRecord& x) { return x.rsno == serials[i]; });
+                EXPECT_EQ(got[i].rlen, r.rlen);
+                EXPECT_EQ(got[i].rw, r.rw);
+            }
+            std::vector<DetailFrequency> freqs;
+            ASSERT_TRUE(source.Frequencies(a.asno, &freqs).ok());
+            std::vector<std::pair<int32_t, bool>> want;
+            for (const FreqRecord& f : frequencies)
+                if (f.faptno == a.asno) want.push_back({f.freq, f.frsno > 0});
+            std::vector<std::pair<int32_t, bool>> have;
+            for (const DetailFrequency& f : freqs) have.push_back({f.freq, !f.restriction.empty()});
+            EXPECT_EQ(have, want) << a.aident;
         }
-        std::vector<DetailFrequency> freqs;
-        ASSERT_TRUE(source.Frequencies(a.asno, &freqs).ok());
-        std::vector<std::pair<int32_t, bool>> want;
-        for (const FreqRecord& f : frequencies)
-            if (f.faptno == a.asno) want.push_back({f.freq, f.frsno > 0});
-        std::vector<std::pair<int32_t, bool>> have;
-        for (const DetailFrequency& f : freqs) have.push_back({f.freq, !f.restriction.empty()});
-        EXPECT_EQ(have, want) << a.aident;
     }
 }
 
