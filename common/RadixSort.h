@@ -1,31 +1,46 @@
-// The stable radix sort of 64-bit words by a range of their bits: keys packed above a record
-// number or an arrival index, sorted in a few linear passes instead of by comparisons.
+// The stable radix sort of 32- or 64-bit words by a range of their bits: keys packed above a
+// record number or an arrival index, sorted in a few linear passes instead of by comparisons.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Sorts the words by their bits from `low` up to `high` (at most 64), keeping the order of words
-// whose bits there are equal: least significant digit first, `digitBits` bits a pass (at most
-// 16), each pass stable; a digit that is the same in every word is passed over. Words is a vector
-// of uint64_t (any allocator).
+// Sorts the words by their bits from `low` up to `high` (at most the word's width), keeping the
+// order of words whose bits there are equal: least significant digit first, each pass stable.
+// Only the bits that differ between words are sorted on, in as few passes of at most
+// `digitBits` bits (at most 16) as they take, the passes of equal width; a pass whose digit is
+// the same in every word is passed over. Words is a vector of uint32_t or uint64_t (any
+// allocator).
 template <class Words>
 void RadixSortByBits(Words& words, unsigned low, unsigned high, unsigned digitBits) {
-    if (words.size() < 2) return;
-    uint64_t differ = 0;
-    for (uint64_t v : words) differ |= v ^ words[0];
-    const uint64_t mask = (uint64_t{1} << digitBits) - 1;
-    std::vector<size_t> start;
+    using Word = typename Words::value_type;
+    constexpr unsigned kWordBits = sizeof(Word) * 8;
+    if (words.size() < 2 || low >= high) return;
+    const Word field = static_cast<Word>((high >= kWordBits ? ~Word{0} : static_cast<Word>((Word{1} << high) - 1)) &
+                                         ~static_cast<Word>((Word{1} << low) - 1));
+    Word differ = 0;
+    const Word first = words[0];
+    for (Word v : words) differ |= v ^ first;
+    differ &= field;
+    if (differ == 0) return;
+    // Bits outside the lowest and the highest that differ are the same in every word.
+    const unsigned from = static_cast<unsigned>(std::countr_zero(differ));
+    const unsigned width = static_cast<unsigned>(std::bit_width(differ)) - from;
+    const unsigned passes = (width + digitBits - 1) / digitBits;
+    const unsigned bits = (width + passes - 1) / passes;
+    std::vector<size_t> start((size_t{1} << bits) + 1);
     Words other(words.size(), words.get_allocator());
-    for (unsigned shift = low; shift < high; shift += digitBits) {
-        const unsigned bits = high - shift < digitBits ? high - shift : digitBits;
-        const uint64_t digit = bits == digitBits ? mask : (uint64_t{1} << bits) - 1;
+    for (unsigned shift = from; shift < from + width; shift += bits) {
+        const unsigned take = std::min(bits, from + width - shift);   // the last digit ends at the highest bit
+        const Word digit = static_cast<Word>((Word{1} << take) - 1);
         if (((differ >> shift) & digit) == 0) continue;
-        start.assign(mask + 2, 0);
-        for (uint64_t v : words) ++start[((v >> shift) & digit) + 1];
+        std::fill(start.begin(), start.end(), 0);
+        for (Word v : words) ++start[((v >> shift) & digit) + 1];
         for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-        for (uint64_t v : words) other[start[(v >> shift) & digit]++] = v;
+        for (Word v : words) other[start[(v >> shift) & digit]++] = v;
         words.swap(other);
     }
 }

@@ -26,11 +26,50 @@ void IndexWriter::SortBy(State stage) {
                [&](uint32_t n) -> int64_t {
                    switch (stage) {
                    case State::GridIndex: return GridKey(keys[n]);
-                   case State::CityIndex: return keys[n].city;
-                   default: return keys[n].facility;
+                   case State::CityIndex: return keys[n].city == RecordSortKeys::kNoName ? noCity_ : keys[n].city;
+                   default: return keys[n].facility == RecordSortKeys::kNoName ? noFacility_ : keys[n].facility;
                    }
                },
                &order_);
+}
+
+// Grid order by counting the records of each grid box, which also gives the boxes' counts and
+// first entries: a box, (lat / D) * 180 + lon / D + 8190 with |lon / D| < 90, ascends as GridKey
+// does. In the same pass the keys that records without a city or facility name take, one above
+// the highest name's (the order of names stays, and the sort spans only the names). False, the
+// boxes left to the boxes stage, when a record's box is out of range.
+bool IndexWriter::CountBoxes() {
+    const auto& keys = records_->Keys();
+    const uint32_t n = static_cast<uint32_t>(keys.size());
+    std::vector<uint16_t> boxOf(n);
+    boxes_.assign(kGridBoxCount, Box{});
+    bool inRange = n <= SectionRecordWriter::kMaxRecords;
+    for (uint32_t i = 0; i < n; ++i) {
+        const RecordSortKeys& k = keys[i];
+        if (k.facility != RecordSortKeys::kNoName) noFacility_ = std::max(noFacility_, int64_t{k.facility} + 1);
+        if (k.city != RecordSortKeys::kNoName) noCity_ = std::max(noCity_, int64_t{k.city} + 1);
+        const int32_t box = GridBox(k.lat, k.lon);
+        if (box < 0 || box >= kGridBoxCount) {
+            inRange = false;
+            continue;
+        }
+        boxOf[i] = static_cast<uint16_t>(box);
+        ++boxes_[static_cast<size_t>(box)].count;
+    }
+    if (!inRange) return false;
+    uint32_t at = 0;
+    for (Box& b : boxes_) {
+        if (b.count == 0) continue;
+        b.first = static_cast<uint16_t>(at);
+        at += b.count;
+    }
+    // Each record after the earlier ones of its box: a box's first entry counts up as it fills.
+    order_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order_[boxes_[boxOf[i]].first++] = i;
+    for (Box& b : boxes_) {
+        if (b.count != 0) b.first = static_cast<uint16_t>(b.first - b.count);
+    }
+    return true;
 }
 
 GenResult IndexWriter::WriteIndex(uint32_t start, uint32_t count) {
@@ -83,9 +122,10 @@ GenResult IndexWriter::RunStage(uint32_t* calls, uint32_t* failedAt) {
     }
 
     case State::GridIndex:
-        SortBy(State::GridIndex);
+        boxesCounted_ = CountBoxes();
+        if (!boxesCounted_) SortBy(State::GridIndex);
         if (GenResult r = WriteIndex(d.gridIndexStart, n); !r) return r;
-        gridOrder_.assign(order_.begin(), order_.end());
+        if (!boxesCounted_) gridOrder_.assign(order_.begin(), order_.end());
         *calls = entries;
         state_ = d.params->hasNames ? State::CityIndex : State::Boxes;
         return GenResult::Ok();
@@ -109,7 +149,9 @@ GenResult IndexWriter::RunStage(uint32_t* calls, uint32_t* failedAt) {
         return GenResult::Ok();
 
     case State::Boxes:
-        if (GenResult r = Boxes(failedAt); !r) return r;
+        if (!boxesCounted_) {
+            if (GenResult r = Boxes(failedAt); !r) return r;
+        }
         *calls = entries;
         state_ = State::Cells;
         return GenResult::Ok();
@@ -125,7 +167,8 @@ GenResult IndexWriter::RunStage(uint32_t* calls, uint32_t* failedAt) {
     return GenResult::Ok();
 }
 
-// The count and first grid-order record of every grid box; the records must come box by box.
+// The count and first grid-order record of every grid box, when CountBoxes could not count them;
+// the records must come box by box.
 GenResult IndexWriter::Boxes(uint32_t* failedAt) {
     boxes_.assign(kGridBoxCount, Box{});
     const auto& keys = records_->Keys();

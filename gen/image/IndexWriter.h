@@ -33,6 +33,7 @@ private:
     // the stage takes, *failedAt the call that answers an error (the result).
     GenResult RunStage(uint32_t* calls, uint32_t* failedAt);
     void SortBy(State next);
+    bool CountBoxes();
     GenResult WriteIndex(uint32_t start, uint32_t count);
     GenResult Boxes(uint32_t* failedAt);
     GenResult Cells();
@@ -45,6 +46,9 @@ private:
     GenResult deferred_;         // what the stage's last call answers
     std::vector<uint32_t> order_;     // record numbers in the current sort order
     std::vector<uint16_t> gridOrder_; // record numbers in grid order (kept for the boxes)
+    bool boxesCounted_ = false;       // the grid order counted box by box, boxes_ made with it
+    int64_t noFacility_ = 0;          // the sort keys of records without a facility or city name
+    int64_t noCity_ = 0;
     struct Box {
         uint16_t count = 0;
         uint16_t first = 0xFFFF;
