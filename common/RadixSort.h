@@ -44,3 +44,41 @@ void RadixSortByBits(Words& words, unsigned low, unsigned high, unsigned digitBi
         words.swap(other);
     }
 }
+
+// The positions 0 to n - 1 of the n `keys` (32- or 64-bit words) into `order` (a vector of
+// uint32_t, any allocator), ascending by key, equal keys in position order: the passes of
+// RadixSortByBits over the bits where the keys differ, moving positions rather than keys (for
+// keys too wide to share a word with their position).
+template <class Word, class Positions>
+void RadixOrderOfKeys(const Word* keys, size_t n, unsigned digitBits, Positions& order) {
+    order.resize(n);
+    Word differ = 0;
+    for (size_t i = 0; i < n; ++i) differ |= keys[i] ^ keys[0];
+    const unsigned from = differ == 0 ? 0 : static_cast<unsigned>(std::countr_zero(differ));
+    const unsigned width = static_cast<unsigned>(std::bit_width(differ)) - from;
+    const unsigned passes = (width + digitBits - 1) / digitBits;
+    const unsigned bits = passes == 0 ? 0 : (width + passes - 1) / passes;
+    const Word digit = static_cast<Word>((Word{1} << bits) - 1);
+    std::vector<uint32_t> start((size_t{1} << bits) + 1);
+    Positions other(order.get_allocator());
+    other.resize(n);
+    bool first = true;   // the positions still in their own order
+    for (unsigned p = 0; p < passes; ++p) {
+        const unsigned shift = from + p * bits;
+        if (((differ >> shift) & digit) == 0) continue;
+        // The counts do not depend on the order the keys are in: read in position order.
+        std::fill(start.begin(), start.end(), 0);
+        for (size_t i = 0; i < n; ++i) ++start[((keys[i] >> shift) & digit) + 1];
+        for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+        if (first) {
+            for (size_t i = 0; i < n; ++i) other[start[(keys[i] >> shift) & digit]++] = static_cast<uint32_t>(i);
+        } else {
+            for (uint32_t i : order) other[start[(keys[i] >> shift) & digit]++] = i;
+        }
+        order.swap(other);
+        first = false;
+    }
+    if (first) {
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    }
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Record numbers by key, ties by number, as a stable sort orders them: keys that fit the packed
-// word (negative ones, ties, 32-bit names) and keys too wide for it.
+// word (negative ones, ties, 32-bit names), keys too wide for it, and keys close enough to count.
 TEST(OrderByKey, AgreesWithAStableSortByKey) {
     const std::vector<int64_t> small = {5, -3, 0xFFFFFFFF, 5, -3, 0, 90180, -90180, 5, 0xFFFFFFFF};
     const std::vector<int64_t> wide = {5, -3, 0xFFFFFFFF, int64_t{1} << 50, -3, 0, -(int64_t{1} << 48), -90180, 5, 0};
@@ -17,7 +17,11 @@ TEST(OrderByKey, AgreesWithAStableSortByKey) {
         for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<int64_t>((i * 7919) % 3001) * 40503 - 60000000;
         return k;
     }();
-    for (const std::vector<int64_t>* keys : {&small, &wide, &many}) {
+    // Keys within a few times their number of each other (counted), and keys that span at most
+    // 16 bits with the item numbers (a 32-bit word).
+    const std::vector<int64_t> near = {7, 3, 7, -2, 0, 3, 3, 9, -2, 7};
+    const std::vector<int64_t> sixteen = {60000, 12, -5000, 12, 60000, 0, -5000, 31000};
+    for (const std::vector<int64_t>* keys : {&small, &wide, &many, &near, &sixteen}) {
         std::vector<uint32_t> expected(keys->size());
         for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
         std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) { return (*keys)[a] < (*keys)[b]; });

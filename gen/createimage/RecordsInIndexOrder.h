@@ -127,6 +127,27 @@ inline uint64_t TextWord(const char* bytes) {
 
 inline constexpr size_t kRadixFrom = 4096;
 
+// Puts read[order[i]] at i for every i without a second table: each record moves once, along
+// the cycles of the order, which is used up (each entry ends as its own position).
+template <class Rec>
+void TakeInOrder(RecordTable<Rec>& read, uint32_t* order) {
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (order[i] == i) continue;   // in place, or its cycle moved already
+        const Rec held = read[i];
+        size_t to = i;
+        for (;;) {
+            const uint32_t from = order[to];
+            order[to] = static_cast<uint32_t>(to);
+            if (from == i) {
+                read[to] = held;
+                break;
+            }
+            read[to] = read[from];
+            to = from;
+        }
+    }
+}
+
 // Puts the records of `in` (record numbers in slot order, all of one key before the bytes at
 // `offset`; null: 0 to n - 1) into `out` in order of the key's bytes from `offset` to `width`,
 // equal keys in slot order. False when `unique` and two records have the same key.
@@ -136,26 +157,21 @@ bool OrderFrom(Text text, size_t offset, size_t width, bool unique, const uint32
     RecordTable<uint64_t> words;
     words.reserve(n);
     for (size_t i = 0; i < n; ++i) words.push_back(TextWord(text(record(i)) + offset));
-    // Positions in `in` (the low half of each entry) in order of their words.
-    RecordTable<uint64_t> sorted;
-    sorted.reserve(n);
+    // Positions in `in` in order of their words. (A radix sort's counts of 2048 digits pay from
+    // a few thousand words on; fewer are compared.)
+    RecordTable<uint32_t> sorted;
     if (n >= kRadixFrom) {
-        // By the low half of the word, then by the high half, each pass keeping the order of
-        // the one before: by the whole word, ties in the order given. (The passes' counts of
-        // 2048 digits pay from a few thousand words on; fewer are compared.)
-        for (size_t i = 0; i < n; ++i) sorted.push_back((words[i] & 0xFFFFFFFF) << 32 | i);
-        RadixSortByBits(sorted, 32, 64, 11);
-        for (uint64_t& w : sorted) w = (words[static_cast<uint32_t>(w)] >> 32) << 32 | static_cast<uint32_t>(w);
-        RadixSortByBits(sorted, 32, 64, 11);
+        RadixOrderOfKeys(words.data(), n, 11, sorted);
     } else {
-        for (size_t i = 0; i < n; ++i) sorted.push_back(i);
-        std::stable_sort(sorted.begin(), sorted.end(), [&](uint64_t a, uint64_t b) { return words[a] < words[b]; });
+        sorted.resize(n);
+        for (size_t i = 0; i < n; ++i) sorted[i] = static_cast<uint32_t>(i);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) { return words[a] < words[b]; });
     }
-    for (size_t i = 0; i < n; ++i) out[i] = record(static_cast<uint32_t>(sorted[i]));
+    for (size_t i = 0; i < n; ++i) out[i] = record(sorted[i]);
     // Runs of one word: the same key when the text ends within it or the key does, else
     // ordered by the bytes that follow. Without bytes to follow, repeats are the index's.
     if (!unique && offset + 8 >= width) return true;
-    const auto word = [&](size_t i) { return words[static_cast<uint32_t>(sorted[i])]; };
+    const auto word = [&](size_t i) { return words[sorted[i]]; };
     std::vector<uint32_t> run;
     for (size_t first = 0; first < n;) {
         size_t last = first + 1;
@@ -187,10 +203,7 @@ bool SortByText(RecordTable<Rec>& read, Text text, size_t width, bool unique) {
     const std::unique_ptr<uint32_t[]> order(new uint32_t[n]);   // every entry written by the order
     const auto textOf = [&read, text](uint32_t i) { return text(read[i]); };
     if (!index_order::OrderFrom(textOf, 0, width, unique, nullptr, order.get(), n)) return false;
-    RecordTable<Rec> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) out.push_back(read[order[i]]);
-    read.swap(out);
+    index_order::TakeInOrder(read, order.get());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,9 @@ public:
     bool Insert(int32_t serial, const Value& value) {
         if (serial < 0 || serial >= kTableLimit) return others_.emplace(serial, value).second;
         const size_t at = static_cast<size_t>(serial);
-        if (at >= table_.size()) table_.resize(at + 1);
+        if (at >= table_.size()) {
+            table_.resize(std::max(at + 1, std::min((at | (kGrowth - 1)) + 1, table_.capacity())));
+        }
         if (table_[at]) return false;
         table_[at] = value;
         return true;
@@ -36,6 +39,9 @@ public:
 
 private:
     static constexpr int32_t kTableLimit = 1 << 22;
+    // The table grows a page of entries at a time within its room, not one serial at a time as
+    // serials that come in order would have it.
+    static constexpr size_t kGrowth = std::bit_floor(4096 / sizeof(std::optional<Value>));
     std::vector<std::optional<Value>, platform::BulkAllocator<std::optional<Value>>> table_;
     std::unordered_map<int32_t, Value> others_;
 };

@@ -1,7 +1,9 @@
 // The index writer: buckets, grid-order index, name indexes and grid cells of a section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <tuple>
 
 #include "gen/testsupport/ImageTestUtil.h"
@@ -111,6 +113,63 @@ TEST_F(IndexFixture, AirportIndexesAndCells) {
     EXPECT_EQ(GetU16(&cells[25 + 7 + 4 * (box % 5)]), 3u);
     // The layout now places the INT area behind the cells.
     EXPECT_EQ(image.Layout().sections[kSectionInt].recordsStart, d.cellsStart + 50);
+}
+
+// A section's worth of airports: many to a grid box, on both sides of the equator and of the
+// prime meridian, names far apart in the table, repeated and absent. The indexes are those of a
+// stable sort (by grid box, by city and by facility position, absent names last, ties by record
+// number) and every box's count and first entry match the grid index.
+TEST_F(IndexFixture, IndexesOfManyRecordsAreStableSortsOfTheirKeys) {
+    std::vector<std::string> idents;
+    std::vector<Rec> recs;
+    uint32_t cities = 0;
+    for (int i = 0; i < 700; ++i) {
+        idents.push_back({static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26), 'X', 'Y'});
+        const int facility = i % 9 == 0 ? -1 : (i * 7919) % 300000;
+        const int city = i % 4 == 0 ? -1 : (i * 104729) % 5000 * 60;
+        cities += city >= 0;
+        recs.push_back({nullptr, (i % 13) * 7.5 - 45.2, (i % 17) * 21.0 - 170.4 + (i % 3) * 0.3, facility, city});
+    }
+    for (size_t i = 0; i < recs.size(); ++i) recs[i].ident = idents[i].c_str();
+    Build(kSectionApt, recs, cities);
+    const std::vector<RecordSortKeys> keys = writer->Keys();
+    ASSERT_TRUE(IndexWriter(image, *writer).Run().ok());
+
+    const auto stableOrder = [&](auto key) {
+        std::vector<uint16_t> order(keys.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint16_t>(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return key(keys[a]) < key(keys[b]); });
+        return order;
+    };
+    const auto box = [](const RecordSortKeys& k) { return GridBox(k.lat, k.lon); };
+    const std::vector<uint16_t> grid = stableOrder(box);
+    const SectionDescriptor& d = image.Layout().sections[kSectionApt];
+    EXPECT_EQ(Entries(d.gridIndexStart, 700), grid);
+    std::vector<uint16_t> byCity = stableOrder([](const RecordSortKeys& k) { return k.city; });
+    byCity.resize(cities);
+    EXPECT_EQ(Entries(d.cityIndexStart, cities), byCity);
+    EXPECT_EQ(Entries(d.facilityIndexStart, 700), stableOrder([](const RecordSortKeys& k) { return k.facility; }));
+
+    std::vector<uint8_t> cells(size_t{d.cellCount} * kGridCellSize);
+    ASSERT_EQ(image.Read(d.cellsStart, cells.data(), cells.size()), static_cast<int>(cells.size()));
+    uint32_t seen = 0;
+    for (uint32_t c = 0; c < d.cellCount; ++c) {
+        for (uint32_t b = 0; b < kBoxesPerCell; ++b) {
+            const uint16_t count = GetU16(&cells[c * kGridCellSize + 5 + 4 * b]);
+            const uint16_t first = GetU16(&cells[c * kGridCellSize + 7 + 4 * b]);
+            if (count == 0) {
+                EXPECT_EQ(first, 0xFFFFu);
+                continue;
+            }
+            ASSERT_LE(first + count, 700);
+            const int32_t of = box(keys[grid[first]]);
+            EXPECT_EQ(of % kBoxesPerCell, static_cast<int32_t>(b));
+            for (uint32_t i = first; i < first + count; ++i) EXPECT_EQ(box(keys[grid[i]]), of);
+            if (first + count < 700) EXPECT_NE(box(keys[grid[first + count]]), of);
+            seen += count;
+        }
+    }
+    EXPECT_EQ(seen, 700u);
 }
 
 // Each stage is made at its first call, the calls after it only count: 164 buckets, an entry per
