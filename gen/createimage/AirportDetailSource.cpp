@@ -15,8 +15,9 @@ constexpr int kPieceRecords = 512;
 // A restriction holds at most 256 bytes (its first byte is the count minus 1): 32 records.
 constexpr int kMaxRestrictionLinks = 32;
 
-// Airport serials below this have their first entry in a table; the others are searched for.
-constexpr int32_t kStartsLimit = 1 << 22;
+// A list gets a table of first entries (FirstEntries) when its highest airport serial is below
+// this many table entries per list entry (one more entry counted); a sparse list is searched.
+constexpr size_t kStartsPerEntry = 16;
 
 // The entries of one airport in a list ordered by airport, `starts` its table of first entries.
 template <class Entry>
@@ -37,7 +38,10 @@ std::span<const Entry> OfAirport(const std::vector<Entry>& list, const std::vect
 template <class Entry>
 std::vector<uint32_t> FirstEntries(const std::vector<Entry>& list) {
     std::vector<uint32_t> starts;
-    if (list.empty() || list.back().asno < 0 || list.back().asno >= kStartsLimit) return starts;
+    if (list.empty() || list.back().asno < 0 ||
+        static_cast<size_t>(list.back().asno) >= kStartsPerEntry * (list.size() + 1)) {
+        return starts;
+    }
     starts.resize(static_cast<size_t>(list.back().asno) + 2);
     size_t at = 0;
     for (size_t a = 0; a < starts.size(); ++a) {

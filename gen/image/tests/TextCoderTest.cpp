@@ -160,7 +160,8 @@ TEST(NameCoder, AnyStartBitKeepsTheBytesAround) {
             ASSERT_EQ(end, start + length) << text << " from " << start;
             EXPECT_EQ(Bits(buf, start, length), Bits(at0, 0, length)) << text << " from " << start;
             EXPECT_EQ(Bits(buf, 0, start), std::string(start, '1')) << text << " from " << start;
-            EXPECT_EQ(Bits(buf, end, (8 - end % 8) % 8), std::string((8 - end % 8) % 8, '0')) << text << " from " << start;
+            const uint32_t behind = (8 - end % 8) % 8;
+            EXPECT_EQ(Bits(buf, end, behind), std::string(behind, '0')) << text << " from " << start;
             for (uint32_t i = (end + 7) / 8; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xFF) << text << " from " << start;
         }
     }
@@ -218,7 +219,7 @@ TEST(NamesTable, OffsetsStartValuesAndCarriedByte) {
 // that one Finish gives, the names at the same positions.
 TEST(NamesTable, TakenPiecesMakeTheWholeTable) {
     std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i) names.push_back(std::string(static_cast<size_t>(i % 32), static_cast<char>("AV9 E"[i % 5])));
+    for (size_t i = 0; i < 300; ++i) names.push_back(std::string(i % 32, "AV9 E"[i % 5]));
     NamesTableWriter whole;
     std::vector<uint32_t> at;
     for (const std::string& name : names) at.push_back(whole.Add(name));
