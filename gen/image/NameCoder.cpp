@@ -32,19 +32,16 @@ Code Classify(char raw) {
     return {17, 5};  // the blank
 }
 
-// A code at the top of 64 bits, and its length.
-struct TopCode {
-    uint64_t top;
-    uint32_t bits;
-};
+// The code of a byte at the top of 64 bits (at most 9 bits), its length in the low 4 bits.
+constexpr uint64_t kLengthMask = 0xF;
 
 // The code of every byte, looked up once.
-const std::array<TopCode, 256>& Codes() {
+const std::array<uint64_t, 256>& Codes() {
     static const auto table = [] {
-        std::array<TopCode, 256> codes{};
+        std::array<uint64_t, 256> codes{};
         for (int byte = 0; byte < 256; ++byte) {
             const Code code = Classify(static_cast<char>(byte));
-            codes[byte] = {uint64_t{code.value} << (64 - code.bits), code.bits};
+            codes[byte] = uint64_t{code.value} << (64 - code.bits) | code.bits;
         }
         return codes;
     }();
@@ -54,25 +51,27 @@ const std::array<TopCode, 256>& Codes() {
 }  // namespace
 
 uint32_t NameCodeBits(const char* text) {
-    const std::array<TopCode, 256>& codes = Codes();
+    const std::array<uint64_t, 256>& codes = Codes();
     uint32_t bits = kNameEndBits;
-    for (const char* p = text; *p; ++p) bits += codes[static_cast<unsigned char>(*p)].bits;
+    for (const char* p = text; *p; ++p) bits += static_cast<uint32_t>(codes[static_cast<unsigned char>(*p)] & kLengthMask);
     return bits;
 }
 
 uint32_t EncodeNameText(std::string_view text, uint32_t bit, uint8_t* buf) {
-    const std::array<TopCode, 256>& codes = Codes();
+    const std::array<uint64_t, 256>& codes = Codes();
     // Codes gathered from the top of 64 bits down, behind the bits of the first byte that come
     // before `bit`, and stored 32 bits at a time: below 32 bits pending, three more codes fit.
+    // The lengths that come along land in the low 4 bits, which hold no code before a store.
     uint8_t* out = buf + bit / 8;
     uint32_t n = bit & 7;
     uint64_t pending = n ? uint64_t{static_cast<uint8_t>(out[0] >> (8 - n))} << (64 - n) : 0;
     const auto add = [&](char c) {
-        const TopCode& code = codes[static_cast<unsigned char>(c)];
-        pending |= code.top >> n;
-        n += code.bits;
+        const uint64_t code = codes[static_cast<unsigned char>(c)];
+        pending |= code >> n;
+        n += static_cast<uint32_t>(code & kLengthMask);
     };
     const auto store = [&] {
+        pending &= ~kLengthMask;
         if (n < 32) return;
         const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(pending >> 32));
         std::memcpy(out, &word, sizeof word);
