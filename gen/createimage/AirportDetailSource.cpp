@@ -1,6 +1,7 @@
 #include "gen/createimage/AirportDetailSource.h"
 
 #include <algorithm>
+#include <span>
 
 #include "common/CLocale.h"
 #include "common/KeyOrder.h"
@@ -14,15 +15,40 @@ constexpr int kPieceRecords = 512;
 // A restriction holds at most 256 bytes (its first byte is the count minus 1): 32 records.
 constexpr int kMaxRestrictionLinks = 32;
 
-// The entries of one airport in a list ordered by airport.
+// A list gets a table of first entries (FirstEntries) when its highest airport serial is below
+// this many table entries per list entry (one more entry counted); a sparse list is searched.
+constexpr size_t kStartsPerEntry = 16;
+
+// The entries of one airport in a list ordered by airport, `starts` its table of first entries.
 template <class Entry>
-std::pair<typename std::vector<Entry>::const_iterator, typename std::vector<Entry>::const_iterator> OfAirport(
-    const std::vector<Entry>& list, int32_t asno) {
+std::span<const Entry> OfAirport(const std::vector<Entry>& list, const std::vector<uint32_t>& starts, int32_t asno) {
+    if (asno >= 0 && static_cast<size_t>(asno) + 1 < starts.size()) {
+        const uint32_t first = starts[static_cast<size_t>(asno)];
+        return {list.data() + first, starts[static_cast<size_t>(asno) + 1] - first};
+    }
     const auto first = std::lower_bound(list.begin(), list.end(), asno,
                                         [](const Entry& e, int32_t a) { return e.asno < a; });
     auto last = first;
     while (last != list.end() && last->asno == asno) ++last;
     return {first, last};
+}
+
+// The table of first entries of a list ordered by airport: entry i is the position of the first
+// entry of airport i or above, for the airports up to the highest in the list (and one more).
+template <class Entry>
+std::vector<uint32_t> FirstEntries(const std::vector<Entry>& list) {
+    std::vector<uint32_t> starts;
+    if (list.empty() || list.back().asno < 0 ||
+        static_cast<size_t>(list.back().asno) >= kStartsPerEntry * (list.size() + 1)) {
+        return starts;
+    }
+    starts.resize(static_cast<size_t>(list.back().asno) + 2);
+    size_t at = 0;
+    for (size_t a = 0; a < starts.size(); ++a) {
+        while (at < list.size() && list[at].asno < static_cast<int32_t>(a)) ++at;
+        starts[a] = static_cast<uint32_t>(at);
+    }
+    return starts;
 }
 
 // Entries read in slot order into the order of an index keyed by airport and then by slot: a
@@ -56,8 +82,14 @@ void AirportDetailSource::Lists::Add(const RestrRecord& rec) {
     ++linkCount;
 }
 
-void AirportDetailSource::Lists::OrderRunways() { OrderByAirport(runways); }
-void AirportDetailSource::Lists::OrderFrequencies() { OrderByAirport(frequencies); }
+void AirportDetailSource::Lists::OrderRunways() {
+    OrderByAirport(runways);
+    runwayStarts = FirstEntries(runways);
+}
+void AirportDetailSource::Lists::OrderFrequencies() {
+    OrderByAirport(frequencies);
+    frequencyStarts = FirstEntries(frequencies);
+}
 
 // The three files read on threads of their own, each thread taking its file's records into its
 // own list (the lists are the threads' alone until they are joined).
@@ -101,10 +133,13 @@ void AirportDetailSource::StartLoad() {
 }
 
 bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {
-    if (loaded_) {
-        if (piecesLeft_ > 0) --piecesLeft_;
-        return piecesLeft_ == 0;
-    }
+    if (!loaded_) piecesLeft_ = Load(nextSerial);
+    if (piecesLeft_ > 0) --piecesLeft_;
+    return piecesLeft_ == 0;
+}
+
+uint32_t AirportDetailSource::Load(const int32_t* nextSerial) {
+    if (loaded_) return pieces_;
     if (loading_ && loading_->runways.Take() && loading_->frequencies.Take() && loading_->restrictions.Take()) {
         lists_ = std::move(loading_->lists);
         walk_.Finish<RwyRecord>("raptno");
@@ -125,23 +160,23 @@ bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {
     loaded_ = true;
     // The calls a piece at a time would take: every record and the end of each file.
     const size_t steps = lists_.runways.size() + lists_.frequencies.size() + lists_.linkCount + 3;
-    piecesLeft_ = static_cast<uint32_t>((steps + kPieceRecords - 1) / kPieceRecords) - 1;
-    return piecesLeft_ == 0;
+    pieces_ = static_cast<uint32_t>((steps + kPieceRecords - 1) / kPieceRecords);
+    return pieces_;
 }
 
 void AirportDetailSource::Runways(int32_t asno, std::vector<DetailRunway>* runways,
                                   std::vector<int32_t>* serials) const {
-    const auto [first, last] = OfAirport(lists_.runways, asno);
-    for (auto it = first; it != last && runways->size() <= kMaxDetailRunways; ++it) {
-        runways->push_back(it->runway);
-        serials->push_back(it->rsno);
+    for (const Runway& r : OfAirport(lists_.runways, lists_.runwayStarts, asno)) {
+        if (runways->size() > kMaxDetailRunways) break;
+        runways->push_back(r.runway);
+        serials->push_back(r.rsno);
     }
 }
 
 GenResult AirportDetailSource::Frequencies(int32_t asno, std::vector<DetailFrequency>* frequencies) const {
-    const auto [first, last] = OfAirport(lists_.frequencies, asno);
+    const std::span<const Frequency> list = OfAirport(lists_.frequencies, lists_.frequencyStarts, asno);
     size_t n = 0;
-    for (auto it = first; it != last && n <= kMaxDetailFrequencies; ++it, ++n) {
+    for (auto it = list.begin(); it != list.end() && n <= kMaxDetailFrequencies; ++it, ++n) {
         // An entry already in the list lends its restriction's memory.
         if (n == frequencies->size()) frequencies->emplace_back();
         DetailFrequency& f = (*frequencies)[n];

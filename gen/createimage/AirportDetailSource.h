@@ -27,6 +27,8 @@ public:
     // call, which stands for the calls of 512 records (or ends of a file) each: true from the
     // last of those on. `nextSerial` (the files' next serial numbers) sizes the lists.
     bool LoadPiece(const int32_t* nextSerial);
+    // The same read at once: the number of those calls (at least 1).
+    uint32_t Load(const int32_t* nextSerial);
 
     // An airport's runways in "raptno" order, their serials beside them, and its frequencies in
     // "faptno" order with their restriction bytes: one more than the tables hold at most, so that
@@ -65,6 +67,9 @@ private:
 
         std::vector<Runway> runways;
         std::vector<Frequency> frequencies;
+        // By airport serial: the position of its first runway and frequency (FirstEntries).
+        std::vector<uint32_t> runwayStarts;
+        std::vector<uint32_t> frequencyStarts;
         SerialIndex<Link> links;
         size_t linkCount = 0;   // restriction records read
     };
@@ -73,6 +78,7 @@ private:
     GenResult Restriction(int32_t first, std::vector<uint8_t>* bytes) const;
 
     bool loaded_ = false;
+    uint32_t pieces_ = 0;       // calls the read stands for
     uint32_t piecesLeft_ = 0;   // calls to come before the one that answers true
     DbWalk walk_;
     Lists lists_;

@@ -1,7 +1,7 @@
-// Create Image, step 20: the rwy/com/appr table, one airport per call (after the calls that
-// read the runways, frequencies and restriction chains). Each airport's runways, frequencies
-// with their restriction bytes and used approaches are coded into its entry, or into the
-// main-runway summary of its APT record.
+// Create Image, step 20: the rwy/com/appr table, done whole at the first call and counted one
+// airport per call (after the calls that read the runways, frequencies and restriction chains).
+// Each airport's runways, frequencies with their restriction bytes and used approaches are coded
+// into its entry, or into the main-runway summary of its APT record.
 #include "common/CLocale.h"
 #include "gen/image/AirportDetail.h"
 #include "gen/shell/CGenDBOpen.h"
@@ -101,25 +101,11 @@ GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const 
     return GenResult::Ok();
 }
 
-}  // namespace
-
-StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
+// The entry or summary of airport i.
+GenResult WriteDetail(const OperationContext& c, CreateImageBuild& b, size_t i, AirportDetailInput& in,
+                      std::vector<int32_t>& runwaySerials, AirportDetail& detail) {
     ImageLayout& layout = b.image.Layout();
-    if (b.cursor >= b.apts.size()) {
-        if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
-        // Approach waypoints were the last users of these maps.
-        b.maps[kSectionInt] = SerialMap();
-        b.maps[kSectionNdb] = SerialMap();
-        b.maps[kSectionVor] = SerialMap();
-        b.details = AirportDetailSource();
-        layout.Compute();
-        return StepStatus::Next;
-    }
-    if (!b.details.LoadPiece(c.nextSerial)) return StepStatus::Again;
-    const AptRecord& a = b.apts[b.cursor];
-    // The lists keep their memory from airport to airport.
-    static thread_local AirportDetailInput in;
-    static thread_local std::vector<int32_t> runwaySerials;
+    const AptRecord& a = b.apts[i];
     in.runways.clear();
     in.approaches.clear();
     in.approachCount = 0;
@@ -131,31 +117,59 @@ StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     in.brief = !InsideLimitBox(a.alat, a.along, limit) || (a.afuel & 1) != 0;
     b.details.Runways(a.asno, &in.runways, &runwaySerials);
-    if (GenResult r = b.details.Frequencies(a.asno, &in.frequencies); !r) return Failed(c, r);
+    if (GenResult r = b.details.Frequencies(a.asno, &in.frequencies); !r) return r;
     if (b.params.approaches && !in.brief && b.approachRecords > 0) {
-        if (GenResult r = GatherApproaches(b, a, runwaySerials, &in.approaches); !r) return Failed(c, r);
+        if (GenResult r = GatherApproaches(b, a, runwaySerials, &in.approaches); !r) return r;
         in.approachCount = static_cast<uint32_t>(in.approaches.size());
     }
-    AirportDetail detail;
-    if (GenResult r = BuildAirportDetail(b.params, in, &detail); !r) return Failed(c, r);
-    AirportWord& word = b.words[b.cursor];
-    if (detail.hasEntry) {
-        const uint32_t offset = layout.detailLength;
-        if (offset >= kDetailOffsetLimit) {
-            return AbortCreateImage(c, StringFormatC("APT \"%s\": its rwy/com/appr entry at offset %lx lies beyond the "
-                                                     "19-bit field (limit 7ffff)",
-                                                     TrimmedIdent(ImageIdent(a.aident)).c_str(),
-                                                     static_cast<unsigned long>(offset)));
-        }
-        if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
-            !r) {
-            return Failed(c, r);
-        }
-        layout.detailLength += static_cast<uint32_t>(detail.entry.size());
-        word = {true, offset};
-    } else {
-        word = {false, detail.summary};
+    if (GenResult r = BuildAirportDetail(b.params, in, &detail); !r) return r;
+    if (!detail.hasEntry) {
+        b.words[i] = {false, detail.summary};
+        return GenResult::Ok();
     }
-    ++b.cursor;
-    return StepStatus::Again;
+    const uint32_t offset = layout.detailLength;
+    if (offset >= kDetailOffsetLimit) {
+        return GenResult::Data(StringFormatC("APT \"%s\": its rwy/com/appr entry at offset %lx lies beyond the "
+                                             "19-bit field (limit 7ffff)",
+                                             TrimmedIdent(ImageIdent(a.aident)).c_str(),
+                                             static_cast<unsigned long>(offset)));
+    }
+    if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
+        !r) {
+        return r;
+    }
+    layout.detailLength += static_cast<uint32_t>(detail.entry.size());
+    b.words[i] = {true, offset};
+    return GenResult::Ok();
+}
+
+}  // namespace
+
+// Done whole at the first call: the load of the runways, frequencies and restrictions counts for
+// its pieces, the last of which also stands for the first airport, then one call per airport.
+StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        const size_t count = b.apts.size();
+        const uint32_t loadCalls = count > 0 ? b.details.Load(c.nextSerial) - 1 : 0;
+        *calls = loadCalls + static_cast<uint32_t>(count) + 1;
+        // The lists keep their memory from airport to airport.
+        AirportDetailInput in;
+        std::vector<int32_t> runwaySerials;
+        AirportDetail detail;
+        for (size_t i = 0; i < count; ++i) {
+            if (GenResult r = WriteDetail(c, b, i, in, runwaySerials, detail); !r) {
+                *failedAt = loadCalls + static_cast<uint32_t>(i);
+                return r;
+            }
+        }
+        *failedAt = *calls - 1;
+        if (GenResult r = b.pending.Flush(b.image); !r) return r;
+        // Approach waypoints were the last users of these maps.
+        b.maps[kSectionInt] = SerialMap();
+        b.maps[kSectionNdb] = SerialMap();
+        b.maps[kSectionVor] = SerialMap();
+        b.details = AirportDetailSource();
+        b.image.Layout().Compute();
+        return GenResult::Ok();
+    });
 }

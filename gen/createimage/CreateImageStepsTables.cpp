@@ -140,12 +140,8 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
         for (uint32_t i = 0; i < count; ++i) {
             const NameRecord& rec = b.nameRecords[i];
             if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) continue;
-            // The field need not end in a NUL: its text terminated on the stack.
-            char text[sizeof rec.nname + 1];
-            const size_t length = strnlen(rec.nname, sizeof rec.nname);
-            std::memcpy(text, rec.nname, length);
-            text[length] = '\0';
-            const uint32_t bit = b.namesTable.Add(text);
+            // The field need not end in a NUL.
+            const uint32_t bit = b.namesTable.Add({rec.nname, strnlen(rec.nname, sizeof rec.nname)});
             // The names file's lowest-numbered name, shorter than two characters, stands for "no
             // name" when it heads the table.
             if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);

@@ -28,10 +28,22 @@ constexpr uint8_t kHasTableA = 0x04;
 constexpr uint8_t kHasTableB = 0x08;
 constexpr uint8_t kHasApproaches = 0x10;
 
+// The bytes of an entry or of frequency items, written through Put into the thread's room (which
+// only grows) and handed over by CopyTo.
 class EntryBuilder {
 public:
-    explicit EntryBuilder(int32_t asno) : asno_(asno) {}
-    void Byte(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
+    explicit EntryBuilder(int32_t asno) : asno_(asno), room_(Room()), data_(room_.data()), end_(data_ + room_.size()) {}
+    EntryBuilder(const EntryBuilder&) = delete;
+    EntryBuilder& operator=(const EntryBuilder&) = delete;
+
+    // The next n bytes, for the caller to write.
+    uint8_t* Put(size_t n) {
+        if (static_cast<size_t>(end_ - data_) < size_ + n) Grow(size_ + n);
+        uint8_t* p = data_ + size_;
+        size_ += n;
+        return p;
+    }
+    void Byte(uint32_t v) { *Put(1) = static_cast<uint8_t>(v); }
     void U16(uint32_t v) {
         Byte(v);
         Byte(v >> 8);
@@ -40,16 +52,34 @@ public:
         U16(v);
         U16(v >> 16);
     }
-    void Append(const uint8_t* p, size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
-    std::vector<uint8_t>& Bytes() { return bytes_; }
+    void Append(const uint8_t* p, size_t n) {
+        if (n > 0) std::memcpy(Put(n), p, n);
+    }
+    size_t Size() const { return size_; }
+    uint8_t& At(size_t i) { return data_[i]; }
+    // Appends the bytes written to `out`.
+    void CopyTo(std::vector<uint8_t>& out) const { out.insert(out.end(), data_, data_ + size_); }
 
     GenResult Error(const char* what, size_t count, size_t limit) const {
         return GenResult::Data(StringFormatC("APT=0x%x: %zu %s (limit %zu)", static_cast<unsigned>(asno_), count, what, limit));
     }
 
 private:
+    static std::vector<uint8_t>& Room() {
+        static thread_local std::vector<uint8_t> room(kEntryReserve);
+        return room;
+    }
+    [[gnu::noinline]] void Grow(size_t least) {
+        room_.resize(std::max(least, 2 * room_.size()));
+        data_ = room_.data();
+        end_ = data_ + room_.size();
+    }
+
     int32_t asno_;
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t>& room_;
+    uint8_t* data_;
+    uint8_t* end_;
+    size_t size_ = 0;  // bytes written; those behind are room
 };
 
 // `runways`: the airport's runways, or the placeholder when it has none.
@@ -67,15 +97,21 @@ void AddRunways(const std::vector<DetailRunway>& runways, EntryBuilder& b) {
         const bool noFlags = r.rflags == -1;
         const bool picture = !noFlags && (r.rsl & 0x40) != 0;
         const bool more = i + 1 < runways.size();
-        b.Byte(static_cast<uint32_t>(r.rlen / 100));
-        b.Byte((static_cast<uint32_t>(r.rsl) & 0x3F) | (picture ? 0x40 : 0) | (more ? 0x80 : 0));
-        b.Byte(static_cast<uint32_t>(r.rwidth / 5));
-        b.Byte(static_cast<uint32_t>(r.rw));
-        b.Byte(noFlags ? static_cast<uint32_t>(r.rpic) >> 24 : static_cast<uint32_t>(r.rflags));
-        if (r.rw & 0x80) b.Byte(static_cast<uint32_t>(r.rw) >> 8);
+        const bool wide = (r.rw & 0x80) != 0;
+        uint8_t* p = b.Put(5 + (wide ? 1 : 0) + (picture ? 6 : 0));
+        *p++ = static_cast<uint8_t>(r.rlen / 100);
+        *p++ = static_cast<uint8_t>((static_cast<uint32_t>(r.rsl) & 0x3F) | (picture ? 0x40 : 0) | (more ? 0x80 : 0));
+        *p++ = static_cast<uint8_t>(r.rwidth / 5);
+        *p++ = static_cast<uint8_t>(r.rw);
+        *p++ = static_cast<uint8_t>(noFlags ? static_cast<uint32_t>(r.rpic) >> 24 : static_cast<uint32_t>(r.rflags));
+        if (wide) *p++ = static_cast<uint8_t>(static_cast<uint32_t>(r.rw) >> 8);
         if (picture) {
-            b.U16(static_cast<uint32_t>(r.rpicst));
-            b.U32(static_cast<uint32_t>(r.rpic));
+            const auto rpicst = static_cast<uint32_t>(r.rpicst);
+            const auto rpic = static_cast<uint32_t>(r.rpic);
+            const uint8_t bytes[6] = {static_cast<uint8_t>(rpicst), static_cast<uint8_t>(rpicst >> 8),
+                                      static_cast<uint8_t>(rpic),   static_cast<uint8_t>(rpic >> 8),
+                                      static_cast<uint8_t>(rpic >> 16), static_cast<uint8_t>(rpic >> 24)};
+            std::memcpy(p, bytes, sizeof bytes);
         }
     }
 }
@@ -95,11 +131,13 @@ GenResult AddFrequencies(const std::vector<DetailFrequency>& freqs, int32_t asno
                                                  f.restriction[0] + 1u));
         }
         const bool more = i + 1 < freqs.size();
-        b.Byte(static_cast<uint32_t>(code));
-        b.Byte(((static_cast<uint32_t>(code) >> 8) & 0x0F) | ((static_cast<uint32_t>(f.flags) >> 12) & 7) << 4 |
-               (more ? 0x80 : 0));
-        b.Byte((static_cast<uint32_t>(f.ftype) & ~0x40u) | (restricted ? 0x40 : 0));
-        if (restricted) b.Append(f.restriction.data() + 1, f.restriction[0]);
+        const size_t extra = restricted ? f.restriction[0] : 0;
+        uint8_t* p = b.Put(3 + extra);
+        p[0] = static_cast<uint8_t>(code);
+        p[1] = static_cast<uint8_t>(((static_cast<uint32_t>(code) >> 8) & 0x0F) |
+                                    ((static_cast<uint32_t>(f.flags) >> 12) & 7) << 4 | (more ? 0x80 : 0));
+        p[2] = static_cast<uint8_t>((static_cast<uint32_t>(f.ftype) & ~0x40u) | (restricted ? 0x40 : 0));
+        if (extra > 0) std::memcpy(p + 3, f.restriction.data() + 1, extra);
     }
     return GenResult::Ok();
 }
@@ -252,11 +290,9 @@ DetailFrequency DetailFrequency::From(const dfFREQ3& rec, std::vector<uint8_t> r
 
 GenResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
                                std::vector<uint8_t>* out) {
-    // The items go straight behind the bytes already there, in the caller's memory.
     EntryBuilder b(asno);
-    b.Bytes().swap(*out);
     GenResult r = AddFrequencies(frequencies, asno, b);
-    out->swap(b.Bytes());
+    if (r) b.CopyTo(*out);
     return r;
 }
 
@@ -293,8 +329,10 @@ void PackLocalIdent(const std::string& ident, uint32_t length, uint8_t* area, ui
 }
 
 GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out) {
-    *out = AirportDetail{};
+    out->hasEntry = false;
+    out->summary = 0;
     const std::vector<DetailRunway>& runways = RunwaysOrPlaceholder(in.runways);
+    out->entry.clear();
     EntryBuilder b(in.asno);
     if (runways.size() > kMaxDetailRunways) return b.Error("runways", runways.size(), kMaxDetailRunways);
     if (in.frequencies.size() > kMaxDetailFrequencies) {
@@ -306,7 +344,6 @@ GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput
     }
 
     uint8_t flags = kHasRunways | static_cast<uint8_t>(static_cast<uint32_t>(in.afuel) & 0xE0);
-    b.Bytes().reserve(kEntryReserve);
     b.Byte(0);
     AddRunways(runways, b);
     if (!in.frequencies.empty()) {
@@ -316,13 +353,13 @@ GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput
     if (params.approaches && (!in.approaches.empty() || in.approachCount > 0)) {
         if (GenResult r = AddApproaches(in, b, &flags); !r) return r;
     }
-    if (b.Bytes().size() > kMaxDetailEntry) {
-        return GenResult::Data(StringFormatC("code_rwcom b=%d is too big (limit %u)", static_cast<int>(b.Bytes().size()),
+    if (b.Size() > kMaxDetailEntry) {
+        return GenResult::Data(StringFormatC("code_rwcom b=%d is too big (limit %u)", static_cast<int>(b.Size()),
                                              kMaxDetailEntry));
     }
-    b.Bytes()[0] = flags;
+    b.At(0) = flags;
+    b.CopyTo(out->entry);
     out->hasEntry = true;
-    out->entry = std::move(b.Bytes());
     return GenResult::Ok();
 }
 

@@ -92,6 +92,7 @@ struct AirportDetail {
     bool hasEntry = false;
     // The entry's offset in the table (the caller's) or the main-runway summary.
     uint32_t summary = 0;
+    // The entry's bytes when it has one; built again, the detail reuses their memory.
     std::vector<uint8_t> entry;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gen/image/GenResult.h"
@@ -67,8 +68,9 @@ constexpr uint32_t kMaxNameCharBits = 9;
 uint32_t NameCodeBits(const char* text);
 
 // Codes the text (upper-cased character by character) from bit position `bit` of buf, followed
-// by the end code; returns the bit position behind the end code. buf must hold the bits.
-uint32_t EncodeNameText(const char* text, uint32_t bit, uint8_t* buf);
+// by the end code; returns the bit position behind the end code. buf must hold the bits. The
+// bits before `bit` keep their values; those behind the end code in its last byte become 0.
+uint32_t EncodeNameText(std::string_view text, uint32_t bit, uint8_t* buf);
 
 // Decodes one name from bit position `bit`, reading no bit at or beyond `endBit`. Returns true
 // when the end code was reached (*next is the bit behind it); false when the bits ran out.

@@ -32,11 +32,17 @@ Code Classify(char raw) {
     return {17, 5};  // the blank
 }
 
+// The code of a byte at the top of 64 bits (at most 9 bits), its length in the low 4 bits.
+constexpr uint64_t kLengthMask = 0xF;
+
 // The code of every byte, looked up once.
-const std::array<Code, 256>& Codes() {
+const std::array<uint64_t, 256>& Codes() {
     static const auto table = [] {
-        std::array<Code, 256> codes{};
-        for (int byte = 0; byte < 256; ++byte) codes[byte] = Classify(static_cast<char>(byte));
+        std::array<uint64_t, 256> codes{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const Code code = Classify(static_cast<char>(byte));
+            codes[byte] = uint64_t{code.value} << (64 - code.bits) | code.bits;
+        }
         return codes;
     }();
     return table;
@@ -45,33 +51,48 @@ const std::array<Code, 256>& Codes() {
 }  // namespace
 
 uint32_t NameCodeBits(const char* text) {
-    const std::array<Code, 256>& codes = Codes();
+    const std::array<uint64_t, 256>& codes = Codes();
     uint32_t bits = kNameEndBits;
-    for (const char* p = text; *p; ++p) bits += codes[static_cast<unsigned char>(*p)].bits;
+    for (const char* p = text; *p; ++p) bits += static_cast<uint32_t>(codes[static_cast<unsigned char>(*p)] & kLengthMask);
     return bits;
 }
 
-uint32_t EncodeNameText(const char* text, uint32_t bit, uint8_t* buf) {
-    const std::array<Code, 256>& codes = Codes();
-    // Codes gathered into up to 32 bits before each write.
-    uint32_t value = 0;
-    uint32_t bits = 0;
-    for (const char* p = text; *p; ++p) {
-        const Code code = codes[static_cast<unsigned char>(*p)];
-        if (bits + code.bits > 32) {
-            bit = PutBits(bit, bits, buf, value);
-            value = 0;
-            bits = 0;
-        }
-        value = (value << code.bits) | code.value;
-        bits += code.bits;
+uint32_t EncodeNameText(std::string_view text, uint32_t bit, uint8_t* buf) {
+    const std::array<uint64_t, 256>& codes = Codes();
+    // Codes gathered from the top of 64 bits down, behind the bits of the first byte that come
+    // before `bit`, and stored 32 bits at a time: below 32 bits pending, three more codes fit.
+    // The lengths that come along land in the low 4 bits, which hold no code before a store.
+    uint8_t* out = buf + bit / 8;
+    uint32_t n = bit & 7;
+    uint64_t pending = n ? uint64_t{static_cast<uint8_t>(out[0] >> (8 - n))} << (64 - n) : 0;
+    const auto add = [&](char c) {
+        const uint64_t code = codes[static_cast<unsigned char>(c)];
+        pending |= code >> n;
+        n += static_cast<uint32_t>(code & kLengthMask);
+    };
+    const auto store = [&] {
+        pending &= ~kLengthMask;
+        if (n < 32) return;
+        const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(pending >> 32));
+        std::memcpy(out, &word, sizeof word);
+        out += 4;
+        pending <<= 32;
+        n -= 32;
+    };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 3; p += 3) {
+        add(p[0]);
+        add(p[1]);
+        add(p[2]);
+        store();
     }
-    if (bits + kNameEndBits > 32) {
-        bit = PutBits(bit, bits, buf, value);
-        value = 0;
-        bits = 0;
-    }
-    return PutBits(bit, bits + kNameEndBits, buf, (value << kNameEndBits) | kNameEndCode);
+    for (; p != end; ++p) add(*p);
+    pending |= (uint64_t{kNameEndCode} << (64 - kNameEndBits)) >> n;
+    n += kNameEndBits;
+    store();
+    for (uint32_t i = 0; 8 * i < n; ++i) out[i] = static_cast<uint8_t>(pending >> (56 - 8 * i));
+    return static_cast<uint32_t>(8 * (out - buf)) + n;
 }
 
 bool DecodeNameText(const uint8_t* buf, uint32_t bit, uint32_t endBit, std::string* text, uint32_t* next) {

@@ -1,18 +1,16 @@
 #include "gen/image/NamesTable.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "gen/image/FieldCoding.h"
 
-uint32_t NamesTableWriter::Add(const char* name) {
+uint32_t NamesTableWriter::Add(std::string_view name) {
     const uint32_t start = bits_;
     const uint32_t local = bits_ - 8 * taken_;
-    // Room for the longest code (9 bits a character) and the end code, cut to the code's length
-    // after: the bytes behind the table stay 0 for the next name.
-    pending_.resize((local + kMaxNameCharBits * std::strlen(name) + kNameEndBits + 7) / 8, 0);
-    const uint32_t end = EncodeNameText(name, local, pending_.data());
-    pending_.resize((end + 7) / 8);
-    bits_ = 8 * taken_ + end;
+    // Room for the longest code (9 bits a character) and the end code; the list only grows.
+    const size_t room = local / 8 + (kMaxNameCharBits * name.size() + kNameEndBits + 7) / 8 + 1;
+    if (pending_.size() < room) pending_.resize(std::max(room, 2 * pending_.size()));
+    bits_ = 8 * taken_ + EncodeNameText(name, local, pending_.data());
     ++count_;
     return start;
 }
@@ -20,7 +18,7 @@ uint32_t NamesTableWriter::Add(const char* name) {
 std::vector<uint8_t> NamesTableWriter::TakeCompleteBytes() {
     const uint32_t whole = bits_ / 8 - taken_;
     std::vector<uint8_t> out(pending_.begin(), pending_.begin() + whole);
-    pending_.erase(pending_.begin(), pending_.begin() + whole);
+    if (bits_ % 8 != 0) pending_[0] = pending_[whole];
     taken_ += whole;
     return out;
 }

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class NamesTableWriter {
 public:
     // Codes the name behind the previous one; returns its bit position in the table.
-    uint32_t Add(const char* name);
+    uint32_t Add(std::string_view name);
     // The whole bytes completed since the last take; they belong at table start + BytesTaken()
     // as it was before the call.
     std::vector<uint8_t> TakeCompleteBytes();
@@ -21,7 +22,9 @@ public:
     uint32_t NameCount() const { return count_; }
 
 private:
-    std::vector<uint8_t> pending_;  // bytes from BytesTaken() on, the last one maybe partial
+    // Bytes from BytesTaken() on up to the end of the last name (its last byte maybe partial, its
+    // bits behind the name 0), then room for the next.
+    std::vector<uint8_t> pending_;
     uint32_t bits_ = 0;
     uint32_t taken_ = 0;
     uint32_t count_ = 0;

@@ -368,10 +368,12 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
 }
 
 // Runways and frequencies stored airport after airport in turn: each airport's lists come in
-// their index's order (by airport, then by record), with the restriction of each frequency.
+// their index's order (by airport, then by record), with the restriction of each frequency; an
+// airport between the others without any has empty lists.
 TEST_F(CreateImageTest, AirportDetailsFollowTheirIndexesWhateverTheFileOrder) {
     Start();
     Batch("ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
+          "ADD|APT|EGKK|GB United Kingdom|LONDON|GATWICK|N510852|W0001125|202\r\n"
           "ADD|APT|KJFK|US United States|NEW YORK|KENNEDY|N403823|W0734644|13\r\n"
           "ADD|RWY|KJFK|US|14511X150|13R|hard|pc lts|0\r\n"
           "ADD|RWY|EGLL|GB|12000X150|09L|hard|pc lts|0\r\n"
@@ -627,6 +629,47 @@ TEST_F(CreateImageTest, ACodingErrorIsAnsweredAtTheCallOfItsRecord) {
     EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
               (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
+
+// The airport details too are coded whole at the step's first call, one airport counted per call:
+// an airport's error is answered at its call. The 54th call shows a progress line once it is done,
+// so an error at the 54th airport leaves that line out and one at the 55th shows it.
+struct DetailErrorCase {
+    const char* title;
+    size_t airport;  // in ident order, the one with the broken restriction chain
+    bool line54;
+};
+
+class DetailError : public CreateImageTest, public ::testing::WithParamInterface<DetailErrorCase> {};
+
+TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
+    Start();
+    std::string lines;
+    for (int i = 0; i < 70; ++i) {
+        lines += StringFormatC("ADD|APT|A%c%c|GB United Kingdom|CITY|FIELD|N%02d0000|W%03d0000|83\r\n", 'A' + i / 26,
+                               'A' + i % 26, 10 + i % 60, i % 60);
+    }
+    Batch(lines);
+    FreqRecord bad{};
+    bad.fsno = 1;
+    bad.faptno = All<AptRecord>("aident").at(GetParam().airport).asno;
+    bad.ftype = 4;
+    bad.freq = 11850;
+    bad.frsno = 77;
+    Add(bad);
+    shelltest::ShownLines shown(Ui());
+    const std::vector<std::string> added = Create();
+    EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
+    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), GetParam().line54);
+    EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
+    EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
+              (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CreateImage, DetailError,
+                         ::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
+                                           DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     Start();

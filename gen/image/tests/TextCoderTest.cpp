@@ -145,6 +145,28 @@ TEST(NameCoder, CodeVectors) {
     }
 }
 
+// From every bit position of a byte, names whose codes end on either side of the 32-bit stores:
+// the same bits as from bit 0, the bits before the start and the bytes behind the name's last
+// byte untouched, the bits behind the end code in that byte 0.
+TEST(NameCoder, AnyStartBitKeepsTheBytesAround) {
+    const char* const texts[] = {"", "A", "AERO", "LONDON HEATHROW", "VVV", "VVVVVVV", "9/,.&()+;'Q", "AAAAAAAAAA"};
+    for (const char* text : texts) {
+        uint8_t at0[48] = {};
+        const uint32_t length = EncodeNameText(text, 0, at0);
+        for (uint32_t start = 0; start < 16; ++start) {
+            uint8_t buf[48];
+            std::memset(buf, 0xFF, sizeof buf);
+            const uint32_t end = EncodeNameText(text, start, buf);
+            ASSERT_EQ(end, start + length) << text << " from " << start;
+            EXPECT_EQ(Bits(buf, start, length), Bits(at0, 0, length)) << text << " from " << start;
+            EXPECT_EQ(Bits(buf, 0, start), std::string(start, '1')) << text << " from " << start;
+            const uint32_t behind = (8 - end % 8) % 8;
+            EXPECT_EQ(Bits(buf, end, behind), std::string(behind, '0')) << text << " from " << start;
+            for (uint32_t i = (end + 7) / 8; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xFF) << text << " from " << start;
+        }
+    }
+}
+
 TEST(NameCoder, EveryCodableCharacterReadsBack) {
     const std::string all = "AENORILSTUMCDHBGKPYVWFJZXQ1204367985-/,.&()+;': ?";
     uint8_t buf[128] = {};
@@ -193,6 +215,32 @@ TEST(NamesTable, OffsetsStartValuesAndCarriedByte) {
 
 // Names of the longest codes (9 bits a character) beside short ones: each decodes from its
 // position, and the bits behind the last name are 0.
+// Whole bytes taken after every name or now and then, and the rest at the end, make the table
+// that one Finish gives, the names at the same positions.
+TEST(NamesTable, TakenPiecesMakeTheWholeTable) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 300; ++i) names.push_back(std::string(i % 32, "AV9 E"[i % 5]));
+    NamesTableWriter whole;
+    std::vector<uint32_t> at;
+    for (const std::string& name : names) at.push_back(whole.Add(name));
+    const std::vector<uint8_t> expected = whole.Finish();
+    for (const size_t every : {1, 3, 17}) {
+        NamesTableWriter w;
+        std::vector<uint8_t> table;
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(w.Add(names[i]), at[i]) << every;
+            if (i % every == 0) {
+                ASSERT_EQ(table.size(), w.BytesTaken()) << every;
+                const std::vector<uint8_t> piece = w.TakeCompleteBytes();
+                table.insert(table.end(), piece.begin(), piece.end());
+            }
+        }
+        const std::vector<uint8_t> rest = w.Finish();
+        table.insert(table.end(), rest.begin(), rest.end());
+        EXPECT_EQ(table, expected) << every;
+    }
+}
+
 TEST(NamesTable, LongestCodesAndZeroBitsBehind) {
     const std::vector<std::string> names = {"1234567890123456789012345678901", "A", "9/,.&()+;'", "", "Q"};
     NamesTableWriter w;
