@@ -80,6 +80,10 @@ constexpr Row696 kSteps[] = {
      [](OperationContext& c, Run696& r) {
          if (c.calls == 0) {
              if (const StepStatus opened = r.sections.Open(c, r.image); opened != StepStatus::Next) return opened;
+             // The files read whole are read and ordered on worker threads meanwhile.
+             r.names.StartLoad();
+             r.info.StartLoads();
+             r.points.StartLoads();
              r.info.ReadRunwayExtras(DbFolder(c));
          }
          return r.sections.Copy(c, r.image, kHdrFile696, r.info.PicsLen());

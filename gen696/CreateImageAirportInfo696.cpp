@@ -342,8 +342,8 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
         SetStaticValueOfImage(image, kApproachHeadValue, kApproachHeadMin)) {
         approachHeadImage_ = kApproachHeadMin;
     }
-    freqRecs_ = RecordsByNumber(&FreqRecord::faptno);
-    restrRecs_ = RecordsByNumber(&RestrRecord::rcsno);
+    freqRecs_ = freqLoad_.Take();
+    restrRecs_ = restrLoad_.Take();
     dbif_close<FreqRecord>();
     dbif_close<RestrRecord>();
     frequenciesOf_ = {freqRecs_.data(), freqRecs_.size(), &FreqRecord::faptno};

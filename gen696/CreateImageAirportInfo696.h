@@ -21,6 +21,7 @@
 #include "gen696/AirportBlock696.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/CreateImageStep696.h"
+#include "gen696/RecordLoad696.h"
 #include "gen696/RecordRanges696.h"
 
 class ImageFile696;
@@ -42,6 +43,9 @@ public:
     void ReadRunwayExtras(const std::string& folder);
     int PicsLen() const { return picsLen_; }
 
+    // The reads of the approach, runway, frequency and restriction files, begun once the
+    // database is open.
+    void StartLoads();
     // Step "Counting APIDs": the approach records kept in airport order, one a call.
     StepStatus CountApproaches(OperationContext& c);
     // The approaches the image carries marked used, their IDs making the approach ID table.
@@ -124,6 +128,11 @@ private:
     // The airport whose fault stops section 10, with its text.
     uint32_t failAt_ = UINT32_MAX;
     std::string failText_;
+    // The reads of the files above; last, so that they end before the rest goes.
+    RecordLoad696<ApprRecord, ByNumber<ApprRecord, &ApprRecord::paptno>> approachLoad_;
+    RecordLoad696<RwyRecord, ByNumber<RwyRecord, &RwyRecord::raptno>> runwayLoad_;
+    RecordLoad696<FreqRecord, ByNumber<FreqRecord, &FreqRecord::faptno>> freqLoad_;
+    RecordLoad696<RestrRecord, ByNumber<RestrRecord, &RestrRecord::rcsno>> restrLoad_;
 };
 
 }  // namespace ci696

@@ -42,6 +42,10 @@ WholeCalls::Failure NameBeyond(int32_t number, const char* kind) {
 
 }  // namespace
 
+void PointsPhase::StartLoads() {
+    std::apply([](auto&... load) { (load.Start(), ...); }, loads_);
+}
+
 StepStatus PointsPhase::CountCountries(OperationContext& c) {
     CountryRecord rec{};
     if (c.calls == 0) {
@@ -79,7 +83,7 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
     p.map = SerialMap{};
     p.withSecond = 0;
-    stored = RecordsByText<Rec>(T::Ident);
+    stored = std::get<IdentLoad<Rec>>(loads_).Take();
     dbif_close<Rec>();
     p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
     // The records read whole in ident order; record n is the progress's call n.
