@@ -101,10 +101,12 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    // Flagged as the records were counted: the names table is coded meanwhile.
+    // Flagged as the records were counted: the names table is coded meanwhile, and the airway
+    // points made ready.
     {"Flagging unused name records",
      [](OperationContext& c, Run696& r) {
          r.names.BeginCoding(c);
+         r.airways.BeginPrepare(r.points);
          return StepStatus::Next;
      }},
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},

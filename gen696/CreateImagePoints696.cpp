@@ -113,8 +113,8 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const PointSections696& sections = kPointSections696[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    p.recsStart = image.End();
     if (T::kType != kApt696) airways.Prepare(*this);
+    p.recsStart = image.End();
     std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
     if (countryIndex_.Count() == 0) {
         for (int32_t csno : cmap_) countryIndex_.Add(csno);
