@@ -111,7 +111,12 @@ constexpr Row696 kSteps[] = {
      }},
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
     {"Copying static data", Copy<kStaFile696>},
-    {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},
+    // The static data is in: the airport information is worked out meanwhile.
+    {"Writing country table to image file",
+     [](OperationContext& c, Run696& r) {
+         if (c.calls == 0) r.info.BeginWrite(c, r.image, r.points);
+         return r.points.WriteCountries(c, r.image);
+     }},
     {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image, r.whole); }},
     {"Writing second names table to image file", Copy<kNam2File696>},
     {"Writing Approach ID table to image file",
