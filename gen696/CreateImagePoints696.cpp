@@ -170,8 +170,9 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     for (size_t k = 0; k < chunks.Count(); ++k) {
         const Chunk chunk = chunks.Take(k);
         const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
-        for (auto n = static_cast<uint32_t>(chunks.First(k)); n < end; ++n) {
-            if (!image.Append(&packed[n * size], size)) return whole.FailedWrite(c, n);
+        const auto first = static_cast<uint32_t>(chunks.First(k));
+        if (const size_t put = image.AppendRecords(packed.data() + first * size, size, end - first); put < end - first) {
+            return whole.FailedWrite(c, first + static_cast<uint32_t>(put));
         }
         for (uint32_t b = 0; b < kX1Entries696; ++b) {
             if (p.x1[b] == kNoRecord696) p.x1[b] = chunk.x1[b];
