@@ -55,8 +55,9 @@ public:
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
-    // Section 10 in record order: worked out whole from the records it takes and the points at
-    // the first call, and its blocks written; one airport a call as the progress counts them.
+    // Section 10 in record order: worked out whole from the records it takes and the points
+    // (begun by BeginWrite, else at the first call), and its blocks written at the first call;
+    // one airport a call as the progress counts them.
     StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points, WholeCalls& whole);
     // Section 10's airports begun on worker threads while the steps before Write run: once the
     // static data is in the image and the approaches are flagged. Nothing begins when the
