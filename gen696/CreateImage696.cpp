@@ -80,6 +80,10 @@ constexpr Row696 kSteps[] = {
      [](OperationContext& c, Run696& r) {
          if (c.calls == 0) {
              if (const StepStatus opened = r.sections.Open(c, r.image); opened != StepStatus::Next) return opened;
+             // The files read whole are read and ordered on worker threads meanwhile.
+             r.names.StartLoad();
+             r.info.StartLoads();
+             r.points.StartLoads();
              r.info.ReadRunwayExtras(DbFolder(c));
          }
          return r.sections.Copy(c, r.image, kHdrFile696, r.info.PicsLen());
@@ -97,15 +101,22 @@ constexpr Row696 kSteps[] = {
     {"Scanning VORS", Scanned},
     {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
-    // Flagged as the records were counted: the names table is coded meanwhile.
+    // Flagged as the records were counted: the names table is coded meanwhile, and the airway
+    // points made ready.
     {"Flagging unused name records",
      [](OperationContext& c, Run696& r) {
          r.names.BeginCoding(c);
+         r.airways.BeginPrepare(r.points);
          return StepStatus::Next;
      }},
     {"Flagging used approach records", [](OperationContext& c, Run696& r) { return r.info.FlagApproaches(c, r.points); }},
     {"Copying static data", Copy<kStaFile696>},
-    {"Writing country table to image file", [](OperationContext& c, Run696& r) { return r.points.WriteCountries(c, r.image); }},
+    // The static data is in: the airport information is worked out meanwhile.
+    {"Writing country table to image file",
+     [](OperationContext& c, Run696& r) {
+         if (c.calls == 0) r.info.BeginWrite(c, r.image, r.points);
+         return r.points.WriteCountries(c, r.image);
+     }},
     {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image, r.whole); }},
     {"Writing second names table to image file", Copy<kNam2File696>},
     {"Writing Approach ID table to image file",

@@ -228,8 +228,7 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
 }
 
 void AirportInfoPhase::AwaitExtras() {
-    if (!extrasWork_.joinable()) return;
-    extrasWork_.join();
+    if (extrasWork_.joinable()) extrasWork_.join();
     if (extrasError_) std::rethrow_exception(std::exchange(extrasError_, nullptr));
 }
 
@@ -342,8 +341,8 @@ void AirportInfoPhase::Prepare(OperationContext& c, ImageFile696& image) {
         SetStaticValueOfImage(image, kApproachHeadValue, kApproachHeadMin)) {
         approachHeadImage_ = kApproachHeadMin;
     }
-    freqRecs_ = RecordsByNumber(&FreqRecord::faptno);
-    restrRecs_ = RecordsByNumber(&RestrRecord::rcsno);
+    freqRecs_ = freqLoad_.Take();
+    restrRecs_ = restrLoad_.Take();
     dbif_close<FreqRecord>();
     dbif_close<RestrRecord>();
     frequenciesOf_ = {freqRecs_.data(), freqRecs_.size(), &FreqRecord::faptno};
@@ -392,13 +391,8 @@ AirportInfoPhase::AirportChunk AirportInfoPhase::WorkOutChunk(const PointsPhase&
 // into its own entries of aptInfo_ and aptHasBlock_, and their blocks placed in order. A fault
 // stops the work at its airport; false when a write failed.
 bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
-    AwaitExtras();
-    const uint32_t count = points.Map(kApt696).Count();
-    aptInfo_.assign(count, 0);
-    aptHasBlock_.assign(count, 0);
-    platform::OrderedChunks<AirportChunk> chunks(count, kAirportsPerChunk, [&](size_t first, size_t last) {
-        return WorkOutChunk(points, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
-    });
+    const std::unique_ptr<platform::OrderedChunks<AirportChunk>> taken = std::move(chunks_);
+    platform::OrderedChunks<AirportChunk>& chunks = *taken;
     uint32_t offset = 0;
     for (size_t k = 0; k < chunks.Count(); ++k) {
         const AirportChunk chunk = chunks.Take(k);
@@ -426,11 +420,31 @@ bool AirportInfoPhase::WorkOut(const PointsPhase& points, ImageFile696& image) {
     return true;
 }
 
+void AirportInfoPhase::BeginWorkOut(OperationContext& c, ImageFile696& image, const PointsPhase& points, bool ahead) {
+    Prepare(c, image);
+    AwaitExtras();
+    const uint32_t count = points.Map(kApt696).Count();
+    aptInfo_.assign(count, 0);
+    aptHasBlock_.assign(count, 0);
+    chunks_ = std::make_unique<platform::OrderedChunks<AirportChunk>>(
+        count, kAirportsPerChunk,
+        [this, &points](size_t first, size_t last) {
+            return WorkOutChunk(points, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+        },
+        ahead);
+}
+
+void AirportInfoPhase::BeginWrite(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
+    if (extrasWork_.joinable()) extrasWork_.join();
+    if (extrasError_ || chunks_) return;
+    BeginWorkOut(c, image, points, true);
+}
+
 StepStatus AirportInfoPhase::Write(OperationContext& c, ImageFile696& image, const PointsPhase& points,
                                    WholeCalls& whole) {
     if (c.calls > 0) return whole.Answer(c);
     const uint32_t airports = points.Map(kApt696).Count();
-    Prepare(c, image);
+    if (!chunks_) BeginWorkOut(c, image, points, false);
     const uint32_t start = image.End();
     if (!WorkOut(points, image)) return WriteFailed(c);
     if (failAt_ < airports) return whole.FailedWith(c, failAt_, failText_);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +22,9 @@
 #include "gen696/AirportBlock696.h"
 #include "gen696/AirportInfo696.h"
 #include "gen696/CreateImageStep696.h"
+#include "gen696/RecordLoad696.h"
 #include "gen696/RecordRanges696.h"
+#include "platform/OrderedChunks.h"
 
 class ImageFile696;
 
@@ -42,6 +45,9 @@ public:
     void ReadRunwayExtras(const std::string& folder);
     int PicsLen() const { return picsLen_; }
 
+    // The reads of the approach, runway, frequency and restriction files, begun once the
+    // database is open.
+    void StartLoads();
     // Step "Counting APIDs": the approach records kept in airport order, one a call.
     StepStatus CountApproaches(OperationContext& c);
     // The approaches the image carries marked used, their IDs making the approach ID table.
@@ -49,9 +55,14 @@ public:
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
-    // Section 10 in record order: worked out whole from the records it takes and the points at
-    // the first call, and its blocks written; one airport a call as the progress counts them.
+    // Section 10 in record order: worked out whole from the records it takes and the points
+    // (begun by BeginWrite, else at the first call), and its blocks written at the first call;
+    // one airport a call as the progress counts them.
     StepStatus Write(OperationContext& c, ImageFile696& image, const PointsPhase& points, WholeCalls& whole);
+    // Section 10's airports begun on worker threads while the steps before Write run: once the
+    // static data is in the image and the approaches are flagged. Nothing begins when the
+    // runway lines failed to read (Write answers that).
+    void BeginWrite(OperationContext& c, ImageFile696& image, const PointsPhase& points);
 
     // An airport's information value and whether it is a block offset (after Write's first call).
     uint32_t Value(uint32_t n) const { return aptInfo_[n]; }
@@ -85,6 +96,8 @@ private:
     // Waits for the runway lines being read; throws again what their reading threw.
     void AwaitExtras();
     void Prepare(OperationContext& c, ImageFile696& image);
+    // Prepare, and the airports' chunks begun (the first too when `ahead`).
+    void BeginWorkOut(OperationContext& c, ImageFile696& image, const PointsPhase& points, bool ahead);
     bool WorkOut(const PointsPhase& points, ImageFile696& image);
     GenResult RestrictionForm(int32_t first, std::vector<uint8_t>* form) const;
     AirportChunk WorkOutChunk(const PointsPhase& points, uint32_t first, uint32_t last);
@@ -124,6 +137,13 @@ private:
     // The airport whose fault stops section 10, with its text.
     uint32_t failAt_ = UINT32_MAX;
     std::string failText_;
+    // The reads of the files above; last, so that they end before the rest goes.
+    RecordLoad696<ApprRecord, ByNumber<ApprRecord, &ApprRecord::paptno>> approachLoad_;
+    RecordLoad696<RwyRecord, ByNumber<RwyRecord, &RwyRecord::raptno>> runwayLoad_;
+    RecordLoad696<FreqRecord, ByNumber<FreqRecord, &FreqRecord::faptno>> freqLoad_;
+    RecordLoad696<RestrRecord, ByNumber<RestrRecord, &RestrRecord::rcsno>> restrLoad_;
+    // The airports' chunks under way (BeginWorkOut); last, so that they end first.
+    std::unique_ptr<platform::OrderedChunks<AirportChunk>> chunks_;
 };
 
 }  // namespace ci696

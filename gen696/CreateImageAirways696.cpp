@@ -16,6 +16,11 @@
 namespace ci696 {
 
 AirwaysPhase::~AirwaysPhase() {
+    // The preparing begins the grid: it ends first.
+    try {
+        preparing_.Join();
+    } catch (...) {
+    }
     if (gridWork_.joinable()) gridWork_.join();
 }
 
@@ -38,17 +43,35 @@ void AirwaysPhase::StorePositions(const PointsPhase& points) {
 // The waypoint index sorted by type (VOR, NDB, INT), record number and position, a point that
 // follows its airway's head standing at the head.
 void AirwaysPhase::Prepare(const PointsPhase& points) {
+    if (ready_) {
+        preparing_.Join();
+        return;
+    }
+    ready_ = true;
+    ReadAirwayPoints();
+    MakeReady(points);
+}
+
+void AirwaysPhase::BeginPrepare(const PointsPhase& points) {
     if (ready_) return;
     ready_ = true;
-    StorePositions<IntRecord>(points);
-    StorePositions<NdbRecord>(points);
-    StorePositions<VorRecord>(points);
+    ReadAirwayPoints();
+    preparing_.Start([this, &points] { MakeReady(points); });
+}
+
+void AirwaysPhase::ReadAirwayPoints() {
     airwayPoints_.clear();
     dbif_open<AwpsRecord>();
     const Table<AwpsRecord> awps = RecordsByNumber(&AwpsRecord::wpsno);
     airwayPoints_.reserve(awps.size() * 6);
     for (const AwpsRecord& w : awps) airwayPoints_.insert(airwayPoints_.end(), w.wprec, w.wprec + 6);
     dbif_close<AwpsRecord>();
+}
+
+void AirwaysPhase::MakeReady(const PointsPhase& points) {
+    StorePositions<IntRecord>(points);
+    StorePositions<NdbRecord>(points);
+    StorePositions<VorRecord>(points);
     const uint32_t total = static_cast<uint32_t>(airwayPoints_.size() / 6);
     missingPoint_ = UINT32_MAX;
     for (uint32_t i = 0; i < total; ++i) {

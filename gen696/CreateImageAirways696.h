@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gen696/CreateImageStep696.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -32,6 +33,9 @@ public:
     // kept, the airway points read, their INT, NDB and VOR references made record numbers, and
     // the waypoint index sorted.
     void Prepare(const PointsPhase& points);
+    // Prepare begun on a worker thread once every point is counted: the airway points read
+    // here, the rest there; Prepare then waits for it. The points stay as they are meanwhile.
+    void BeginPrepare(const PointsPhase& points);
     // Where the entries of the records of `type` from record `recno` on begin in the waypoint
     // index: a cursor for UseOf.
     size_t UsesFrom(PointType696 type, uint32_t recno) const;
@@ -67,6 +71,9 @@ private:
     template <class Rec>
     void StorePositions(const PointsPhase& points);
     void WorkOutGrid(GridSections* out) const;
+    void ReadAirwayPoints();
+    // Prepare after the airway points are read.
+    void MakeReady(const PointsPhase& points);
 
     bool ready_ = false;
     Table<uint8_t> airwayPoints_;           // section 46, references made record numbers
@@ -81,6 +88,7 @@ private:
     GridSections grid_;
     std::exception_ptr gridError_;
     std::thread gridWork_;
+    platform::WorkerThread preparing_;   // MakeReady begun ahead; last, so that it ends first
 };
 
 }  // namespace ci696

@@ -92,10 +92,17 @@ bool ApproachRunwayMissing(const ApprRecord& p, const SerialSet696& runways) {
 
 }  // namespace
 
+void AirportInfoPhase::StartLoads() {
+    approachLoad_.Start();
+    runwayLoad_.Start();
+    freqLoad_.Start();
+    restrLoad_.Start();
+}
+
 // The IDs are taken when the approaches the image carries are known.
 StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
     if (c.calls == 0) {
-        approachRecs_ = RecordsByNumber(&ApprRecord::paptno);
+        approachRecs_ = approachLoad_.Take();
         dbif_close<ApprRecord>();
     }
     // The records read whole, one taken a call.
@@ -113,7 +120,7 @@ StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
 // not in the table, so that the database made again from the image builds the same image.
 StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPhase& points) {
     const SerialMap& apts = points.Map(kApt696);
-    runwayRecs_ = RecordsByNumber(&RwyRecord::raptno);
+    runwayRecs_ = runwayLoad_.Take();
     dbif_close<RwyRecord>();   // read whole: its cached pages go back at once
     runwaysOf_ = {runwayRecs_.data(), runwayRecs_.size(), &RwyRecord::raptno};
     const SerialSet696 runwaySerials(runwayRecs_, [](const RwyRecord& w) { return w.rsno; });

@@ -38,7 +38,7 @@ bool SameText(const NamesPhase::KeptName& a, const NamesPhase::KeptName& b) {
 
 StepStatus NamesPhase::Scan(OperationContext& c) {
     if (c.calls == 0) {
-        scanned_ = RecordsByNumber(&NameRecord::nsno);
+        scanned_ = load_.Take();
         dbif_close<NameRecord>();   // the texts are kept; a closed file gives its cached pages back
         nameTexts_.reserve(scanned_.size());
     }

@@ -9,6 +9,7 @@
 
 #include "dblib/dfNAMES.h"
 #include "gen696/CreateImageStep696.h"
+#include "gen696/RecordLoad696.h"
 #include "gen696/PointRecords696.h"
 #include "platform/WorkerThread.h"
 
@@ -19,6 +20,8 @@ namespace ci696 {
 
 class NamesPhase {
 public:
+    // The read of the names file in serial order, begun once the database is open.
+    void StartLoad() { load_.Start(); }
     // Step "Scanning city and facility names": one NAME record a call, in serial order.
     StepStatus Scan(OperationContext& c);
     // A name's record, kept; and the end of them, which sizes the flags.
@@ -79,6 +82,7 @@ private:
     };
     Table<NameText> nameTexts_;
     Table<NameRecord> scanned_;   // the names file in serial order, taken one a call
+    RecordLoad696<NameRecord, ByNumber<NameRecord, &NameRecord::nsno>> load_;
     uint32_t nameCount_ = 0;
     int32_t highestName_ = -1;
     std::vector<uint8_t> nsocc_;   // one byte per name serial number

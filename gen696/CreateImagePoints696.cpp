@@ -42,6 +42,10 @@ WholeCalls::Failure NameBeyond(int32_t number, const char* kind) {
 
 }  // namespace
 
+void PointsPhase::StartLoads() {
+    std::apply([](auto&... load) { (load.Start(), ...); }, loads_);
+}
+
 StepStatus PointsPhase::CountCountries(OperationContext& c) {
     CountryRecord rec{};
     if (c.calls == 0) {
@@ -79,7 +83,7 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
     p.map = SerialMap{};
     p.withSecond = 0;
-    stored = RecordsByText<Rec>(T::Ident);
+    stored = std::get<IdentLoad<Rec>>(loads_).Take();
     dbif_close<Rec>();
     p.map.Reserve(RecordRoom(c, Rec::File::kFileNumber));
     // The records read whole in ident order; record n is the progress's call n.
@@ -109,8 +113,8 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const PointSections696& sections = kPointSections696[T::kType];
     Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    p.recsStart = image.End();
     if (T::kType != kApt696) airways.Prepare(*this);
+    p.recsStart = image.End();
     std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
     if (countryIndex_.Count() == 0) {
         for (int32_t csno : cmap_) countryIndex_.Add(csno);
@@ -166,8 +170,9 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     for (size_t k = 0; k < chunks.Count(); ++k) {
         const Chunk chunk = chunks.Take(k);
         const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
-        for (auto n = static_cast<uint32_t>(chunks.First(k)); n < end; ++n) {
-            if (!image.Append(&packed[n * size], size)) return whole.FailedWrite(c, n);
+        const auto first = static_cast<uint32_t>(chunks.First(k));
+        if (const size_t put = image.AppendRecords(packed.data() + first * size, size, end - first); put < end - first) {
+            return whole.FailedWrite(c, first + static_cast<uint32_t>(put));
         }
         for (uint32_t b = 0; b < kX1Entries696; ++b) {
             if (p.x1[b] == kNoRecord696) p.x1[b] = chunk.x1[b];

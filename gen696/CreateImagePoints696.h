@@ -12,6 +12,7 @@
 #include "gen696/CreateImageStep696.h"
 #include "gen696/PointIndexes696.h"
 #include "gen696/PointTraits696.h"
+#include "gen696/RecordLoad696.h"
 
 class ImageFile696;
 
@@ -29,6 +30,8 @@ public:
     StepStatus WriteCountries(OperationContext& c, ImageFile696& image);
     uint32_t CountryCount() const { return countryCount_; }
 
+    // The reads of the point files in ident order, begun once the database is open.
+    void StartLoads();
     // The records of a type in ident order, their names flagged: done whole, one a call as
     // the progress counts them.
     template <class Rec>
@@ -66,6 +69,10 @@ private:
     } points_[4];
     PointIndexes696 built_;   // the indexes of the type being written
     std::tuple<Table<AptRecord>, Table<IntRecord>, Table<NdbRecord>, Table<VorRecord>> stored_;
+    template <class Rec>
+    using IdentLoad = RecordLoad696<Rec, ByText<Rec, &PointTraits696<Rec>::Ident>>;
+    // The reads of the point files; last, so that they end before the rest goes.
+    std::tuple<IdentLoad<AptRecord>, IdentLoad<IntRecord>, IdentLoad<NdbRecord>, IdentLoad<VorRecord>> loads_;
 };
 
 }  // namespace ci696

@@ -132,6 +132,27 @@ bool ImageFile696::Append(const void* data, size_t size) {
     return true;
 }
 
+size_t ImageFile696::AppendRecords(const void* data, size_t size, size_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (size == 0 || size > kAppendBuffer) {
+        for (size_t i = 0; i < count; ++i) {
+            if (!Append(bytes + i * size, size)) return i;
+        }
+        return count;
+    }
+    size_t done = 0;
+    while (true) {
+        // As many as fit both the buffer and the file's length, then the next one's flush.
+        const size_t room = std::min((kAppendBuffer - used_) / size, (kMaxFileLength - end_) / size);
+        const size_t take = std::min(count - done, room);
+        std::memcpy(buffer_.get() + used_, bytes + done * size, take * size);
+        used_ += take * size;
+        end_ += static_cast<uint32_t>(take * size);
+        done += take;
+        if (done == count || size > kMaxFileLength - end_ || !Flush()) return done;
+    }
+}
+
 uint8_t* ImageFile696::AppendRoom(size_t size) {
     if (size > kAppendBuffer || size > kMaxFileLength - end_) return nullptr;
     if (used_ + size > kAppendBuffer && !Flush()) return nullptr;

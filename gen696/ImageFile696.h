@@ -54,6 +54,9 @@ public:
 
     // Appends at the end (buffered). False on a write error.
     [[nodiscard]] bool Append(const void* data, size_t size);
+    // Appends `count` records of `size` bytes each as that many Appends would: the number
+    // appended, short of `count` at the record whose Append would fail.
+    [[nodiscard]] size_t AppendRecords(const void* data, size_t size, size_t count);
     // Room for `size` bytes at the end (at most one append buffer), to be filled by the caller
     // at once; null on a write error.
     uint8_t* AppendRoom(size_t size);

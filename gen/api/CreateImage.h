@@ -6,5 +6,6 @@
 
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/ImageBuildParts.h"
+#include "gen/createimage/IndexOrderLoad.h"
 #include "gen/createimage/RecordsInIndexOrder.h"
 #include "gen/image/AirspaceFile.h"

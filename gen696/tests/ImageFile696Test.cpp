@@ -156,3 +156,55 @@ TEST(ImageCrc696, ShiftJoinsTheRegistersOfTwoParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes and the count that `count` records of `size` bytes leave, appended after `lead`
+// bytes, one Append each or in one AppendRecords (no bytes read back from `refusing`).
+struct Appended {
+    std::vector<uint8_t> bytes;
+    size_t count = 0;
+};
+Appended AppendTo(int fd, size_t lead, size_t size, size_t count, bool whole, int refusing = -1) {
+    std::vector<uint8_t> records(size * count);
+    for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<uint8_t>(i * 29 + i / 251);
+    const std::vector<uint8_t> leading(lead, 0x5A);
+    ImageFile696 image(fd);
+    Appended out;
+    if (!image.Append(leading.data(), leading.size())) return out;
+    if (whole) {
+        out.count = image.AppendRecords(records.data(), size, count);
+    } else {
+        while (out.count < count && image.Append(records.data() + out.count * size, size)) ++out.count;
+    }
+    if (fd != refusing && image.Flush()) out.bytes = ReadBack(fd);
+    return out;
+}
+
+}  // namespace
+
+// Records appended whole go out as one Append each would send them: the same bytes, and on a
+// device that refuses every write, the same record the first flush fails at.
+TEST_F(TempImage, AppendRecordsActsAsOneAppendPerRecord) {
+    // refused: the records that fill the first 64 KiB buffer, whose flush fails.
+    const struct {
+        size_t lead, size, count, refused;
+    } cases[] = {{0, 15, 135000, 4369}, {7, 15, 4369, 4368},  {7, 15, 4370, 4368}, {1000, 26, 20000, 2482},
+                 {0, 1, 70000, 65536},  {65535, 3, 10, 0},    {3, 65536, 2, 0},    {5, 70000, 3, 0},
+                 {0, 9, 0, 0}};
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", " << c.count << " records of " << c.size);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        const Appended one = AppendTo(fd, c.lead, c.size, c.count, false);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        const Appended whole = AppendTo(fd, c.lead, c.size, c.count, true);
+        EXPECT_EQ(whole.count, c.count);
+        EXPECT_EQ(whole.bytes, one.bytes);
+        if (full >= 0) {
+            EXPECT_EQ(AppendTo(full, c.lead, c.size, c.count, false, full).count, c.refused);
+            EXPECT_EQ(AppendTo(full, c.lead, c.size, c.count, true, full).count, c.refused);
+        }
+    }
+    if (full >= 0) close(full);
+}

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "gen696/CreateImageStep696.h"
+#include "gen696/RecordLoad696.h"
 #include "gen696/tests/ImageRun696.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -45,26 +48,30 @@ std::vector<FreqRecord> IndexWalk() {
     return out;
 }
 
+// The frequency file holding the records of `kase`.
+void Fill(const KeyCase& kase) {
+    // The case before leaves its records.
+    FreqRecord left{};
+    dbif_index<FreqRecord>("fsno");
+    while (dbif_first(left)) ASSERT_EQ(dbif_del<FreqRecord>(), 1);
+    int32_t fsno = 0;
+    for (int32_t key : kase.keys) ASSERT_EQ(dbif_add(Frequency(++fsno, key)), 1);
+    for (int32_t gone : kase.erased) {
+        FreqRecord f{};
+        f.fsno = gone;
+        dbif_index<FreqRecord>("fsno");
+        ASSERT_EQ(dbif_find(f), 1);
+        ASSERT_EQ(dbif_del<FreqRecord>(), 1);
+    }
+    // Takes the slot erased last, ahead of records with lower keys.
+    ASSERT_EQ(dbif_add(Frequency(++fsno, kase.keys.front())), 1);
+}
+
 TEST_F(RecordsByNumber696, MatchesTheIndexWalk) {
     for (const KeyCase& kase : kCases) {
         SCOPED_TRACE(kase.name);
         TestDatabase db;
-        // The case before leaves its records.
-        FreqRecord left{};
-        dbif_index<FreqRecord>("fsno");
-        while (dbif_first(left)) ASSERT_EQ(dbif_del<FreqRecord>(), 1);
-        int32_t fsno = 0;
-        for (int32_t key : kase.keys) ASSERT_EQ(dbif_add(Frequency(++fsno, key)), 1);
-        for (int32_t gone : kase.erased) {
-            FreqRecord f{};
-            f.fsno = gone;
-            dbif_index<FreqRecord>("fsno");
-            ASSERT_EQ(dbif_find(f), 1);
-            ASSERT_EQ(dbif_del<FreqRecord>(), 1);
-        }
-        // Takes the slot erased last, ahead of records with lower keys.
-        ASSERT_EQ(dbif_add(Frequency(++fsno, kase.keys.front())), 1);
-
+        ASSERT_NO_FATAL_FAILURE(Fill(kase));
         const std::vector<FreqRecord> expected = IndexWalk();
         dbif_index<FreqRecord>("fsno");
         const ci696::Table<FreqRecord> got = ci696::RecordsByNumber(&FreqRecord::faptno);
@@ -79,6 +86,27 @@ TEST_F(RecordsByNumber696, MatchesTheIndexWalk) {
         EXPECT_EQ(first.fsno, std::min_element(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
                                   return a.fsno < b.fsno;
                               })->fsno);
+    }
+}
+
+// Read on a worker thread, inline where no thread starts, or by the taker where no read began:
+// the records of the index walk all the same.
+TEST_F(RecordsByNumber696, ALoadBegunOrNotGivesTheIndexWalk) {
+    enum Way { kThreaded, kInline, kNotBegun };
+    for (const KeyCase& kase : kCases) {
+        for (const Way way : {kThreaded, kInline, kNotBegun}) {
+            SCOPED_TRACE(testing::Message() << kase.name << ", way " << way);
+            TestDatabase db;
+            ASSERT_NO_FATAL_FAILURE(Fill(kase));
+            const std::vector<FreqRecord> expected = IndexWalk();
+            std::optional<platform::RefuseWorkerThreads> refusal;
+            if (way == kInline) refusal.emplace();
+            ci696::RecordLoad696<FreqRecord, ci696::ByNumber<FreqRecord, &FreqRecord::faptno>> load;
+            if (way != kNotBegun) load.Start();
+            const ci696::Table<FreqRecord> got = load.Take();
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(FreqRecord)), 0);
+        }
     }
 }
 
