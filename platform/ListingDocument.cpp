@@ -15,6 +15,7 @@ namespace {
 bool SameLeadingText(std::string_view a, const std::string& b, size_t length) {
     // Each text cut at its first NUL and at `length`: equal cut lengths and equal bytes.
     const size_t aEnd = std::min(a.size(), length);
+    if (aEnd == 0) return b.empty() || b[0] == '\0' || length == 0;
     const void* aNul = std::memchr(a.data(), '\0', aEnd);
     const size_t la = aNul ? static_cast<size_t>(static_cast<const char*>(aNul) - a.data()) : aEnd;
     const size_t lb = ::strnlen(b.c_str(), length);
@@ -52,9 +53,11 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
         return;
     }
     lines_.back().assign(text);
-    App* app = App::Current();
-    if (app) app->GetUi().EchoReplacedLine(text);
-    if (app && !app->GetUi().PaintsViews()) return;
+    if (App* app = App::Current()) {
+        Ui& ui = app->GetUi();
+        ui.EchoReplacedLine(text);
+        if (!ui.PaintsViews()) return;
+    }
     if (ListingView* view = FirstListingView()) view->RepaintLastLine(GetLineCount());
 }
 

@@ -61,10 +61,6 @@ void View::InvalidateRect(const Rect& rect, bool) {
     Rect r{std::max(rect.left, client.left), std::max(rect.top, client.top),
            std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
     if (r.IsEmpty()) return;
-    // Within what waits to be painted already: the Ui knows.
-    if (invalid_ && r.left >= invalidRect_.left && r.top >= invalidRect_.top && r.right <= invalidRect_.right &&
-        r.bottom <= invalidRect_.bottom)
-        return;
     if (!invalid_) {
         invalidRect_ = r;
     } else {
