@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,13 +35,18 @@ public:
 
     // An idle thread, or a new one while there are fewer than the most; null when neither.
     WorkerPoolThread* Take();
+    // Queues work for the next pool thread that is done; false when the pool has no threads.
+    bool Queue(WorkerThread* work);
+    // Takes queued work back; false when a pool thread has it (`*thread`) or had it.
+    bool Unqueue(WorkerThread* work, WorkerPoolThread** thread);
 
 private:
-    // A pool thread's life: waits for work, runs it, is idle again.
+    // A pool thread's life: waits for work, runs it and the work queued meanwhile, is idle again.
     void Serve(WorkerPoolThread* self);
 
     std::mutex mutex_;  // taken after a pool thread's own, never before
     std::vector<WorkerPoolThread*> idle_;
+    std::deque<WorkerThread*> queued_;
     size_t started_ = 0;
     const size_t most_;
 };
@@ -92,21 +98,50 @@ WorkerPoolThread* WorkerPool::Take() {
     return thread.release();
 }
 
+bool WorkerPool::Queue(WorkerThread* work) {
+    std::lock_guard lock(mutex_);
+    if (most_ == 0) return false;
+    work->queued_ = true;
+    queued_.push_back(work);
+    return true;
+}
+
+bool WorkerPool::Unqueue(WorkerThread* work, WorkerPoolThread** thread) {
+    std::lock_guard lock(mutex_);
+    *thread = work->thread_;
+    if (!work->queued_) return false;
+    work->queued_ = false;
+    queued_.erase(std::find(queued_.begin(), queued_.end(), work));
+    return true;
+}
+
 void WorkerPool::Serve(WorkerPoolThread* self) {
     std::unique_lock lock(self->mutex);
     for (;;) {
         self->wake.wait(lock, [self] { return self->work != nullptr; });
         WorkerThread* work = std::exchange(self->work, nullptr);
-        lock.unlock();
-        work->Run();
-        lock.lock();
-        // Idle before the joiner hears of it, so that work begun after a Join finds it.
-        {
-            std::lock_guard poolLock(mutex_);
-            idle_.push_back(self);
+        while (work) {
+            lock.unlock();
+            work->Run();
+            lock.lock();
+            // Queued work next; else idle before the joiner hears of it, so that work begun
+            // after a Join finds the thread.
+            WorkerThread* next = nullptr;
+            {
+                std::lock_guard poolLock(mutex_);
+                if (queued_.empty()) {
+                    idle_.push_back(self);
+                } else {
+                    next = queued_.front();
+                    queued_.pop_front();
+                    next->queued_ = false;
+                    next->thread_ = self;
+                }
+            }
+            work->done_ = true;
+            self->finished.notify_all();
+            work = next;
         }
-        work->done_ = true;
-        self->finished.notify_all();
     }
 }
 
@@ -124,10 +159,16 @@ void WorkerThread::Run() noexcept {
 }
 
 void WorkerThread::Wait() noexcept {
-    if (!thread_) return;
-    std::unique_lock lock(thread_->mutex);
-    thread_->finished.wait(lock, [this] { return done_; });
-    lock.unlock();
+    if (!pool_) return;
+    WorkerPoolThread* thread = nullptr;
+    // Work still queued runs here.
+    if (pool_->Unqueue(this, &thread)) {
+        Run();
+    } else {
+        std::unique_lock lock(thread->mutex);
+        thread->finished.wait(lock, [this] { return done_; });
+    }
+    pool_ = nullptr;
     thread_ = nullptr;
 }
 
@@ -137,19 +178,31 @@ void WorkerThread::Start(std::function<void()> work) {
     work_ = std::move(work);
     error_ = nullptr;
     started_ = true;
-    WorkerPoolThread* thread = nullptr;
-    if (refusals.load() == 0) {
-        try {
-            thread = WorkerPool::Get().Take();
-        } catch (const std::exception&) {  // no thread or no memory for one
-        }
-    }
-    if (!thread) {
+    if (refusals.load() > 0) {
         Run();
         return;
     }
-    thread_ = thread;
+    // An idle pool thread takes the work, else the next one done; a pool without threads, or
+    // no memory for one, runs it here.
+    WorkerPoolThread* thread = nullptr;
+    WorkerPool* pool = nullptr;
+    try {
+        pool = &WorkerPool::Get();
+        thread = pool->Take();
+    } catch (const std::exception&) {
+        pool = nullptr;
+    }
     done_ = false;
+    if (!thread) {
+        if (pool && pool->Queue(this)) {
+            pool_ = pool;
+            return;
+        }
+        Run();
+        return;
+    }
+    pool_ = pool;
+    thread_ = thread;
     {
         std::lock_guard lock(thread->mutex);
         thread->work = this;

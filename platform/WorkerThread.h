@@ -1,8 +1,10 @@
 // Work handed to a thread of the process's worker pool and taken back with Join. The pool's
 // threads start at the first work that finds none idle, at most WorkerThreadsAtMost() of them,
-// and then wait for more work until the process ends. When no thread is idle and none can
-// start, the work runs inline, at once; what the work throws (std::bad_alloc among others)
-// reaches the caller of Join instead of ending the process.
+// and then wait for more work until the process ends. Work that finds every thread busy waits
+// for the next one done, or runs on the joiner's thread at Join when none took it by then. With
+// no pool thread at all (none can start, or threads refused), the work runs inline, at once.
+// What the work throws (std::bad_alloc among others) reaches the caller of Join instead of
+// ending the process.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +42,8 @@ public:
     void Join();
     // Work has begun and has not been joined.
     bool Started() const { return started_; }
-    // The work begun runs (or ran) on a pool thread.
-    bool Threaded() const { return thread_ != nullptr; }
+    // The work begun went to the pool (running, waiting for a thread, or done there).
+    bool Threaded() const { return pool_ != nullptr; }
 
 private:
     friend class WorkerPool;
@@ -52,8 +54,10 @@ private:
 
     std::function<void()> work_;
     std::exception_ptr error_;
-    WorkerPoolThread* thread_ = nullptr;  // running the work, until Wait
-    bool done_ = false;                   // under the pool thread's lock
+    WorkerPool* pool_ = nullptr;          // the work went to it, until Wait
+    WorkerPoolThread* thread_ = nullptr;  // running the work (under the pool's lock while queued)
+    bool queued_ = false;                 // waiting for a pool thread; under the pool's lock
+    bool done_ = false;                   // under the running pool thread's lock
     bool started_ = false;
 };
 

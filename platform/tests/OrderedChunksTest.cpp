@@ -29,7 +29,8 @@ platform::OrderedChunks<Chunk>::Code ListItems() {
 // Threaded and inline, the chunks taken in order hold every item once, in order, each chunk
 // at least the minimum (unless there is one), no more chunks than usable processors and
 // kMostChunks; the chunks after the first, and the first begun ahead, run on pool threads as
-// far as the pool has threads, unless threads are refused.
+// far as the pool has threads (the others on a pool thread done or at their Take), unless
+// threads are refused.
 TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
     const size_t threads = std::min(platform::UsableProcessors(), platform::kMostChunks);
     struct Case {
@@ -55,8 +56,9 @@ TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
                     if (chunks.Count() > 1) EXPECT_GE(c.items.size(), t.minChunk);
                     const bool begun = k > 0 || ahead;
                     const size_t beganAs = ahead ? k : k - 1;  // among the chunks begun on threads
-                    const bool onPool = begun && !refused && beganAs < platform::WorkerThreadsAtMost();
-                    EXPECT_EQ(c.ranOn == std::this_thread::get_id(), !onPool) << "chunk " << k;
+                    const bool here = c.ranOn == std::this_thread::get_id();
+                    if (!begun || refused || platform::WorkerThreadsAtMost() == 0) EXPECT_TRUE(here) << "chunk " << k;
+                    else if (beganAs < platform::WorkerThreadsAtMost()) EXPECT_FALSE(here) << "chunk " << k;
                     all.insert(all.end(), c.items.begin(), c.items.end());
                 }
                 EXPECT_EQ(chunks.First(chunks.Count()), t.n);

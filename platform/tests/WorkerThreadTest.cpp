@@ -92,8 +92,9 @@ TEST(WorkerThread, NewWorkAndTheEndWaitForTheWorkBefore) {
     EXPECT_EQ(done.load(), 2);
 }
 
-// More work at once than the pool has threads: the pool's threads take the first, the rest runs
-// inline; a round after the work was joined finds the same threads idle again.
+// More work at once than the pool has threads: the pool's threads take the first, the rest waits
+// for one of them or runs at its Join; a round after the work was joined finds the same threads
+// idle again.
 TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
     const size_t most = platform::WorkerThreadsAtMost();
     EXPECT_LE(most, platform::kMostWorkerThreads);
@@ -103,6 +104,7 @@ TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         std::atomic<bool> release{false};
+        std::atomic<int> runs{0};
         std::vector<std::thread::id> ranOn(most + 2);
         {
             std::vector<platform::WorkerThread> workers(ranOn.size());
@@ -110,15 +112,17 @@ TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
                 // Work on a pool thread holds it until all work has begun.
                 workers[i].Start([&, i] {
                     ranOn[i] = std::this_thread::get_id();
+                    ++runs;
                     while (ranOn[i] != caller && !release.load()) std::this_thread::yield();
                 });
-                EXPECT_EQ(workers[i].Threaded(), i < most) << "work " << i;
+                EXPECT_EQ(workers[i].Threaded(), most > 0) << "work " << i;
             }
             release = true;
             for (platform::WorkerThread& w : workers) w.Join();
         }
+        EXPECT_EQ(runs.load(), static_cast<int>(ranOn.size()));
         for (size_t i = 0; i < ranOn.size(); ++i) {
-            EXPECT_EQ(ranOn[i] == caller, i >= most) << "work " << i;
+            if (i < most) EXPECT_NE(ranOn[i], caller) << "work " << i;
             if (ranOn[i] != caller) poolThreads.insert(ranOn[i]);
         }
     }
