@@ -472,33 +472,38 @@ void HeadlessUi::EchoLine(std::string_view line) { Echo(line, false); }
 
 void HeadlessUi::EchoReplacedLine(std::string_view line) { Echo(line, true); }
 
+// The line held back (file or pipe) or waiting for its redraw (terminal) is the last one recorded:
+// it is written before a new line is recorded.
 void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
-    Record(line, replacesLast);
-    if (!lines_) return;
+    if (!lines_) {
+        Record(line, replacesLast);
+        return;
+    }
     if (linesTerminal_) {
         // A replacement goes back to the open line's start and clears it, a few times a second
         // at most (the last one waits for its turn); a new line ends the open one.
         if (replacesLast && lineOpen_) {
-            held_.assign(line);
+            Record(line, true);
             redrawPending_ = true;
             if (std::chrono::steady_clock::now() - lastDrawn_ >= redrawInterval_) DrawPending();
             return;
         }
         DrawPending();
+        Record(line, replacesLast);
         WriteLine(line, lineOpen_ ? "\n" : "", "");
         lineOpen_ = true;
         lastDrawn_ = std::chrono::steady_clock::now();
         return;
     }
-    if (holding_ && !replacesLast) WriteLine(held_, "", "\n");
-    held_.assign(line);
+    if (holding_ && !replacesLast) WriteLine(echoed_.back(), "", "\n");
+    Record(line, replacesLast);
     holding_ = true;
 }
 
 void HeadlessUi::DrawPending() {
     if (!redrawPending_) return;
     redrawPending_ = false;
-    WriteLine(held_, "\r\x1b[K", "");
+    WriteLine(echoed_.back(), "\r\x1b[K", "");
     lastDrawn_ = std::chrono::steady_clock::now();
 }
 
@@ -513,7 +518,7 @@ void HeadlessUi::FinishOutput() {
     }
     if (holding_) {
         holding_ = false;
-        WriteLine(held_, "", "\n");
+        WriteLine(echoed_.back(), "", "\n");
     }
 }
 

@@ -131,6 +131,7 @@ public:
     void SetWaitCursor(bool on) override;
     void EchoLine(std::string_view line) override;
     void EchoReplacedLine(std::string_view line) override;
+    bool PaintsViews() const override { return recordPaints_; }
     void FinishOutput() override;
     void Diagnostic(std::string_view text) override { Message(text); }
     void SetProgramName(const std::string& name) override { programName_ = name; }
@@ -159,9 +160,8 @@ private:
     bool acted_ = false;        // a scripted step ran since the last PumpEvents
     bool linesTerminal_ = false;
     bool lineOpen_ = false;     // terminal: the last line was written without its line end
-    bool holding_ = false;      // file or pipe: held_ is not written yet
-    bool redrawPending_ = false;  // terminal: held_ replaces the open line at the next redraw
-    std::string held_;
+    bool holding_ = false;      // file or pipe: the last echoed line is not written yet
+    bool redrawPending_ = false;  // terminal: the last echoed line replaces the open one at the next redraw
     std::chrono::steady_clock::time_point lastDrawn_{};
     std::chrono::milliseconds redrawInterval_{250};
     std::chrono::steady_clock::time_point lastUpdatePaint_{};   // the last unrecorded paint of UpdateView

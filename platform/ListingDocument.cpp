@@ -1,7 +1,9 @@
 #include "platform/ListingDocument.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/App.h"
 #include "platform/ListingView.h"
 
 namespace platform {
@@ -11,13 +13,13 @@ namespace {
 // Whether the texts agree in their first `length` characters, as a bounded C-string compare:
 // each text ends at its first NUL.
 bool SameLeadingText(std::string_view a, const std::string& b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        const char ca = i < a.size() ? a[i] : '\0';
-        const char cb = b.c_str()[i];
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
-    return true;
+    // Each text cut at its first NUL and at `length`: equal cut lengths and equal bytes.
+    const size_t aEnd = std::min(a.size(), length);
+    if (aEnd == 0) return b.empty() || b[0] == '\0' || length == 0;
+    const void* aNul = std::memchr(a.data(), '\0', aEnd);
+    const size_t la = aNul ? static_cast<size_t>(static_cast<const char*>(aNul) - a.data()) : aEnd;
+    const size_t lb = ::strnlen(b.c_str(), length);
+    return la == lb && std::memcmp(a.data(), b.data(), la) == 0;
 }
 
 }  // namespace
@@ -51,8 +53,12 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
         return;
     }
     lines_.back().assign(text);
-    EchoReplacedLine(text);
-    if (ListingView* view = FirstListingView()) view->RepaintLastLine();
+    if (App* app = App::Current()) {
+        Ui& ui = app->GetUi();
+        ui.EchoReplacedLine(text);
+        if (!ui.PaintsViews()) return;
+    }
+    if (ListingView* view = FirstListingView()) view->RepaintLastLine(GetLineCount());
 }
 
 ListingView* ListingDocument::FirstListingView() {

@@ -39,7 +39,7 @@ public:
     // Overwrites the last line when forced or when the last line and the text agree in
     // their first compareLength characters (as a bounded C-string compare); otherwise, and
     // on an empty store, appends. An overwrite repaints only the bottom line of the first
-    // listing view; the views are not told (they do not scroll).
+    // listing view, where the Ui paints views; the views are not told (they do not scroll).
     void ReplaceLastLine(std::string_view text, bool force = false);
     // Empties the store and tells the views.
     void ClearLines();

@@ -110,10 +110,10 @@ void ListingView::OnSize(int cx, int cy) {
     UpdateScrollSizes(cy);
 }
 
-void ListingView::RepaintLastLine() {
+void ListingView::RepaintLastLine(int lineCount) {
     // Where the last line is in the window: at its bottom once the lines fill it.
     Rect rect = ClientRect();
-    int top = bannerHeight + (LineCount() - 1) * lineHeight - ScrollPosition().y;
+    int top = bannerHeight + (lineCount - 1) * lineHeight - ScrollPosition().y;
     rect.top = std::clamp(top, 0, std::max(0, rect.bottom - lineHeight));
     rect.bottom = rect.top + lineHeight;
     InvalidateRect(rect, true);

@@ -60,8 +60,9 @@ public:
 
     // Scroll sizes from the current font; clientHeight < 0: the client height.
     void UpdateScrollSizes(int clientHeight = -1);
-    // Repaints the last line (replaced in place) where the window shows it.
-    void RepaintLastLine();
+    // Repaints the last line (replaced in place) where the window shows it, of the
+    // `lineCount` lines its document shows.
+    void RepaintLastLine(int lineCount);
     int LineFromPoint(DeviceContext& dc, Point point) const;
 
     // The selected lines, each followed by CR LF, stopping at the line count.

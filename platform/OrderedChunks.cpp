@@ -1,12 +1,11 @@
 #include "platform/OrderedChunks.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace platform {
 
 size_t ChunkCount(size_t n, size_t minChunk) {
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMostChunks);
+    const size_t threads = std::min(UsableProcessors(), kMostChunks);
     return std::clamp<size_t>(n / std::max<size_t>(minChunk, 1), 1, threads);
 }
 

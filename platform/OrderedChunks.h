@@ -1,8 +1,8 @@
 // Items [0, n) cut into ordered chunks that are coded at once on worker threads and taken back
 // one by one, in order. A chunk holds at least a given number of items and there are no more
-// chunks than hardware threads (nor than kMostChunks), so few items make one chunk. The first
+// chunks than usable processors (nor than kMostChunks), so few items make one chunk. The first
 // chunk is coded on the taker's thread when it is taken, or on a worker thread too when the
-// taker comes later; a chunk whose thread does not start is coded inline (WorkerThread).
+// taker comes later; a chunk that finds no worker thread is coded inline (WorkerThread).
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,8 @@ namespace platform {
 // for the last to end, which on a busy or virtual machine outweighs a smaller share of the work.
 constexpr size_t kMostChunks = 4;
 
-// The number of chunks of n items: each at least `minChunk` items, at most one per hardware
-// thread and kMostChunks, at least one.
+// The number of chunks of n items: each at least `minChunk` items, at most one per usable
+// processor and kMostChunks, at least one.
 size_t ChunkCount(size_t n, size_t minChunk);
 
 template <class Result>

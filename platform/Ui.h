@@ -85,6 +85,9 @@ public:
     // replaced in place.
     virtual void EchoLine(std::string_view line) = 0;
     virtual void EchoReplacedLine(std::string_view line) { EchoLine(line); }
+    // Whether what the views paint is seen: false where nobody sees nor records it, so that
+    // work done only to repaint can be left out.
+    virtual bool PaintsViews() const { return true; }
     // The end of the program's output: a line still held back is written.
     virtual void FinishOutput() {}
     // A failure that the program shows as a listing or log line: headless, it also goes to

@@ -1,23 +1,154 @@
 #include "platform/WorkerThread.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
-#include <system_error>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform {
+
+// One thread of the pool and what it was handed.
+struct WorkerPoolThread {
+    std::mutex mutex;
+    std::condition_variable wake;      // work was handed over
+    std::condition_variable finished;  // the work handed over is done
+    WorkerThread* work = nullptr;      // handed over and not done
+};
+
+// The idle threads of the pool. Neither the pool nor its threads ever end: a process ends with
+// its threads waiting for work, and a pool thread's mutex outlives every wait on it.
+class WorkerPool {
+public:
+    explicit WorkerPool(size_t most) : most_(most) {}
+
+    // The process's pool, made at the first use; a child process makes its own after a fork,
+    // as the threads of the parent's do not run in it.
+    static WorkerPool& Get();
+
+    // An idle thread, or a new one while there are fewer than the most; null when neither.
+    WorkerPoolThread* Take();
+    // Queues work for the next pool thread that is done; false when the pool has no threads.
+    bool Queue(WorkerThread* work);
+    // Takes queued work back; false when a pool thread has it (`*thread`) or had it.
+    bool Unqueue(WorkerThread* work, WorkerPoolThread** thread);
+
+private:
+    // A pool thread's life: waits for work, runs it and the work queued meanwhile, is idle again.
+    void Serve(WorkerPoolThread* self);
+
+    std::mutex mutex_;  // taken after a pool thread's own, never before
+    std::vector<WorkerPoolThread*> idle_;
+    std::deque<WorkerThread*> queued_;
+    size_t started_ = 0;
+    const size_t most_;
+};
 
 namespace {
 
 std::atomic<int> refusals{0};
+std::atomic<WorkerPool*> pool{nullptr};
+
+size_t AffinityCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
+
+size_t UsableProcessors() {
+    static const size_t count = AffinityCount();
+    return count;
+}
+
+size_t WorkerThreadsAtMost() { return std::min(UsableProcessors() - 1, kMostWorkerThreads); }
+
+WorkerPool& WorkerPool::Get() {
+    WorkerPool* existing = pool.load(std::memory_order_acquire);
+    if (existing) return *existing;
+    static std::once_flag forkHandler;
+    std::call_once(forkHandler, [] {
+        ::pthread_atfork(nullptr, nullptr, [] { pool.store(nullptr, std::memory_order_relaxed); });
+    });
+    auto made = std::make_unique<WorkerPool>(WorkerThreadsAtMost());
+    if (!pool.compare_exchange_strong(existing, made.get(), std::memory_order_acq_rel)) return *existing;
+    return *made.release();
+}
+
+WorkerPoolThread* WorkerPool::Take() {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+        WorkerPoolThread* thread = idle_.back();
+        idle_.pop_back();
+        return thread;
+    }
+    if (started_ >= most_) return nullptr;
+    auto thread = std::make_unique<WorkerPoolThread>();
+    std::thread(&WorkerPool::Serve, this, thread.get()).detach();
+    ++started_;
+    return thread.release();
+}
+
+bool WorkerPool::Queue(WorkerThread* work) {
+    std::lock_guard lock(mutex_);
+    if (most_ == 0) return false;
+    work->queued_ = true;
+    queued_.push_back(work);
+    return true;
+}
+
+bool WorkerPool::Unqueue(WorkerThread* work, WorkerPoolThread** thread) {
+    std::lock_guard lock(mutex_);
+    *thread = work->thread_;
+    if (!work->queued_) return false;
+    work->queued_ = false;
+    queued_.erase(std::find(queued_.begin(), queued_.end(), work));
+    return true;
+}
+
+void WorkerPool::Serve(WorkerPoolThread* self) {
+    std::unique_lock lock(self->mutex);
+    for (;;) {
+        self->wake.wait(lock, [self] { return self->work != nullptr; });
+        WorkerThread* work = std::exchange(self->work, nullptr);
+        while (work) {
+            lock.unlock();
+            work->Run();
+            lock.lock();
+            // Queued work next; else idle before the joiner hears of it, so that work begun
+            // after a Join finds the thread.
+            WorkerThread* next = nullptr;
+            {
+                std::lock_guard poolLock(mutex_);
+                if (queued_.empty()) {
+                    idle_.push_back(self);
+                } else {
+                    next = queued_.front();
+                    queued_.pop_front();
+                    next->queued_ = false;
+                    next->thread_ = self;
+                }
+            }
+            work->done_ = true;
+            self->finished.notify_all();
+            work = next;
+        }
+    }
+}
 
 RefuseWorkerThreads::RefuseWorkerThreads() { ++refusals; }
 RefuseWorkerThreads::~RefuseWorkerThreads() { --refusals; }
 
-WorkerThread::~WorkerThread() {
-    if (thread_.joinable()) thread_.join();
-}
+WorkerThread::~WorkerThread() { Wait(); }
 
 void WorkerThread::Run() noexcept {
     try {
@@ -27,23 +158,60 @@ void WorkerThread::Run() noexcept {
     }
 }
 
+void WorkerThread::Wait() noexcept {
+    if (!pool_) return;
+    WorkerPoolThread* thread = nullptr;
+    // Work still queued runs here.
+    if (pool_->Unqueue(this, &thread)) {
+        Run();
+    } else {
+        std::unique_lock lock(thread->mutex);
+        thread->finished.wait(lock, [this] { return done_; });
+    }
+    pool_ = nullptr;
+    thread_ = nullptr;
+}
+
 void WorkerThread::Start(std::function<void()> work) {
     Join();
+    // The work stays a member, so that it is still there to run here when no thread takes it.
     work_ = std::move(work);
     error_ = nullptr;
     started_ = true;
-    try {
-        if (refusals.load() > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        // The work stays a member, so that it is still there to run here when the start fails.
-        thread_ = std::thread([this] { Run(); });
+    if (refusals.load() > 0) {
+        Run();
         return;
-    } catch (const std::system_error&) {
     }
-    Run();
+    // An idle pool thread takes the work, else the next one done; a pool without threads, or
+    // no memory for one, runs it here.
+    WorkerPoolThread* thread = nullptr;
+    WorkerPool* pool = nullptr;
+    try {
+        pool = &WorkerPool::Get();
+        thread = pool->Take();
+    } catch (const std::exception&) {
+        pool = nullptr;
+    }
+    done_ = false;
+    if (!thread) {
+        if (pool && pool->Queue(this)) {
+            pool_ = pool;
+            return;
+        }
+        Run();
+        return;
+    }
+    pool_ = pool;
+    thread_ = thread;
+    {
+        std::lock_guard lock(thread->mutex);
+        thread->work = this;
+    }
+    thread->wake.notify_one();
 }
 
 void WorkerThread::Join() {
-    if (thread_.joinable()) thread_.join();
+    Wait();
     if (!started_) return;
     started_ = false;
     work_ = nullptr;

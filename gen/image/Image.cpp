@@ -16,9 +16,9 @@ namespace {
 
 const char kPrefillFailed[] = "Initialisation failed - check disc space";
 
-// 0xFF, a pre-fill block of it.
+// 0xFF, a flush page of it: the pre-fill blocks and the file's bytes behind the memory copy.
 const uint8_t* FillBytes() {
-    static const std::vector<uint8_t> ff(Image::kPrefillBlock, 0xFF);
+    static const std::vector<uint8_t> ff(Image::kFlushPage, 0xFF);
     return ff.data();
 }
 
@@ -117,8 +117,7 @@ void Image::FreeMemory() {
     changed_.clear();
 }
 
-bool Image::Reserve(uint64_t end) {
-    if (end <= filled_) return true;
+bool Image::AllocateBlocks(uint64_t end) {
     try {
         while (uint64_t{blocks_.size()} * kBlock < end) {
             blocks_.reserve(blocks_.size() + 1);
@@ -127,7 +126,13 @@ bool Image::Reserve(uint64_t end) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Memory is touched only as far as the image reaches, a fill unit at a time.
+    return true;
+}
+
+bool Image::Reserve(uint64_t end) {
+    if (end <= filled_) return true;
+    if (!AllocateBlocks(end)) return false;
+    // Memory is touched only as far as the image is written, a fill unit at a time.
     const uint64_t to = std::min((end + kFillUnit - 1) / kFillUnit * kFillUnit, uint64_t{blocks_.size()} * kBlock);
     FillMemory(filled_, to - filled_, 0xFF);
     filled_ = to;
@@ -146,6 +151,12 @@ void Image::CopyIn(uint64_t offset, const uint8_t* data, size_t length) {
 }
 
 void Image::CopyOut(uint64_t offset, uint8_t* data, size_t length) const {
+    // Behind the filled memory every byte is 0xFF.
+    if (offset + length > filled_) {
+        const size_t behind = static_cast<size_t>(std::min<uint64_t>(length, offset + length - filled_));
+        std::memset(data + (length - behind), 0xFF, behind);
+        length -= behind;
+    }
     while (length > 0) {
         const size_t in = static_cast<size_t>(offset % kBlock);
         const size_t piece = std::min<size_t>(length, kBlock - in);
@@ -168,9 +179,13 @@ void Image::FillMemory(uint64_t offset, uint64_t length, uint8_t value) {
 
 bool Image::WriteOut(uint64_t from, uint64_t to, uint64_t* failedAt) const {
     while (from < to) {
+        // Behind the filled memory the bytes are 0xFF.
+        const bool behind = from >= filled_;
         const size_t in = static_cast<size_t>(from % kBlock);
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(to - from, kBlock - in));
-        const long n = platform::WriteAt(fd_, blocks_[from / kBlock] + in, piece, static_cast<int64_t>(from));
+        const size_t piece = behind ? static_cast<size_t>(std::min<uint64_t>(to - from, kFlushPage))
+                                    : static_cast<size_t>(std::min<uint64_t>({to - from, kBlock - in, filled_ - from}));
+        const uint8_t* bytes = behind ? FillBytes() : blocks_[from / kBlock] + in;
+        const long n = platform::WriteAt(fd_, bytes, piece, static_cast<int64_t>(from));
         if (n != static_cast<long>(piece)) {
             *failedAt = from + static_cast<uint64_t>(std::max(n, 0L));
             return false;
@@ -269,9 +284,15 @@ GenResult Image::SetFileLength(uint64_t length) {
     if (building_ && (!Flush() || !Reserve(length))) return failed;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return failed;
     if (building_) {
-        // Bytes the file gains are zeros; bytes it loses are a gap's 0xFF again in memory.
-        if (length > length_) FillMemory(length_, length - length_, 0);
-        else FillMemory(length, length_ - length, 0xFF);
+        // Bytes the file gains are zeros; bytes it loses are a gap's 0xFF again in memory, those
+        // behind the fill unit of the new end by being filled again when written.
+        if (length > length_) {
+            FillMemory(length_, length - length_, 0);
+        } else if (length < filled_) {
+            const uint64_t unitEnd = (length + kFillUnit - 1) / kFillUnit * kFillUnit;
+            filled_ = std::min(filled_, unitEnd);
+            FillMemory(length, filled_ - length, 0xFF);
+        }
         length_ = length;
         written_ = length;
         changed_.clear();
@@ -320,8 +341,8 @@ GenResult Image::PrefillBlock(uint32_t index) {
     };
     errno = 0;
     if (building_ && end - kPrefillBlock >= length_ && end <= kMaxBuildLength) {
-        // Behind the file's end: the memory copy is 0xFF there.
-        if (!Reserve(end)) return failed();
+        // Behind the file's end: the memory copy is 0xFF there once it is filled, when written.
+        if (uint64_t{blocks_.size()} * kBlock < end && !AllocateBlocks(end)) return failed();
         length_ = end;
     } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
         return failed();

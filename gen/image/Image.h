@@ -7,7 +7,8 @@
 //
 // An image being built (Create) is held whole in memory: writes and reads work on the memory
 // copy, and the bytes reach the file, each changed page once, at Flush, at the cut and at
-// Close. The pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a
+// Close. The memory copy is made 0xFF only as far as the image is written; behind that, its
+// bytes are 0xFF without memory. The pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a
 // full disc shows at once. Bytes between the file's end and a later write are 0xFF. The file
 // being built is a temporary one beside the target: Commit (or Close) syncs it and renames it
 // over the target; an image abandoned, or a process ended before that, leaves an older file of
@@ -105,7 +106,11 @@ private:
     // Makes the memory copy reach `end`, 0xFF where nothing was written; false when memory
     // runs out.
     [[nodiscard]] bool Reserve(uint64_t end);
-    // Copies between the memory copy (which reaches offset + length) and a buffer.
+    // Allocates the memory copy's blocks as far as `end` without touching them; false when
+    // memory runs out.
+    [[nodiscard]] bool AllocateBlocks(uint64_t end);
+    // Copies between the memory copy and a buffer; CopyIn needs the filled memory to reach
+    // offset + length, CopyOut gives 0xFF behind it.
     void CopyIn(uint64_t offset, const uint8_t* data, size_t length);
     void CopyOut(uint64_t offset, uint8_t* data, size_t length) const;
     void FillMemory(uint64_t offset, uint64_t length, uint8_t value);
@@ -129,7 +134,8 @@ private:
     // before the change.
     uint64_t written_ = 0;
     std::vector<uint8_t*> blocks_;  // building: the memory copy, kBlock bytes each
-    uint64_t filled_ = 0;           // building: the memory copy's bytes below this are valid
+    uint64_t filled_ = 0;           // building: the memory copy's bytes below this are valid,
+                                    // the image's bytes from here on are 0xFF
     std::vector<uint8_t> changed_;  // building: by page of kFlushPage bytes below written_, 1 if changed
     mutable int readError_ = 0;
 };

@@ -1,5 +1,9 @@
 #include "gen/image/Sumcheck.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +27,20 @@ uint8_t ChunkCheck(const uint8_t* data, size_t length, size_t skip) {
     const uint8_t* p = data + std::min(skip, length);
     size_t n = length > skip ? length - skip : 0;
     uint32_t sum = 0;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: each 16-byte sum of absolute differences against zero adds
+    // its bytes into two 64-bit lanes, which no image length can fill.
+    __m128i lanes = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; n >= 64; n -= 64, p += 64) {
+        const __m128i a = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i b = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
+        const __m128i c = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), zero);
+        const __m128i d = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), zero);
+        lanes = _mm_add_epi64(lanes, _mm_add_epi64(_mm_add_epi64(a, b), _mm_add_epi64(c, d)));
+    }
+    sum += static_cast<uint32_t>(_mm_cvtsi128_si32(lanes)) + static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lanes, 8)));
+#endif
     // Eight bytes at a time, in four 16-bit lanes that take two bytes a word: 128 words fill a
     // lane to 65280 at most, then the lanes are added up.
     constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;

@@ -60,6 +60,10 @@ TEST(ListingDocument, ReplaceLastLineUsesTheGivenCompareLength) {
         {10, "Short line", "Short", false},
         {10, "Short", {"Short\0tail", 10}, true},  // a text ends at its first NUL
         {10, "Shore", {"Short\0tail", 10}, false},
+        {6, "", "", true},                       // empty texts
+        {6, "x", "", false},
+        {6, "", {"\0abc", 4}, true},
+        {0, "abc", "xyz", true},                 // nothing to compare
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));

@@ -27,11 +27,12 @@ platform::OrderedChunks<Chunk>::Code ListItems() {
 }
 
 // Threaded and inline, the chunks taken in order hold every item once, in order, each chunk
-// at least the minimum (unless there is one), no more chunks than hardware threads and
-// kMostChunks; the chunks after the first, and the first begun ahead, run on threads of their
-// own unless threads are refused.
+// at least the minimum (unless there is one), no more chunks than usable processors and
+// kMostChunks; the chunks after the first, and the first begun ahead, run on pool threads as
+// far as the pool has threads (the others on a pool thread done or at their Take), unless
+// threads are refused.
 TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), platform::kMostChunks);
+    const size_t threads = std::min(platform::UsableProcessors(), platform::kMostChunks);
     struct Case {
         size_t n, minChunk;
     };
@@ -53,7 +54,11 @@ TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
                     EXPECT_EQ(c.first, chunks.First(k));
                     EXPECT_EQ(c.first, all.size());
                     if (chunks.Count() > 1) EXPECT_GE(c.items.size(), t.minChunk);
-                    EXPECT_EQ(c.ranOn == std::this_thread::get_id(), (k == 0 && !ahead) || refused) << "chunk " << k;
+                    const bool begun = k > 0 || ahead;
+                    const size_t beganAs = ahead ? k : k - 1;  // among the chunks begun on threads
+                    const bool here = c.ranOn == std::this_thread::get_id();
+                    if (!begun || refused || platform::WorkerThreadsAtMost() == 0) EXPECT_TRUE(here) << "chunk " << k;
+                    else if (beganAs < platform::WorkerThreadsAtMost()) EXPECT_FALSE(here) << "chunk " << k;
                     all.insert(all.end(), c.items.begin(), c.items.end());
                 }
                 EXPECT_EQ(chunks.First(chunks.Count()), t.n);
@@ -67,7 +72,7 @@ TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
 // What a chunk's coding throws reaches the taker at that chunk, after the chunks before it
 // were taken whole; chunks not taken are waited for when the chunks go.
 TEST(OrderedChunks, AnExceptionReachesTheTakeOfItsChunk) {
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two chunks";
+    if (platform::UsableProcessors() < 2) GTEST_SKIP() << "needs two chunks";
     for (bool refused : {false, true}) {
         // The failing chunk, and whether the first is begun ahead.
         for (auto [failing, ahead] :

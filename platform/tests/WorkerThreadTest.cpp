@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/WorkerThread.h"
 
@@ -18,9 +22,10 @@ TEST(WorkerThread, WorkRunsOnItsOwnThreadOrInlineWhenNoneStarts) {
         SCOPED_TRACE(refused ? "refused" : "threaded");
         std::optional<platform::RefuseWorkerThreads> refusal;
         if (refused) refusal.emplace();
+        const bool inlined = refused || platform::WorkerThreadsAtMost() == 0;
         platform::WorkerThread worker;
         EXPECT_FALSE(worker.Started());
-        std::atomic<bool> release{refused};
+        std::atomic<bool> release{inlined};
         std::thread::id ranOn;
         int runs = 0;
         worker.Start([&] {
@@ -29,15 +34,15 @@ TEST(WorkerThread, WorkRunsOnItsOwnThreadOrInlineWhenNoneStarts) {
             ++runs;
         });
         EXPECT_TRUE(worker.Started());
-        EXPECT_EQ(worker.Threaded(), !refused);
-        if (refused) {
+        EXPECT_EQ(worker.Threaded(), !inlined);
+        if (inlined) {
             EXPECT_EQ(runs, 1);   // done already, here
         }
         release = true;
         worker.Join();
         EXPECT_FALSE(worker.Started());
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(ranOn == std::this_thread::get_id(), refused);
+        EXPECT_EQ(ranOn == std::this_thread::get_id(), inlined);
         worker.Join();   // nothing more to wait for
         EXPECT_EQ(runs, 1);
     }
@@ -85,6 +90,65 @@ TEST(WorkerThread, NewWorkAndTheEndWaitForTheWorkBefore) {
         });
     }
     EXPECT_EQ(done.load(), 2);
+}
+
+// More work at once than the pool has threads: the pool's threads take the first, the rest waits
+// for one of them or runs at its Join; a round after the work was joined finds the same threads
+// idle again.
+TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
+    const size_t most = platform::WorkerThreadsAtMost();
+    EXPECT_LE(most, platform::kMostWorkerThreads);
+    EXPECT_LT(most, platform::UsableProcessors());
+    const std::thread::id caller = std::this_thread::get_id();
+    std::set<std::thread::id> poolThreads;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::atomic<bool> release{false};
+        std::atomic<int> runs{0};
+        std::vector<std::thread::id> ranOn(most + 2);
+        {
+            std::vector<platform::WorkerThread> workers(ranOn.size());
+            for (size_t i = 0; i < workers.size(); ++i) {
+                // Work on a pool thread holds it until all work has begun.
+                workers[i].Start([&, i] {
+                    ranOn[i] = std::this_thread::get_id();
+                    ++runs;
+                    while (ranOn[i] != caller && !release.load()) std::this_thread::yield();
+                });
+                EXPECT_EQ(workers[i].Threaded(), most > 0) << "work " << i;
+            }
+            release = true;
+            for (platform::WorkerThread& w : workers) w.Join();
+        }
+        EXPECT_EQ(runs.load(), static_cast<int>(ranOn.size()));
+        for (size_t i = 0; i < ranOn.size(); ++i) {
+            if (i < most) EXPECT_NE(ranOn[i], caller) << "work " << i;
+            if (ranOn[i] != caller) poolThreads.insert(ranOn[i]);
+        }
+    }
+    EXPECT_EQ(poolThreads.size(), most);
+}
+
+// A child forked after the pool's threads started has none of them running: its work still
+// runs and is joined.
+TEST(WorkerThread, AForkedChildHasWorkDone) {
+    platform::WorkerThread before;
+    before.Start([] {});
+    before.Join();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(20);  // a Join that hangs ends the child
+        int value = 0;
+        platform::WorkerThread worker;
+        worker.Start([&value] { value = 7; });
+        worker.Join();
+        ::_exit(value == 7 && !worker.Started() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

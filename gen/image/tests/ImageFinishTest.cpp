@@ -100,7 +100,7 @@ TEST(Sumcheck, ChunkCheckIsTheNegatedByteSum) {
     std::vector<uint8_t> data(0x2010, 0xFF);  // from 0x1000 on, lanes filled to their limit
     for (size_t i = 0; i < 0x1000; ++i) data[i] = static_cast<uint8_t>(i * 167 + (i >> 8) * 13);
     for (size_t from : {0, 3}) {
-        for (size_t length : {0, 1, 7, 8, 9, 1023, 1024, 1025, 1031, 0x1000, 0x2000}) {
+        for (size_t length : {0, 1, 7, 8, 9, 63, 64, 65, 127, 1023, 1024, 1025, 1031, 0x1000, 0x2000}) {
             for (size_t skip : {size_t{0}, size_t{1}, size_t{16}, length, length + 3}) {
                 uint8_t sum = 0;
                 for (size_t i = skip; i < length; ++i) sum = static_cast<uint8_t>(sum + data[from + i]);

@@ -125,6 +125,38 @@ TEST(ImageWrite, AReadAfterALengthChangeSeesTheZerosTheFileGained) {
     EXPECT_EQ(back, std::vector<uint8_t>(16, 0));
 }
 
+// Bytes never written are 0xFF to reads and in the file: behind the pre-fill's written part, and
+// where a shorter length took written bytes away before a later write went past them.
+TEST(ImageWrite, BytesNeverWrittenAreFFInMemoryAndInTheFile) {
+    TempDir dir;
+    Image image(ImageParams496);
+    ASSERT_TRUE(image.Create(dir.File("f.img")).ok());
+    const uint32_t blocks = image.PrefillBlockCount();
+    for (uint32_t i = 0; i < blocks; ++i) ASSERT_TRUE(image.PrefillBlock(i).ok());
+    std::vector<uint8_t> model(uint64_t{blocks} * Image::kPrefillBlock, 0xFF);
+    const auto write = [&](uint64_t offset, size_t length, uint8_t seed) {
+        const std::vector<uint8_t> data = Pattern(length, seed);
+        ASSERT_TRUE(image.Write(offset, data.data(), data.size()).ok());
+        ModelWrite(model, offset, data);
+    };
+    const auto readsAsModel = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<uint8_t> back(model.size() + 16, 0);
+        ASSERT_EQ(image.Read(0, back.data(), back.size()), static_cast<long>(model.size()));
+        back.resize(model.size());
+        EXPECT_TRUE(back == model);
+        ASSERT_TRUE(image.Flush().ok());
+        EXPECT_TRUE(ReadAll(image.WritingPath()) == model);
+    };
+    write(0x100, 16, 1);
+    write(3 * Image::kFlushPage - 3, 8, 2);
+    readsAsModel("pre-filled, written near the start");
+    ASSERT_TRUE(image.SetFileLength(2 * Image::kFlushPage + 5).ok());
+    model.resize(2 * Image::kFlushPage + 5);
+    write(5 * Image::kFlushPage + 1, 4, 3);
+    readsAsModel("cut below a write, written further on");
+}
+
 TEST(ImageWrite, CloseKeepsTheBytesAndAReadOnlyImageRefusesWrites) {
     TempDir dir;
     const std::string path = dir.File("c.img");

@@ -83,6 +83,30 @@ TEST_F(ShellView, BannerAboveAShortListingAndSelectedLinesHighlighted) {
     EXPECT_NE(line1->textColor, find("line 0")->textColor);
 }
 
+// A replaced last line is repainted alone, in its place: at the bottom of a full window, below
+// the others in a short listing.
+TEST_F(ShellView, AReplacedLastLineRepaintsItsOwnStrip) {
+    MakeApp();
+    Ui().RecordPaints(true);
+    for (int lines : {3, 80}) {
+        SCOPED_TRACE(lines);
+        FillLines(lines);
+        View().Invalidate();
+        Ui().PaintInvalid();
+        const std::string text = "replaced after " + std::to_string(lines);
+        Doc().ReplaceLastLine(text, true);
+        EXPECT_FALSE(View().IsInvalid());
+        std::vector<const platform::DrawRecord*> texts;
+        for (const platform::DrawRecord& r : Ui().LastPaint(View())) {
+            if (r.kind == platform::DrawRecord::Kind::Text) texts.push_back(&r);
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->text, text);
+        const int count = static_cast<int>(Doc().Lines().size());
+        EXPECT_EQ(texts[0]->y, View().bannerHeight + (count - 1) * View().lineHeight);  // in listing units
+    }
+}
+
 TEST_F(ShellView, MouseSelection) {
     MakeApp();
     FillLines(6);
