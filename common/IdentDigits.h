@@ -15,3 +15,7 @@ constexpr size_t kIdent7Size = 8;
 // The ident with its digits decoded, padded with blanks or cut to exactly 7 characters.
 // out must hold kIdent7Size bytes.
 void MakeIdent7(char* out, const char* ident);
+
+// MakeIdent7 of a full 8-byte field (a text that fills it or ends at a NUL inside it), the
+// eight bytes read as one word.
+void MakeIdent7Field(char* out, const char* field);

@@ -37,11 +37,11 @@ bool ImageGeo(OperationContext& c, GeoData89* geo, bool* usable) {
     return false;
 }
 
-GenResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     const AptRecord& a = b.apts[i];
     AptRecordInput in;
-    in.ident = ImageIdent(a.aident);
+    in.ident = Ident7::Field(a.aident);
     in.lat = a.alat;
     in.lon = a.along;
     in.afuel = a.afuel;
@@ -51,11 +51,11 @@ GenResult EncodeApt89(const CreateImageBuild& build, size_t i, uint8_t* out, std
     return EncodeAptRecord89(b.params, in, out);
 }
 
-GenResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor89(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     const VorRecord& v = b.vors[i];
     VorRecordInput in;
-    in.ident = ImageIdent(v.vident);
+    in.ident = Ident7::Field(v.vident);
     in.lat = v.vlat;
     in.lon = v.vlong;
     in.vfreq = v.vfreq;

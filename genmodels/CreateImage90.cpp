@@ -47,11 +47,11 @@ GenResult CodeEntry90(const OperationContext& c, const AptRecord& a, const std::
     return GenResult::Ok();
 }
 
-GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
     return EncodeAptWith92(b, i, true, out, ident);
 }
 
-GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     NdbRecordInput in;
     if (GenResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
@@ -60,7 +60,7 @@ GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, std
     return EncodeNdbRecord(b.params, in, out);
 }
 
-GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
     if (GenResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
     if (Parts(b).vors[i].vdme & kDmeExtraBits) out[5] |= kDmeBit;
     return GenResult::Ok();

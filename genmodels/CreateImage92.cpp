@@ -32,7 +32,7 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 }  // namespace
 
-GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     AptRecordInput in;
     if (GenResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
@@ -47,17 +47,17 @@ GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFall
 
 namespace {
 
-GenResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
     return EncodeAptWith92(b, i, false, out, ident);
 }
 
-GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
+GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
     return EncodeVorWith92(b, i, false, out, ident);
 }
 
 }  // namespace
 
-GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, std::string* ident) {
+GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     VorRecordInput in;
     if (GenResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;

@@ -30,9 +30,9 @@ std::string OperationTitle(const OperationContext& c);
 StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code);
 // APT record i of the build with its table flags (`cityFallback`: an absent city takes the
 // facility's pointer).
-GenResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
+GenResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, Ident7* ident);
 // The same for VOR record i.
-GenResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, std::string* ident);
+GenResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, Ident7* ident);
 
 // The family's own steps.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b);

@@ -35,11 +35,11 @@ void PositionKeys(const uint8_t* record, int32_t* lat, int32_t* lon) {
     if (*lon < 0) *lon = static_cast<int32_t>(static_cast<uint32_t>(*lon) | kLowKeyBits);
 }
 
-GenResult OlderIdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket) {
+GenResult OlderIdentBucket(const SectionParams& section, std::string_view ident, uint32_t* bucket) {
     return IdentBucket(section, ident, bucket);
 }
 
-GenResult PackOlderIdent(const SectionParams& section, const std::string& ident, uint8_t* record) {
+GenResult PackOlderIdent(const SectionParams& section, std::string_view ident, uint8_t* record) {
     return PackIdentCode(section, ident, record);
 }
 
@@ -68,7 +68,7 @@ std::string UnpackCountryName92(const uint8_t* table, uint32_t count, uint32_t n
 
 GenResult PackNameFields(const ImageParams& params, const SectionParams& section, const NamePosition& facility,
                          const NamePosition& city, uint32_t countryIndex, uint8_t* record,
-                         const std::string& ident) {
+                         std::string_view ident) {
     if (countryIndex >= kMaxCountries) {
         return GenResult::Data(StringFormatC("%s \"%s\": country index %u does not fit its byte (limit %u)",
                                              section.name, TrimmedIdent(ident).c_str(), countryIndex,

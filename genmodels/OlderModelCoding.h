@@ -20,9 +20,9 @@ void PositionKeys(const uint8_t* record, int32_t* lat, int32_t* lon);
 
 // The bucket (0-163) of an ident; an ident whose first character is neither a letter nor a
 // digit is the internal error "unknown icao ident char '%c'".
-GenResult OlderIdentBucket(const SectionParams& section, const std::string& ident, uint32_t* bucket);
+GenResult OlderIdentBucket(const SectionParams& section, std::string_view ident, uint32_t* bucket);
 // Writes the ident bits of characters 2 to L into the record (they end at byte E).
-GenResult PackOlderIdent(const SectionParams& section, const std::string& ident, uint8_t* record);
+GenResult PackOlderIdent(const SectionParams& section, std::string_view ident, uint8_t* record);
 // The ident of record n of a section from the section's bucket table (164 entries) and the
 // record's ident bits, trailing blanks removed. A record before every bucket uses bucket 0.
 std::string UnpackIdent92(const SectionParams& section, const uint16_t* buckets, uint32_t n, const uint8_t* record);
@@ -36,7 +36,7 @@ std::string UnpackCountryName92(const uint8_t* table, uint32_t count, uint32_t n
 // the record by its ident, quoted and trimmed.
 GenResult PackNameFields(const ImageParams& params, const SectionParams& section, const NamePosition& facility,
                          const NamePosition& city, uint32_t countryIndex, uint8_t* record,
-                         const std::string& ident);
+                         std::string_view ident);
 // The bit addresses of a record's facility and city names; a city at or beyond 0x1FFFF8 reads
 // as the facility. Absent names give 0xFFFFFFFF.
 void NameBitAddresses(const ImageParams& params, const SectionParams& section, const uint8_t* record,

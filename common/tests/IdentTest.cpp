@@ -31,6 +31,24 @@ TEST(IdentDigits, MakeIdent7PadsOrCuts) {
     EXPECT_STREQ(out, "       ");
 }
 
+// A full 8-byte field, read as one word, gives what MakeIdent7 gives: the text ends at its first
+// NUL wherever it lies, and only 'p' to 0x7F lose 64.
+TEST(IdentDigits, MakeIdent7FieldIsMakeIdent7OfTheField) {
+    const char fields[][8] = {
+        {'K', 'p', 'A', 'y', 0, 0, 0, 0},          {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'},
+        {0, 'A', 'B', 0, 0, 0, 0, 0},              {'A', 0, 'p', 'q', 'r', 's', 't', 'u'},
+        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 0},    {'A', 'B', 'C', 'D', 'E', 'F', 0, 'x'},
+        {'o', 'p', 'y', 'z', 0x7F, '\x80', '\xF0', 'q'}, {'\x01', '\x70', '\x6F', '\xFF', '0', '9', ' ', 0},
+    };
+    for (const auto& field : fields) {
+        char want[kIdent7Size];
+        char got[kIdent7Size];
+        MakeIdent7(want, std::string(field, sizeof field).c_str());
+        MakeIdent7Field(got, field);
+        EXPECT_EQ(std::string(got, sizeof got), std::string(want, sizeof want)) << std::string(field, sizeof field);
+    }
+}
+
 TEST(SixBitCode, IdentCodesBothWays) {
     const struct {
         unsigned code;

@@ -12,36 +12,25 @@
 
 namespace {
 
-constexpr size_t kMaxRecordBytes = 32;
-
-GenResult EncodeApt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
-    AptRecordInput in;
-    if (GenResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
-    in.detailValue = b.words[i].value;
-    in.detailIsOffset = b.words[i].isOffset;
-    *ident = in.ident;
-    return EncodeAptRecord(b.params, in, out);
-}
-
-GenResult EncodeInt(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
-    IntRecordInput in;
-    if (GenResult r = IntInputFrom(b.ints[i], b.cmap, &in); !r) return r;
-    *ident = in.ident;
-    return EncodeIntRecord(b.params, in, out);
-}
-
-GenResult EncodeNdb(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
-    NdbRecordInput in;
-    if (GenResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
-    *ident = in.ident;
-    return EncodeNdbRecord(b.params, in, out);
-}
-
-GenResult EncodeVor(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident) {
-    VorRecordInput in;
-    if (GenResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
-    *ident = in.ident;
-    return EncodeVorRecord(b.params, in, out);
+// Codes the section's records in one pass, each in its place in the writer's buffer:
+// code(i, out, ident, error) codes record i. The records before a failed one are in the image,
+// as when written one by one.
+template <class Code>
+StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, size_t count, Code code) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        b.records = std::make_unique<SectionRecordWriter>(b.image, section);
+        SectionRecordWriter& records = *b.records;
+        GenResult r;
+        size_t i = 0;
+        for (; i < count; ++i) {
+            Ident7 ident;
+            if (!code(i, records.Next(), &ident, &r) || !records.Commit(ident, &r)) break;
+        }
+        GenResult written = records.Flush();
+        *calls = static_cast<uint32_t>(count) + 1;
+        *failedAt = static_cast<uint32_t>(i < count ? i : count);
+        return i < count ? r : written;
+    });
 }
 
 }  // namespace
@@ -65,37 +54,38 @@ StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b) {
 
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode) {
-    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
-        b.records = std::make_unique<SectionRecordWriter>(b.image, section);
-        uint8_t record[kMaxRecordBytes];
-        std::string ident;
-        GenResult r;
-        size_t i = 0;
-        for (; i < count && r; ++i) {
-            r = encode(b, i, record, &ident);
-            if (r) r = b.records->Add(record, ident);
-        }
-        // The records before a failed one are in the image, as when written one by one.
-        GenResult written = b.records->Flush();
-        *calls = static_cast<uint32_t>(count) + 1;
-        *failedAt = static_cast<uint32_t>(r ? count : i - 1);
-        return r ? written : r;
+    return WriteSection(c, b, section, count, [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
+        *error = encode(b, i, out, ident);
+        return error->ok();
     });
 }
 
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, b.apts.size(), EncodeApt);
+    const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
+    return WriteSection(c, b, kSectionApt, b.apts.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
+        return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, error);
+    });
 }
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
-    const StepStatus status = WriteSectionRecords(c, b, kSectionInt, b.ints.size(), EncodeInt);
+    const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
+    const StepStatus status =
+        WriteSection(c, b, kSectionInt, b.ints.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
+            return coder.Int(b.ints[i], out, ident, error);
+        });
     if (status == StepStatus::Next) std::vector<IntRecord>().swap(b.ints);
     return status;
 }
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionNdb, b.ndbs.size(), EncodeNdb);
+    const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
+    return WriteSection(c, b, kSectionNdb, b.ndbs.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
+        return coder.Ndb(b.ndbs[i], out, ident, error);
+    });
 }
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, b.vors.size(), EncodeVor);
+    const PointSectionCoder coder(b.params, kSectionVor, &b.cmap, &b.names);
+    return WriteSection(c, b, kSectionVor, b.vors.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
+        return coder.Vor(b.vors[i], out, ident, error);
+    });
 }
 
 // At the end of the indexes the records writer with its bucket table is freed.

@@ -111,7 +111,7 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 // The records of a section, written whole at the step's first call and counted one per call,
 // coded by `encode` (record i of the build's list of the section into `out`, its image ident
 // into `ident`).
-using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, std::string* ident);
+using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gen/image/GenResult.h"
+#include "gen/image/IdentCoder.h"
 #include "gen/image/ImageParams.h"
 #include "gen/image/NamePointer.h"
 
@@ -127,7 +128,7 @@ class SerialMap;
 
 // What every point record carries.
 struct PointRecordInput {
-    std::string ident;          // ImageIdent form: digits restored, blank-padded to 7
+    Ident7 ident;               // ImageIdent form: digits restored, blank-padded to 7
     int32_t lat = 0;
     int32_t lon = 0;
     uint32_t countryIndex = 0;  // position in the country table
@@ -177,3 +178,38 @@ GenResult AptInputFrom(const AptRecord& rec, const SerialMap& countries, const N
 GenResult IntInputFrom(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in);
 GenResult NdbInputFrom(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in);
 GenResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in);
+
+// The coders of one section's records, with what they look up for every record worked out once
+// for the section (field places, the country table and the name positions of the image being
+// built). The Encode*Record and *InputFrom functions above code through it; so does Create
+// Image, which codes a whole section with one. A value that does not fit, or a reference that
+// is not in the maps, makes a method return false with the same error as those functions.
+class PointSectionCoder {
+public:
+    // Without maps only the coders of inputs are usable.
+    PointSectionCoder(const ImageParams& params, int section, const SerialMap* countries = nullptr,
+                      const NameMap* names = nullptr);
+
+    // Codes a record of the section's size from its input.
+    bool Apt(const AptRecordInput& in, uint8_t* out, GenResult* error) const;
+    bool Int(const IntRecordInput& in, uint8_t* out, GenResult* error) const;
+    bool Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* error) const;
+    bool Vor(const VorRecordInput& in, uint8_t* out, GenResult* error) const;
+
+    // Codes a database record, resolved as the *InputFrom functions do; *ident is its image ident.
+    bool Apt(const AptRecord& rec, uint32_t detailValue, bool detailIsOffset, uint8_t* out, Ident7* ident,
+             GenResult* error) const;
+    bool Int(const IntRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
+    bool Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
+    bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
+
+private:
+    bool Common(const PointRecordInput& in, uint8_t* out, GenResult* error) const;
+
+    const ImageParams& params_;
+    const SectionParams& section_;
+    IdentCodePlace ident_;
+    NamePointerPlaces names_;
+    const SerialMap* countryMap_;
+    const NameMap* nameMap_;
+};

@@ -20,33 +20,63 @@ constexpr int32_t kMaxNdbFrequency = 0x7FFF;
 
 std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(in.ident) + "\""; }
 
-// Position, ident code, country index and (with names) both name pointers.
-GenResult EncodeCommon(const ImageParams& params, int section, const PointRecordInput& in, uint8_t* out) {
-    const SectionParams& s = params.sections[section];
-    std::memset(out, 0, s.recordSize);
-    EncodePosition(out, in.lat, in.lon);
-    if (in.countryIndex >= kMaxCountries) {
-        return GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
-                                             RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
-    }
-    out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
-    if (GenResult r = PackIdentCode(s, in.ident, out); !r) return r;
-    if (!s.hasNames) return GenResult::Ok();
-    if (GenResult r = PutNamePointer(params, s, NameField::Facility, in.facility, out, in.ident); !r) return r;
-    return PutNamePointer(params, s, NameField::City, in.city, out, in.ident);
-}
-
-GenResult ResolveCommon(const char* ident, int32_t lat, int32_t lon, int32_t country, const SerialMap& countries,
-                        PointRecordInput* in) {
-    in->ident = ImageIdent(ident);
+// The ident, position and country index of a database record.
+bool ResolveCommon(const char (&ident)[8], int32_t lat, int32_t lon, int32_t country, const SerialMap& countries,
+                   PointRecordInput* in, GenResult* error) {
+    in->ident = Ident7::Field(ident);
     in->lat = lat;
     in->lon = lon;
-    return FindCountryIndex(countries, country, &in->countryIndex);
+    if (countries.Find(country, &in->countryIndex)) return true;
+    *error = MissingCountry(country);
+    return false;
 }
 
-GenResult ResolveNames(int32_t facility, int32_t city, const NameMap& names, PointRecordInput* in) {
-    if (GenResult r = names.Find(facility, &in->facility); !r) return r;
-    return names.Find(city, &in->city);
+bool ResolveNames(int32_t facility, int32_t city, const NameMap& names, PointRecordInput* in, GenResult* error) {
+    if (!names.Lookup(facility, &in->facility)) {
+        *error = NameMap::MissingName(facility);
+        return false;
+    }
+    if (!names.Lookup(city, &in->city)) {
+        *error = NameMap::MissingName(city);
+        return false;
+    }
+    return true;
+}
+
+bool ResolveApt(const AptRecord& rec, const SerialMap& countries, const NameMap& names, AptRecordInput* in,
+                GenResult* error) {
+    if (!ResolveCommon(rec.aident, rec.alat, rec.along, rec.acountry, countries, in, error)) return false;
+    in->afuel = rec.afuel;
+    in->aheight = rec.aheight;
+    return ResolveNames(rec.afacil, rec.acity, names, in, error);
+}
+
+bool ResolveInt(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in, GenResult* error) {
+    in->icompat = rec.icompat;
+    return ResolveCommon(rec.iident, rec.ilat, rec.ilong, rec.icountry, countries, in, error);
+}
+
+bool ResolveNdb(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in,
+                GenResult* error) {
+    if (!ResolveCommon(rec.bident, rec.blat, rec.blong, rec.bcountry, countries, in, error)) return false;
+    in->bfreq = rec.bfreq;
+    in->bcompat = rec.bcompat;
+    return ResolveNames(rec.bfacil, rec.bcity, names, in, error);
+}
+
+bool ResolveVor(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in,
+                GenResult* error) {
+    if (!ResolveCommon(rec.vident, rec.vlat, rec.vlong, rec.vcountry, countries, in, error)) return false;
+    in->vfreq = rec.vfreq;
+    in->vdme = rec.vdme;
+    return ResolveNames(rec.vfacil, rec.vcity, names, in, error);
+}
+
+// The result of a coder that reports through `error`.
+template <class Code>
+GenResult Outcome(Code code) {
+    GenResult error;
+    return code(&error) ? GenResult::Ok() : error;
 }
 
 }  // namespace
@@ -65,14 +95,50 @@ bool VorFrequencyCode(int32_t vfreq, uint8_t* code) {
     return true;
 }
 
-GenResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, uint8_t* out) {
-    const SectionParams& s = params.sections[kSectionApt];
-    if (in.detailValue >= (1u << kDetailBits)) {
-        return GenResult::Data(StringFormatC("APT %s: rwy/com/appr %s %lx does not fit its 19-bit field (limit 7ffff)",
-                                             RecordName(in).c_str(), in.detailIsOffset ? "offset" : "value",
-                                             static_cast<unsigned long>(in.detailValue)));
+PointSectionCoder::PointSectionCoder(const ImageParams& params, int section, const SerialMap* countries,
+                                     const NameMap* names)
+    : params_(params),
+      section_(params.sections[section]),
+      ident_(params.sections[section]),
+      names_(params, params.sections[section]),
+      countryMap_(countries),
+      nameMap_(names) {}
+
+// Position, ident code, country index and (with names) both name pointers.
+bool PointSectionCoder::Common(const PointRecordInput& in, uint8_t* out, GenResult* error) const {
+    const SectionParams& s = section_;
+    std::memset(out, 0, s.recordSize);
+    EncodePosition(out, in.lat, in.lon);
+    if (in.countryIndex >= kMaxCountries) {
+        *error = GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
+                                               RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
+        return false;
     }
-    if (GenResult r = EncodeCommon(params, kSectionApt, in, out); !r) return r;
+    out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
+    if (char bad = 0; !PackIdentCodeAt(ident_, in.ident, out, &bad)) {
+        *error = UncodableIdentError(s, in.ident, bad);
+        return false;
+    }
+    if (!s.hasNames) return true;
+    if (!PutNamePointerAt(names_, NameField::Facility, in.facility, out)) {
+        *error = NamePointerError(params_, s, NameField::Facility, in.facility, in.ident);
+        return false;
+    }
+    if (!PutNamePointerAt(names_, NameField::City, in.city, out)) {
+        *error = NamePointerError(params_, s, NameField::City, in.city, in.ident);
+        return false;
+    }
+    return true;
+}
+
+bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* error) const {
+    if (in.detailValue >= (1u << kDetailBits)) {
+        *error = GenResult::Data(StringFormatC("APT %s: rwy/com/appr %s %lx does not fit its 19-bit field (limit 7ffff)",
+                                               RecordName(in).c_str(), in.detailIsOffset ? "offset" : "value",
+                                               static_cast<unsigned long>(in.detailValue)));
+        return false;
+    }
+    if (!Common(in, out, error)) return false;
     const auto flags = static_cast<uint32_t>(in.afuel);
     out[5] |= static_cast<uint8_t>(flags & 0x1E);
     PutBits(40, 3, out, in.detailValue >> 16);
@@ -80,70 +146,109 @@ GenResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, u
     out[6] = static_cast<uint8_t>(elevation);
     PutBits(60, 4, out, elevation >> 8);
     out[8] |= static_cast<uint8_t>(((flags >> 8) & 1) << 6 | (in.detailIsOffset ? 0x80 : 0));
-    out[s.detailByte] = static_cast<uint8_t>(in.detailValue);
-    out[s.detailByte + 1] = static_cast<uint8_t>(in.detailValue >> 8);
-    return GenResult::Ok();
+    out[section_.detailByte] = static_cast<uint8_t>(in.detailValue);
+    out[section_.detailByte + 1] = static_cast<uint8_t>(in.detailValue >> 8);
+    return true;
 }
 
-GenResult EncodeIntRecord(const ImageParams& params, const IntRecordInput& in, uint8_t* out) {
-    if (GenResult r = EncodeCommon(params, kSectionInt, in, out); !r) return r;
+bool PointSectionCoder::Int(const IntRecordInput& in, uint8_t* out, GenResult* error) const {
+    if (!Common(in, out, error)) return false;
     out[5] |= static_cast<uint8_t>(in.icompat & 2);
-    return GenResult::Ok();
+    return true;
 }
 
-GenResult EncodeNdbRecord(const ImageParams& params, const NdbRecordInput& in, uint8_t* out) {
+bool PointSectionCoder::Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* error) const {
     if (in.bfreq < 0 || in.bfreq > kMaxNdbFrequency) {
-        return GenResult::Data(StringFormatC("NDB %s: frequency %d does not fit its 15-bit field (limit %d)",
-                                             RecordName(in).c_str(), in.bfreq, kMaxNdbFrequency));
+        *error = GenResult::Data(StringFormatC("NDB %s: frequency %d does not fit its 15-bit field (limit %d)",
+                                               RecordName(in).c_str(), in.bfreq, kMaxNdbFrequency));
+        return false;
     }
-    if (GenResult r = EncodeCommon(params, kSectionNdb, in, out); !r) return r;
+    if (!Common(in, out, error)) return false;
     const auto compat = static_cast<uint32_t>(in.bcompat);
     out[5] |= static_cast<uint8_t>((compat & 2) | ((compat >> 1) & 4));
     const uint32_t freq = static_cast<uint32_t>(in.bfreq) | ((compat >> 2) & 1) << 15;
     out[8] = static_cast<uint8_t>(freq);
     out[9] = static_cast<uint8_t>(freq >> 8);
     out[14] |= static_cast<uint8_t>((compat & 1) << 5);
-    return GenResult::Ok();
+    return true;
 }
 
-GenResult EncodeVorRecord(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
+bool PointSectionCoder::Vor(const VorRecordInput& in, uint8_t* out, GenResult* error) const {
     uint8_t code = 0;
     if (!VorFrequencyCode(in.vfreq, &code)) {
-        return GenResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency code (108.00 to 120.75 MHz)",
-                                             RecordName(in).c_str(), in.vfreq));
+        *error = GenResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency code (108.00 to 120.75 MHz)",
+                                               RecordName(in).c_str(), in.vfreq));
+        return false;
     }
-    if (GenResult r = EncodeCommon(params, kSectionVor, in, out); !r) return r;
+    if (!Common(in, out, error)) return false;
     const auto dme = static_cast<uint32_t>(in.vdme);
     out[5] |= static_cast<uint8_t>(dme & 6);
     out[12] |= static_cast<uint8_t>((dme & 1) << 5);
     out[13] = code;
     out[14] = static_cast<uint8_t>(dme >> 16);
     out[15] = static_cast<uint8_t>(dme >> 8);
-    return GenResult::Ok();
+    return true;
+}
+
+bool PointSectionCoder::Apt(const AptRecord& rec, uint32_t detailValue, bool detailIsOffset, uint8_t* out,
+                            Ident7* ident, GenResult* error) const {
+    AptRecordInput in;
+    if (!ResolveApt(rec, *countryMap_, *nameMap_, &in, error)) return false;
+    in.detailValue = detailValue;
+    in.detailIsOffset = detailIsOffset;
+    *ident = in.ident;
+    return Apt(in, out, error);
+}
+
+bool PointSectionCoder::Int(const IntRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+    IntRecordInput in;
+    if (!ResolveInt(rec, *countryMap_, &in, error)) return false;
+    *ident = in.ident;
+    return Int(in, out, error);
+}
+
+bool PointSectionCoder::Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+    NdbRecordInput in;
+    if (!ResolveNdb(rec, *countryMap_, *nameMap_, &in, error)) return false;
+    *ident = in.ident;
+    return Ndb(in, out, error);
+}
+
+bool PointSectionCoder::Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+    VorRecordInput in;
+    if (!ResolveVor(rec, *countryMap_, *nameMap_, &in, error)) return false;
+    *ident = in.ident;
+    return Vor(in, out, error);
+}
+
+GenResult EncodeAptRecord(const ImageParams& params, const AptRecordInput& in, uint8_t* out) {
+    return Outcome([&](GenResult* error) { return PointSectionCoder(params, kSectionApt).Apt(in, out, error); });
+}
+
+GenResult EncodeIntRecord(const ImageParams& params, const IntRecordInput& in, uint8_t* out) {
+    return Outcome([&](GenResult* error) { return PointSectionCoder(params, kSectionInt).Int(in, out, error); });
+}
+
+GenResult EncodeNdbRecord(const ImageParams& params, const NdbRecordInput& in, uint8_t* out) {
+    return Outcome([&](GenResult* error) { return PointSectionCoder(params, kSectionNdb).Ndb(in, out, error); });
+}
+
+GenResult EncodeVorRecord(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
+    return Outcome([&](GenResult* error) { return PointSectionCoder(params, kSectionVor).Vor(in, out, error); });
 }
 
 GenResult AptInputFrom(const AptRecord& rec, const SerialMap& countries, const NameMap& names, AptRecordInput* in) {
-    if (GenResult r = ResolveCommon(rec.aident, rec.alat, rec.along, rec.acountry, countries, in); !r) return r;
-    in->afuel = rec.afuel;
-    in->aheight = rec.aheight;
-    return ResolveNames(rec.afacil, rec.acity, names, in);
+    return Outcome([&](GenResult* error) { return ResolveApt(rec, countries, names, in, error); });
 }
 
 GenResult IntInputFrom(const IntRecord& rec, const SerialMap& countries, IntRecordInput* in) {
-    in->icompat = rec.icompat;
-    return ResolveCommon(rec.iident, rec.ilat, rec.ilong, rec.icountry, countries, in);
+    return Outcome([&](GenResult* error) { return ResolveInt(rec, countries, in, error); });
 }
 
 GenResult NdbInputFrom(const NdbRecord& rec, const SerialMap& countries, const NameMap& names, NdbRecordInput* in) {
-    if (GenResult r = ResolveCommon(rec.bident, rec.blat, rec.blong, rec.bcountry, countries, in); !r) return r;
-    in->bfreq = rec.bfreq;
-    in->bcompat = rec.bcompat;
-    return ResolveNames(rec.bfacil, rec.bcity, names, in);
+    return Outcome([&](GenResult* error) { return ResolveNdb(rec, countries, names, in, error); });
 }
 
 GenResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const NameMap& names, VorRecordInput* in) {
-    if (GenResult r = ResolveCommon(rec.vident, rec.vlat, rec.vlong, rec.vcountry, countries, in); !r) return r;
-    in->vfreq = rec.vfreq;
-    in->vdme = rec.vdme;
-    return ResolveNames(rec.vfacil, rec.vcity, names, in);
+    return Outcome([&](GenResult* error) { return ResolveVor(rec, countries, names, in, error); });
 }

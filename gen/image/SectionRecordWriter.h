@@ -5,13 +5,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "gen/image/FieldCoding.h"
 #include "gen/image/GenResult.h"
 #include "gen/image/IdentCoder.h"
+#include "gen/image/NamePointer.h"
 
 class Image;
+struct ImageParams;
+struct SectionParams;
 
 // Sort keys of one written record: its position as the record holds it and the bit positions
 // of its names (kNoName when absent, so that absent names sort last).
@@ -32,7 +36,22 @@ public:
 
     // Writes the coded record (of the section's record size) as the next record. More records
     // than the layout counted, or than a u16 count holds, is an error naming the limit.
-    GenResult Add(const uint8_t* record, const std::string& ident);
+    GenResult Add(const uint8_t* record, std::string_view ident);
+
+    // Add in two halves, for a coder that codes the record in place: Next is where the next
+    // record goes (the section's record size), Commit adds what was coded there. Commit's
+    // errors are Add's; false with *error set.
+    uint8_t* Next() { return Count() < room_ ? pending_.data() + size_t{Count() - flushed_} * recordSize_ : spare_; }
+    bool Commit(std::string_view ident, GenResult* error) {
+        const uint32_t n = Count();
+        if (n >= room_ || !buckets_.Enter(ident, n)) return Refuse(ident, error);
+        const uint8_t* record = Next();
+        RecordSortKeys keys;
+        DecodeKeys(record, &keys);
+        keys_.push_back(keys);
+        return true;
+    }
+
     // Writes the records added since the last flush to the image.
     GenResult Flush();
 
@@ -43,11 +62,32 @@ public:
     const std::vector<RecordSortKeys>& Keys() const { return keys_; }
 
 private:
+    void DecodeKeys(const uint8_t* record, RecordSortKeys* keys) {
+        DecodePosition(record, &keys->lat, &keys->lon);
+        if (!hasNames_) return;
+        const NamePosition facility = GetNamePointerAt(names_, NameField::Facility, record);
+        const NamePosition city = GetNamePointerAt(names_, NameField::City, record);
+        if (!facility.absent) keys->facility = facility.bit;
+        if (!city.absent) {
+            keys->city = city.bit;
+            ++cityCount_;
+        }
+    }
+    // The error of a record Commit does not take.
+    [[gnu::cold]] bool Refuse(std::string_view ident, GenResult* error) const;
+
     Image* image_;
     int section_;
+    const SectionParams* params_;
+    uint32_t recordSize_;
+    uint32_t counted_;   // records the layout counted
+    uint32_t room_;      // records the buffer holds: the counted ones up to kMaxRecords
+    bool hasNames_;
+    NamePointerPlaces names_;
     IdentBuckets buckets_;
     std::vector<RecordSortKeys> keys_;
     std::vector<uint8_t> pending_;   // the records from number flushed_ on
+    uint8_t spare_[64];              // where a record beyond the room is coded
     uint32_t flushed_ = 0;
     uint32_t cityCount_ = 0;
 };

@@ -12,18 +12,12 @@ void SerialMap::Reserve(size_t count) {
     positions_.Reserve(count);
 }
 
-bool SerialMap::Find(int32_t serial, uint32_t* position) const {
-    const uint32_t* found = positions_.Find(serial);
-    if (!found) return false;
-    *position = *found;
-    return true;
+GenResult MissingCountry(int32_t csno) {
+    return GenResult::Internal(StringFormatC("Program error: cannot find country sno %d", csno));
 }
 
 GenResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index) {
-    if (!countries.Find(csno, index)) {
-        return GenResult::Internal(StringFormatC("Program error: cannot find country sno %d", csno));
-    }
-    return GenResult::Ok();
+    return countries.Find(csno, index) ? GenResult::Ok() : MissingCountry(csno);
 }
 
 GenResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber) {

@@ -14,7 +14,12 @@ public:
     void Add(int32_t serial);
     // Room for `count` serials, so that adding them moves nothing.
     void Reserve(size_t count);
-    bool Find(int32_t serial, uint32_t* position) const;
+    bool Find(int32_t serial, uint32_t* position) const {
+        const uint32_t* found = positions_.Find(serial);
+        if (!found) return false;
+        *position = *found;
+        return true;
+    }
     uint32_t Count() const { return static_cast<uint32_t>(serials_.size()); }
     int32_t At(uint32_t position) const { return serials_[position]; }
 
@@ -25,6 +30,8 @@ private:
 
 // The country index of a country serial: "Program error: cannot find country sno %d" when absent.
 GenResult FindCountryIndex(const SerialMap& countries, int32_t csno, uint32_t* index);
+// That error alone.
+GenResult MissingCountry(int32_t csno);
 
 // The record number of a serial in a section: "Program error: cannot find %s sno %d" when absent.
 GenResult FindRecordNumber(const SerialMap& section, const char* sectionName, int32_t serial, uint32_t* recordNumber);

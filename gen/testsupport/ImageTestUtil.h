@@ -115,8 +115,7 @@ inline GenResult BuildTestImage(Image& image, const TestDatabase& db, const std:
         for (const TestPoint& t : pts) {
             std::vector<uint8_t> rec(p.sections[s].recordSize);
             PointRecordInput base;
-            base.ident = t.ident;
-            base.ident.resize(7, ' ');
+            base.ident = t.ident;  // blank-padded or cut to 7
             base.lat = t.lat;
             base.lon = t.lon;
             base.countryIndex = t.country;
