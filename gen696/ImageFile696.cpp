@@ -134,6 +134,7 @@ bool ImageFile696::Append(const void* data, size_t size) {
 
 size_t ImageFile696::AppendRecords(const void* data, size_t size, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (count == 0) return 0;   // data may be null
     if (size == 0 || size > kAppendBuffer) {
         for (size_t i = 0; i < count; ++i) {
             if (!Append(bytes + i * size, size)) return i;
