@@ -22,20 +22,10 @@ std::string WriteFailedText(const OperationContext& c) {
 
 StepStatus WriteFailed(OperationContext& c) { return Abort(c, WriteFailedText(c)); }
 
-WholeCalls::Failure WholeCalls::AbortWith(std::string message) {
+StepStatus EndRun(OperationContext& c, const RunEnd& end) { return end(c); }
+
+RunEnd WholeCalls::AbortWith(std::string message) {
     return [message = std::move(message)](OperationContext& c) { return Abort(c, message); };
-}
-
-StepStatus WholeCalls::Begin(OperationContext& c, uint32_t last, Failure fail) {
-    last_ = last;
-    fail_ = std::move(fail);
-    return last_ == 0 ? End(c) : StepStatus::Again;
-}
-
-StepStatus WholeCalls::End(OperationContext& c) {
-    const Failure fail = std::move(fail_);
-    Reset();
-    return fail ? fail(c) : StepStatus::Next;
 }
 
 }  // namespace ci696

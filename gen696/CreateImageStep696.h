@@ -43,41 +43,22 @@ StepStatus WriteFailed(OperationContext& c);
 // The text of WriteFailed, taken when the write fails and shown later.
 std::string WriteFailedText(const OperationContext& c);
 
-// The calls of a step whose work is done whole at its first call, as the progress counts them
-// when it goes a unit a call: the calls before the last answer Again (the caller counts them
-// without making them), the last answers Next, or ends the run as the unit that failed would
-// have at its own call.
-class WholeCalls {
+// A failure of a step done whole: the end of the run at the failing unit's call.
+using RunEnd = std::function<StepStatus(OperationContext&)>;
+StepStatus EndRun(OperationContext& c, const RunEnd& end);
+
+// The calls of a step done whole at its first call (see WholeStepCalls), its failures ending the
+// run.
+class WholeCalls : public WholeStepCalls<RunEnd, EndRun> {
 public:
-    using Failure = std::function<StepStatus(OperationContext&)>;
-    // The work is done: its last call is `last`. The answer of the first call.
-    StepStatus Done(OperationContext& c, uint32_t last) { return Begin(c, last, {}); }
-    // The work stopped at the unit of call `at`, which ends the run with `fail`.
-    StepStatus Failed(OperationContext& c, uint32_t at, Failure fail) { return Begin(c, at, std::move(fail)); }
+    // A failed write, its reason taken now from errno, or a message.
     StepStatus FailedWrite(OperationContext& c, uint32_t at) { return Failed(c, at, AbortWith(WriteFailedText(c))); }
     StepStatus FailedWith(OperationContext& c, uint32_t at, std::string message) {
         return Failed(c, at, AbortWith(std::move(message)));
     }
-    // The answer of a later call.
-    StepStatus Answer(OperationContext& c) {
-        if (c.calls < last_) return StepStatus::Again;
-        return End(c);
-    }
-    // The call before which the calls only answer Again (0: no step done whole under way).
-    uint32_t Until() const { return last_; }
-    // The step ended.
-    void Reset() {
-        last_ = 0;
-        fail_ = nullptr;
-    }
 
 private:
-    static Failure AbortWith(std::string message);
-    StepStatus Begin(OperationContext& c, uint32_t last, Failure fail);
-    StepStatus End(OperationContext& c);
-
-    uint32_t last_ = 0;
-    Failure fail_;
+    static RunEnd AbortWith(std::string message);
 };
 
 // Room to make for the records of a file: as many as its next serial number says, within

@@ -31,19 +31,19 @@ bool XlMode(const CreateImageBuild& build) {
 
 // Runways inside the limit rectangle with frequencies or a designated first runway get an
 // entry; otherwise the first runway's summary inside the rectangle, the longest one's outside.
-GenResult CodeEntry90(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
-                        const std::vector<DetailFrequency>& frequencies, AirportEntry* out) {
+GenResult CodeEntry90(const OperationContext& c, const CreateImageBuild&, const AptRecord& a, AirportEntry& entry) {
     // The list keeps its memory from airport to airport.
     static thread_local std::vector<FrequencyItem90> items;
-    if (GenResult r = FrequencyItems90(a.asno, frequencies, &items); !r) return r;
-    const std::vector<DetailRunway>& list = RunwaysOrPlaceholder(runways);
+    if (GenResult r = FrequencyItems90(a.asno, entry.in.frequencies, &items); !r) return r;
+    const std::vector<DetailRunway>& list = RunwaysOrPlaceholder(entry.in.runways);
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     const bool inside = InsideLimitBox(a.alat, a.along, limit);
     if (inside && (!items.empty() || list.front().rw != 0)) {
-        out->frequencies = !items.empty();
-        return EncodeRwyComEntry90(a.asno, list, items, &out->bytes);
+        entry.detail.hasEntry = true;
+        entry.wordFlags = items.empty() ? 0 : kWordHasComms92;
+        return EncodeRwyComEntry90(a.asno, list, items, &entry.detail.entry);
     }
-    out->summary = inside ? MainRunwaySummary({list.front()}) : MainRunwaySummary(list);
+    entry.detail.summary = inside ? MainRunwaySummary({list.front()}) : MainRunwaySummary(list);
     return GenResult::Ok();
 }
 

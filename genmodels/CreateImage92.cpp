@@ -14,8 +14,7 @@ namespace {
 
 using Step = CreateImageStep;
 
-// The airport word keeps the table flags beside the VLR offset: bit 31 for communication items.
-constexpr uint32_t kWordHasComms = 0x80000000u;
+// The airport word keeps the table flags beside the VLR offset (kWordHasComms92).
 constexpr uint32_t kWordValue = 0x7FFFFFFFu;
 
 // A count step followed, once it ends, by the scan that numbers the section's records.
@@ -40,7 +39,7 @@ GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFall
     const AirportWord& word = b.words[i];
     in.detailIsOffset = word.isOffset;
     in.detailValue = word.value & kWordValue;
-    const uint8_t flags = word.isOffset ? static_cast<uint8_t>(kAptHasVlr92 | ((word.value & kWordHasComms) ? kAptHasComms92 : 0)) : 0;
+    const uint8_t flags = word.isOffset ? static_cast<uint8_t>(kAptHasVlr92 | ((word.value & kWordHasComms92) ? kAptHasComms92 : 0)) : 0;
     *ident = in.ident;
     return EncodeAptRecord92(b.params, in, flags, out);
 }
@@ -95,63 +94,23 @@ namespace {
 
 // The 92/190 entry: inside the limit rectangle with frequencies or a designated first runway;
 // otherwise the longest runway's summary.
-GenResult CodeEntry92(const OperationContext& c, const AptRecord& a, const std::vector<DetailRunway>& runways,
-                        const std::vector<DetailFrequency>& frequencies, AirportEntry* out) {
+GenResult CodeEntry92(const OperationContext& c, const CreateImageBuild&, const AptRecord& a, AirportEntry& entry) {
+    const std::vector<DetailRunway>& runways = entry.in.runways;
+    const std::vector<DetailFrequency>& frequencies = entry.in.frequencies;
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     if (InsideLimitBox(a.alat, a.along, limit) && NeedsVlrEntry92(runways, frequencies)) {
-        out->frequencies = !frequencies.empty();
-        return EncodeVlrEntry92(a.asno, runways, frequencies, &out->bytes);
+        entry.detail.hasEntry = true;
+        entry.wordFlags = frequencies.empty() ? 0 : kWordHasComms92;
+        return EncodeVlrEntry92(a.asno, runways, frequencies, &entry.detail.entry);
     }
-    out->summary = MainRunwaySummary(RunwaysOrPlaceholder(runways));
+    entry.detail.summary = MainRunwaySummary(RunwaysOrPlaceholder(runways));
     return GenResult::Ok();
 }
 
 }  // namespace
 
-StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& build, AirportEntryCoder code) {
-    ImageBuildParts& b = Parts(build);
-    ImageLayout& layout = b.image.Layout();
-    if (b.cursor >= b.apts.size()) {
-        if (GenResult r = b.pending.Flush(b.image); !r) return Failed(c, r);
-        b.details = AirportDetailSource();  // its memory serves the records' sort keys
-        layout.Compute();
-        return StepStatus::Next;
-    }
-    if (!b.details.LoadPiece(c.nextSerial)) return StepStatus::Again;
-    const AptRecord& a = b.apts[b.cursor];
-    // The lists keep their memory from airport to airport.
-    static thread_local std::vector<DetailRunway> runways;
-    static thread_local std::vector<int32_t> serials;
-    static thread_local std::vector<DetailFrequency> frequencies;
-    static thread_local AirportEntry entry;
-    runways.clear();
-    serials.clear();
-    entry.bytes.clear();
-    entry.frequencies = false;
-    entry.summary = 0;
-    b.details.Runways(a.asno, &runways, &serials);
-    if (GenResult r = b.details.Frequencies(a.asno, &frequencies); !r) return Failed(c, r);
-    AirportWord& word = b.words[b.cursor];
-    if (GenResult r = code(c, a, runways, frequencies, &entry); !r) return Failed(c, r);
-    if (!entry.bytes.empty()) {
-        const uint32_t offset = layout.detailLength;
-        if (offset >= kVlrOffsetLimit92) {
-            return AbortCreateImage(c, StringFormatC("APT \"%s\": its rwy/com entry at offset %lx lies beyond the "
-                                                     "18-bit field (limit 3ffff)",
-                                                     TrimmedIdent(ImageIdent(a.aident)).c_str(),
-                                                     static_cast<unsigned long>(offset)));
-        }
-        if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, entry.bytes.data(), entry.bytes.size());
-            !r) {
-            return Failed(c, r);
-        }
-        layout.detailLength += static_cast<uint32_t>(entry.bytes.size());
-        word = {true, offset | (entry.frequencies ? kWordHasComms : 0)};
-    } else {
-        word = {false, entry.summary};
-    }
-    ++b.cursor;
-    return StepStatus::Again;
+StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code) {
+    return WriteAirportTable(c, b, {kVlrOffsetLimit92, "rwy/com"}, code);
 }
 
 StepStatus WriteRwyComApprTable92(OperationContext& c, CreateImageBuild& b) { return WriteAirportEntries(c, b, CodeEntry92); }

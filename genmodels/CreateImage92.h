@@ -13,20 +13,11 @@ class OperationContext;
 struct CreateImageBuild;
 struct AptRecord;
 
-// An airport's rwy/com entry as a family codes it: its bytes (empty: none, the record holds
-// `summary`) and whether it carries frequency items.
-struct AirportEntry {
-    std::vector<uint8_t> bytes;
-    bool frequencies = false;
-    uint32_t summary = 0;
-};
-using AirportEntryCoder = GenResult (*)(const OperationContext& c, const AptRecord& a,
-                                          const std::vector<DetailRunway>& runways,
-                                          const std::vector<DetailFrequency>& frequencies, AirportEntry* out);
+// The APT word's flag beside the offset of an entry with frequency items.
+constexpr uint32_t kWordHasComms92 = 0x80000000u;
 // The title of the operation without its padding, or the default title.
 std::string OperationTitle(const OperationContext& c);
-// One airport per call in the order of the counted list: its runways and frequencies gathered,
-// its entry coded and appended to the table, its APT word kept; at the end the layout is computed.
+// The family's rwy/com table (18-bit offsets), its entries coded by `code`.
 StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code);
 // APT record i of the build with its table flags (`cityFallback`: an absent city takes the
 // facility's pointer).

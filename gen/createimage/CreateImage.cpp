@@ -227,7 +227,7 @@ StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRo
     // The calls of a step done whole before its last only answer Again: counted, not made.
     const StepStatus status = CallsInOneGo(
         context, most, made, [&] { return row.fn(context, *build); },
-        [build] { return build->wholeStep ? build->wholeLastCall : 0; });
+        [build] { return build->whole.Until(); });
     if (status == StepStatus::Stop || context.Stopped()) {
         if (build_.get() == build) build_.reset();
     } else if (status == StepStatus::Next) {

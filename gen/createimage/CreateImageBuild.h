@@ -11,6 +11,7 @@
 
 #include "gen/createimage/ImageBuildParts.h"
 #include "gen/createimage/IndexOrderLoad.h"
+#include "gen/createimage/WholeStepCalls.h"
 #include "gen/image/ApproachId.h"
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/image/AirspaceFile.h"
@@ -82,11 +83,8 @@ struct CreateImageBuild : ImageBuildParts {
     ApproachIdTable approachIds;
     uint32_t approachRecords = 0;   // approach records in the database
 
-    // A step done whole at its first call (WholeStep): its outcome, and the call that answers it
-    // (Next, or the error).
-    bool wholeStep = false;
-    GenResult wholeResult;
-    uint32_t wholeLastCall = 0;
+    // The step done whole at its first call that is under way (WholeStep).
+    WholeStepCalls<GenResult, Failed> whole;
 
     std::unique_ptr<Sumcheck> sumcheck;
     bool sumcheckWritten = false;

@@ -38,27 +38,15 @@ StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b);
 
 // A step's work done whole at its first call, answered over the calls it takes a unit at a
-// time: `work(&calls, &failedAt)` does it and sets how many calls it counts for. The calls after
-// the first only count, the last answers Next; an error is answered at the call `failedAt` of
-// the unit that found it. So the progress lines and the log read as when done unit by unit.
-StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r);
-StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b);
+// time through b.whole: `work(&calls, &failedAt)` does it and sets how many calls it counts for,
+// and when it fails, the call of the unit that failed.
 template <class Work>
-[[gnu::noinline]] StepStatus FirstWholeStepCall(OperationContext& c, CreateImageBuild& b, Work& work) {
+StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
+    if (c.calls != 0) return b.whole.Answer(c);
     uint32_t calls = 1;
     uint32_t failedAt = 0;
     GenResult r = work(&calls, &failedAt);
-    return EndWholeStep(c, b, calls, failedAt, std::move(r));
-}
-// A call after the first of a step done whole.
-inline StepStatus LaterCall(OperationContext& c, CreateImageBuild& b) {
-    if (b.wholeStep && c.calls < b.wholeLastCall) return StepStatus::Again;
-    return LaterWholeStepCall(c, b);
-}
-template <class Work>
-StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
-    if (c.calls == 0) return FirstWholeStepCall(c, b, work);
-    return LaterCall(c, b);
+    return r ? b.whole.Done(c, calls - 1) : b.whole.Failed(c, failedAt, std::move(r));
 }
 
 // Records and indexes.

@@ -1,7 +1,10 @@
 // Create Image, step 20: the rwy/com/appr table, done whole at the first call and counted one
 // airport per call (after the calls that read the runways, frequencies and restriction chains).
 // Each airport's runways, frequencies with their restriction bytes and used approaches are coded
-// into its entry, or into the main-runway summary of its APT record.
+// into its entry, or into the main-runway summary of its APT record. A family's table goes the
+// same way with its own coding of an entry.
+#include <bit>
+
 #include "common/CLocale.h"
 #include "gen/image/AirportDetail.h"
 #include "gen/shell/CGenDBOpen.h"
@@ -101,63 +104,72 @@ GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const 
     return GenResult::Ok();
 }
 
-// The entry or summary of airport i.
-GenResult WriteDetail(const OperationContext& c, CreateImageBuild& b, size_t i, AirportDetailInput& in,
-                      std::vector<int32_t>& runwaySerials, AirportDetail& detail) {
-    ImageLayout& layout = b.image.Layout();
-    const AptRecord& a = b.apts[i];
-    in.runways.clear();
+// The framework's entry: built from the airport's lists, its approaches and flags.
+GenResult CodeDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a, AirportEntry& entry) {
+    AirportDetailInput& in = entry.in;
     in.approaches.clear();
     in.approachCount = 0;
-    runwaySerials.clear();
     in.asno = a.asno;
     in.lat = a.alat;
     in.lon = a.along;
     in.afuel = a.afuel;
     const GeoRect limit = c.settings ? c.settings->limitRect : GeoRect{};
     in.brief = !InsideLimitBox(a.alat, a.along, limit) || (a.afuel & 1) != 0;
-    b.details.Runways(a.asno, &in.runways, &runwaySerials);
-    if (GenResult r = b.details.Frequencies(a.asno, &in.frequencies); !r) return r;
     if (b.params.approaches && !in.brief && b.approachRecords > 0) {
-        if (GenResult r = GatherApproaches(b, a, runwaySerials, &in.approaches); !r) return r;
+        if (GenResult r = GatherApproaches(b, a, entry.serials, &in.approaches); !r) return r;
         in.approachCount = static_cast<uint32_t>(in.approaches.size());
     }
-    if (GenResult r = BuildAirportDetail(b.params, in, &detail); !r) return r;
+    return BuildAirportDetail(b.params, in, &entry.detail);
+}
+
+// The entry or summary of airport i, coded by `code`.
+GenResult WriteEntry(const OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
+                     AirportEntryCoder code, size_t i, AirportEntry& entry) {
+    ImageLayout& layout = b.image.Layout();
+    const AptRecord& a = b.apts[i];
+    entry.in.runways.clear();
+    entry.serials.clear();
+    entry.detail.hasEntry = false;
+    entry.detail.summary = 0;
+    entry.wordFlags = 0;
+    b.details.Runways(a.asno, &entry.in.runways, &entry.serials);
+    if (GenResult r = b.details.Frequencies(a.asno, &entry.in.frequencies); !r) return r;
+    if (GenResult r = code(c, b, a, entry); !r) return r;
+    const AirportDetail& detail = entry.detail;
     if (!detail.hasEntry) {
         b.words[i] = {false, detail.summary};
         return GenResult::Ok();
     }
     const uint32_t offset = layout.detailLength;
-    if (offset >= kDetailOffsetLimit) {
-        return GenResult::Data(StringFormatC("APT \"%s\": its rwy/com/appr entry at offset %lx lies beyond the "
-                                             "19-bit field (limit 7ffff)",
-                                             TrimmedIdent(ImageIdent(a.aident)).c_str(),
-                                             static_cast<unsigned long>(offset)));
+    if (offset >= form.offsetLimit) {
+        const uint32_t last = form.offsetLimit - 1;
+        return GenResult::Data(StringFormatC("APT \"%s\": its %s entry at offset %lx lies beyond the %d-bit field "
+                                             "(limit %x)",
+                                             TrimmedIdent(ImageIdent(a.aident)).c_str(), form.entryName,
+                                             static_cast<unsigned long>(offset), static_cast<int>(std::bit_width(last)),
+                                             last));
     }
     if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
         !r) {
         return r;
     }
     layout.detailLength += static_cast<uint32_t>(detail.entry.size());
-    b.words[i] = {true, offset};
+    b.words[i] = {true, offset | entry.wordFlags};
     return GenResult::Ok();
 }
 
 }  // namespace
 
-// Done whole at the first call: the load of the runways, frequencies and restrictions counts for
-// its pieces, the last of which also stands for the first airport, then one call per airport.
-StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
+StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
+                             AirportEntryCoder code) {
     return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
         const size_t count = b.apts.size();
         const uint32_t loadCalls = count > 0 ? b.details.Load(c.nextSerial) - 1 : 0;
         *calls = loadCalls + static_cast<uint32_t>(count) + 1;
         // The lists keep their memory from airport to airport.
-        AirportDetailInput in;
-        std::vector<int32_t> runwaySerials;
-        AirportDetail detail;
+        AirportEntry entry;
         for (size_t i = 0; i < count; ++i) {
-            if (GenResult r = WriteDetail(c, b, i, in, runwaySerials, detail); !r) {
+            if (GenResult r = WriteEntry(c, b, form, code, i, entry); !r) {
                 *failedAt = loadCalls + static_cast<uint32_t>(i);
                 return r;
             }
@@ -172,4 +184,8 @@ StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
         b.image.Layout().Compute();
         return GenResult::Ok();
     });
+}
+
+StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
+    return WriteAirportTable(c, b, {kDetailOffsetLimit, "rwy/com/appr"}, CodeDetail);
 }

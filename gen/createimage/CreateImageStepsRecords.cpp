@@ -35,23 +35,6 @@ StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, s
 
 }  // namespace
 
-StepStatus EndWholeStep(OperationContext& c, CreateImageBuild& b, uint32_t calls, uint32_t failedAt, GenResult r) {
-    const uint32_t last = r ? calls - 1 : failedAt;
-    if (last == 0) return r ? StepStatus::Next : Failed(c, r);
-    b.wholeStep = true;
-    b.wholeResult = std::move(r);
-    b.wholeLastCall = last;
-    return StepStatus::Again;
-}
-
-StepStatus LaterWholeStepCall(OperationContext& c, CreateImageBuild& b) {
-    if (!b.wholeStep) return Failed(c, GenResult::Internal("Program error: a step done whole was called again"));
-    if (c.calls < b.wholeLastCall) return StepStatus::Again;
-    b.wholeStep = false;
-    const GenResult r = std::exchange(b.wholeResult, GenResult::Ok());
-    return r ? StepStatus::Next : Failed(c, r);
-}
-
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode) {
     return WriteSection(c, b, section, count, [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {

@@ -169,7 +169,7 @@ StepStatus StepScanCountries(OperationContext& c, CreateImageBuild& b) {
 }
 
 StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     if (!b.nsocc.Allocated()) {
         b.AllocateTable(b.nsocc, "nsocc", c.nextSerial[kFileNames]);
         b.nameRecords.reserve(static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)));
@@ -194,7 +194,7 @@ StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
 StepStatus StepCountApts(OperationContext& c, CreateImageBuild& b) { return CountAirports(c, b, true); }
 
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     if (!b.asocc.Allocated()) {
         b.AllocateTable(b.asocc, "asocc", c.nextSerial[kFileApts]);
         ReserveRecords(b.apts, c.nextSerial[kFileApts]);
@@ -216,7 +216,7 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 }
 
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     const bool mapped = b.params.approaches;
     if (!b.isocc.Allocated()) {
         b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
@@ -242,7 +242,7 @@ StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
 template <class Record>
 StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, const char* index,
                         IndexOrderLoad<Record>& load, OccurrenceTable& occ, std::vector<Record>& records, int section) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     if (!occ.Allocated()) {
         b.AllocateTable(occ, file == kFileNdbs ? "bsocc" : "vsocc", c.nextSerial[file]);
         ReserveRecords(records, c.nextSerial[file]);

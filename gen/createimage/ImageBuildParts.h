@@ -115,6 +115,30 @@ using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
 
+// An airport's rwy/com entry: the lists the table's step gathers for it and what a family's
+// coder makes of them.
+struct AirportEntry {
+    AirportDetailInput in;          // in.runways and in.frequencies gathered; the rest is the coder's
+    std::vector<int32_t> serials;   // the serials of in.runways
+    AirportDetail detail;           // the entry (hasEntry), or the summary its APT record holds instead
+    uint32_t wordFlags = 0;         // carried beside the entry's offset in the APT word
+};
+// A family's coding of airport `a`'s entry from its gathered lists.
+using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
+                                        AirportEntry& entry);
+// The table's offsets in an APT record (below `offsetLimit`) and what messages call an entry.
+struct AirportTableForm {
+    uint32_t offsetLimit;
+    const char* entryName;
+};
+// The rwy/com table, done whole at the step's first call and counted as when it went a piece a
+// call: the load of the runways, frequencies and restrictions (its last piece also stands for
+// the first airport), then one call per airport in the order of the counted list. Each
+// airport's entry is coded by `code` and appended to the table, its APT word kept; at the end
+// the maps of the approach waypoints and the lists go and the layout is computed.
+StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
+                             AirportEntryCoder code);
+
 // Ends the operation for a reason the user can act on: the message in a message box, then
 // "Operation Aborted" (the unfinished image is deleted).
 StepStatus AbortCreateImage(OperationContext& context, const std::string& message);

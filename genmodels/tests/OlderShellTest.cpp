@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/CLocale.h"
+#include "gen/api/Database.h"
 #include "gen/api/ImageFile.h"
+#include "gen/testsupport/RecordTestSupport.h"
 #include "gen/testsupport/ShellTestSupport.h"
 #include "genmodels/Dallowen90.h"
 #include "genmodels/Fulmaro89.h"
 #include "genmodels/ImageFile90.h"
+#include "genmodels/Sovrick92.h"
 
 namespace {
 
@@ -228,5 +233,53 @@ TEST_F(OlderShell, AirportLinesCarryTheirRunwayFrequencyAndRawLines) {
         if (groups.size() == 2) EXPECT_EQ(groups[0].back().substr(47), "..-..      0' soft   no lts");
     }
 }
+
+// The rwy/com table is coded whole at the step's first call, one airport counted per call: an
+// airport's error is answered at its call. The 54th call shows a progress line once it is done,
+// so an error at the 54th airport leaves that line out and one at the 55th shows it.
+struct EntryErrorCase {
+    const char* title;
+    void (*install)(GenModel&);
+    size_t airport;  // in ident order, the one with the broken restriction chain
+    bool line54;
+};
+
+class EntryError : public OlderShell, public ::testing::WithParamInterface<EntryErrorCase> {};
+
+TEST_P(EntryError, IsAnsweredAtTheCallOfItsAirport) {
+    MakeApp(ModelOf(GetParam().install));
+    std::string lines;
+    for (int i = 0; i < 70; ++i) {
+        lines += StringFormatC("ADD|APT|A%c%c|US-UNITED STATES|CITY|FIELD|N 47#%02d.000|W122#%02d.000|433|JA\r\n",
+                               'A' + i / 26, 'A' + i % 26, i % 60, i % 60);
+    }
+    WriteFile("batch.txt", lines);
+    WriteFile(App().GetDbFolder() + "/GEO.DAT", "0<");
+    Run(kModeBatchUpdate, "batch.txt");
+    ASSERT_EQ(App().OpenDatabaseChecked(), 1);
+    FreqRecord bad{};
+    bad.fsno = 1;
+    bad.faptno = recordtest::AllRecords<AptRecord>("aident").at(GetParam().airport).asno;
+    bad.ftype = 4;
+    bad.freq = 11850;
+    bad.frsno = 77;
+    dbif_open<FreqRecord>();
+    ASSERT_EQ(dbif_add(bad), 1);
+    dbif_close<FreqRecord>();
+    shelltest::ShownLines shown(Ui());
+    Run(kModeCreateImage, "a.img");
+    EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
+    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), GetParam().line54);
+    EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
+    EXPECT_FALSE(std::filesystem::exists("a.img"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderShell, EntryError,
+                         ::testing::Values(EntryErrorCase{"SovrickAtTheFiftyFourthAirport", InstallSovrick, 53, false},
+                                           EntryErrorCase{"SovrickAtTheFiftyFifthAirport", InstallSovrick, 54, true},
+                                           EntryErrorCase{"DallowenAtTheFiftyFourthAirport", InstallDallowen, 53, false},
+                                           EntryErrorCase{"DallowenAtTheFiftyFifthAirport", InstallDallowen, 54, true}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
