@@ -6,7 +6,6 @@
 
 #include <iterator>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "gen696/SectionFile696.h"
 #include "platform/BulkMemory.h"
 #include "platform/FileSystem.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -152,10 +152,7 @@ public:
     int depth = 0;
     std::vector<std::shared_ptr<Run696>> ended;
     // Lets go of the image a finished run replaced, whose blocks are freed as it goes.
-    std::thread replacedRelease;
-    ~State696() {
-        if (replacedRelease.joinable()) replacedRelease.join();
-    }
+    platform::WorkerThread replacedRelease;
 };
 
 // The image file that the one being finished is to replace, held open (without a share lock,
@@ -214,13 +211,10 @@ StepStatus Finish(OperationContext& c, State696& state) {
     const bool empty = run->points.CountryCount() == 0;
     EndRun(state);
     if (c.app) {
-        // The replaced image goes with its last descriptor, on a thread of its own.
+        // The replaced image goes with its last descriptor, on a worker thread.
         const int replaced = HoldReplacedImage(c.imageName);
         const bool written = CloseImageFile(c);
-        if (replaced >= 0) {
-            if (state.replacedRelease.joinable()) state.replacedRelease.join();
-            state.replacedRelease = std::thread([replaced] { ::close(replaced); });
-        }
+        if (replaced >= 0) state.replacedRelease.Start([replaced] { ::close(replaced); });
         if (!written) return Abort(c, "");   // the message is shown; the old image stays
     }
     c.AddLine("Image Complete");

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "common/CLocale.h"
@@ -153,10 +152,6 @@ bool SetStaticValueOfImage(ImageFile696& image, uint32_t n, uint32_t value) {
 
 }  // namespace
 
-AirportInfoPhase::~AirportInfoPhase() {
-    if (extrasWork_.joinable()) extrasWork_.join();
-}
-
 void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
     AwaitExtras();
     picsLen_ = kDefaultPicsLen;
@@ -212,23 +207,21 @@ void AirportInfoPhase::ReadRunwayExtras(const std::string& folder) {
         }
         extras_.erase(kept, extras_.end());
     };
-    // They are read on a thread of their own while the run goes on (at once where no thread
-    // can start); the airports wait for them.
+    // They are read on a worker thread while the run goes on (at once where none can start);
+    // the airports wait for them.
+    extrasWork_.Start([readRunways, lines] { readRunways(*lines); });
+}
+
+void AirportInfoPhase::EndExtrasRead() {
     try {
-        extrasWork_ = std::thread([this, readRunways, lines] {
-            try {
-                readRunways(*lines);
-            } catch (...) {
-                extrasError_ = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        readRunways(*lines);
+        extrasWork_.Join();
+    } catch (...) {
+        extrasError_ = std::current_exception();
     }
 }
 
 void AirportInfoPhase::AwaitExtras() {
-    if (extrasWork_.joinable()) extrasWork_.join();
+    EndExtrasRead();
     if (extrasError_) std::rethrow_exception(std::exchange(extrasError_, nullptr));
 }
 
@@ -435,7 +428,7 @@ void AirportInfoPhase::BeginWorkOut(OperationContext& c, ImageFile696& image, co
 }
 
 void AirportInfoPhase::BeginWrite(OperationContext& c, ImageFile696& image, const PointsPhase& points) {
-    if (extrasWork_.joinable()) extrasWork_.join();
+    EndExtrasRead();
     if (extrasError_ || chunks_) return;
     BeginWorkOut(c, image, points, true);
 }

@@ -8,7 +8,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "gen696/RecordLoad696.h"
 #include "gen696/RecordRanges696.h"
 #include "platform/OrderedChunks.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -35,8 +35,6 @@ class PointsPhase;
 class AirportInfoPhase {
 public:
     AirportInfoPhase() = default;
-    // Waits for the runway extras being read.
-    ~AirportInfoPhase();
     AirportInfoPhase(const AirportInfoPhase&) = delete;
     AirportInfoPhase& operator=(const AirportInfoPhase&) = delete;
 
@@ -93,6 +91,8 @@ private:
         std::string failText;
     };
     const Extras* ExtrasOf(int32_t serial, size_t* next) const;
+    // Waits for the runway lines being read, keeping what their reading threw.
+    void EndExtrasRead();
     // Waits for the runway lines being read; throws again what their reading threw.
     void AwaitExtras();
     void Prepare(OperationContext& c, ImageFile696& image);
@@ -110,8 +110,8 @@ private:
     int picsLen_ = kDefaultPicsLen;
     // Each runway's extras by its serial number, in the order of the numbers.
     std::vector<std::pair<int32_t, Extras>> extras_;
-    std::thread extrasWork_;   // reads the runway lines into extras_
-    std::exception_ptr extrasError_;
+    std::exception_ptr extrasError_;   // what reading the runway lines threw, until the airports take it
+    platform::WorkerThread extrasWork_;   // reads the runway lines into extras_
     // Per airport (record number): the information value and whether it is a block offset.
     std::vector<uint32_t> aptInfo_;
     std::vector<uint8_t> aptHasBlock_;

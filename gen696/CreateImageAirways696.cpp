@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <system_error>
 
 #include "common/CLocale.h"
 #include "dblib/dfAWPS.h"
@@ -21,7 +20,6 @@ AirwaysPhase::~AirwaysPhase() {
         preparing_.Join();
     } catch (...) {
     }
-    if (gridWork_.joinable()) gridWork_.join();
 }
 
 template <class Rec>
@@ -123,16 +121,7 @@ void AirwaysPhase::MakeReady(const PointsPhase& points) {
     }
     // The airway points and positions are final: the grid is worked out meanwhile (at once where
     // no thread can start).
-    try {
-        gridWork_ = std::thread([this] {
-            try {
-                WorkOutGrid(&grid_);
-            } catch (...) {
-                gridError_ = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-    }
+    gridWork_.Start([this] { WorkOutGrid(&grid_); });
 }
 
 size_t AirwaysPhase::UsesFrom(PointType696 type, uint32_t recno) const {
@@ -237,9 +226,8 @@ void AirwaysPhase::WorkOutGrid(GridSections* grids) const {
 }
 
 StepStatus AirwaysPhase::WriteGrid(OperationContext& c, ImageFile696& image) {
-    if (gridWork_.joinable()) {
-        gridWork_.join();
-        if (gridError_) std::rethrow_exception(std::exchange(gridError_, nullptr));
+    if (gridWork_.Started()) {
+        gridWork_.Join();
     } else {
         WorkOutGrid(&grid_);
     }

@@ -1,14 +1,12 @@
 // The airways and grid phase of the 696 Create Image: the airway points read once and made
 // ready before the INT, NDB and VOR records are written (each takes its airway field at once),
-// sections 46, 45 and 47, and the grid (sections 74 and 73), worked out on a thread of its own
+// sections 46, 45 and 47, and the grid (sections 74 and 73), worked out on a worker thread
 // from the airway points and positions, which stay as they are once made ready. Hands over each
 // point's first entry in the waypoint index.
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,8 +84,7 @@ private:
     // The grid, worked out from the airway points and positions while the run goes on; what it
     // threw is thrown again where the grid is written.
     GridSections grid_;
-    std::exception_ptr gridError_;
-    std::thread gridWork_;
+    platform::WorkerThread gridWork_;
     platform::WorkerThread preparing_;   // MakeReady begun ahead; last, so that it ends first
 };
 

@@ -54,11 +54,10 @@ ImageFile696::ImageFile696(int fd) : fd_(fd), entries_(kDirectoryEntries696) {
 ImageFile696::~ImageFile696() {
     // A finished image was flushed and checked before its commit; any other is being dropped.
     (void)Flush();
-    if (earlySync_.joinable()) earlySync_.join();
 }
 
 bool ImageFile696::EndEarlySync() {
-    if (earlySync_.joinable()) earlySync_.join();
+    earlySync_.Join();
     if (earlySyncError_ == 0) return true;
     errno = earlySyncError_;
     return false;
@@ -68,7 +67,7 @@ bool ImageFile696::StartEarlySync() {
     if (!Flush() || !EndEarlySync()) return false;
     const int fd = ::dup(fd_);
     if (fd < 0) return true;   // no early sync: the last one does it all
-    earlySync_ = std::thread([this, fd] {
+    earlySync_.Start([this, fd] {
         // EINVAL: a device or pipe written in place, which takes no sync.
         if (::fdatasync(fd) != 0 && errno != EINVAL) earlySyncError_ = errno;
         ::close(fd);

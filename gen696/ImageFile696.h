@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gen696/ImageCrc696.h"
+#include "platform/WorkerThread.h"
 
 inline constexpr uint32_t kHeaderSize696 = 512;
 inline constexpr uint32_t kDirectoryStart696 = 512;
@@ -63,7 +63,7 @@ public:
     // Writes at an offset (flushes first).
     [[nodiscard]] bool WriteAt(uint32_t offset, const void* data, size_t size);
     [[nodiscard]] bool Flush();
-    // Flushes and starts syncing what the file holds so far on a thread of its own, so that the
+    // Flushes and starts syncing what the file holds so far on a worker thread, so that the
     // sync that ends the image finds little left to do; a sync still under way is waited for
     // first. False on a write error, or when the sync under way failed (errno set): the file's
     // write-back error is reported once per open file, so the early sync's is the one to keep.
@@ -112,6 +112,6 @@ private:
     uint8_t seal_[4] = {};
     std::vector<Piece> pieces_;   // in file order
     uint32_t writtenBack_ = 0;    // appended bytes before this sent on to the disk
-    std::thread earlySync_;       // on a descriptor of its own, which it closes
-    int earlySyncError_ = 0;      // what it met (an errno value), read once it has ended
+    int earlySyncError_ = 0;      // what the early sync met (an errno value), read once it has ended
+    platform::WorkerThread earlySync_;   // on a descriptor of its own, which it closes; last, so that it ends first
 };

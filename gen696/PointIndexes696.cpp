@@ -16,11 +16,16 @@ void Put24(IndexBytes696& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v >> 16));
 }
 
+// The grid box of a latitude and a longitude cell; false when outside 0-16199.
+bool GridBoxOfCells(int32_t latCell, int32_t lonCell, int32_t* box) {
+    *box = latCell * 180 + lonCell + 8190;
+    return *box >= 0 && *box < static_cast<int32_t>(kGridBoxes696);
+}
+
 }  // namespace
 
 bool GridBox696(int32_t lat, int32_t lon, int32_t* box) {
-    *box = IndexCell696(lat) * 180 + IndexCell696(lon) + 8190;
-    return *box >= 0 && *box < static_cast<int32_t>(kGridBoxes696);
+    return GridBoxOfCells(IndexCell696(lat), IndexCell696(lon), box);
 }
 
 void PackBoxRun696(uint32_t k, const uint16_t* counts, const uint32_t* firsts, RunForm696 form, uint8_t* out) {
@@ -98,25 +103,31 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
         bySecond.Start(sortBySecond);
         byFirst.Start(sortByFirst);
     }
-    // Grid order: latitude cell, then longitude cell (each within -90..90, 8 bits once offset).
-    SortedRecords(
-        n,
-        [&p](uint32_t i) {
-            return static_cast<uint32_t>(IndexCell696(p[i].lat) + 128) << 16 |
-                   static_cast<uint32_t>(IndexCell696(p[i].lon) + 128);
-        },
-        all, &out->x2);
+    // Grid order: latitude cell, then longitude cell, each offset by 128 into 8 bits.
+    SortWords696 grid;
+    grid.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t cells = static_cast<uint32_t>(IndexCell696(p[i].lat) + 128) << 8 |
+                               static_cast<uint32_t>(IndexCell696(p[i].lon) + 128);
+        grid.push_back(static_cast<uint64_t>(cells) << 32 | i);
+    }
+    SortWordsByKey696(&grid);
+    out->x2.resize(3 * static_cast<size_t>(n));
 
-    // X5 from the X2 order.
+    // X2 in that order, and X5 from it.
     if (n > 0) {
         std::vector<uint16_t> counts(kGridBoxes696, 0);
         std::vector<uint32_t> firsts(kGridBoxes696, 0x3FFFF);
         int32_t previous = -1;
         for (uint32_t pos = 0; pos < n; ++pos) {
-            const uint8_t* at = &out->x2[3 * static_cast<size_t>(pos)];
-            const uint32_t r = at[0] | at[1] << 8 | static_cast<uint32_t>(at[2]) << 16;
+            const uint64_t w = grid[pos];
+            uint8_t* at = &out->x2[3 * static_cast<size_t>(pos)];
+            at[0] = static_cast<uint8_t>(w);
+            at[1] = static_cast<uint8_t>(w >> 8);
+            at[2] = static_cast<uint8_t>(w >> 16);
+            const auto cells = static_cast<uint32_t>(w >> 32);
             int32_t box = 0;
-            if (!GridBox696(p[r].lat, p[r].lon, &box)) {
+            if (!GridBoxOfCells(static_cast<int32_t>(cells >> 8) - 128, static_cast<int32_t>(cells & 0xFF) - 128, &box)) {
                 return GenResult::Data(StringFormatC("grid box out of range %d", box));
             }
             if (box < previous) {

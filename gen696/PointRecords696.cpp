@@ -74,11 +74,6 @@ NamePointer696 RecordNamePointer696(const uint8_t* rec, uint32_t at) {
     return {v & 0x1FFFFF, static_cast<int>(v >> 21)};
 }
 
-int32_t IndexCell696(int32_t angle) {
-    const int32_t cell = angle / kGridCell696;
-    return angle < 0 ? cell - 1 : cell;
-}
-
 GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec) {
     if (GenResult r = Head(kPointLayouts696[kApt696], a.aident, a.alat, a.along, h, rec); !r) return r;
     const bool older = a.a212025 == -1;

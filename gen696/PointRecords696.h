@@ -48,8 +48,12 @@ void PackPosition696(uint8_t* rec, int32_t lat, int32_t lon);
 void UnpackPosition696(const uint8_t* rec, int32_t* lat, int32_t* lon);
 uint32_t RecordCountry696(const uint8_t* rec);
 NamePointer696 RecordNamePointer696(const uint8_t* rec, uint32_t at);
-// Grid cell of an index: the coordinate / cell truncated toward zero, one less when negative.
-int32_t IndexCell696(int32_t angle);
+// Grid cell of an index: the coordinate / cell truncated toward zero, one less when negative
+// (within -90..89 for every angle).
+inline int32_t IndexCell696(int32_t angle) {
+    const int32_t cell = angle / kGridCell696;
+    return angle < 0 ? cell - 1 : cell;
+}
 
 // The record bytes of a type (the buffer zeroed first, `size` of the type). An ident that
 // cannot be coded or a field that does not fit is an error naming the record.

@@ -177,6 +177,27 @@ TEST(PointIndexes696, OrdersAndBoxes) {
     EXPECT_EQ(refused.text.rfind("grid box out of range", 0), 0u);
 }
 
+// Longitudes at the ends of the angle's range and on either side of zero fall in cells -90 to
+// 89: X2 holds them by cell, X5 finds each in its own box.
+TEST(PointIndexes696, GridOrderHoldsAtTheEndsOfTheAngles) {
+    constexpr int32_t G = kGridCell696;
+    const int32_t lons[] = {INT32_MAX, 0, INT32_MIN, -1, G, -G};
+    std::vector<IndexedPoint696> p;
+    for (int32_t lon : lons) p.push_back({5, lon, 0, 0, false});
+    uint32_t x1[kX1Entries696];
+    std::fill(std::begin(x1), std::end(x1), kNoRecord696);
+    PointIndexes696 out;
+    ASSERT_TRUE(Succeeded(BuildPointIndexes696(p, x1, &out)));
+    std::vector<uint32_t> x2;
+    for (size_t i = 0; i < p.size(); ++i) x2.push_back(At(out.x2, i));
+    EXPECT_EQ(x2, (std::vector<uint32_t>{2, 5, 3, 1, 4, 0}));
+    uint32_t boxes = 0;
+    for (uint32_t k = 0; k < out.x5Count; ++k) {
+        for (int i = 0; i < 5; ++i) boxes += out.x5[26 * k + 5 + 4 * i];
+    }
+    EXPECT_EQ(boxes, p.size());
+}
+
 // Many records with keys that tie, spread over every digit of the sort: each index holds them
 // by key, then by record number.
 TEST(PointIndexes696, TiesKeepRecordOrderOverManyRecords) {
