@@ -13,8 +13,8 @@
 namespace {
 
 // Codes the section's records in one pass, each in its place in the writer's buffer:
-// code(i, out, ident, error) codes record i. The records before a failed one are in the image,
-// as when written one by one.
+// code(i, out, ident, keys, error) codes record i and gives its sort keys. The records before a failed one are in the
+// image, as when written one by one.
 template <class Code>
 StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, size_t count, Code code) {
     return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
@@ -24,7 +24,9 @@ StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, s
         size_t i = 0;
         for (; i < count; ++i) {
             Ident7 ident;
-            if (!code(i, records.Next(), &ident, &r) || !records.Commit(ident, &r)) break;
+            RecordSortKeys keys;
+            const bool committed = code(i, records.Next(), &ident, &keys, &r) && records.Commit(ident, keys, &r);
+            if (!committed) break;
         }
         GenResult written = records.Flush();
         *calls = static_cast<uint32_t>(count) + 1;
@@ -37,38 +39,53 @@ StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, s
 
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode) {
-    return WriteSection(c, b, section, count, [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
-        *error = encode(b, i, out, ident);
-        return error->ok();
-    });
+    return WriteSection(c, b, section, count,
+                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                            *error = encode(b, i, out, ident);
+                            if (!error->ok()) return false;
+                            b.records->ReadKeys(out, keys);
+                            return true;
+                        });
 }
 
+// The coder of a section is built at the step's first call only: the later calls only count.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls != 0) return LaterCall(c, b);
     const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionApt, b.apts.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
-        return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, error);
-    });
+    return WriteSection(c, b, kSectionApt, b.apts.size(),
+                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                            return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
+                        });
 }
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
-    const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
-    const StepStatus status =
-        WriteSection(c, b, kSectionInt, b.ints.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
-            return coder.Int(b.ints[i], out, ident, error);
-        });
+    StepStatus status = StepStatus::Again;
+    if (c.calls != 0) {
+        status = LaterCall(c, b);
+    } else {
+        const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
+        status = WriteSection(c, b, kSectionInt, b.ints.size(),
+                              [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                                  return coder.Int(b.ints[i], out, ident, keys, error);
+                              });
+    }
     if (status == StepStatus::Next) std::vector<IntRecord>().swap(b.ints);
     return status;
 }
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls != 0) return LaterCall(c, b);
     const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionNdb, b.ndbs.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
-        return coder.Ndb(b.ndbs[i], out, ident, error);
-    });
+    return WriteSection(c, b, kSectionNdb, b.ndbs.size(),
+                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                            return coder.Ndb(b.ndbs[i], out, ident, keys, error);
+                        });
 }
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls != 0) return LaterCall(c, b);
     const PointSectionCoder coder(b.params, kSectionVor, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionVor, b.vors.size(), [&](size_t i, uint8_t* out, Ident7* ident, GenResult* error) {
-        return coder.Vor(b.vors[i], out, ident, error);
-    });
+    return WriteSection(c, b, kSectionVor, b.vors.size(),
+                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                            return coder.Vor(b.vors[i], out, ident, keys, error);
+                        });
 }
 
 // At the end of the indexes the records writer with its bucket table is freed.

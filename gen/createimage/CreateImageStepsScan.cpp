@@ -69,15 +69,19 @@ StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index,
     });
 }
 
-// The included records of a section into its map, one per call; at the end the layout learns
-// the section's record count. Only approach waypoints look up INT, NDB and VOR records: without
-// approaches those maps stay empty. (A family's step runs it inside the call of its count.)
+// The included records of a section into its map, all at the first call, counted one per call;
+// at the end the layout learns the section's record count. Only approach waypoints look up INT,
+// NDB and VOR records: without approaches those maps stay empty. (A family's step runs it inside
+// the call of its count.)
 template <class Record>
 StepStatus ScanSection(CreateImageBuild& b, int section, const std::vector<Record>& records, int32_t Record::*serial) {
     const bool mapped = section == kSectionApt || b.params.approaches;
-    if (b.cursor == 0 && mapped) b.maps[section].Reserve(records.size());
+    if (b.cursor == 0 && mapped && !records.empty()) {
+        SerialMap& map = b.maps[section];
+        map.Reserve(records.size());
+        for (const Record& r : records) map.Add(r.*serial);
+    }
     if (b.cursor < records.size()) {
-        if (mapped) b.maps[section].Add(records[b.cursor].*serial);
         ++b.cursor;
         return StepStatus::Again;
     }

@@ -27,12 +27,38 @@ constexpr uint32_t kBoxesPerCell = 5;
 constexpr uint32_t kCellsPerRow = 36;
 
 // A latitude limited to what the field holds (+90 degrees becomes the largest value).
-int32_t ClampFieldLatitude(int32_t lat);
+inline int32_t ClampFieldLatitude(int32_t lat) {
+    if (lat > kMaxFieldLatitude) return kMaxFieldLatitude;
+    if (lat < kMinFieldLatitude) return kMinFieldLatitude;
+    return lat;
+}
 
 // Writes bytes 0-4 and bit 0 of byte 5; the other bits of byte 5 keep their values.
-void EncodePosition(uint8_t* record, int32_t lat, int32_t lon);
+inline void EncodePosition(uint8_t* record, int32_t lat, int32_t lon) {
+    const auto la = static_cast<uint32_t>(ClampFieldLatitude(lat));
+    const auto lo = static_cast<uint32_t>(lon);
+    record[0] = static_cast<uint8_t>(lo >> 16);
+    record[1] = static_cast<uint8_t>(lo >> 24);
+    record[2] = static_cast<uint8_t>(la >> 15);
+    record[3] = static_cast<uint8_t>(la >> 23);
+    record[4] = static_cast<uint8_t>(((lo >> 11) & 0x1F) | (((la >> 11) & 0x07) << 5));
+    record[5] = static_cast<uint8_t>((record[5] & 0xFE) | ((la >> 14) & 1));
+}
+
 // Rebuilds the latitude and longitude of a record's position field.
-void DecodePosition(const uint8_t* record, int32_t* lat, int32_t* lon);
+inline void DecodePosition(const uint8_t* record, int32_t* lat, int32_t* lon) {
+    const uint32_t latHigh = static_cast<uint32_t>(record[2] | record[3] << 8) << 16;
+    const uint32_t low = static_cast<uint32_t>(record[4] | record[5] << 8) & 0x1E0;
+    *lat = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(latHigh) >> 1) | (low << 6));
+    const uint32_t lonBits = (static_cast<uint32_t>(record[0] | record[1] << 8) << 5) | (record[4] & 0x1Fu);
+    *lon = static_cast<int32_t>(lonBits << 11);
+}
+
+// What DecodePosition gives back for a coded latitude and longitude: the clamped latitude and
+// the longitude, both without their low 11 bits.
+constexpr int32_t kPositionUnitMask = -2048;
+inline int32_t HeldLatitude(int32_t lat) { return ClampFieldLatitude(lat) & kPositionUnitMask; }
+inline int32_t HeldLongitude(int32_t lon) { return lon & kPositionUnitMask; }
 
 // Box number (lat / D) * 180 + (lon / D) + 8190, both divisions truncating toward zero;
 // valid boxes are 0 to 16199.
@@ -125,6 +151,7 @@ struct NdbRecord;
 struct VorRecord;
 class NameMap;
 class SerialMap;
+struct RecordSortKeys;
 
 // What every point record carries.
 struct PointRecordInput {
@@ -196,15 +223,17 @@ public:
     bool Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* error) const;
     bool Vor(const VorRecordInput& in, uint8_t* out, GenResult* error) const;
 
-    // Codes a database record, resolved as the *InputFrom functions do; *ident is its image ident.
+    // Codes a database record, resolved as the *InputFrom functions do; *ident is its image ident
+    // and *keys the sort keys SectionRecordWriter reads back from the coded record.
     bool Apt(const AptRecord& rec, uint32_t detailValue, bool detailIsOffset, uint8_t* out, Ident7* ident,
-             GenResult* error) const;
-    bool Int(const IntRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
-    bool Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
-    bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const;
+             RecordSortKeys* keys, GenResult* error) const;
+    bool Int(const IntRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
+    bool Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
+    bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
 
 private:
     bool Common(const PointRecordInput& in, uint8_t* out, GenResult* error) const;
+    void SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const;
 
     const ImageParams& params_;
     const SectionParams& section_;

@@ -9,6 +9,7 @@
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
 #include "gen/image/IdentCoder.h"
+#include "gen/image/SectionRecordWriter.h"
 #include "gen/image/SerialMap.h"
 
 namespace {
@@ -131,6 +132,14 @@ bool PointSectionCoder::Common(const PointRecordInput& in, uint8_t* out, GenResu
     return true;
 }
 
+void PointSectionCoder::SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const {
+    keys->lat = HeldLatitude(in.lat);
+    keys->lon = HeldLongitude(in.lon);
+    if (!section_.hasNames) return;
+    keys->facility = in.facility.absent ? RecordSortKeys::kNoName : in.facility.bit;
+    keys->city = in.city.absent ? RecordSortKeys::kNoName : in.city.bit;
+}
+
 bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* error) const {
     if (in.detailValue >= (1u << kDetailBits)) {
         *error = GenResult::Data(StringFormatC("APT %s: rwy/com/appr %s %lx does not fit its 19-bit field (limit 7ffff)",
@@ -191,33 +200,40 @@ bool PointSectionCoder::Vor(const VorRecordInput& in, uint8_t* out, GenResult* e
 }
 
 bool PointSectionCoder::Apt(const AptRecord& rec, uint32_t detailValue, bool detailIsOffset, uint8_t* out,
-                            Ident7* ident, GenResult* error) const {
+                            Ident7* ident, RecordSortKeys* keys, GenResult* error) const {
     AptRecordInput in;
     if (!ResolveApt(rec, *countryMap_, *nameMap_, &in, error)) return false;
     in.detailValue = detailValue;
     in.detailIsOffset = detailIsOffset;
     *ident = in.ident;
+    SortKeys(in, keys);
     return Apt(in, out, error);
 }
 
-bool PointSectionCoder::Int(const IntRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+bool PointSectionCoder::Int(const IntRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
+                            GenResult* error) const {
     IntRecordInput in;
     if (!ResolveInt(rec, *countryMap_, &in, error)) return false;
     *ident = in.ident;
+    SortKeys(in, keys);
     return Int(in, out, error);
 }
 
-bool PointSectionCoder::Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+bool PointSectionCoder::Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
+                            GenResult* error) const {
     NdbRecordInput in;
     if (!ResolveNdb(rec, *countryMap_, *nameMap_, &in, error)) return false;
     *ident = in.ident;
+    SortKeys(in, keys);
     return Ndb(in, out, error);
 }
 
-bool PointSectionCoder::Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, GenResult* error) const {
+bool PointSectionCoder::Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
+                            GenResult* error) const {
     VorRecordInput in;
     if (!ResolveVor(rec, *countryMap_, *nameMap_, &in, error)) return false;
     *ident = in.ident;
+    SortKeys(in, keys);
     return Vor(in, out, error);
 }
 

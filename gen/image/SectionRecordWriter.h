@@ -43,13 +43,27 @@ public:
     // errors are Add's; false with *error set.
     uint8_t* Next() { return Count() < room_ ? pending_.data() + size_t{Count() - flushed_} * recordSize_ : spare_; }
     bool Commit(std::string_view ident, GenResult* error) {
+        RecordSortKeys keys;
+        ReadKeys(Next(), &keys);
+        return Commit(ident, keys, error);
+    }
+    // Commit with the keys the coder knows: they must be what the coded record reads back as.
+    bool Commit(std::string_view ident, const RecordSortKeys& keys, GenResult* error) {
         const uint32_t n = Count();
         if (n >= room_ || !buckets_.Enter(ident, n)) return Refuse(ident, error);
-        const uint8_t* record = Next();
-        RecordSortKeys keys;
-        DecodeKeys(record, &keys);
         keys_.push_back(keys);
+        cityCount_ += keys.city != RecordSortKeys::kNoName ? 1 : 0;
         return true;
+    }
+
+    // The sort keys of a coded record.
+    void ReadKeys(const uint8_t* record, RecordSortKeys* keys) const {
+        DecodePosition(record, &keys->lat, &keys->lon);
+        if (!hasNames_) return;
+        const NamePosition facility = GetNamePointerAt(names_, NameField::Facility, record);
+        const NamePosition city = GetNamePointerAt(names_, NameField::City, record);
+        if (!facility.absent) keys->facility = facility.bit;
+        if (!city.absent) keys->city = city.bit;
     }
 
     // Writes the records added since the last flush to the image.
@@ -62,17 +76,6 @@ public:
     const std::vector<RecordSortKeys>& Keys() const { return keys_; }
 
 private:
-    void DecodeKeys(const uint8_t* record, RecordSortKeys* keys) {
-        DecodePosition(record, &keys->lat, &keys->lon);
-        if (!hasNames_) return;
-        const NamePosition facility = GetNamePointerAt(names_, NameField::Facility, record);
-        const NamePosition city = GetNamePointerAt(names_, NameField::City, record);
-        if (!facility.absent) keys->facility = facility.bit;
-        if (!city.absent) {
-            keys->city = city.bit;
-            ++cityCount_;
-        }
-    }
     // The error of a record Commit does not take.
     [[gnu::cold]] bool Refuse(std::string_view ident, GenResult* error) const;
 

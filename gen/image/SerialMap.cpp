@@ -2,11 +2,6 @@
 
 #include "common/CLocale.h"
 
-void SerialMap::Add(int32_t serial) {
-    positions_.Insert(serial, Count());
-    serials_.push_back(serial);
-}
-
 void SerialMap::Reserve(size_t count) {
     serials_.reserve(count);
     positions_.Reserve(count);

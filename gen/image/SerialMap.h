@@ -11,7 +11,10 @@
 class SerialMap {
 public:
     // Appends a serial; a serial already present keeps its first position.
-    void Add(int32_t serial);
+    void Add(int32_t serial) {
+        positions_.Insert(serial, Count());
+        serials_.push_back(serial);
+    }
     // Room for `count` serials, so that adding them moves nothing.
     void Reserve(size_t count);
     bool Find(int32_t serial, uint32_t* position) const {

@@ -9,6 +9,11 @@
 #include "gen/image/NamePointer.h"
 #include "gen/image/FieldCoding.h"
 #include "gen/image/SerialMap.h"
+#include "gen/image/SectionRecordWriter.h"
+#include "dblib/dfAPTS.h"
+#include "dblib/dfINTS.h"
+#include "dblib/dfNDBS.h"
+#include "dblib/dfVORS.h"
 #include "gen496/ImageParams496.h"
 
 namespace {
@@ -338,6 +343,78 @@ TEST(RecordCoder, NavaidAndIntersectionFlags) {
     ASSERT_TRUE(EncodeIntRecord(ImageParams496, in, i).ok());
     EXPECT_EQ(i[5] & 2, 2);
     EXPECT_EQ(i[8], 200);
+}
+
+// The sort keys the coder hands the writer are the ones the writer reads back from the coded
+// record: positions at and beyond the field's limits, names absent, first, odd and the last
+// offset the family's pointer holds.
+TEST(RecordCoder, SortKeysOfTheCoderAreWhatTheRecordReadsBack) {
+    const int32_t positions[][2] = {
+        {0, 0},
+        {-1, -1},
+        {45 * kDegree + 1234, -120 * kDegree - 77},
+        {0x3FFFF7FF, 0x7FF},
+        {0x40000000, INT32_MAX},
+        {INT32_MAX, -2048},
+        {-0x40000001, INT32_MIN},
+        {INT32_MIN, 2047},
+    };
+    // Facility and city serials: 10 is the first name, 12 the last offset; -1 and 65535 absent.
+    const int32_t nameCases[][2] = {{-1, 65535}, {10, 11}, {12, -1}, {65535, 12}};
+    for (const ImageParams* params : {&ImageParams496, &ImageParamsIIIPilot, &ImageParams195}) {
+        for (int section : {kSectionApt, kSectionInt, kSectionNdb, kSectionVor}) {
+            const SectionParams& s = params->sections[section];
+            Image image(*params);
+            image.Layout().sections[section].recordCount = 1;
+            const SectionRecordWriter writer(image, section);
+            SerialMap countries;
+            countries.Add(5);
+            NameMap names;
+            names.Add(10, 0);
+            names.Add(11, 13);
+            names.Add(12, (NamePointerPlaces(*params, s).absent - 1) * 8 + 7);
+            const PointSectionCoder coder(*params, section, &countries, &names);
+            for (const auto& p : positions) {
+                for (const auto& n : nameCases) {
+                    std::vector<uint8_t> out(s.recordSize);
+                    Ident7 ident;
+                    RecordSortKeys keys;
+                    GenResult error;
+                    bool ok = false;
+                    if (section == kSectionApt) {
+                        AptRecord r;
+                        std::memcpy(r.aident, "KBOS", 4);
+                        r.alat = p[0], r.along = p[1], r.acountry = 5, r.afacil = n[0], r.acity = n[1];
+                        ok = coder.Apt(r, 0, false, out.data(), &ident, &keys, &error);
+                    } else if (section == kSectionInt) {
+                        IntRecord r;
+                        std::memcpy(r.iident, "ALPHA", 5);
+                        r.ilat = p[0], r.ilong = p[1], r.icountry = 5;
+                        ok = coder.Int(r, out.data(), &ident, &keys, &error);
+                    } else if (section == kSectionNdb) {
+                        NdbRecord r;
+                        std::memcpy(r.bident, "AB", 2);
+                        r.blat = p[0], r.blong = p[1], r.bcountry = 5, r.bfacil = n[0], r.bcity = n[1];
+                        ok = coder.Ndb(r, out.data(), &ident, &keys, &error);
+                    } else {
+                        VorRecord r;
+                        std::memcpy(r.vident, "BOS", 3);
+                        r.vlat = p[0], r.vlong = p[1], r.vcountry = 5, r.vfacil = n[0], r.vcity = n[1], r.vfreq = 11290;
+                        ok = coder.Vor(r, out.data(), &ident, &keys, &error);
+                    }
+                    ASSERT_TRUE(ok) << error.text;
+                    RecordSortKeys read;
+                    writer.ReadKeys(out.data(), &read);
+                    const auto where = testing::Message() << s.name << " " << std::hex << p[0] << " " << p[1]
+                                                          << std::dec << " names " << n[0] << " " << n[1];
+                    EXPECT_EQ(keys.lat, read.lat) << where;
+                    EXPECT_EQ(keys.lon, read.lon) << where;
+                    EXPECT_EQ(keys.facility, read.facility) << where;
+                    EXPECT_EQ(keys.city, read.city) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(SerialMap, LookupsAndTheirErrors) {
