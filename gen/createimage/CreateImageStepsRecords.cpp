@@ -50,7 +50,7 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
 
 // The coder of a section is built at the step's first call only: the later calls only count.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
     return WriteSection(c, b, kSectionApt, b.apts.size(),
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
@@ -60,7 +60,7 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
     StepStatus status = StepStatus::Again;
     if (c.calls != 0) {
-        status = LaterCall(c, b);
+        status = b.whole.Answer(c);
     } else {
         const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
         status = WriteSection(c, b, kSectionInt, b.ints.size(),
@@ -72,7 +72,7 @@ StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
     return status;
 }
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
     return WriteSection(c, b, kSectionNdb, b.ndbs.size(),
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
@@ -80,7 +80,7 @@ StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
                         });
 }
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
-    if (c.calls != 0) return LaterCall(c, b);
+    if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionVor, &b.cmap, &b.names);
     return WriteSection(c, b, kSectionVor, b.vors.size(),
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
