@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/createimage/CodedAhead.h"
 #include "gen/createimage/ImageBuildParts.h"
 #include "gen/createimage/IndexOrderLoad.h"
 #include "gen/createimage/WholeStepCalls.h"
@@ -96,4 +97,8 @@ struct CreateImageBuild : ImageBuildParts {
     IndexOrderLoad<IntRecord> intLoad;
     IndexOrderLoad<NdbRecord> ndbLoad;
     IndexOrderLoad<VorRecord> vorLoad;
+
+    // The INT records, coded on a worker thread from the country table's write on. Last, so
+    // that the coding ends before what it reads goes.
+    CodedAhead intsAhead;
 };

@@ -52,6 +52,9 @@ StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
 // Records and indexes.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b);
+// Begins coding the INT records for their step: the country map and the counted INT records
+// are complete and stay as they are until then.
+void StartIntRecordsAhead(CreateImageBuild& b);
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b);
 // The indexes of the section whose records were written last.

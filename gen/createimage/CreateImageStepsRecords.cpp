@@ -12,6 +12,23 @@
 
 namespace {
 
+// Adds the records coded so far to the writer and answers as WriteSection: `count` records
+// in all, the ones from coded.records.Count() on not coded (the first of them failed with
+// coded.failure when there are any).
+StepStatus TakeSection(OperationContext& c, CreateImageBuild& b, int section, size_t count, CodedAhead::Result coded) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        b.records = std::make_unique<SectionRecordWriter>(b.image, section);
+        SectionRecordWriter& records = *b.records;
+        GenResult r = coded.failure;
+        const size_t made = coded.records.Count();
+        const size_t i = records.Take(std::move(coded.records), &r) ? made : records.Count();
+        GenResult written = records.Flush();
+        *calls = static_cast<uint32_t>(count) + 1;
+        *failedAt = static_cast<uint32_t>(i < count ? i : count);
+        return i < count ? r : written;
+    });
+}
+
 // Codes the section's records in one pass, each in its place in the writer's buffer:
 // code(i, out, ident, keys, error) codes record i and gives its sort keys. The records before a failed one are in the
 // image, as when written one by one.
@@ -57,10 +74,21 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
                             return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
                         });
 }
+void StartIntRecordsAhead(CreateImageBuild& b) {
+    if (b.ints.empty()) return;
+    const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
+    const std::vector<IntRecord>& ints = b.ints;
+    b.intsAhead.Start(ints.size(), b.params.sections[kSectionInt].recordSize,
+                      [coder, &ints](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                          return coder.Int(ints[i], out, ident, keys, error);
+                      });
+}
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
     StepStatus status = StepStatus::Again;
     if (c.calls != 0) {
         status = b.whole.Answer(c);
+    } else if (b.intsAhead.Started()) {
+        status = TakeSection(c, b, kSectionInt, b.ints.size(), b.intsAhead.Take());
     } else {
         const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
         status = WriteSection(c, b, kSectionInt, b.ints.size(),

@@ -128,6 +128,7 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
     }
     layout.countryCount = b.cmap.Count();
     layout.Compute();
+    StartIntRecordsAhead(b);
     return StepStatus::Next;
 }
 

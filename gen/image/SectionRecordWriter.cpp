@@ -41,6 +41,28 @@ GenResult SectionRecordWriter::Add(const uint8_t* record, std::string_view ident
     return Commit(ident, &error) ? GenResult::Ok() : error;
 }
 
+bool SectionRecordWriter::Take(CodedRecords&& coded, GenResult* error) {
+    const size_t n = coded.Count();
+    if (Count() != 0 || coded.bytes.size() < pending_.size()) {
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(Next(), coded.bytes.data() + i * recordSize_, recordSize_);
+            if (!Commit(coded.idents[i], coded.keys[i], error)) return false;
+        }
+        return true;
+    }
+    // The records are in place already: only the buckets are entered.
+    pending_.swap(coded.bytes);
+    keys_.swap(coded.keys);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i >= room_ || !buckets_.Enter(coded.idents[i], i)) {
+            keys_.resize(i);
+            return Refuse(coded.idents[i], error);
+        }
+        cityCount_ += keys_[i].city != RecordSortKeys::kNoName ? 1 : 0;
+    }
+    return true;
+}
+
 GenResult SectionRecordWriter::Flush() {
     const uint32_t n = Count();
     if (n == flushed_) return GenResult::Ok();

@@ -27,6 +27,16 @@ struct RecordSortKeys {
     uint32_t city = kNoName;
 };
 
+// Records of a section coded apart from its writer, in order: record i's bytes (the section's
+// record size each) at i * record size in `bytes`, its ident and its sort keys.
+struct CodedRecords {
+    std::vector<uint8_t> bytes;
+    std::vector<Ident7> idents;
+    std::vector<RecordSortKeys> keys;
+
+    size_t Count() const { return idents.size(); }
+};
+
 class SectionRecordWriter {
 public:
     // Records, per section, are numbered by u16 values; 0xFFFF means "none".
@@ -55,6 +65,11 @@ public:
         cityCount_ += keys.city != RecordSortKeys::kNoName ? 1 : 0;
         return true;
     }
+
+    // Adds records coded apart, in order, as Commit adds them one by one: false at the first
+    // one it refuses, with *error set and the ones before it added. Taken as the section's first
+    // records, their buffers become the writer's own.
+    bool Take(CodedRecords&& coded, GenResult* error);
 
     // The sort keys of a coded record.
     void ReadKeys(const uint8_t* record, RecordSortKeys* keys) const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
@@ -16,6 +17,7 @@
 #include "gen/createimage/CreateImageSteps.h"
 #include "gen/image/FieldCoding.h"
 #include "gen496/ImageParams496.h"
+#include "platform/WorkerThread.h"
 
 namespace cimgtest {
 namespace {
@@ -606,9 +608,14 @@ TEST_F(CreateImageTest, AnIdentTheCodeCannotHoldAbortsNamingTheRecord) {
     EXPECT_FALSE(std::filesystem::exists("test.img"));
 }
 
-// The records of a section are coded whole at the step's first call, yet an error is answered
-// at the call of the record that has it: the progress lines of the calls before it are shown.
-TEST_F(CreateImageTest, ACodingErrorIsAnsweredAtTheCallOfItsRecord) {
+// The records of a section are coded whole at the step's first call (the INT records ahead of
+// it, on a worker thread or inline), yet an error is answered at the call of the record that has
+// it: the progress lines of the calls before it are shown.
+class CodingError : public CreateImageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CodingError, IsAnsweredAtTheCallOfItsRecord) {
+    std::optional<platform::RefuseWorkerThreads> inline_;
+    if (GetParam()) inline_.emplace();
     Start();
     Batch(IntLines(70));
     IntRecord bad{};
@@ -629,6 +636,11 @@ TEST_F(CreateImageTest, ACodingErrorIsAnsweredAtTheCallOfItsRecord) {
     EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
               (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Inline" : "OnWorkerThreads");
+                         });
 
 // The airport details too are coded whole at the step's first call, one airport counted per call:
 // an airport's error is answered at its call. The 54th call shows a progress line once it is done,
