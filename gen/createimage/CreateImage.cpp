@@ -105,6 +105,15 @@ CreateImageStepFn FrameworkStep(CreateImageStep id) {
     return nullptr;
 }
 
+bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn) {
+    if (!c.model) return false;
+    for (const StepRow& row : c.model->createImageSteps) {
+        const auto* caller = dynamic_cast<const CreateImageCaller*>(row.caller);
+        if (caller && row.callerRow < caller->Rows().size() && caller->Rows()[row.callerRow].fn == fn) return true;
+    }
+    return false;
+}
+
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
     std::vector<CreateImageRow> rows;
     for (const CreateImageRow& row : kRows) {

@@ -98,7 +98,8 @@ struct CreateImageBuild : ImageBuildParts {
     IndexOrderLoad<NdbRecord> ndbLoad;
     IndexOrderLoad<VorRecord> vorLoad;
 
-    // The INT records, coded on a worker thread from the country table's write on. Last, so
-    // that the coding ends before what it reads goes.
-    CodedAhead intsAhead;
+    // Per section, its records coded on a worker thread ahead of their step (INT from the
+    // country table's write on, NDB and VOR from the names table's). Last, so that the coding
+    // ends before what it reads goes.
+    CodedAhead ahead[kSectionCount];
 };

@@ -52,9 +52,13 @@ StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
 // Records and indexes.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b);
-// Begins coding the INT records for their step: the country map and the counted INT records
-// are complete and stay as they are until then.
-void StartIntRecordsAhead(CreateImageBuild& b);
+// Begin coding the INT records, and the NDB and VOR records, for their steps: the maps their
+// coders read and their counted records are complete and stay as they are until then. Only the
+// sections whose step is the framework's are coded ahead.
+void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b);
+void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b);
+// Whether the operation's step table runs `fn` in one of its rows.
+bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn);
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b);
 // The indexes of the section whose records were written last.

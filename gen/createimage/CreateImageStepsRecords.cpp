@@ -74,27 +74,51 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
                             return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
                         });
 }
-void StartIntRecordsAhead(CreateImageBuild& b) {
-    if (b.ints.empty()) return;
-    const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
-    const std::vector<IntRecord>& ints = b.ints;
-    b.intsAhead.Start(ints.size(), b.params.sections[kSectionInt].recordSize,
-                      [coder, &ints](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                          return coder.Int(ints[i], out, ident, keys, error);
-                      });
+namespace {
+
+// Begins coding `records` of `section` ahead with the section's coder (`coder.*code`), when the
+// table codes them with `step`.
+template <class Record>
+void StartAhead(const OperationContext& c, CreateImageBuild& b, int section, const std::vector<Record>& records,
+                CreateImageStepFn step,
+                bool (PointSectionCoder::*code)(const Record&, uint8_t*, Ident7*, RecordSortKeys*, GenResult*) const) {
+    if (records.empty() || !TableRunsStep(c, step)) return;
+    // INT records have no names: the names table may be under way.
+    const PointSectionCoder coder(b.params, section, &b.cmap, section == kSectionInt ? nullptr : &b.names);
+    b.ahead[section].Start(records.size(), b.params.sections[section].recordSize,
+                           [coder, code, &records](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
+                                                   GenResult* error) {
+                               return (coder.*code)(records[i], out, ident, keys, error);
+                           });
 }
+
+// The records of a section coded ahead when they were, else coded here.
+template <class Code>
+StepStatus WriteOrTake(OperationContext& c, CreateImageBuild& b, int section, size_t count, Code code) {
+    if (b.ahead[section].Started()) return TakeSection(c, b, section, count, b.ahead[section].Take());
+    return WriteSection(c, b, section, count, code);
+}
+
+}  // namespace
+
+void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
+    StartAhead(c, b, kSectionInt, b.ints, StepWriteIntRecords, &PointSectionCoder::Int);
+}
+void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
+    StartAhead(c, b, kSectionNdb, b.ndbs, StepWriteNdbRecords, &PointSectionCoder::Ndb);
+    StartAhead(c, b, kSectionVor, b.vors, StepWriteVorRecords, &PointSectionCoder::Vor);
+}
+
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
     StepStatus status = StepStatus::Again;
     if (c.calls != 0) {
         status = b.whole.Answer(c);
-    } else if (b.intsAhead.Started()) {
-        status = TakeSection(c, b, kSectionInt, b.ints.size(), b.intsAhead.Take());
     } else {
         const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
-        status = WriteSection(c, b, kSectionInt, b.ints.size(),
-                              [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                                  return coder.Int(b.ints[i], out, ident, keys, error);
-                              });
+        status = WriteOrTake(c, b, kSectionInt, b.ints.size(),
+                             [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                                 return coder.Int(b.ints[i], out, ident, keys, error);
+                             });
     }
     if (status == StepStatus::Next) std::vector<IntRecord>().swap(b.ints);
     return status;
@@ -102,7 +126,7 @@ StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionNdb, b.ndbs.size(),
+    return WriteOrTake(c, b, kSectionNdb, b.ndbs.size(),
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
                             return coder.Ndb(b.ndbs[i], out, ident, keys, error);
                         });
@@ -110,7 +134,7 @@ StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionVor, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionVor, b.vors.size(),
+    return WriteOrTake(c, b, kSectionVor, b.vors.size(),
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
                             return coder.Vor(b.vors[i], out, ident, keys, error);
                         });

@@ -128,7 +128,7 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
     }
     layout.countryCount = b.cmap.Count();
     layout.Compute();
-    StartIntRecordsAhead(b);
+    StartIntRecordsAhead(c, b);
     return StepStatus::Next;
 }
 
@@ -163,6 +163,7 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
         layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
         layout.sections[kSectionVor].cityCount = CityCount(b, b.vors, &VorRecord::vcity);
         layout.Compute();
+        StartNavaidRecordsAhead(c, b);
         return GenResult::Ok();
     });
 }

@@ -637,6 +637,35 @@ TEST_P(CodingError, IsAnsweredAtTheCallOfItsRecord) {
               (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
 
+// An NDB coded ahead from the names table's write on fails at its own step, after the INT
+// records; the VOR records coded beside it are never written.
+TEST_P(CodingError, OfAnNdbIsAnsweredAtTheNdbStep) {
+    std::optional<platform::RefuseWorkerThreads> inline_;
+    if (GetParam()) inline_.emplace();
+    Start();
+    Batch(kSmallDatabase);
+    NdbRecord bad{};
+    bad.bsno = 1000;
+    std::memcpy(bad.bident, "ZZ", 2);
+    bad.blat = 0x1000000;
+    bad.bfacil = -1;
+    bad.bcity = -1;
+    bad.bfreq = -1;
+    bad.bcountry = All<CountryRecord>("csno")[0].csno;
+    Add(bad);
+    shelltest::ShownLines shown(Ui());
+    const std::vector<std::string> added = Create();
+    EXPECT_TRUE(shown.Has("Writing INT indexes to image file 1"));
+    EXPECT_TRUE(shown.Has("Writing NDB records to image file 1"));
+    EXPECT_FALSE(shown.Has("Writing NDB records to image file 2"));
+    EXPECT_FALSE(shown.Has("Writing VOR records to image file 1"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("ZZ"), std::string::npos) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("frequency -1"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
+              (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Inline" : "OnWorkerThreads");
