@@ -611,11 +611,24 @@ TEST_F(CreateImageTest, AnIdentTheCodeCannotHoldAbortsNamingTheRecord) {
 // The records of a section are coded whole at the step's first call (the INT records ahead of
 // it, on a worker thread or inline), yet an error is answered at the call of the record that has
 // it: the progress lines of the calls before it are shown.
-class CodingError : public CreateImageTest, public ::testing::WithParamInterface<bool> {};
+class CodingError : public CreateImageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Runs Create Image (worker threads refused with the parameter): it aborts with one message
+    // naming `part`; the message is given.
+    std::string CreateAborting(const char* part) {
+        std::optional<platform::RefuseWorkerThreads> inlineOnly;
+        if (GetParam()) inlineOnly.emplace();
+        const std::vector<std::string> added = Create();
+        EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
+                  (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
+        EXPECT_EQ(Messages().size(), 1u);
+        const std::string message = Messages().empty() ? "" : Messages()[0];
+        EXPECT_NE(message.find(part), std::string::npos) << message;
+        return message;
+    }
+};
 
 TEST_P(CodingError, IsAnsweredAtTheCallOfItsRecord) {
-    std::optional<platform::RefuseWorkerThreads> inline_;
-    if (GetParam()) inline_.emplace();
     Start();
     Batch(IntLines(70));
     IntRecord bad{};
@@ -625,23 +638,17 @@ TEST_P(CodingError, IsAnsweredAtTheCallOfItsRecord) {
     bad.icountry = All<CountryRecord>("csno")[0].csno;
     Add(bad);
     shelltest::ShownLines shown(Ui());
-    const std::vector<std::string> added = Create();
+    CreateAborting("\"Z#Z\"");
     // Record 70 (the 71st call) is the last in ident order.
     EXPECT_TRUE(shown.Has("Counting INTS 72"));
     EXPECT_TRUE(shown.Has("Writing INT records to image file 1"));
     EXPECT_TRUE(shown.Has("Writing INT records to image file 54"));
     EXPECT_FALSE(shown.Has("Writing INT records to image file 72"));
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find("\"Z#Z\""), std::string::npos) << Messages()[0];
-    EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
-              (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
 
 // An NDB coded ahead from the names table's write on fails at its own step, after the INT
 // records; the VOR records coded beside it are never written.
 TEST_P(CodingError, OfAnNdbIsAnsweredAtTheNdbStep) {
-    std::optional<platform::RefuseWorkerThreads> inline_;
-    if (GetParam()) inline_.emplace();
     Start();
     Batch(kSmallDatabase);
     NdbRecord bad{};
@@ -654,16 +661,11 @@ TEST_P(CodingError, OfAnNdbIsAnsweredAtTheNdbStep) {
     bad.bcountry = All<CountryRecord>("csno")[0].csno;
     Add(bad);
     shelltest::ShownLines shown(Ui());
-    const std::vector<std::string> added = Create();
+    EXPECT_NE(CreateAborting("NDB \"ZZ\"").find("frequency -1"), std::string::npos);
     EXPECT_TRUE(shown.Has("Writing INT indexes to image file 1"));
     EXPECT_TRUE(shown.Has("Writing NDB records to image file 1"));
     EXPECT_FALSE(shown.Has("Writing NDB records to image file 2"));
     EXPECT_FALSE(shown.Has("Writing VOR records to image file 1"));
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find("ZZ"), std::string::npos) << Messages()[0];
-    EXPECT_NE(Messages()[0].find("frequency -1"), std::string::npos) << Messages()[0];
-    EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
-              (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true),
