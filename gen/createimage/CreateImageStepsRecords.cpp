@@ -74,6 +74,7 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
                             return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
                         });
 }
+
 namespace {
 
 // Begins coding `records` of `section` ahead with the section's coder (`coder.*code`), when the
@@ -127,17 +128,17 @@ StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
     return WriteOrTake(c, b, kSectionNdb, b.ndbs.size(),
-                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                            return coder.Ndb(b.ndbs[i], out, ident, keys, error);
-                        });
+                       [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                           return coder.Ndb(b.ndbs[i], out, ident, keys, error);
+                       });
 }
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionVor, &b.cmap, &b.names);
     return WriteOrTake(c, b, kSectionVor, b.vors.size(),
-                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                            return coder.Vor(b.vors[i], out, ident, keys, error);
-                        });
+                       [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+                           return coder.Vor(b.vors[i], out, ident, keys, error);
+                       });
 }
 
 // At the end of the indexes the records writer with its bucket table is freed.
