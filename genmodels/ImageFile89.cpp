@@ -15,7 +15,6 @@
 #include "gen/api/ImageFile.h"
 #include "gen/api/RecordCoding.h"
 #include "genmodels/OlderModelCoding.h"
-#include "genmodels/PointRecords92.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -49,10 +48,17 @@ void PutDate(uint8_t* p, const ImageDate& d) {
 
 std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(in.ident) + "\""; }
 
-// The ident is checked before the country index, as in the 92/190 records.
 GenResult EncodeCommon89(const ImageParams& params, int section, const PointRecordInput& in, uint8_t* out) {
-    GenResult error;
-    return PointCoder92(params, section).Point(in, out, &error) ? GenResult::Ok() : error;
+    const SectionParams& s = params.sections[section];
+    std::memset(out, 0, s.recordSize);
+    PackPosition(out, in.lat, in.lon);
+    if (GenResult r = PackOlderIdent(s, in.ident, out); !r) return r;
+    if (in.countryIndex >= kMaxCountries) {
+        return GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit 255)", s.name,
+                                             RecordName(in).c_str(), in.countryIndex));
+    }
+    out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
+    return GenResult::Ok();
 }
 
 std::string SumcheckReport89(const uint8_t* head) { return StringFormatC("Sumcheck byte set to %02x", head[0]); }

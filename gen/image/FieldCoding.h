@@ -244,6 +244,7 @@ public:
     bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
 
 private:
+    [[gnu::cold]] GenResult CountryError(const PointRecordInput& in, uint8_t* out) const;
     void SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const;
 
     const ImageParams& params_;

@@ -111,12 +111,7 @@ bool PointSectionCoder::Point(const PointRecordInput& in, uint8_t* out, GenResul
     std::memset(out, 0, s.recordSize);
     EncodePosition(out, in.lat, in.lon);
     if (in.countryIndex >= kMaxCountries) {
-        if (char bad = 0; checks_ == Checks::IdentFirst && !PackIdentCodeAt(ident_, in.ident, out, &bad)) {
-            *error = UncodableIdentError(s, in.ident, bad);
-            return false;
-        }
-        *error = GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
-                                               RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
+        *error = CountryError(in, out);
         return false;
     }
     out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
@@ -134,6 +129,16 @@ bool PointSectionCoder::Point(const PointRecordInput& in, uint8_t* out, GenResul
         return false;
     }
     return true;
+}
+
+// The error of a country index beyond its byte, unless the ident is checked first and fails.
+GenResult PointSectionCoder::CountryError(const PointRecordInput& in, uint8_t* out) const {
+    const SectionParams& s = section_;
+    if (char bad = 0; checks_ == Checks::IdentFirst && !PackIdentCodeAt(ident_, in.ident, out, &bad)) {
+        return UncodableIdentError(s, in.ident, bad);
+    }
+    return GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
+                                         RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
 }
 
 void PointSectionCoder::SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const {
