@@ -53,11 +53,13 @@ GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7*
 
 GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
+    const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
     NdbRecordInput in;
-    if (GenResult r = NdbInputFrom(b.ndbs[i], b.cmap, b.names, &in); !r) return r;
+    GenResult error;
+    if (!coder.Resolve(b.ndbs[i], &in, &error)) return error;
     if (in.city.absent) in.city = in.facility;
     *ident = in.ident;
-    return EncodeNdbRecord(b.params, in, out);
+    return coder.Ndb(in, out, &error) ? GenResult::Ok() : error;
 }
 
 GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {

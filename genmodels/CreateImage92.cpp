@@ -33,15 +33,16 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
+    const PointSectionCoder coder = PointCoder92(b.params, kSectionApt, &b.cmap, &b.names);
     AptRecordInput in;
-    if (GenResult r = AptInputFrom(b.apts[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r; !coder.Resolve(b.apts[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
     const AirportWord& word = b.words[i];
     in.detailIsOffset = word.isOffset;
     in.detailValue = word.value & kWordValue;
     const uint8_t flags = word.isOffset ? static_cast<uint8_t>(kAptHasVlr92 | ((word.value & kWordHasComms92) ? kAptHasComms92 : 0)) : 0;
     *ident = in.ident;
-    return EncodeAptRecord92(b.params, in, flags, out);
+    return EncodeAptRecord92(coder, in, flags, out);
 }
 
 namespace {
@@ -58,11 +59,12 @@ GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7*
 
 GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
+    const PointSectionCoder coder = PointCoder92(b.params, kSectionVor, &b.cmap, &b.names);
     VorRecordInput in;
-    if (GenResult r = VorInputFrom(b.vors[i], b.cmap, b.names, &in); !r) return r;
+    if (GenResult r; !coder.Resolve(b.vors[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
     *ident = in.ident;
-    return EncodeVorRecord92(b.params, in, out);
+    return EncodeVorRecord92(coder, in, out);
 }
 
 std::string OperationTitle(const OperationContext& c) {

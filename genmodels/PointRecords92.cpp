@@ -17,22 +17,21 @@ constexpr uint32_t kVlrLowByte = 16;
 
 std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(in.ident) + "\""; }
 
-GenResult EncodeCommon92(const ImageParams& params, int section, const PointRecordInput& in, uint8_t* out) {
-    const SectionParams& s = params.sections[section];
-    std::memset(out, 0, s.recordSize);
-    PackPosition(out, in.lat, in.lon);
-    if (GenResult r = PackOlderIdent(s, in.ident, out); !r) return r;
-    return PackNameFields(params, s, in.facility, in.city, in.countryIndex, out, in.ident);
-}
-
 }  // namespace
 
-GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in, uint8_t tableFlags, uint8_t* out) {
+PointSectionCoder PointCoder92(const ImageParams& params, int section, const SerialMap* countries,
+                               const NameMap* names) {
+    return PointSectionCoder(params, section, countries, names, PointSectionCoder::Checks::IdentFirst);
+}
+
+GenResult EncodeAptRecord92(const PointSectionCoder& coder, const AptRecordInput& in, uint8_t tableFlags,
+                            uint8_t* out) {
     if (in.detailIsOffset && in.detailValue >= kVlrOffsetLimit92) {
         return GenResult::Data(StringFormatC("APT %s: VLR offset %lx does not fit its 18-bit field (limit 3ffff)",
                                              RecordName(in).c_str(), static_cast<unsigned long>(in.detailValue)));
     }
-    if (GenResult r = EncodeCommon92(params, kSectionApt, in, out); !r) return r;
+    GenResult error;
+    if (!coder.Point(in, out, &error)) return error;
     out[5] |= static_cast<uint8_t>((static_cast<uint32_t>(in.afuel) & kAfuelBits) | (tableFlags & 0xC0));
     const uint32_t elevation = OlderElevationCode(in.aheight);
     out[6] = static_cast<uint8_t>(elevation);
@@ -42,18 +41,27 @@ GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in,
     return GenResult::Ok();
 }
 
-GenResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
+GenResult EncodeVorRecord92(const PointSectionCoder& coder, const VorRecordInput& in, uint8_t* out) {
     uint8_t code = 0;
     if (!OlderVorFrequencyByte(in.vfreq, &code)) {
         return GenResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency byte (108.00 to 120.75 MHz)",
                                              RecordName(in).c_str(), in.vfreq));
     }
-    if (GenResult r = EncodeCommon92(params, kSectionVor, in, out); !r) return r;
+    GenResult error;
+    if (!coder.Point(in, out, &error)) return error;
     const auto dme = static_cast<uint32_t>(in.vdme);
     out[5] |= static_cast<uint8_t>(dme & 6);
     out[12] |= static_cast<uint8_t>((dme & 1) << 5);
     out[13] = code;
     return GenResult::Ok();
+}
+
+GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in, uint8_t tableFlags, uint8_t* out) {
+    return EncodeAptRecord92(PointCoder92(params, kSectionApt), in, tableFlags, out);
+}
+
+GenResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out) {
+    return EncodeVorRecord92(PointCoder92(params, kSectionVor), in, out);
 }
 
 uint32_t AptVlrOffset92(const uint8_t* record) {

@@ -19,6 +19,15 @@ GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in,
 // 14 bytes: position, vdme bits 0-2, names, country, ident, the frequency byte.
 GenResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
 
+// The coder of the shared fields of a section of the older families: the ident is checked
+// before the country index. The maps are needed only to resolve database records.
+PointSectionCoder PointCoder92(const ImageParams& params, int section, const SerialMap* countries = nullptr,
+                               const NameMap* names = nullptr);
+// The encoders above with the section's coder worked out by the caller.
+GenResult EncodeAptRecord92(const PointSectionCoder& coder, const AptRecordInput& in, uint8_t tableFlags,
+                            uint8_t* out);
+GenResult EncodeVorRecord92(const PointSectionCoder& coder, const VorRecordInput& in, uint8_t* out);
+
 // The VLR offset of an APT record (bits 16-17 from byte 8).
 uint32_t AptVlrOffset92(const uint8_t* record);
 // Whether an APT record has a VLR entry (byte 5 bit 7), and its offset.

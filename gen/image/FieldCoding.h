@@ -213,9 +213,21 @@ GenResult VorInputFrom(const VorRecord& rec, const SerialMap& countries, const N
 // is not in the maps, makes a method return false with the same error as those functions.
 class PointSectionCoder {
 public:
+    // The order of the checks of Point: the older families check the ident before the country.
+    enum class Checks { CountryFirst, IdentFirst };
+
     // Without maps only the coders of inputs are usable.
     PointSectionCoder(const ImageParams& params, int section, const SerialMap* countries = nullptr,
-                      const NameMap* names = nullptr);
+                      const NameMap* names = nullptr, Checks checks = Checks::CountryFirst);
+
+    // Clears the record and codes position, country index, ident code and (with names) both
+    // name pointers: the fields every point section shares, for coders of other layouts.
+    bool Point(const PointRecordInput& in, uint8_t* out, GenResult* error) const;
+
+    // A database record's input, looked up in the maps as the *InputFrom functions do.
+    bool Resolve(const AptRecord& rec, AptRecordInput* in, GenResult* error) const;
+    bool Resolve(const NdbRecord& rec, NdbRecordInput* in, GenResult* error) const;
+    bool Resolve(const VorRecord& rec, VorRecordInput* in, GenResult* error) const;
 
     // Codes a record of the section's size from its input.
     bool Apt(const AptRecordInput& in, uint8_t* out, GenResult* error) const;
@@ -232,7 +244,7 @@ public:
     bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
 
 private:
-    bool Common(const PointRecordInput& in, uint8_t* out, GenResult* error) const;
+    [[gnu::cold]] GenResult CountryError(const PointRecordInput& in, uint8_t* out) const;
     void SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const;
 
     const ImageParams& params_;
@@ -241,4 +253,5 @@ private:
     NamePointerPlaces names_;
     const SerialMap* countryMap_;
     const NameMap* nameMap_;
+    Checks checks_;
 };

@@ -55,7 +55,7 @@ struct NamePointerPlaces {
 };
 
 // PutNamePointer at worked-out places; false, writing nothing, when the offset does not fit.
-inline bool PutNamePointerAt(const NamePointerPlaces& places, NameField field, const NamePosition& name,
+[[gnu::always_inline]] inline bool PutNamePointerAt(const NamePointerPlaces& places, NameField field, const NamePosition& name,
                              uint8_t* record) {
     uint32_t offset = places.absent;
     uint32_t start = places.absentStart;

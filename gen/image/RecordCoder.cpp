@@ -97,22 +97,21 @@ bool VorFrequencyCode(int32_t vfreq, uint8_t* code) {
 }
 
 PointSectionCoder::PointSectionCoder(const ImageParams& params, int section, const SerialMap* countries,
-                                     const NameMap* names)
+                                     const NameMap* names, Checks checks)
     : params_(params),
       section_(params.sections[section]),
       ident_(params.sections[section]),
       names_(params, params.sections[section]),
       countryMap_(countries),
-      nameMap_(names) {}
+      nameMap_(names),
+      checks_(checks) {}
 
-// Position, ident code, country index and (with names) both name pointers.
-bool PointSectionCoder::Common(const PointRecordInput& in, uint8_t* out, GenResult* error) const {
+bool PointSectionCoder::Point(const PointRecordInput& in, uint8_t* out, GenResult* error) const {
     const SectionParams& s = section_;
     std::memset(out, 0, s.recordSize);
     EncodePosition(out, in.lat, in.lon);
     if (in.countryIndex >= kMaxCountries) {
-        *error = GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
-                                               RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
+        *error = CountryError(in, out);
         return false;
     }
     out[s.countryByte] = static_cast<uint8_t>(in.countryIndex);
@@ -132,6 +131,16 @@ bool PointSectionCoder::Common(const PointRecordInput& in, uint8_t* out, GenResu
     return true;
 }
 
+// The error of a country index beyond its byte, unless the ident is checked first and fails.
+GenResult PointSectionCoder::CountryError(const PointRecordInput& in, uint8_t* out) const {
+    const SectionParams& s = section_;
+    if (char bad = 0; checks_ == Checks::IdentFirst && !PackIdentCodeAt(ident_, in.ident, out, &bad)) {
+        return UncodableIdentError(s, in.ident, bad);
+    }
+    return GenResult::Data(StringFormatC("%s %s: country index %u does not fit its byte (limit %u)", s.name,
+                                         RecordName(in).c_str(), in.countryIndex, kMaxCountries - 1));
+}
+
 void PointSectionCoder::SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const {
     keys->lat = HeldLatitude(in.lat);
     keys->lon = HeldLongitude(in.lon);
@@ -147,7 +156,7 @@ bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* e
                                                static_cast<unsigned long>(in.detailValue)));
         return false;
     }
-    if (!Common(in, out, error)) return false;
+    if (!Point(in, out, error)) return false;
     const auto flags = static_cast<uint32_t>(in.afuel);
     out[5] |= static_cast<uint8_t>(flags & 0x1E);
     PutBits(40, 3, out, in.detailValue >> 16);
@@ -161,7 +170,7 @@ bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* e
 }
 
 bool PointSectionCoder::Int(const IntRecordInput& in, uint8_t* out, GenResult* error) const {
-    if (!Common(in, out, error)) return false;
+    if (!Point(in, out, error)) return false;
     out[5] |= static_cast<uint8_t>(in.icompat & 2);
     return true;
 }
@@ -172,7 +181,7 @@ bool PointSectionCoder::Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* e
                                                RecordName(in).c_str(), in.bfreq, kMaxNdbFrequency));
         return false;
     }
-    if (!Common(in, out, error)) return false;
+    if (!Point(in, out, error)) return false;
     const auto compat = static_cast<uint32_t>(in.bcompat);
     out[5] |= static_cast<uint8_t>((compat & 2) | ((compat >> 1) & 4));
     const uint32_t freq = static_cast<uint32_t>(in.bfreq) | ((compat >> 2) & 1) << 15;
@@ -189,7 +198,7 @@ bool PointSectionCoder::Vor(const VorRecordInput& in, uint8_t* out, GenResult* e
                                                RecordName(in).c_str(), in.vfreq));
         return false;
     }
-    if (!Common(in, out, error)) return false;
+    if (!Point(in, out, error)) return false;
     const auto dme = static_cast<uint32_t>(in.vdme);
     out[5] |= static_cast<uint8_t>(dme & 6);
     out[12] |= static_cast<uint8_t>((dme & 1) << 5);
@@ -197,6 +206,18 @@ bool PointSectionCoder::Vor(const VorRecordInput& in, uint8_t* out, GenResult* e
     out[14] = static_cast<uint8_t>(dme >> 16);
     out[15] = static_cast<uint8_t>(dme >> 8);
     return true;
+}
+
+bool PointSectionCoder::Resolve(const AptRecord& rec, AptRecordInput* in, GenResult* error) const {
+    return ResolveApt(rec, *countryMap_, *nameMap_, in, error);
+}
+
+bool PointSectionCoder::Resolve(const NdbRecord& rec, NdbRecordInput* in, GenResult* error) const {
+    return ResolveNdb(rec, *countryMap_, *nameMap_, in, error);
+}
+
+bool PointSectionCoder::Resolve(const VorRecord& rec, VorRecordInput* in, GenResult* error) const {
+    return ResolveVor(rec, *countryMap_, *nameMap_, in, error);
 }
 
 bool PointSectionCoder::Apt(const AptRecord& rec, uint32_t detailValue, bool detailIsOffset, uint8_t* out,

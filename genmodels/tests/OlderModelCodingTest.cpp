@@ -7,10 +7,21 @@
 #include "gen/api/RecordCoding.h"
 #include "genmodels/ImageFile92.h"
 #include "genmodels/OlderModelCoding.h"
+#include "genmodels/PointRecords92.h"
 
 namespace {
 
 const SectionParams& Section(int s) { return ImageParams92.sections[s]; }
+
+void SetPoint(PointRecordInput& in, std::string_view ident, int32_t lat, int32_t lon, uint32_t country,
+              NamePosition facility, NamePosition city) {
+    in.ident = Ident7(ident);
+    in.lat = lat;
+    in.lon = lon;
+    in.countryIndex = country;
+    in.facility = facility;
+    in.city = city;
+}
 
 TEST(OlderModelCoding, IdentBuckets) {
     struct Case {
@@ -177,3 +188,73 @@ TEST(OlderModelCoding, PositionTexts) {
 }
 
 }  // namespace
+
+// The 92/190 and 89 record coders share the framework's point coder; with every record-specific
+// value coding as 0 their records are exactly the fields the packers above write.
+TEST(OlderModelCoding, PointRecordsHoldThePackedFields) {
+    struct Case {
+        int32_t lat;
+        int32_t lon;
+        const char* ident;
+        NamePosition facility;
+        NamePosition city;
+        uint32_t country;
+    } cases[] = {{0, 0, "A      ", NamePosition::Absent(), NamePosition::Absent(), 0},
+                 {INT32_MAX, INT32_MIN, "KSEA   ", NamePosition::At(8 * 0x3FFFE + 7), NamePosition::At(9), 255},
+                 {INT32_MIN, INT32_MAX, "WA1234 ", NamePosition::At(0), NamePosition::Absent(), 17},
+                 {-123456789, 987654321, "9Z     ", NamePosition::Absent(), NamePosition::At(8 * 1000 + 3), 1}};
+    for (const Case& c : cases) {
+        for (const int section : {kSectionApt, kSectionVor}) {
+            const SectionParams& s = Section(section);
+            uint8_t expected[32];
+            std::memset(expected, 0, s.recordSize);
+            PackPosition(expected, c.lat, c.lon);
+            ASSERT_TRUE(PackOlderIdent(s, c.ident, expected).ok());
+            ASSERT_TRUE(PackNameFields(ImageParams92, s, c.facility, c.city, c.country, expected, c.ident).ok());
+            uint8_t record[32];
+            std::memset(record, 0xA5, sizeof record);
+            GenResult r;
+            if (section == kSectionApt) {
+                AptRecordInput in;
+                SetPoint(in, c.ident, c.lat, c.lon, c.country, c.facility, c.city);
+                in.aheight = -5000;  // elevation code 0
+                r = EncodeAptRecord92(ImageParams92, in, 0, record);
+            } else {
+                VorRecordInput in;
+                SetPoint(in, c.ident, c.lat, c.lon, c.country, c.facility, c.city);
+                in.vfreq = 10800;  // frequency byte 0
+                r = EncodeVorRecord92(ImageParams92, in, record);
+            }
+            ASSERT_TRUE(r.ok()) << r.text;
+            EXPECT_EQ(std::memcmp(record, expected, s.recordSize), 0) << s.name << ' ' << c.ident;
+        }
+    }
+}
+
+// The older coders check the ident before the country index, then the names; the first fault
+// found is the one reported, naming the record.
+TEST(OlderModelCoding, PointRecordErrorsComeInFieldOrder) {
+    struct Case {
+        const char* ident;
+        uint32_t country;
+        NamePosition facility;
+        const char* error;
+    } cases[] = {{"KS~A   ", 256, NamePosition::At(8 * 0x40000), "APT \"KS~A\": ident character '~' cannot be coded"},
+                 {"KSEA   ", 256, NamePosition::At(8 * 0x40000), "APT \"KSEA\": country index 256 does not fit its byte (limit 255)"},
+                 {"KSEA   ", 255, NamePosition::At(8 * 0x40000), "APT \"KSEA\": facility name at names-table offset 40000"}};
+    for (const Case& c : cases) {
+        AptRecordInput in;
+        SetPoint(in, c.ident, 0, 0, c.country, c.facility, NamePosition::Absent());
+        uint8_t record[32] = {};
+        const GenResult r = EncodeAptRecord92(ImageParams92, in, 0, record);
+        EXPECT_FALSE(r.ok()) << c.ident;
+        EXPECT_EQ(r.text.find(c.error), 0u) << r.text;
+    }
+    // The framework's own order puts the country first.
+    AptRecordInput in;
+    SetPoint(in, "KS~A   ", 0, 0, 256, NamePosition::Absent(), NamePosition::Absent());
+    uint8_t record[32] = {};
+    GenResult r;
+    EXPECT_FALSE(PointSectionCoder(ImageParams92, kSectionApt).Apt(in, record, &r));
+    EXPECT_NE(r.text.find("country index 256"), std::string::npos) << r.text;
+}
