@@ -40,6 +40,7 @@ struct KeptBlocks {
     std::vector<Kept> blocks;
     size_t bytes = 0;
     int keepers = 0;   // BulkKeeping objects alive
+    void* heapHead = nullptr;   // the heap below its first huge page, held for good
 };
 
 KeptBlocks& Keeper() {
@@ -130,13 +131,13 @@ void KeepHeapForTables(size_t bytes) {
     const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (base + bytes) & ~(kHugePage - 1);
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    // The heap below the first huge page is where the next small blocks go: its pages are made
-    // in one call rather than by a fault each (the call fails harmlessly on older systems).
-    const uintptr_t head = base & ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
-    if (start > head) ::madvise(reinterpret_cast<void*>(head), start - head, MADV_POPULATE_WRITE);
-#endif
     std::free(block);
+    // The heap below the first huge page is held by a block never touched nor freed, so that the
+    // next small blocks go to the huge pages the tables fault in any case, not to fresh small
+    // pages of their own.
+    KeptBlocks& k = Keeper();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (!k.heapHead && end > start && start > base) k.heapHead = std::malloc(start - base);
 #else
     (void)bytes;
 #endif

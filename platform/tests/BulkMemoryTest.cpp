@@ -3,6 +3,10 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/BulkMemory.h"
@@ -29,6 +33,40 @@ TEST(BulkMemory, BlocksOfEverySizeHoldTheirBytesAndTablesGrowThroughThem) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// Whether the mapping that holds `at` may take huge pages (the system's smaps); -1 if not told.
+int HugePagesAllowedAt(const void* at) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0;
+        uintptr_t to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = from <= address && address < to;
+        } else if (inside && line.rfind("THPeligible:", 0) == 0) {
+            return std::atoi(line.c_str() + 12);
+        }
+    }
+    return -1;
+}
+
+// After the heap is kept for tables, the small blocks that follow lie in its huge pages, not in
+// the small pages of the heap below the first of them.
+TEST(BulkMemory, SmallBlocksAfterTheTableHeapGoToItsHugePages) {
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(mode, modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos) GTEST_SKIP() << "no huge pages here";
+    platform::KeepHeapForTables(size_t{8} << 20);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 16; ++i) blocks.push_back(std::malloc(40000 + 16 * i));
+    if (HugePagesAllowedAt(blocks.back()) < 0) GTEST_SKIP() << "the system does not tell";
+    for (void* b : blocks) EXPECT_EQ(HugePagesAllowedAt(b), 1) << b;
+    for (void* b : blocks) std::free(b);
+}
+
 // While work keeps its blocks, a freed block is the next one of a size it fits (its memory in
 // place already) and a far smaller block does not take it; once the work is over a
 // freed block is not kept.
