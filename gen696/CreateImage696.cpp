@@ -89,8 +89,8 @@ constexpr Row696 kSteps[] = {
          return r.sections.Copy(c, r.image, kHdrFile696, r.info.PicsLen());
      }},
     {"Counting countries", [](OperationContext& c, Run696& r) { return r.points.CountCountries(c); }},
-    {"Scanning city and facility names", [](OperationContext& c, Run696& r) { return r.names.Scan(c); }},
-    {"Counting APIDs", [](OperationContext& c, Run696& r) { return r.info.CountApproaches(c); }},
+    {"Scanning city and facility names", [](OperationContext& c, Run696& r) { return r.names.Scan(c, r.whole); }},
+    {"Counting APIDs", [](OperationContext& c, Run696& r) { return r.info.CountApproaches(c, r.whole); }},
     {"Counting APTS", CountPoints<AptRecord>},
     {"Scanning APTS", Scanned},
     {"Counting INTS", CountPoints<IntRecord>},

@@ -46,8 +46,9 @@ public:
     // The reads of the approach, runway, frequency and restriction files, begun once the
     // database is open.
     void StartLoads();
-    // Step "Counting APIDs": the approach records kept in airport order, one a call.
-    StepStatus CountApproaches(OperationContext& c);
+    // Step "Counting APIDs": the approach records kept in airport order, one a call; taken
+    // whole at the first call when no serial can fail its check.
+    StepStatus CountApproaches(OperationContext& c, WholeCalls& whole);
     // The approaches the image carries marked used, their IDs making the approach ID table.
     StepStatus FlagApproaches(OperationContext& c, const PointsPhase& points);
     // Section 11: the packed approach IDs.

@@ -100,10 +100,20 @@ void AirportInfoPhase::StartLoads() {
 }
 
 // The IDs are taken when the approaches the image carries are known.
-StepStatus AirportInfoPhase::CountApproaches(OperationContext& c) {
+StepStatus AirportInfoPhase::CountApproaches(OperationContext& c, WholeCalls& whole) {
+    if (c.calls > 0 && whole.Until() != 0) return whole.Answer(c);
     if (c.calls == 0) {
         approachRecs_ = approachLoad_.Take();
         dbif_close<ApprRecord>();
+        if (SerialsAlwaysPass(approachRecs_, [](const ApprRecord& p) { return p.psno; })) {
+            int32_t highest = -1;
+            for (const ApprRecord& p : approachRecs_) highest = std::max(highest, p.psno);
+            if (highest >= 0 && static_cast<size_t>(highest) >= apocc_.size()) {
+                CheckRecordSerial(kFileAppr, highest);
+                apocc_.resize(static_cast<size_t>(highest) + 1, 0);
+            }
+            return whole.Done(c, static_cast<uint32_t>(approachRecs_.size()));
+        }
     }
     // The records read whole, one taken a call.
     if (c.calls >= approachRecs_.size()) return StepStatus::Next;

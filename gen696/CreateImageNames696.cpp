@@ -36,11 +36,26 @@ bool SameText(const NamesPhase::KeptName& a, const NamesPhase::KeptName& b) {
 
 }  // namespace
 
-StepStatus NamesPhase::Scan(OperationContext& c) {
+StepStatus NamesPhase::Scan(OperationContext& c, WholeCalls& whole) {
+    if (c.calls > 0 && whole.Until() != 0) return whole.Answer(c);
     if (c.calls == 0) {
         scanned_ = load_.Take();
         dbif_close<NameRecord>();   // the texts are kept; a closed file gives its cached pages back
         nameTexts_.reserve(scanned_.size());
+        if (SerialsAlwaysPass(scanned_, [](const NameRecord& rec) { return rec.nsno; })) {
+            // Checked once for the highest: Take then checks none.
+            int32_t highest = highestName_;
+            for (const NameRecord& rec : scanned_) highest = std::max(highest, rec.nsno);
+            if (highest > highestName_) {
+                CheckRecordSerial(kFileNames, highest);
+                highestName_ = highest;
+            }
+            for (const NameRecord& rec : scanned_) Take(rec);
+            const auto count = static_cast<uint32_t>(scanned_.size());
+            EndScan();
+            Table<NameRecord>().swap(scanned_);
+            return whole.Done(c, count);
+        }
     }
     if (c.calls >= scanned_.size()) {
         EndScan();

@@ -22,8 +22,9 @@ class NamesPhase {
 public:
     // The read of the names file in serial order, begun once the database is open.
     void StartLoad() { load_.Start(); }
-    // Step "Scanning city and facility names": one NAME record a call, in serial order.
-    StepStatus Scan(OperationContext& c);
+    // Step "Scanning city and facility names": one NAME record a call, in serial order; taken
+    // whole at the first call when no serial can fail its check.
+    StepStatus Scan(OperationContext& c, WholeCalls& whole);
     // A name's record, kept; and the end of them, which sizes the flags.
     void Take(const NameRecord& rec);
     void EndScan();

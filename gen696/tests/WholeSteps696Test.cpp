@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dblib/DiskMgr.h"
 #include "gen/api/Database.h"
 #include "gen696/PointRecords696.h"
 #include "gen696/PointSections696.h"
@@ -131,6 +132,97 @@ TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
                 EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end())
                     << ::testing::PrintToString(messages);
                 EXPECT_FALSE(std::filesystem::exists("a.img"));
+            }
+        }
+    }
+}
+
+// A names or approach file of `count` records added in the step's order, serials 0, 1, ...
+void AddNames(int count) {
+    AddRecords(count, [](int k, int) {
+        NameRecord n{};
+        n.nsno = k;
+        std::snprintf(n.nname, sizeof n.nname, "NAME %d", k);
+        dbif_add(n);
+    });
+}
+void AddApproaches(int count) {
+    AddRecords(count, [](int k, int) {
+        ApprRecord p{};
+        p.psno = k;
+        p.paptno = k;
+        std::strcpy(p.pid, "R09");
+        p.pnsno = -1;
+        dbif_add(p);
+    });
+}
+
+struct EndedByDamage {};
+
+// Gives record `place` of a record file a serial far beyond the file, its header and index left
+// as they were (as damage leaves them).
+void DamageSerial(const std::string& file, int place) {
+    std::FILE* f = std::fopen(("db50/" + file).c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    uint8_t header[4] = {};
+    ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    const long slot = header[2] | header[3] << 8;
+    const uint8_t serial[4] = {0x00, 0xFF, 0xFF, 0x7F};   // 0x7FFFFF00
+    ASSERT_EQ(std::fseek(f, 1024 + place * slot + 2, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(serial, 1, sizeof serial, f), sizeof serial);
+    std::fclose(f);
+}
+
+// The serial check ends the program as damage at the call of the faulty record, after the
+// progress line of the calls before it, though the sound records of the step are taken whole.
+TEST_F(WholeSteps696, ASerialFarBeyondItsFileEndsTheProgramAtTheCallOfItsRecord) {
+    constexpr int kCount = 200;
+    const struct {
+        void (*add)(int count);
+        const char* step;
+        const char* stepBefore;
+        const char* file;
+        int damaged;   // the record given the serial, in the file's order
+        int faulty;    // its place in the step's order
+    } kinds[] = {
+        // The names are taken in serial order: the damaged one comes last. (The file's last
+        // record is checked as the database opens.)
+        {AddNames, "Scanning city and facility names", "Counting countries", "names.dta", 0, kCount - 1},
+        {AddApproaches, "Counting APIDs", "Scanning city and facility names", "appr.dta", 0, 0},
+        {AddApproaches, "Counting APIDs", "Scanning city and facility names", "appr.dta", 150, 150},
+        {AddApproaches, "Counting APIDs", "Scanning city and facility names", "appr.dta", kCount - 2, kCount - 2},
+    };
+    for (const auto& kind : kinds) {
+        {
+            const int faulty = kind.faulty;
+            SCOPED_TRACE(testing::Message() << kind.step << ", faulty " << faulty);
+            std::filesystem::remove_all("db50");
+            WriteSectionFiles696(16, true);
+            kind.add(kCount);
+            DamageSerial(kind.file, kind.damaged);
+            Start();   // the document takes the error hook: it is replaced after
+            std::string fatal;
+            IsamSetErrorHook([&fatal](const char* text) { fatal = text; });
+            IsamSetExitHandler([](int) { throw EndedByDamage{}; });
+            bool ended = false;
+            try {
+                Run(kModeCreateImage, "a.img");
+            } catch (const EndedByDamage&) {
+                ended = true;
+            }
+            IsamSetExitHandler(nullptr);
+            IsamSetErrorHook(nullptr);
+            IsamClearFatal();
+            const std::vector<std::string> lines = Doc().Lines();
+            MakeApp();   // the run left where it ended goes with its application
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(fatal.rfind("Error: File Damaged (serial number 2147483392", 0), 0u) << fatal;
+            EXPECT_NE(fatal.find(kind.file), std::string::npos) << fatal;
+            ASSERT_FALSE(lines.empty());
+            if (faulty == 0) {
+                EXPECT_EQ(lines.back().rfind(kind.stepBefore, 0), 0u) << lines.back();
+            } else {
+                EXPECT_EQ(lines.back(), kind.step + (" " + std::to_string((faulty - 1) / 53 * 53 + 1)));
             }
         }
     }
