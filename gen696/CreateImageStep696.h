@@ -25,16 +25,12 @@ namespace ci696 {
 template <class T>
 using Table = RecordTable<T>;
 
-// CheckRecordSerial refuses only a serial more than this beyond its file's slots: one up to it
-// passes whatever the file holds.
-inline constexpr int64_t kSerialsAlwaysPassing = int64_t{1} << 20;
-
 // Whether each record's serial passes CheckRecordSerial whatever its file holds, so that a step
 // may take the records whole: the check then cannot end the run at a later call.
 template <class Rec, class SerialOf>
 bool SerialsAlwaysPass(const Table<Rec>& records, SerialOf serialOf) {
     return std::all_of(records.begin(), records.end(),
-                       [&](const Rec& rec) { return int64_t{serialOf(rec)} <= kSerialsAlwaysPassing; });
+                       [&](const Rec& rec) { return int64_t{serialOf(rec)} <= kSerialsBeyondSlots; });
 }
 
 // The point type of a kind as airway points and approaches number them (1 INT, 2 NDB, 3 VOR).

@@ -41,7 +41,6 @@ RecordFile& GenRecordFile(int fileNumber) {
 }
 
 void CheckRecordSerial(int fileNumber, int64_t serial) {
-    constexpr int64_t kSerialsBeyondSlots = int64_t{1} << 20;
     RecordFile& file = GenRecordFile(fileNumber);
     const int64_t slots = file.IsOpen() ? file.SlotCount() : 0;
     if (serial <= slots + kSerialsBeyondSlots) return;

@@ -93,6 +93,9 @@ RecordFile& GenRecordFile(int fileNumber);
 // far as deletions and additions can have taken them, and one beyond that is a damaged record
 // (which would be taken for a count), reported through the library's fatal path.
 void CheckRecordSerial(int fileNumber, int64_t serial);
+// How far past its file's slots CheckRecordSerial lets a serial run: one up to this passes
+// whatever the file holds.
+inline constexpr int64_t kSerialsBeyondSlots = int64_t{1} << 20;
 // The failure box of dbif_add, dbif_upd and dbif_del: Abort ends the program, any other
 // answer returns 0.
 int GenRecordFailed(const char* what, int fileNumber);
