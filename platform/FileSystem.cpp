@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -301,6 +304,15 @@ void StartWriteBack(int fd, int64_t offset, int64_t len) {
     (void)offset;
     (void)len;
 #endif
+}
+
+bool RoomFor(int fd, uint64_t bytes) {
+    struct statvfs disc;
+    if (::fstatvfs(fd, &disc) != 0 || uint64_t{disc.f_bavail} < bytes / std::max<uint64_t>(disc.f_frsize, 1) + 1) {
+        return false;
+    }
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes);
 }
 
 long WriteAt(int fd, const void* buf, size_t len, int64_t offset) {

@@ -50,6 +50,9 @@ int64_t FileSize(int fd);
 // of a large file has less left to wait for. A hint: nothing happens where the system has no
 // such call.
 void StartWriteBack(int fd, int64_t offset, int64_t len);
+// Whether the file's disc has `bytes` free for this user, and the process may write a file of
+// that length. A hint: the disc may fill meanwhile; false when either cannot be told.
+bool RoomFor(int fd, uint64_t bytes);
 
 // Delete and rename fail (errno EACCES) while another open holds the file. A rename syncs the
 // folders it changed, so that it lasts; false (errno set) when that failed (the file then has

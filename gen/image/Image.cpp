@@ -40,6 +40,7 @@ GenResult Image::Create(const std::string& path) {
     building_ = true;
     length_ = 0;
     written_ = 0;
+    roomChecked_ = RoomCheck::NotYet;
     changed_.clear();
     return GenResult::Ok();
 }
@@ -103,6 +104,11 @@ GenResult Image::Close() {
     building_ = false;
     FreeMemory();
     return r;
+}
+
+GenResult Image::DiscFailure() const {
+    const int error = errno != 0 ? errno : EIO;
+    return GenResult::Internal(StringFormatC("Cannot write %s: %s", path_.c_str(), std::strerror(error)));
 }
 
 GenResult Image::CannotWrite(uint64_t offset) const {
@@ -225,24 +231,29 @@ GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
 
 GenResult Image::Flush() {
     if (fd_ < 0 || !building_) return GenResult::Ok();
+    return WriteBelow(length_);
+}
+
+GenResult Image::WriteBelow(uint64_t end) {
     // In file order: the changed pages, then everything from written_ on.
     uint64_t failedAt = 0;
+    errno = 0;
     for (uint64_t page = 0; page < changed_.size(); ++page) {
         if (changed_[page] == 0) continue;
         uint64_t last = page;
         while (last + 1 < changed_.size() && changed_[last + 1]) ++last;
         const uint64_t from = page * kFlushPage;
         const uint64_t to = std::min((last + 1) * kFlushPage, written_);
-        if (!WriteOut(from, to, &failedAt)) return CannotWrite(failedAt);
+        if (!WriteOut(from, to, &failedAt)) return DiscFailure();
         for (uint64_t p = page; p <= last; ++p) changed_[p] = 0;
         page = last;
     }
-    if (!WriteOut(written_, length_, &failedAt)) {
+    if (!WriteOut(written_, end, &failedAt)) {
         // What reached the file stays in it; the rest goes at the next flush.
         written_ = failedAt;
-        return CannotWrite(failedAt);
+        return DiscFailure();
     }
-    written_ = std::max(written_, length_);
+    written_ = std::max(written_, end);
     return GenResult::Ok();
 }
 
@@ -280,9 +291,12 @@ GenResult Image::SetFileLength(uint64_t length) {
     const GenResult failed = GenResult::Internal(
         StringFormatC("Program error: cannot set image length %llx", static_cast<unsigned long long>(length)));
     if (!OpenCommitted() || !fits) return failed;
-    // Everything pending goes to the file first.
-    if (building_ && (!Flush() || !Reserve(length))) return failed;
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return failed;
+    // Everything pending that the file keeps goes to it first.
+    if (building_) {
+        if (GenResult r = WriteBelow(std::min(length, length_)); !r) return r;
+        if (!Reserve(length)) return failed;
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return building_ ? DiscFailure() : failed;
     if (building_) {
         // Bytes the file gains are zeros; bytes it loses are a gap's 0xFF again in memory, those
         // behind the fill unit of the new end by being filled again when written.
@@ -347,10 +361,15 @@ GenResult Image::PrefillBlock(uint32_t index) {
     } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
         return failed();
     }
-    // The pre-fill reaches the file page by page, so that a full disc stops it here.
-    if (end % kFlushPage == 0 || index + 1 >= PrefillBlockCount()) {
-        if (!Flush()) return failed();
+    if (end % kFlushPage != 0 && index + 1 < PrefillBlockCount()) return GenResult::Ok();
+    // At its first page: where the disc has room for the whole pre-fill, its bytes go with the
+    // image's at the cut. Where it has not, the pre-fill reaches the file page by page, so that
+    // the run stops at the page the disc cannot take.
+    if (roomChecked_ == RoomCheck::NotYet && building_) {
+        const uint64_t whole = uint64_t{PrefillBlockCount()} * kPrefillBlock;
+        roomChecked_ = platform::RoomFor(fd_, whole) ? RoomCheck::Room : RoomCheck::NoRoom;
     }
+    if (roomChecked_ != RoomCheck::Room && !Flush()) return failed();
     return GenResult::Ok();
 }
 

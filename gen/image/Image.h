@@ -8,8 +8,10 @@
 // An image being built (Create) is held whole in memory: writes and reads work on the memory
 // copy, and the bytes reach the file, each changed page once, at Flush, at the cut and at
 // Close. The memory copy is made 0xFF only as far as the image is written; behind that, its
-// bytes are 0xFF without memory. The pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a
-// full disc shows at once. Bytes between the file's end and a later write are 0xFF. The file
+// bytes are 0xFF without memory. Where the disc has room for the whole pre-fill when it begins,
+// its bytes reach the file with the image's, as far as the cut keeps them; where it has not,
+// the pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a full
+// disc shows at once. Bytes between the file's end and a later write are 0xFF. The file
 // being built is a temporary one beside the target: Commit (or Close) syncs it and renames it
 // over the target; an image abandoned, or a process ended before that, leaves an older file of
 // the same name as it was. An image opened for reading (Open) is read from the file.
@@ -87,7 +89,7 @@ public:
     uint32_t ReadU24(uint64_t offset) const;
 
     // Pre-fill: PrefillBlockCount() calls of PrefillBlock(0, 1, ...), each writing 128 bytes of
-    // 0xFF; a write that stores nothing is "Initialisation failed - check disc space".
+    // 0xFF; a disc that cannot take them is "Initialisation failed - check disc space".
     uint32_t PrefillBlockCount() const;
     GenResult PrefillBlock(uint32_t index);
 
@@ -117,9 +119,13 @@ private:
     // Writes the memory copy's bytes [from, to) to the file; false on failure, with the offset
     // where writing stopped.
     [[nodiscard]] bool WriteOut(uint64_t from, uint64_t to, uint64_t* failedAt) const;
+    // Writes the changed pages and the bytes from written_ to `end` to the file.
+    GenResult WriteBelow(uint64_t end);
     void MarkChanged(uint64_t offset, uint64_t end);
     void FreeMemory();
     GenResult CannotWrite(uint64_t offset) const;
+    // "Cannot write FILE: reason", a write or length change of the file that failed (errno).
+    GenResult DiscFailure() const;
 
     const ImageParams* params_;
     ImageLayout layout_;
@@ -133,6 +139,9 @@ private:
     // Building: the bytes below this are in the file, those of the changed pages as they were
     // before the change.
     uint64_t written_ = 0;
+    // Building: whether the disc had room for the whole pre-fill at its first page.
+    enum class RoomCheck { NotYet, Room, NoRoom };
+    RoomCheck roomChecked_ = RoomCheck::NotYet;
     std::vector<uint8_t*> blocks_;  // building: the memory copy, kBlock bytes each
     uint64_t filled_ = 0;           // building: the memory copy's bytes below this are valid,
                                     // the image's bytes from here on are 0xFF
