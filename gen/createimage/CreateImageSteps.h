@@ -36,6 +36,12 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b);
+// Begin coding the names table, and the airport table, for their steps: the names, the
+// occurrences and the counted airports stay as they are from the names flagging on. Only a table
+// whose step is the framework's is coded ahead, and the airport table only when its coding reads
+// nothing through the database library (no approaches to gather).
+void StartNamesAhead(const OperationContext& c, CreateImageBuild& b);
+void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b);
 
 // A step's work done whole at its first call, answered over the calls it takes a unit at a
 // time through b.whole: `work(&calls, &failedAt)` does it and sets how many calls it counts for,

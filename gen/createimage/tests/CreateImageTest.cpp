@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
@@ -673,18 +674,21 @@ INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true
                              return std::string(info.param ? "Inline" : "OnWorkerThreads");
                          });
 
-// The airport details too are coded whole at the step's first call, one airport counted per call:
-// an airport's error is answered at its call. The 54th call shows a progress line once it is done,
-// so an error at the 54th airport leaves that line out and one at the 55th shows it.
+// The airport details too are coded whole (ahead of their step, on a worker thread or inline),
+// one airport counted per call: an airport's error is answered at its call. The 54th call shows a
+// progress line once it is done, so an error at the 54th airport leaves that line out and one at
+// the 55th shows it.
 struct DetailErrorCase {
     const char* title;
     size_t airport;  // in ident order, the one with the broken restriction chain
     bool line54;
 };
 
-class DetailError : public CreateImageTest, public ::testing::WithParamInterface<DetailErrorCase> {};
+class DetailError : public CreateImageTest,
+                    public ::testing::WithParamInterface<std::tuple<DetailErrorCase, bool>> {};
 
 TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
+    const auto& [param, refused] = GetParam();
     Start();
     std::string lines;
     for (int i = 0; i < 70; ++i) {
@@ -694,15 +698,17 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
     Batch(lines);
     FreqRecord bad{};
     bad.fsno = 1;
-    bad.faptno = All<AptRecord>("aident").at(GetParam().airport).asno;
+    bad.faptno = All<AptRecord>("aident").at(param.airport).asno;
     bad.ftype = 4;
     bad.freq = 11850;
     bad.frsno = 77;
     Add(bad);
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (refused) inlineOnly.emplace();
     shelltest::ShownLines shown(Ui());
     const std::vector<std::string> added = Create();
     EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
-    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), GetParam().line54);
+    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), param.line54);
     EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
     EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
@@ -710,9 +716,13 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateImage, DetailError,
-                         ::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
-                                           DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         ::testing::Combine(::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
+                                                              DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).title) +
+                                    (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
+                         });
 
 TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     Start();
