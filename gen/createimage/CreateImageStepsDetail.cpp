@@ -105,8 +105,10 @@ GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const 
     return GenResult::Ok();
 }
 
-// The framework's entry: built from the airport's lists, its approaches and flags.
-GenResult CodeDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a, AirportEntry& entry) {
+}  // namespace
+
+GenResult CodeAirportDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
+                            AirportEntry& entry) {
     AirportDetailInput& in = entry.in;
     in.approaches.clear();
     in.approachCount = 0;
@@ -122,6 +124,8 @@ GenResult CodeDetail(const OperationContext& c, const CreateImageBuild& b, const
     }
     return BuildAirportDetail(b.params, in, &entry.detail);
 }
+
+namespace {
 
 // Airport i's lists gathered and its entry or summary coded by `code` into `entry`.
 GenResult CodeEntry(const OperationContext& c, const CreateImageBuild& b, AirportEntryCoder code, size_t i,
@@ -200,17 +204,16 @@ size_t CodeAndPlace(const OperationContext& c, CreateImageBuild& b, const Airpor
 }  // namespace
 
 void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
+    const AirportEntryCoder code = TableAheadCoder(c);
     // Approaches and local waypoints are read through the library.
-    if (b.apts.empty() || (b.params.approaches && b.approachRecords > 0) || !TableRunsStep(c, StepWriteDetails)) {
-        return;
-    }
+    if (!code || b.apts.empty() || (b.params.approaches && b.approachRecords > 0)) return;
     b.details.Load(c.nextSerial);
-    b.airportsAhead.Start([&c, &b](CreateImageBuild::CodedAirports& coded) {
-        coded.code = CodeDetail;
+    b.airportsAhead.Start([&c, &b, code](CreateImageBuild::CodedAirports& coded) {
+        coded.code = code;
         coded.airports.reserve(b.apts.size());
         AirportEntry entry;
         for (size_t i = 0; i < b.apts.size(); ++i) {
-            coded.failure = CodeEntry(c, b, CodeDetail, i, entry);
+            coded.failure = CodeEntry(c, b, code, i, entry);
             if (!coded.failure) return;
             const std::vector<uint8_t>& bytes = entry.detail.entry;
             if (entry.detail.hasEntry) coded.bytes.insert(coded.bytes.end(), bytes.begin(), bytes.end());
@@ -247,5 +250,5 @@ StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const Air
 }
 
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
-    return WriteAirportTable(c, b, {kDetailOffsetLimit, "rwy/com/appr"}, CodeDetail);
+    return WriteAirportTable(c, b, {kDetailOffsetLimit, "rwy/com/appr"}, CodeAirportDetail);
 }
