@@ -105,14 +105,18 @@ struct CreateImageBuild : ImageBuildParts {
     CodedAhead ahead[kSectionCount];
 
     // The names table coded ahead of its step: the pieces its coding completed, each with the
-    // name that completed it and its offset in the table (the rest stays in namesTable).
+    // name that completed it and its offset in the table (the rest stays in namesTable), and
+    // per section the records with a city name.
     struct NamePiece {
         uint32_t name;
         uint32_t offset;
         std::vector<uint8_t> bytes;
     };
-    using NamePieces = std::vector<NamePiece>;
-    AheadOfStep<NamePieces> namesAhead;
+    struct CodedNames {
+        std::vector<NamePiece> pieces;
+        uint32_t cities[kSectionCount] = {};
+    };
+    AheadOfStep<CodedNames> namesAhead;
 
     // The airport table coded ahead of its step with `code`: per airport coded, its entry (its
     // bytes end at `end` in `bytes`) or its summary; the failure of the airport after them.

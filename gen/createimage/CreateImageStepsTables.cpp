@@ -96,6 +96,13 @@ uint32_t CityCount(const CreateImageBuild& b, const std::vector<Record>& records
     return n;
 }
 
+// Per section with city names, its records with one.
+void CountCities(const CreateImageBuild& b, uint32_t* cities) {
+    cities[kSectionApt] = CityCount(b, b.apts, &AptRecord::acity);
+    cities[kSectionNdb] = CityCount(b, b.ndbs, &NdbRecord::bcity);
+    cities[kSectionVor] = CityCount(b, b.vors, &VorRecord::vcity);
+}
+
 }  // namespace
 
 StepStatus StepFlagCountries(OperationContext& c, CreateImageBuild& b) {
@@ -152,11 +159,12 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
 
 void StartNamesAhead(const OperationContext& c, CreateImageBuild& b) {
     if (b.nameRecords.empty() || !TableRunsStep(c, StepWriteNames)) return;
-    b.namesAhead.Start([&b, optimise = OptimiseNames(c)](CreateImageBuild::NamePieces& pieces) {
-        CodeNames(b, optimise, [&pieces](uint32_t i, uint32_t offset, std::vector<uint8_t> bytes) {
-            pieces.push_back({i, offset, std::move(bytes)});
+    b.namesAhead.Start([&b, optimise = OptimiseNames(c)](CreateImageBuild::CodedNames& coded) {
+        CodeNames(b, optimise, [&coded](uint32_t i, uint32_t offset, std::vector<uint8_t> bytes) {
+            coded.pieces.push_back({i, offset, std::move(bytes)});
             return true;
         });
+        CountCities(b, coded.cities);
     });
 }
 
@@ -171,16 +179,20 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
             failure = b.pending.Add(b.image, layout.namesStart + offset, bytes.data(), bytes.size());
             return failure.ok();
         };
+        CreateImageBuild::CodedNames coded;
         if (b.namesAhead.Started()) {
-            for (const CreateImageBuild::NamePiece& piece : b.namesAhead.Take()) {
+            coded = b.namesAhead.Take();
+            for (const CreateImageBuild::NamePiece& piece : coded.pieces) {
                 *failedAt = piece.name;
                 if (!write(piece.offset, piece.bytes)) return failure;
             }
         } else {
-            *failedAt = CodeNames(b, OptimiseNames(c), [&](uint32_t, uint32_t offset, const std::vector<uint8_t>& bytes) {
-                return write(offset, bytes);
-            });
+            *failedAt = CodeNames(b, OptimiseNames(c),
+                                  [&](uint32_t, uint32_t offset, const std::vector<uint8_t>& bytes) {
+                                      return write(offset, bytes);
+                                  });
             if (!failure) return failure;
+            CountCities(b, coded.cities);
         }
         *failedAt = count;
         std::vector<NameRecord>().swap(b.nameRecords);
@@ -189,9 +201,9 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
         if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return r;
         if (GenResult r = b.pending.Flush(b.image); !r) return r;
         layout.namesLength = b.namesTable.ByteLength();
-        layout.sections[kSectionApt].cityCount = CityCount(b, b.apts, &AptRecord::acity);
-        layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
-        layout.sections[kSectionVor].cityCount = CityCount(b, b.vors, &VorRecord::vcity);
+        for (int section : {kSectionApt, kSectionNdb, kSectionVor}) {
+            layout.sections[section].cityCount = coded.cities[section];
+        }
         layout.Compute();
         StartNavaidRecordsAhead(c, b);
         return GenResult::Ok();

@@ -339,13 +339,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The names table follows the database's names index: names made out of that order, names
 // alike in their first eight bytes, a shorter one before its longer form, and bytes above 0x7F
-// after the letters.
-TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
+// after the letters; and a table of several pieces, coded ahead on a worker thread or inline.
+struct NamesTableCase {
+    const char* title;
+    std::string batch;
+    bool refused;        // worker threads refused
+    size_t longerThan;   // bytes the table is longer than
+};
+
+std::string ManyNames() {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines += StringFormatC("ADD|APT|Q%c%c%c|GB United Kingdom|CITY %04d UPON THE RIVER|FIELD %04d BY THE SEA"
+                               "|N%02d0000|W%03d0000|83\r\n",
+                               'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26, i, i, 10 + i % 60, i % 60);
+    }
+    return lines;
+}
+
+class NamesTable : public CreateImageTest, public ::testing::WithParamInterface<NamesTableCase> {};
+
+TEST_P(NamesTable, FollowsTheNamesIndex) {
     Start();
-    Batch("ADD|APT|KJFK|US United States|NEW YORK CITY|\xC9" "COLE FIELD|N403823|W0734644|13\r\n"
-          "ADD|APT|KLGA|US United States|NEW YORK|NEW YORK CITY NORTH|N404638|W0735221|21\r\n"
-          "ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
-          "ADD|APT|EGKK|GB United Kingdom|ZZ|GATWICK|N510852|W0001125|202\r\n");
+    Batch(GetParam().batch);
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (GetParam().refused) inlineOnly.emplace();
     const std::vector<std::string> lines = Create();
     ASSERT_GE(lines.size(), 2u);
     ASSERT_EQ(lines[lines.size() - 2], "Image Complete");
@@ -361,6 +379,7 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
         expected.push_back(text);
     }
     ASSERT_GE(expected.size(), 8u);
+    EXPECT_GT(back.layout.namesLength, GetParam().longerThan);
     std::vector<std::string> table;
     for (uint32_t bit = 0; table.size() < expected.size();) {
         std::string text;
@@ -369,6 +388,18 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
     }
     EXPECT_EQ(table, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CreateImage, NamesTable,
+    ::testing::Values(NamesTableCase{"OutOfOrderAndAlike",
+                                     "ADD|APT|KJFK|US United States|NEW YORK CITY|\xC9" "COLE FIELD|N403823|W0734644|13\r\n"
+                                     "ADD|APT|KLGA|US United States|NEW YORK|NEW YORK CITY NORTH|N404638|W0735221|21\r\n"
+                                     "ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
+                                     "ADD|APT|EGKK|GB United Kingdom|ZZ|GATWICK|N510852|W0001125|202\r\n",
+                                     false, 0},
+                      NamesTableCase{"SeveralPiecesOnWorkerThreads", ManyNames(), false, PendingBytes::kFlushSize},
+                      NamesTableCase{"SeveralPiecesInline", ManyNames(), true, PendingBytes::kFlushSize}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 // Runways and frequencies stored airport after airport in turn: each airport's lists come in
 // their index's order (by airport, then by record), with the restriction of each frequency; an
