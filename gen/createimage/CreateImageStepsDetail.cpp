@@ -2,7 +2,8 @@
 // airport per call (after the calls that read the runways, frequencies and restriction chains).
 // Each airport's runways, frequencies with their restriction bytes and used approaches are coded
 // into its entry, or into the main-runway summary of its APT record. A family's table goes the
-// same way with its own coding of an entry.
+// same way with its own coding of an entry. When no approaches are to be gathered, the entries
+// are coded on a worker from the names flagging on and the step places them.
 #include <bit>
 #include <span>
 
