@@ -246,7 +246,10 @@ std::vector<CreateImageRow> CreateImageTable90() {
         case Step::WriteTcc:
         case Step::PacketCount: continue;
         case Step::Initialise: row.fn = InitialiseImageFile90; break;
-        case Step::WriteDetails: row.fn = WriteRwyComApprTable90; break;
+        case Step::WriteDetails:
+            row.fn = WriteRwyComApprTable90;
+            row.aheadCoder = CodeEntry90;
+            break;
         case Step::WriteAptRecords: row.fn = WriteAptRecords90; break;
         case Step::WriteNdbRecords: row.fn = WriteNdbRecords90; break;
         case Step::WriteVorRecords: row.fn = WriteVorRecords90; break;

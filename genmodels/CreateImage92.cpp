@@ -154,7 +154,7 @@ std::vector<CreateImageRow> CreateImageTable92() {
         {Step::FlagNames, "Flagging unused name records", FrameworkStep(Step::FlagNames)},
         {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
         {Step::WriteNames, "Writing names table to image file", FrameworkStep(Step::WriteNames)},
-        {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable92},
+        {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable92, CodeEntry92},
         {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords92},
         {Step::WriteAptIndexes, "Writing APT indexes to image file", FrameworkStep(Step::WriteAptIndexes)},
         {Step::WriteIntRecords, "Writing INT records to image file", FrameworkStep(Step::WriteIntRecords)},

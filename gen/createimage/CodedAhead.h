@@ -6,11 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
+#include "gen/createimage/AheadOfStep.h"
 #include "gen/image/GenResult.h"
 #include "gen/image/SectionRecordWriter.h"
-#include "platform/WorkerThread.h"
 
 class CodedAhead {
 public:
@@ -26,26 +25,21 @@ public:
     // thread (or here when none takes it): what it reads must not change until Take.
     template <class Code>
     void Start(size_t n, uint32_t recordSize, Code code) {
-        worker_.Start([this, n, recordSize, code] {
-            CodedRecords& out = result_.records;
+        work_.Start([n, recordSize, code](Result& result) {
+            CodedRecords& out = result.records;
             out.bytes.resize(n * recordSize);
             out.idents.resize(n);
             out.keys.resize(n);
             size_t i = 0;
-            while (i < n && code(i, out.bytes.data() + i * recordSize, &out.idents[i], &out.keys[i], &result_.failure)) ++i;
+            while (i < n && code(i, out.bytes.data() + i * recordSize, &out.idents[i], &out.keys[i], &result.failure)) ++i;
             out.idents.resize(i);
             out.keys.resize(i);
         });
     }
-    bool Started() const { return worker_.Started(); }
+    bool Started() const { return work_.Started(); }
     // Waits for the coding begun and gives what it made; what it threw is thrown here.
-    Result Take() {
-        worker_.Join();
-        return std::exchange(result_, Result{});
-    }
+    Result Take() { return work_.Take(); }
 
 private:
-    Result result_;
-    // Last, so that the work ends before what it writes goes.
-    platform::WorkerThread worker_;
+    AheadOfStep<Result> work_;
 };

@@ -41,7 +41,8 @@ const CreateImageRow kRows[] = {
     {CreateImageStep::WriteCountries, "Writing country table to image file", StepWriteCountries},
     {CreateImageStep::WriteNames, "Writing names table to image file", StepWriteNames},
     {CreateImageStep::WriteApproachIds, "Writing approach ID table to image file", StepWriteApproachIds},
-    {CreateImageStep::WriteDetails, "Writing rwy/com/appr info table to image file", StepWriteDetails},
+    {CreateImageStep::WriteDetails, "Writing rwy/com/appr info table to image file", StepWriteDetails,
+     CodeAirportDetail},
     {CreateImageStep::WriteAptRecords, "Writing APT records to image file", StepWriteAptRecords},
     {CreateImageStep::WriteAptIndexes, "Writing APT indexes to image file", StepWriteIndexes},
     {CreateImageStep::WriteIntRecords, "Writing INT records to image file", StepWriteIntRecords},
@@ -105,13 +106,30 @@ CreateImageStepFn FrameworkStep(CreateImageStep id) {
     return nullptr;
 }
 
-bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn) {
-    if (!c.model) return false;
+namespace {
+
+// The first row of the operation's step table that `pick` picks, null when none does.
+template <class Pick>
+const CreateImageRow* FindTableRow(const OperationContext& c, Pick pick) {
+    if (!c.model) return nullptr;
     for (const StepRow& row : c.model->createImageSteps) {
         const auto* caller = dynamic_cast<const CreateImageCaller*>(row.caller);
-        if (caller && row.callerRow < caller->Rows().size() && caller->Rows()[row.callerRow].fn == fn) return true;
+        if (caller && row.callerRow < caller->Rows().size() && pick(caller->Rows()[row.callerRow])) {
+            return &caller->Rows()[row.callerRow];
+        }
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn) {
+    return FindTableRow(c, [fn](const CreateImageRow& row) { return row.fn == fn; }) != nullptr;
+}
+
+AirportEntryCoder TableAheadCoder(const OperationContext& c) {
+    const CreateImageRow* row = FindTableRow(c, [](const CreateImageRow& r) { return r.aheadCoder != nullptr; });
+    return row ? row->aheadCoder : nullptr;
 }
 
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {

@@ -15,8 +15,12 @@
 
 #include "gen/shell/GenModel.h"
 
+struct AirportEntry;
+struct AptRecord;
 struct CreateImageBuild;
+struct GenResult;
 struct ImageParams;
+class OperationContext;
 
 // The steps, in table order.
 enum class CreateImageStep {
@@ -58,10 +62,17 @@ enum class CreateImageStep {
 
 using CreateImageStepFn = StepStatus (*)(OperationContext&, CreateImageBuild&);
 
+// A family's coding of airport `a`'s rwy/com entry from its gathered lists (ImageBuildParts.h).
+using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
+                                        AirportEntry& entry);
+
 struct CreateImageRow {
     CreateImageStep id;
     const char* text;   // the progress text
     CreateImageStepFn fn;
+    // The rwy/com table's row: the coder its step hands to WriteAirportTable, when that reads
+    // nothing through the database library; the table is then coded ahead of the step.
+    AirportEntryCoder aheadCoder = nullptr;
 };
 
 // The lines after "Image Complete" when the database had no countries.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/createimage/AheadOfStep.h"
 #include "gen/createimage/CodedAhead.h"
 #include "gen/createimage/ImageBuildParts.h"
 #include "gen/createimage/IndexOrderLoad.h"
@@ -102,4 +103,33 @@ struct CreateImageBuild : ImageBuildParts {
     // country table's write on, NDB and VOR from the names table's). Last, so that the coding
     // ends before what it reads goes.
     CodedAhead ahead[kSectionCount];
+
+    // The names table coded ahead of its step: the pieces its coding completed, each with the
+    // name that completed it and its offset in the table (the rest stays in namesTable), and
+    // per section the records with a city name.
+    struct NamePiece {
+        uint32_t name;
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    struct CodedNames {
+        std::vector<NamePiece> pieces;
+        uint32_t cities[kSectionCount] = {};
+    };
+    AheadOfStep<CodedNames> namesAhead;
+
+    // The airport table coded ahead of its step with `code`: per airport coded, its entry (its
+    // bytes end at `end` in `bytes`) or its summary; the failure of the airport after them.
+    struct CodedAirport {
+        bool hasEntry;
+        uint32_t value;  // the entry's word flags, or the summary
+        size_t end;
+    };
+    struct CodedAirports {
+        AirportEntryCoder code = nullptr;
+        std::vector<CodedAirport> airports;
+        std::vector<uint8_t> bytes;
+        GenResult failure;
+    };
+    AheadOfStep<CodedAirports> airportsAhead;
 };

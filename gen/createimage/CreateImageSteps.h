@@ -36,6 +36,15 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteApproachIds(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b);
+// The framework's rwy/com/appr entry: built from the airport's lists, its approaches and flags.
+GenResult CodeAirportDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
+                            AirportEntry& entry);
+// Begin coding the names table, and the airport table, for their steps: the names, the
+// occurrences and the counted airports stay as they are from the names flagging on. The names
+// table is coded ahead when its step is the framework's; the airport table when its row names a
+// coder (TableAheadCoder) and there are no approaches to gather through the database library.
+void StartNamesAhead(const OperationContext& c, CreateImageBuild& b);
+void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b);
 
 // A step's work done whole at its first call, answered over the calls it takes a unit at a
 // time through b.whole: `work(&calls, &failedAt)` does it and sets how many calls it counts for,
@@ -59,6 +68,8 @@ void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b);
 void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b);
 // Whether the operation's step table runs `fn` in one of its rows.
 bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn);
+// The coder that the operation's table names for coding the rwy/com table ahead, null when none.
+AirportEntryCoder TableAheadCoder(const OperationContext& c);
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b);
 // The indexes of the section whose records were written last.

@@ -2,8 +2,10 @@
 // airport per call (after the calls that read the runways, frequencies and restriction chains).
 // Each airport's runways, frequencies with their restriction bytes and used approaches are coded
 // into its entry, or into the main-runway summary of its APT record. A family's table goes the
-// same way with its own coding of an entry.
+// same way with its own coding of an entry. When no approaches are to be gathered, the entries
+// are coded on a worker from the names flagging on and the step places them.
 #include <bit>
+#include <span>
 
 #include "common/CLocale.h"
 #include "gen/image/AirportDetail.h"
@@ -104,8 +106,10 @@ GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const 
     return GenResult::Ok();
 }
 
-// The framework's entry: built from the airport's lists, its approaches and flags.
-GenResult CodeDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a, AirportEntry& entry) {
+}  // namespace
+
+GenResult CodeAirportDetail(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
+                            AirportEntry& entry) {
     AirportDetailInput& in = entry.in;
     in.approaches.clear();
     in.approachCount = 0;
@@ -122,10 +126,11 @@ GenResult CodeDetail(const OperationContext& c, const CreateImageBuild& b, const
     return BuildAirportDetail(b.params, in, &entry.detail);
 }
 
-// The entry or summary of airport i, coded by `code`.
-GenResult WriteEntry(const OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
-                     AirportEntryCoder code, size_t i, AirportEntry& entry) {
-    ImageLayout& layout = b.image.Layout();
+namespace {
+
+// Airport i's lists gathered and its entry or summary coded by `code` into `entry`.
+GenResult CodeEntry(const OperationContext& c, const CreateImageBuild& b, AirportEntryCoder code, size_t i,
+                    AirportEntry& entry) {
     const AptRecord& a = b.apts[i];
     entry.in.runways.clear();
     entry.serials.clear();
@@ -134,31 +139,89 @@ GenResult WriteEntry(const OperationContext& c, CreateImageBuild& b, const Airpo
     entry.wordFlags = 0;
     b.details.Runways(a.asno, &entry.in.runways, &entry.serials);
     if (GenResult r = b.details.Frequencies(a.asno, &entry.in.frequencies); !r) return r;
-    if (GenResult r = code(c, b, a, entry); !r) return r;
-    const AirportDetail& detail = entry.detail;
-    if (!detail.hasEntry) {
-        b.words[i] = {false, detail.summary};
+    return code(c, b, a, entry);
+}
+
+// What a coded entry leaves in its APT word beside its offset, or the summary the word holds.
+uint32_t WordValue(const AirportEntry& entry) {
+    return entry.detail.hasEntry ? entry.wordFlags : entry.detail.summary;
+}
+
+// Airport i's APT word: its entry `bytes` appended to the table and their offset with `value`,
+// or (no entry) the summary `value`.
+GenResult PlaceEntry(CreateImageBuild& b, const AirportTableForm& form, size_t i, bool hasEntry, uint32_t value,
+                     std::span<const uint8_t> bytes) {
+    if (!hasEntry) {
+        b.words[i] = {false, value};
         return GenResult::Ok();
     }
+    ImageLayout& layout = b.image.Layout();
     const uint32_t offset = layout.detailLength;
     if (offset >= form.offsetLimit) {
         const uint32_t last = form.offsetLimit - 1;
         return GenResult::Data(StringFormatC("APT \"%s\": its %s entry at offset %lx lies beyond the %d-bit field "
                                              "(limit %x)",
-                                             TrimmedIdent(ImageIdent(a.aident)).c_str(), form.entryName,
+                                             TrimmedIdent(ImageIdent(b.apts[i].aident)).c_str(), form.entryName,
                                              static_cast<unsigned long>(offset), static_cast<int>(std::bit_width(last)),
                                              last));
     }
-    if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, detail.entry.data(), detail.entry.size());
-        !r) {
-        return r;
-    }
-    layout.detailLength += static_cast<uint32_t>(detail.entry.size());
-    b.words[i] = {true, offset | entry.wordFlags};
+    if (GenResult r = b.pending.Add(b.image, layout.detailStart + offset, bytes.data(), bytes.size()); !r) return r;
+    layout.detailLength += static_cast<uint32_t>(bytes.size());
+    b.words[i] = {true, offset | value};
     return GenResult::Ok();
 }
 
+// Places the entries coded ahead; gives the airport it stopped at (the count when none) and
+// sets *failure.
+size_t PlaceCoded(CreateImageBuild& b, const AirportTableForm& form, const CreateImageBuild::CodedAirports& coded,
+                  GenResult* failure) {
+    size_t start = 0;
+    for (size_t i = 0; i < coded.airports.size(); ++i) {
+        const CreateImageBuild::CodedAirport& a = coded.airports[i];
+        *failure = PlaceEntry(b, form, i, a.hasEntry, a.value, {coded.bytes.data() + start, a.end - start});
+        if (!*failure) return i;
+        start = a.end;
+    }
+    *failure = coded.failure;
+    return coded.airports.size();
+}
+
+// Codes and places the entries here; gives the airport it stopped at (the count when none) and
+// sets *failure.
+size_t CodeAndPlace(const OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
+                    AirportEntryCoder code, GenResult* failure) {
+    // The lists keep their memory from airport to airport.
+    AirportEntry entry;
+    for (size_t i = 0; i < b.apts.size(); ++i) {
+        *failure = CodeEntry(c, b, code, i, entry);
+        if (*failure) {
+            *failure = PlaceEntry(b, form, i, entry.detail.hasEntry, WordValue(entry), entry.detail.entry);
+        }
+        if (!*failure) return i;
+    }
+    return b.apts.size();
+}
+
 }  // namespace
+
+void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
+    const AirportEntryCoder code = TableAheadCoder(c);
+    // Approaches and local waypoints are read through the library.
+    if (!code || b.apts.empty() || (b.params.approaches && b.approachRecords > 0)) return;
+    b.details.Load(c.nextSerial);
+    b.airportsAhead.Start([&c, &b, code](CreateImageBuild::CodedAirports& coded) {
+        coded.code = code;
+        coded.airports.reserve(b.apts.size());
+        AirportEntry entry;
+        for (size_t i = 0; i < b.apts.size(); ++i) {
+            coded.failure = CodeEntry(c, b, code, i, entry);
+            if (!coded.failure) return;
+            const std::vector<uint8_t>& bytes = entry.detail.entry;
+            if (entry.detail.hasEntry) coded.bytes.insert(coded.bytes.end(), bytes.begin(), bytes.end());
+            coded.airports.push_back({entry.detail.hasEntry, WordValue(entry), coded.bytes.size()});
+        }
+    });
+}
 
 StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const AirportTableForm& form,
                              AirportEntryCoder code) {
@@ -166,13 +229,14 @@ StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const Air
         const size_t count = b.apts.size();
         const uint32_t loadCalls = count > 0 ? b.details.Load(c.nextSerial) - 1 : 0;
         *calls = loadCalls + static_cast<uint32_t>(count) + 1;
-        // The lists keep their memory from airport to airport.
-        AirportEntry entry;
-        for (size_t i = 0; i < count; ++i) {
-            if (GenResult r = WriteEntry(c, b, form, code, i, entry); !r) {
-                *failedAt = loadCalls + static_cast<uint32_t>(i);
-                return r;
-            }
+        CreateImageBuild::CodedAirports coded;
+        if (b.airportsAhead.Started()) coded = b.airportsAhead.Take();
+        GenResult failure;
+        const size_t stopped = coded.code == code ? PlaceCoded(b, form, coded, &failure)
+                                                  : CodeAndPlace(c, b, form, code, &failure);
+        if (stopped < count) {
+            *failedAt = loadCalls + static_cast<uint32_t>(stopped);
+            return failure;
         }
         *failedAt = *calls - 1;
         if (GenResult r = b.pending.Flush(b.image); !r) return r;
@@ -187,5 +251,5 @@ StepStatus WriteAirportTable(OperationContext& c, CreateImageBuild& b, const Air
 }
 
 StepStatus StepWriteDetails(OperationContext& c, CreateImageBuild& b) {
-    return WriteAirportTable(c, b, {kDetailOffsetLimit, "rwy/com/appr"}, CodeDetail);
+    return WriteAirportTable(c, b, {kDetailOffsetLimit, "rwy/com/appr"}, CodeAirportDetail);
 }

@@ -59,14 +59,30 @@ bool ApproachUsable(const CreateImageBuild& b, const ApprRecord& p) {
     return true;
 }
 
-// Writes what the names table writer has completed since the last write, once that makes a
-// piece of PendingBytes::kFlushSize bytes.
-GenResult WriteCompletedNames(CreateImageBuild& b) {
-    if (b.namesTable.BitLength() / 8 - b.namesTable.BytesTaken() < PendingBytes::kFlushSize) return GenResult::Ok();
-    const uint32_t at = b.image.Layout().namesStart + b.namesTable.BytesTaken();
-    const std::vector<uint8_t> bytes = b.namesTable.TakeCompleteBytes();
-    return b.pending.Add(b.image, at, bytes.data(), bytes.size());
+// Codes the names of the table into b.namesTable and b.names in the table's order: take(i, offset,
+// bytes) takes each piece of PendingBytes::kFlushSize bytes or more that name i completes, at
+// `offset` in the table; false stops the coding there. Gives the name it stopped at (the count
+// when none).
+template <class Take>
+uint32_t CodeNames(CreateImageBuild& b, bool optimise, Take take) {
+    const uint32_t count = static_cast<uint32_t>(b.nameRecords.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        const NameRecord& rec = b.nameRecords[i];
+        if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) continue;
+        // The field need not end in a NUL.
+        const uint32_t bit = b.namesTable.Add({rec.nname, strnlen(rec.nname, sizeof rec.nname)});
+        // The names file's lowest-numbered name, shorter than two characters, stands for "no
+        // name" when it heads the table.
+        if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);
+        b.names.Add(rec.nsno, bit);
+        if (b.namesTable.BitLength() / 8 - b.namesTable.BytesTaken() < PendingBytes::kFlushSize) continue;
+        const uint32_t offset = b.namesTable.BytesTaken();
+        if (!take(i, offset, b.namesTable.TakeCompleteBytes())) return i;
+    }
+    return count;
 }
+
+bool OptimiseNames(const OperationContext& c) { return c.settings && c.settings->optimise; }
 
 // Records with a city name, now that the names table says which names are absent.
 template <class Record>
@@ -80,6 +96,13 @@ uint32_t CityCount(const CreateImageBuild& b, const std::vector<Record>& records
     return n;
 }
 
+// Per section with city names, its records with one.
+void CountCities(const CreateImageBuild& b, uint32_t* cities) {
+    cities[kSectionApt] = CityCount(b, b.apts, &AptRecord::acity);
+    cities[kSectionNdb] = CityCount(b, b.ndbs, &NdbRecord::bcity);
+    cities[kSectionVor] = CityCount(b, b.vors, &VorRecord::vcity);
+}
+
 }  // namespace
 
 StepStatus StepFlagCountries(OperationContext& c, CreateImageBuild& b) {
@@ -91,7 +114,9 @@ StepStatus StepFlagCountries(OperationContext& c, CreateImageBuild& b) {
 }
 
 StepStatus StepFlagNames(OperationContext& c, CreateImageBuild& b) {
-    if (c.settings && c.settings->optimise && TakeOutUnused(b, b.nsocc, &b.nameCount)) return StepStatus::Again;
+    if (OptimiseNames(c) && TakeOutUnused(b, b.nsocc, &b.nameCount)) return StepStatus::Again;
+    StartNamesAhead(c, b);
+    StartAirportTableAhead(c, b);
     return StepStatus::Next;
 }
 
@@ -132,25 +157,42 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
     return StepStatus::Next;
 }
 
+void StartNamesAhead(const OperationContext& c, CreateImageBuild& b) {
+    if (b.nameRecords.empty() || !TableRunsStep(c, StepWriteNames)) return;
+    b.namesAhead.Start([&b, optimise = OptimiseNames(c)](CreateImageBuild::CodedNames& coded) {
+        CodeNames(b, optimise, [&coded](uint32_t i, uint32_t offset, std::vector<uint8_t> bytes) {
+            coded.pieces.push_back({i, offset, std::move(bytes)});
+            return true;
+        });
+        CountCities(b, coded.cities);
+    });
+}
+
 StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
     return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
         ImageLayout& layout = b.image.Layout();
-        const bool optimise = c.settings && c.settings->optimise;
         const uint32_t count = static_cast<uint32_t>(b.nameRecords.size());
         *calls = count + 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            const NameRecord& rec = b.nameRecords[i];
-            if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) continue;
-            // The field need not end in a NUL.
-            const uint32_t bit = b.namesTable.Add({rec.nname, strnlen(rec.nname, sizeof rec.nname)});
-            // The names file's lowest-numbered name, shorter than two characters, stands for "no
-            // name" when it heads the table.
-            if (b.namesTable.NameCount() == 1) b.names.SetFirstNameAbsent(rec.nsno == b.shortFirstName);
-            b.names.Add(rec.nsno, bit);
-            if (GenResult r = WriteCompletedNames(b); !r) {
-                *failedAt = i;
-                return r;
+        GenResult failure;
+        // Each piece is written as the name that completes it is coded.
+        const auto write = [&](uint32_t offset, const std::vector<uint8_t>& bytes) {
+            failure = b.pending.Add(b.image, layout.namesStart + offset, bytes.data(), bytes.size());
+            return failure.ok();
+        };
+        CreateImageBuild::CodedNames coded;
+        if (b.namesAhead.Started()) {
+            coded = b.namesAhead.Take();
+            for (const CreateImageBuild::NamePiece& piece : coded.pieces) {
+                *failedAt = piece.name;
+                if (!write(piece.offset, piece.bytes)) return failure;
             }
+        } else {
+            *failedAt = CodeNames(b, OptimiseNames(c),
+                                  [&](uint32_t, uint32_t offset, const std::vector<uint8_t>& bytes) {
+                                      return write(offset, bytes);
+                                  });
+            if (!failure) return failure;
+            CountCities(b, coded.cities);
         }
         *failedAt = count;
         std::vector<NameRecord>().swap(b.nameRecords);
@@ -159,9 +201,9 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
         if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return r;
         if (GenResult r = b.pending.Flush(b.image); !r) return r;
         layout.namesLength = b.namesTable.ByteLength();
-        layout.sections[kSectionApt].cityCount = CityCount(b, b.apts, &AptRecord::acity);
-        layout.sections[kSectionNdb].cityCount = CityCount(b, b.ndbs, &NdbRecord::bcity);
-        layout.sections[kSectionVor].cityCount = CityCount(b, b.vors, &VorRecord::vcity);
+        for (int section : {kSectionApt, kSectionNdb, kSectionVor}) {
+            layout.sections[section].cityCount = coded.cities[section];
+        }
         layout.Compute();
         StartNavaidRecordsAhead(c, b);
         return GenResult::Ok();

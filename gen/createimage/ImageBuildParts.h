@@ -123,9 +123,6 @@ struct AirportEntry {
     AirportDetail detail;           // the entry (hasEntry), or the summary its APT record holds instead
     uint32_t wordFlags = 0;         // carried beside the entry's offset in the APT word
 };
-// A family's coding of airport `a`'s entry from its gathered lists.
-using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
-                                        AirportEntry& entry);
 // The table's offsets in an APT record (below `offsetLimit`) and what messages call an entry.
 struct AirportTableForm {
     uint32_t offsetLimit;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/CLocale.h"
@@ -17,6 +19,7 @@
 #include "genmodels/Fulmaro89.h"
 #include "genmodels/ImageFile90.h"
 #include "genmodels/Sovrick92.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -234,8 +237,8 @@ TEST_F(OlderShell, AirportLinesCarryTheirRunwayFrequencyAndRawLines) {
     }
 }
 
-// The rwy/com table is coded whole at the step's first call, one airport counted per call: an
-// airport's error is answered at its call. The 54th call shows a progress line once it is done,
+// The rwy/com table is coded whole (ahead of its step, on a worker thread or inline), one airport
+// counted per call: an airport's error is answered at its call. The 54th call shows a progress line once it is done,
 // so an error at the 54th airport leaves that line out and one at the 55th shows it.
 struct EntryErrorCase {
     const char* title;
@@ -244,10 +247,11 @@ struct EntryErrorCase {
     bool line54;
 };
 
-class EntryError : public OlderShell, public ::testing::WithParamInterface<EntryErrorCase> {};
+class EntryError : public OlderShell, public ::testing::WithParamInterface<std::tuple<EntryErrorCase, bool>> {};
 
 TEST_P(EntryError, IsAnsweredAtTheCallOfItsAirport) {
-    MakeApp(ModelOf(GetParam().install));
+    const auto& [param, refused] = GetParam();
+    MakeApp(ModelOf(param.install));
     std::string lines;
     for (int i = 0; i < 70; ++i) {
         lines += StringFormatC("ADD|APT|A%c%c|US-UNITED STATES|CITY|FIELD|N 47#%02d.000|W122#%02d.000|433|JA\r\n",
@@ -259,27 +263,33 @@ TEST_P(EntryError, IsAnsweredAtTheCallOfItsAirport) {
     ASSERT_EQ(App().OpenDatabaseChecked(), 1);
     FreqRecord bad{};
     bad.fsno = 1;
-    bad.faptno = recordtest::AllRecords<AptRecord>("aident").at(GetParam().airport).asno;
+    bad.faptno = recordtest::AllRecords<AptRecord>("aident").at(param.airport).asno;
     bad.ftype = 4;
     bad.freq = 11850;
     bad.frsno = 77;
     dbif_open<FreqRecord>();
     ASSERT_EQ(dbif_add(bad), 1);
     dbif_close<FreqRecord>();
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (refused) inlineOnly.emplace();
     shelltest::ShownLines shown(Ui());
     Run(kModeCreateImage, "a.img");
     EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
-    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), GetParam().line54);
+    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), param.line54);
     EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
     EXPECT_FALSE(std::filesystem::exists("a.img"));
 }
 
-INSTANTIATE_TEST_SUITE_P(OlderShell, EntryError,
-                         ::testing::Values(EntryErrorCase{"SovrickAtTheFiftyFourthAirport", InstallSovrick, 53, false},
-                                           EntryErrorCase{"SovrickAtTheFiftyFifthAirport", InstallSovrick, 54, true},
-                                           EntryErrorCase{"DallowenAtTheFiftyFourthAirport", InstallDallowen, 53, false},
-                                           EntryErrorCase{"DallowenAtTheFiftyFifthAirport", InstallDallowen, 54, true}),
-                         [](const auto& info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(
+    OlderShell, EntryError,
+    ::testing::Combine(::testing::Values(EntryErrorCase{"SovrickAtTheFiftyFourthAirport", InstallSovrick, 53, false},
+                                         EntryErrorCase{"SovrickAtTheFiftyFifthAirport", InstallSovrick, 54, true},
+                                         EntryErrorCase{"DallowenAtTheFiftyFourthAirport", InstallDallowen, 53, false},
+                                         EntryErrorCase{"DallowenAtTheFiftyFifthAirport", InstallDallowen, 54, true}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).title) + (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
+    });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "gen/testsupport/CreateImageTestSupport.h"
 #include "common/CLocale.h"
@@ -338,13 +339,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The names table follows the database's names index: names made out of that order, names
 // alike in their first eight bytes, a shorter one before its longer form, and bytes above 0x7F
-// after the letters.
-TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
+// after the letters; and a table of several pieces, coded ahead on a worker thread or inline.
+struct NamesTableCase {
+    const char* title;
+    std::string batch;
+    bool refused;        // worker threads refused
+    size_t longerThan;   // bytes the table is longer than
+};
+
+std::string ManyNames() {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines += StringFormatC("ADD|APT|Q%c%c%c|GB United Kingdom|CITY %04d UPON THE RIVER|FIELD %04d BY THE SEA"
+                               "|N%02d0000|W%03d0000|83\r\n",
+                               'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26, i, i, 10 + i % 60, i % 60);
+    }
+    return lines;
+}
+
+class NamesTable : public CreateImageTest, public ::testing::WithParamInterface<NamesTableCase> {};
+
+TEST_P(NamesTable, FollowsTheNamesIndex) {
     Start();
-    Batch("ADD|APT|KJFK|US United States|NEW YORK CITY|\xC9" "COLE FIELD|N403823|W0734644|13\r\n"
-          "ADD|APT|KLGA|US United States|NEW YORK|NEW YORK CITY NORTH|N404638|W0735221|21\r\n"
-          "ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
-          "ADD|APT|EGKK|GB United Kingdom|ZZ|GATWICK|N510852|W0001125|202\r\n");
+    Batch(GetParam().batch);
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (GetParam().refused) inlineOnly.emplace();
     const std::vector<std::string> lines = Create();
     ASSERT_GE(lines.size(), 2u);
     ASSERT_EQ(lines[lines.size() - 2], "Image Complete");
@@ -360,6 +379,7 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
         expected.push_back(text);
     }
     ASSERT_GE(expected.size(), 8u);
+    EXPECT_GT(back.layout.namesLength, GetParam().longerThan);
     std::vector<std::string> table;
     for (uint32_t bit = 0; table.size() < expected.size();) {
         std::string text;
@@ -368,6 +388,18 @@ TEST_F(CreateImageTest, TheNamesTableFollowsTheNamesIndex) {
     }
     EXPECT_EQ(table, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CreateImage, NamesTable,
+    ::testing::Values(NamesTableCase{"OutOfOrderAndAlike",
+                                     "ADD|APT|KJFK|US United States|NEW YORK CITY|\xC9" "COLE FIELD|N403823|W0734644|13\r\n"
+                                     "ADD|APT|KLGA|US United States|NEW YORK|NEW YORK CITY NORTH|N404638|W0735221|21\r\n"
+                                     "ADD|APT|EGLL|GB United Kingdom|LONDON|HEATHROW|N512839|W0002741|83\r\n"
+                                     "ADD|APT|EGKK|GB United Kingdom|ZZ|GATWICK|N510852|W0001125|202\r\n",
+                                     false, 0},
+                      NamesTableCase{"SeveralPiecesOnWorkerThreads", ManyNames(), false, PendingBytes::kFlushSize},
+                      NamesTableCase{"SeveralPiecesInline", ManyNames(), true, PendingBytes::kFlushSize}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 // Runways and frequencies stored airport after airport in turn: each airport's lists come in
 // their index's order (by airport, then by record), with the restriction of each frequency; an
@@ -673,18 +705,21 @@ INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true
                              return std::string(info.param ? "Inline" : "OnWorkerThreads");
                          });
 
-// The airport details too are coded whole at the step's first call, one airport counted per call:
-// an airport's error is answered at its call. The 54th call shows a progress line once it is done,
-// so an error at the 54th airport leaves that line out and one at the 55th shows it.
+// The airport details too are coded whole (ahead of their step, on a worker thread or inline),
+// one airport counted per call: an airport's error is answered at its call. The 54th call shows a
+// progress line once it is done, so an error at the 54th airport leaves that line out and one at
+// the 55th shows it.
 struct DetailErrorCase {
     const char* title;
     size_t airport;  // in ident order, the one with the broken restriction chain
     bool line54;
 };
 
-class DetailError : public CreateImageTest, public ::testing::WithParamInterface<DetailErrorCase> {};
+class DetailError : public CreateImageTest,
+                    public ::testing::WithParamInterface<std::tuple<DetailErrorCase, bool>> {};
 
 TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
+    const auto& [param, refused] = GetParam();
     Start();
     std::string lines;
     for (int i = 0; i < 70; ++i) {
@@ -694,15 +729,17 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
     Batch(lines);
     FreqRecord bad{};
     bad.fsno = 1;
-    bad.faptno = All<AptRecord>("aident").at(GetParam().airport).asno;
+    bad.faptno = All<AptRecord>("aident").at(param.airport).asno;
     bad.ftype = 4;
     bad.freq = 11850;
     bad.frsno = 77;
     Add(bad);
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (refused) inlineOnly.emplace();
     shelltest::ShownLines shown(Ui());
     const std::vector<std::string> added = Create();
     EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
-    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), GetParam().line54);
+    EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), param.line54);
     EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
     EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
@@ -710,9 +747,13 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateImage, DetailError,
-                         ::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
-                                           DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         ::testing::Combine(::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
+                                                              DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).title) +
+                                    (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
+                         });
 
 TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     Start();
