@@ -62,9 +62,16 @@ void* TakeKept(size_t size) {
     }
     // A far larger mapping stays for a block that needs it.
     if (best == k.blocks.size() || k.blocks[best].size > 2 * size) return nullptr;
-    void* block = k.blocks[best].block;
-    k.bytes -= k.blocks[best].size;
-    k.blocks.erase(k.blocks.begin() + static_cast<long>(best));
+    Kept& taken = k.blocks[best];
+    void* block = taken.block;
+    k.bytes -= size;
+    if (taken.size > size) {
+        // The block is the mapping's head; the rest stays kept, a mapping of its own.
+        taken.block = static_cast<char*>(taken.block) + size;
+        taken.size -= size;
+    } else {
+        k.blocks.erase(k.blocks.begin() + static_cast<long>(best));
+    }
     return block;
 }
 
