@@ -117,6 +117,25 @@ TEST(BulkMemory, AKeptMappingServesBlocksSmallerThanItWhole) {
     EXPECT_EQ(::mincore(head, 4096, &resident), -1);
     EXPECT_EQ(::mincore(head + huge, 4096, &resident), -1);
 }
+
+// A block goes back where it came from whether or not blocks are kept when it goes: one from the
+// heap (taken while none are kept) is no kept mapping, a mapped one goes back to the system.
+TEST(BulkMemory, ABlockGoesBackWhereItCameFromWhateverTheKeepingAtItsEnd) {
+    const size_t bytes = size_t{3} << 20;
+    auto* fromHeap = static_cast<uint8_t*>(platform::AllocateBulk(bytes));
+    fromHeap[bytes - 1] = 7;
+    uint8_t* mapped = nullptr;
+    {
+        platform::BulkKeeping keeping;
+        platform::FreeBulk(fromHeap, bytes);
+        mapped = static_cast<uint8_t*>(platform::AllocateBulk(bytes));
+        EXPECT_NE(mapped, fromHeap);
+        mapped[bytes - 1] = 7;
+    }
+    platform::FreeBulk(mapped, bytes);
+    unsigned char resident = 0;
+    EXPECT_EQ(::mincore(mapped, 4096, &resident), -1);
+}
 #endif
 
 }  // namespace
