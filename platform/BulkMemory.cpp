@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kBulk = size_t{2} << 20;   // blocks from this size on are mapped
+// While no BulkKeeping lives, blocks below this size come from the heap all the same: it packs
+// them with the others and keeps them for the next block once freed, where a mapping of their
+// own would leave much of its last huge page unused and go back to the system when freed.
+constexpr size_t kHeapBelow = size_t{4} << 20;
 // Freed mappings kept for the blocks that follow, at most this many bytes of them.
 constexpr size_t kKeptLimit = size_t{96} << 20;
 
@@ -41,6 +46,7 @@ struct KeptBlocks {
     size_t bytes = 0;
     int keepers = 0;   // BulkKeeping objects alive
     void* heapHead = nullptr;   // the heap below its first huge page, held for good
+    std::vector<void*> heapBlocks;   // blocks of a mapped size given from the heap (kHeapBelow)
 };
 
 KeptBlocks& Keeper() {
@@ -62,9 +68,16 @@ void* TakeKept(size_t size) {
     }
     // A far larger mapping stays for a block that needs it.
     if (best == k.blocks.size() || k.blocks[best].size > 2 * size) return nullptr;
-    void* block = k.blocks[best].block;
-    k.bytes -= k.blocks[best].size;
-    k.blocks.erase(k.blocks.begin() + static_cast<long>(best));
+    Kept& taken = k.blocks[best];
+    void* block = taken.block;
+    k.bytes -= size;
+    if (taken.size > size) {
+        // The block is the mapping's head; the rest stays kept, a mapping of its own.
+        taken.block = static_cast<char*>(taken.block) + size;
+        taken.size -= size;
+    } else {
+        k.blocks.erase(k.blocks.begin() + static_cast<long>(best));
+    }
     return block;
 }
 
@@ -83,10 +96,27 @@ void* MapBlock(size_t size) {
     return reinterpret_cast<void*>(start);
 }
 
+// A block from the heap in place of a mapping (kHeapBelow); null when it is to be mapped.
+void* HeapBlock(size_t bytes) {
+    if (bytes >= kHeapBelow) return nullptr;
+    KeptBlocks& k = Keeper();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (k.keepers > 0) return nullptr;
+    void* block = ::operator new(bytes);
+    try {
+        k.heapBlocks.push_back(block);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    return block;
+}
+
 }  // namespace
 
 void* AllocateBulk(size_t bytes) {
     if (!Mapped(bytes)) return ::operator new(bytes);
+    if (void* block = HeapBlock(bytes)) return block;
     const size_t size = MappedSize(bytes);
     if (void* block = TakeKept(size)) return block;
     return MapBlock(size);
@@ -99,10 +129,14 @@ void FreeBulk(void* block, size_t bytes) noexcept {
         return;
     }
     const size_t size = MappedSize(bytes);
+    bool fromHeap = false;
     {
         KeptBlocks& k = Keeper();
         std::lock_guard<std::mutex> guard(k.lock);
-        if (k.keepers > 0 && k.bytes + size <= kKeptLimit) {
+        if (const auto it = std::find(k.heapBlocks.begin(), k.heapBlocks.end(), block); it != k.heapBlocks.end()) {
+            k.heapBlocks.erase(it);
+            fromHeap = true;
+        } else if (k.keepers > 0 && k.bytes + size <= kKeptLimit) {
             try {
                 k.blocks.push_back({block, size});
                 k.bytes += size;
@@ -111,7 +145,11 @@ void FreeBulk(void* block, size_t bytes) noexcept {
             }
         }
     }
-    ::munmap(block, size);
+    if (fromHeap) {
+        ::operator delete(block);
+    } else {
+        ::munmap(block, size);
+    }
 }
 
 void KeepHeapForTables(size_t bytes) {

@@ -3,7 +3,8 @@
 // page fault per 2 MiB rather than one per 4 KiB; smaller blocks come from the heap, packed
 // together rather than each in huge pages of its own that it mostly leaves unused. While a
 // BulkKeeping lives, a freed mapping is kept for the next block it fits, whose memory is then in
-// place already.
+// place already; while none lives, blocks below 4 MiB come from the heap too, which keeps them
+// once freed.
 #pragma once
 
 #include <cstddef>

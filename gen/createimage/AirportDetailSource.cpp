@@ -52,17 +52,14 @@ std::vector<uint32_t> FirstEntries(const std::vector<Entry>& list) {
 }
 
 // Entries read in slot order into the order of an index keyed by airport and then by slot: a
-// stable sort by airport.
+// stable sort by airport, in place.
 template <class Entry>
 void OrderByAirport(std::vector<Entry>& list) {
     const auto byAirport = [](const Entry& a, const Entry& b) { return a.asno < b.asno; };
     if (std::is_sorted(list.begin(), list.end(), byAirport)) return;
     std::vector<uint32_t> order;
     OrderByKey(static_cast<uint32_t>(list.size()), [&list](uint32_t i) { return list[i].asno; }, &order);
-    std::vector<Entry> sorted;
-    sorted.reserve(list.capacity());
-    for (uint32_t i : order) sorted.push_back(list[i]);
-    list.swap(sorted);
+    index_order::TakeInOrder(list, order.data());
 }
 
 }  // namespace
@@ -108,28 +105,17 @@ AirportDetailSource& AirportDetailSource::operator=(AirportDetailSource&&) noexc
 void AirportDetailSource::StartLoad() {
     loading_ = std::make_unique<Loading>();
     Lists& lists = loading_->lists;
-    // Each list takes its file's records and lets go of the table they were read into.
-    const auto take = [&lists](auto& records) {
-        for (const auto& r : records) lists.Add(r);
-        records = {};
-        return true;
-    };
-    loading_->runways.Start([take, &lists](RecordTable<RwyRecord>& records) {
-        lists.runways.reserve(records.size());
-        take(records);
+    // Each list takes its file's records as they are read.
+    const auto add = [&lists](const auto& record) { lists.Add(record); };
+    loading_->runways.StartEach([&lists](size_t room) { lists.runways.reserve(room); }, add, [&lists] {
         lists.OrderRunways();
         return true;
     });
-    loading_->frequencies.Start([take, &lists](RecordTable<FreqRecord>& records) {
-        lists.frequencies.reserve(records.size());
-        take(records);
+    loading_->frequencies.StartEach([&lists](size_t room) { lists.frequencies.reserve(room); }, add, [&lists] {
         lists.OrderFrequencies();
         return true;
     });
-    loading_->restrictions.Start([take, &lists](RecordTable<RestrRecord>& records) {
-        lists.links.Reserve(records.size());
-        return take(records);
-    });
+    loading_->restrictions.StartEach([&lists](size_t room) { lists.links.Reserve(room); }, add, [] { return true; });
 }
 
 bool AirportDetailSource::LoadPiece(const int32_t* nextSerial) {

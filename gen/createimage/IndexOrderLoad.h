@@ -26,17 +26,20 @@ public:
     // a transaction is open (the file may not hold its bytes yet) or its records do not load in
     // place.
     void Start(Order order) {
-        auto& file = DbifFile<Rec>();
-        Rec& fields = file;
-        if (!file.IsOpen() || dbtx::Active() || !LoadsInPlace(file, fields)) return;
-        const int fd = file.DuplicateDescriptor();
-        if (fd < 0) return;
-        work_ = std::make_unique<Work>();
-        Work* w = work_.get();
-        const size_t room = SlotRoom(file.SlotCount());
-        w->thread.Start([w, fd, room, order = std::move(order)] {
-            w->ok = StoredRecordsAt(fd, room, &w->records) && order(w->records);
-            ::close(fd);
+        Begin([order = std::move(order)](int fd, size_t room, RecordTable<Rec>& records) {
+            return StoredRecordsAt(fd, room, &records) && order(records);
+        });
+    }
+
+    // Start with the records handed in slot order to `each` on the thread rather than kept in a
+    // table (Take answers an empty one): `reserve` first gets the room for the file's records,
+    // `done` answers after the last as Order does.
+    void StartEach(std::function<void(size_t)> reserve, std::function<void(const Rec&)> each,
+                   std::function<bool()> done) {
+        Begin([reserve = std::move(reserve), each = std::move(each), done = std::move(done)](
+                  int fd, size_t room, RecordTable<Rec>&) {
+            reserve(room);
+            return EachStoredRecordAt<Rec>(fd, each) && done();
         });
     }
 
@@ -74,6 +77,27 @@ public:
     void Drop() { work_.reset(); }
 
 private:
+    // Reads through a descriptor of the file's own, with the room for its records.
+    using Read = std::function<bool(int fd, size_t room, RecordTable<Rec>& records)>;
+
+    void Begin(Read read) {
+        auto& file = DbifFile<Rec>();
+        Rec& fields = file;
+        if (!file.IsOpen() || dbtx::Active() || !LoadsInPlace(file, fields)) return;
+        const int fd = file.DuplicateDescriptor();
+        if (fd < 0) return;
+        work_ = std::make_unique<Work>();
+        Work* w = work_.get();
+        const size_t room = SlotRoom(file.SlotCount());
+        w->thread.Start([w, fd, room, read = std::move(read)] {
+            struct Closing {
+                int fd;
+                ~Closing() { ::close(fd); }
+            } closing{fd};
+            w->ok = read(fd, room, w->records);
+        });
+    }
+
     struct Work {
         RecordTable<Rec> records;
         bool ok = false;

@@ -73,15 +73,31 @@ RecordTable<Rec> StoredRecords() {
     return out;
 }
 
-// StoredRecords of a file whose records load in place (LoadsInPlace), read through `fd` (a
-// DuplicateDescriptor of it) as FileMgr::ForEachLiveSlotAt reads: for a thread beside the
-// library's user. False when the read fails or the file ends inside a slot.
+// The bytes of each live record of a file whose records load in place (LoadsInPlace), read
+// through `fd` (a DuplicateDescriptor of it) as FileMgr::ForEachLiveSlotAt reads: for a thread
+// beside the library's user. False when the read fails or the file ends inside a slot.
+template <class Rec, class Visit>
+bool ForEachStoredAt(int fd, Visit&& visit) {
+    return FileMgr::ForEachLiveSlotAt(fd, static_cast<int>(sizeof(Rec)) + 2,
+                                      [&visit](int32_t, const uint8_t* bytes) { visit(bytes + 2); });
+}
+
+// StoredRecords read by ForEachStoredAt.
 template <class Rec>
 bool StoredRecordsAt(int fd, size_t room, RecordTable<Rec>* out) {
     out->clear();
     out->reserve(room);
-    return FileMgr::ForEachLiveSlotAt(fd, static_cast<int>(sizeof(Rec)) + 2, [out](int32_t, const uint8_t* bytes) {
-        std::memcpy(static_cast<void*>(&out->emplace_back()), bytes + 2, sizeof(Rec));
+    return ForEachStoredAt<Rec>(
+        fd, [out](const uint8_t* bytes) { std::memcpy(static_cast<void*>(&out->emplace_back()), bytes, sizeof(Rec)); });
+}
+
+// Each record read by ForEachStoredAt handed to `each` in turn, none kept.
+template <class Rec, class Each>
+bool EachStoredRecordAt(int fd, Each&& each) {
+    return ForEachStoredAt<Rec>(fd, [&each](const uint8_t* bytes) {
+        Rec r;
+        std::memcpy(static_cast<void*>(&r), bytes, sizeof(Rec));
+        each(static_cast<const Rec&>(r));
     });
 }
 
@@ -129,11 +145,11 @@ inline constexpr size_t kRadixFrom = 4096;
 
 // Puts read[order[i]] at i for every i without a second table: each record moves once, along
 // the cycles of the order, which is used up (each entry ends as its own position).
-template <class Rec>
-void TakeInOrder(RecordTable<Rec>& read, uint32_t* order) {
+template <class Table>
+void TakeInOrder(Table& read, uint32_t* order) {
     for (size_t i = 0; i < read.size(); ++i) {
         if (order[i] == i) continue;   // in place, or its cycle moved already
-        const Rec held = read[i];
+        const auto held = read[i];
         size_t to = i;
         for (;;) {
             const uint32_t from = order[to];

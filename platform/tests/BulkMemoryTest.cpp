@@ -95,6 +95,47 @@ TEST(BulkMemory, FreedBlocksServeTheNextWhileKeptOnly) {
     unsigned char resident = 0;
     EXPECT_EQ(::mincore(first, 4096, &resident), -1);   // no longer mapped
 }
+
+// A kept mapping larger than the block asked for gives its head; the rest serves the next
+// block, and all of it goes back to the system with the work.
+TEST(BulkMemory, AKeptMappingServesBlocksSmallerThanItWhole) {
+    const size_t huge = size_t{2} << 20;
+    uint8_t* head = nullptr;
+    {
+        platform::BulkKeeping keeping;
+        head = static_cast<uint8_t*>(platform::AllocateBulk(2 * huge));
+        platform::FreeBulk(head, 2 * huge);
+        void* first = platform::AllocateBulk(huge);
+        void* second = platform::AllocateBulk(huge);
+        EXPECT_EQ(first, head);
+        EXPECT_EQ(second, head + huge);
+        static_cast<uint8_t*>(second)[huge - 1] = 7;
+        platform::FreeBulk(first, huge);
+        platform::FreeBulk(second, huge);
+    }
+    unsigned char resident = 0;
+    EXPECT_EQ(::mincore(head, 4096, &resident), -1);
+    EXPECT_EQ(::mincore(head + huge, 4096, &resident), -1);
+}
+
+// A block goes back where it came from whether or not blocks are kept when it goes: one from the
+// heap (taken while none are kept) is no kept mapping, a mapped one goes back to the system.
+TEST(BulkMemory, ABlockGoesBackWhereItCameFromWhateverTheKeepingAtItsEnd) {
+    const size_t bytes = size_t{3} << 20;
+    auto* fromHeap = static_cast<uint8_t*>(platform::AllocateBulk(bytes));
+    fromHeap[bytes - 1] = 7;
+    uint8_t* mapped = nullptr;
+    {
+        platform::BulkKeeping keeping;
+        platform::FreeBulk(fromHeap, bytes);
+        mapped = static_cast<uint8_t*>(platform::AllocateBulk(bytes));
+        EXPECT_NE(mapped, fromHeap);
+        mapped[bytes - 1] = 7;
+    }
+    platform::FreeBulk(mapped, bytes);
+    unsigned char resident = 0;
+    EXPECT_EQ(::mincore(mapped, 4096, &resident), -1);
+}
 #endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,43 @@ TEST_F(IndexOrderLoadTest, MatchesTheIndexWalkOnAThreadAndInline) {
     ExpectEveryIndexOrder();
     platform::RefuseWorkerThreads inline_;
     ExpectEveryIndexOrder();
+}
+
+// A load that hands its records on rather than keeping them: those of the library's own read,
+// in slot order, then `done`, whose false stands for a failed load.
+template <class Record>
+void ExpectEachRecord() {
+    const RecordTable<Record> expected = StoredRecords<Record>();
+    for (const bool succeeds : {true, false}) {
+        std::vector<Record> got;
+        size_t room = 0;
+        IndexOrderLoad<Record> load;
+        load.StartEach([&room](size_t r) { room = r; }, [&got](const Record& r) { got.push_back(r); },
+                       [&got, &expected, succeeds] { return succeeds && got.size() == expected.size(); });
+        const RecordTable<Record>* taken = load.Take();
+        if (!succeeds) {
+            EXPECT_EQ(taken, nullptr);
+            continue;
+        }
+        ASSERT_NE(taken, nullptr);
+        EXPECT_TRUE(taken->empty());
+        EXPECT_GE(room, expected.size());
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Record)), 0) << "at " << i;
+        }
+    }
+}
+
+TEST_F(IndexOrderLoadTest, HandsOnTheRecordsOfTheLibrarysReadOnAThreadAndInline) {
+    Fill();
+    for (const bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "on a thread" : "inline");
+        std::optional<platform::RefuseWorkerThreads> inline_;
+        if (!threads) inline_.emplace();
+        ExpectEachRecord<AptRecord>();
+        ExpectEachRecord<NameRecord>();
+    }
 }
 
 template <class Record>
