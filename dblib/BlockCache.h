@@ -13,6 +13,7 @@
 //   bytes.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,6 @@ public:
         std::unique_ptr<uint8_t[]> buffer;
         int capacity = 0;   // bytes allocated in buffer (kept for reuse while the entry is free)
         int state = kFree;
-        uint32_t stamp = 0;
         int fd = -1;
         int64_t offset = 0;
         int length = 0;
@@ -53,12 +53,24 @@ private:
     BlockCache() = default;
     ~BlockCache();
     int DropOverlapping(int fd, int64_t offset, int length);
+    void SetFree(int entry);
     int ChooseEntry();
     void Release(int entry);
     void Fill(int entry, int fd, int64_t offset, int length, const void* data, int state);
     // Checks that no two used entries of one descriptor overlap (debug builds only).
     void AssertDisjoint() const;
 
+    // The ranges of the entries side by side, for the searches: descriptor (kNoFd while the entry
+    // is free: a value no caller passes, not even a failed open's -1), first byte and end; and
+    // the use stamps.
+    static constexpr int kNoFd = INT_MIN;
+    struct Span {
+        int fd = kNoFd;
+        int64_t offset = 0;
+        int64_t end = 0;
+    };
+    Span m_spans[kEntries];
+    uint32_t m_stamps[kEntries] = {};
     Entry m_entries[kEntries];
     uint32_t m_useCounter = 0;
     int m_lastHit = 0;   // the entry found or filled last
