@@ -93,14 +93,24 @@ int BlockCache::ChooseEntry() {
     return victim;
 }
 
-void BlockCache::Fill(int i, int fd, int64_t offset, int length, const void* data, int state) {
+// The entry's buffer, grown to `length` bytes when smaller.
+uint8_t* BlockCache::Reserve(int i, int length) {
     Entry& e = m_entries[i];
     if (e.capacity < length) {
         e.buffer.reset(new (std::nothrow) uint8_t[size_t(length)]);
         e.capacity = e.buffer ? length : 0;
         if (!e.buffer) IsamFatal("%s", kIsamOutOfMemory);
     }
-    std::memcpy(e.buffer.get(), data, size_t(length));
+    return e.buffer.get();
+}
+
+void BlockCache::Fill(int i, int fd, int64_t offset, int length, const void* data, int state) {
+    std::memcpy(Reserve(i, length), data, size_t(length));
+    Claim(i, fd, offset, length, state);
+}
+
+void BlockCache::Claim(int i, int fd, int64_t offset, int length, int state) {
+    Entry& e = m_entries[i];
     e.state = state;
     e.fd = fd;
     e.offset = offset;
@@ -136,6 +146,22 @@ long BlockCache::Read(int fd, void* buffer, int64_t offset, int length) {
     Fill(i, fd, offset, length, buffer, kClean);
     AssertDisjoint();
     return length;
+}
+
+const uint8_t* BlockCache::Peek(int fd, int64_t offset, int length, long& got) {
+    int hit = DropOverlapping(fd, offset, length);
+    if (hit >= 0) {
+        m_stamps[hit] = m_useCounter++;
+        got = length;
+        return m_entries[hit].buffer.get() + (offset - m_entries[hit].offset);
+    }
+    int i = ChooseEntry();
+    uint8_t* bytes = Reserve(i, length);
+    got = dbtx::ReadAt(fd, bytes, size_t(length), offset);
+    if (got != length) return nullptr;
+    Claim(i, fd, offset, length, kClean);
+    AssertDisjoint();
+    return bytes;
 }
 
 long BlockCache::Write(int fd, const void* buffer, int64_t offset, int length) {

@@ -41,6 +41,10 @@ public:
     static void Release();
 
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
+    // Read's bytes in place in the entry that holds them, with Read's effects on the entries;
+    // null (`got` the count Read returns) when the file cannot give them all. The bytes stay
+    // valid until the next call.
+    [[nodiscard]] const uint8_t* Peek(int fd, int64_t offset, int length, long& got);
     [[nodiscard]] long Write(int fd, const void* buffer, int64_t offset, int length);
     // Writes back and frees every entry of the descriptor.
     void Forget(int fd);
@@ -56,6 +60,9 @@ private:
     void SetFree(int entry);
     int ChooseEntry();
     void Release(int entry);
+    uint8_t* Reserve(int entry, int length);
+    // Makes the entry hold [offset, offset + length) of the descriptor, its bytes already in.
+    void Claim(int entry, int fd, int64_t offset, int length, int state);
     void Fill(int entry, int fd, int64_t offset, int length, const void* data, int state);
     // Checks that no two used entries of one descriptor overlap (debug builds only).
     void AssertDisjoint() const;
