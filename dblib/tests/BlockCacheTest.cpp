@@ -237,7 +237,9 @@ TEST_F(BlockCacheTest, PeekHasTheEffectsOfRead) {
                 if (in) bytes.assign(in, in + s.length);
                 else bytes.clear();
             } else {
-                n = disk.Read(fd, bytes.data(), s.offset, s.length);
+                std::vector<uint8_t> into(size_t(s.length) + 1);   // a buffer also for no bytes
+                n = disk.Read(fd, into.data(), s.offset, s.length);
+                bytes.assign(into.begin(), into.end() - 1);
                 if (n != s.length) bytes.clear();
             }
             r.counts.push_back(n == s.length ? n : -2);
