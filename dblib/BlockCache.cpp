@@ -39,17 +39,22 @@ void BlockCache::FlushBlock(int i) {
     if (e.state == kDirty && !IsamFatalPending()) {
         errno = 0;
         if (dbtx::WriteAt(e.fd, e.buffer.get(), size_t(e.length), e.offset) != e.length) {
-            e.state = kFree;   // never written again after the fatal report
+            SetFree(i);   // never written again after the fatal report
             DiskMgr::WriteFailed(e.fd);
         }
     }
     if (e.state != kFree) e.state = kClean;
 }
 
+void BlockCache::SetFree(int i) {
+    m_entries[i].state = kFree;
+    m_spans[i].fd = kNoFd;
+}
+
 // Written back when dirty, then free; the buffer is kept for the next fill.
 void BlockCache::Release(int i) {
     FlushBlock(i);
-    m_entries[i].state = kFree;
+    SetFree(i);
 }
 
 // Entries of the descriptor that partly overlap [offset, offset + length) are dropped; an entry
@@ -58,16 +63,16 @@ void BlockCache::Release(int i) {
 // range that one contains: the entry used last is tried first, and the search ends at a hit.)
 int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
     const int64_t end = offset + length;
-    const Entry& last = m_entries[m_lastHit];
-    if (last.state != kFree && last.fd == fd && last.offset <= offset && last.End() >= end) return m_lastHit;
+    const Span& last = m_spans[m_lastHit];
+    if (last.fd == fd && last.offset <= offset && last.end >= end) return m_lastHit;
     for (int i = 0; i < kEntries; ++i) {
-        const Entry& e = m_entries[i];
-        if (e.state == kFree || e.fd != fd) continue;
+        const Span& e = m_spans[i];
+        if (e.fd != fd) continue;
         if (e.offset <= offset) {
-            if (e.End() >= end) {
+            if (e.end >= end) {
                 m_lastHit = i;
                 return i;
-            } else if (offset < e.End()) {
+            } else if (offset < e.end) {
                 Release(i);
             }
         } else if (e.offset < end) {
@@ -81,26 +86,37 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
 int BlockCache::ChooseEntry() {
     int victim = 0;
     for (int i = 0; i < kEntries; ++i) {
-        if (m_entries[i].state == kFree) return i;
-        if (m_entries[i].stamp < m_entries[victim].stamp) victim = i;
+        if (m_spans[i].fd == kNoFd) return i;
+        if (m_stamps[i] < m_stamps[victim]) victim = i;
     }
     Release(victim);
     return victim;
 }
 
-void BlockCache::Fill(int i, int fd, int64_t offset, int length, const void* data, int state) {
+// The entry's buffer, grown to `length` bytes when smaller.
+uint8_t* BlockCache::Reserve(int i, int length) {
     Entry& e = m_entries[i];
     if (e.capacity < length) {
         e.buffer.reset(new (std::nothrow) uint8_t[size_t(length)]);
         e.capacity = e.buffer ? length : 0;
         if (!e.buffer) IsamFatal("%s", kIsamOutOfMemory);
     }
-    std::memcpy(e.buffer.get(), data, size_t(length));
+    return e.buffer.get();
+}
+
+void BlockCache::Fill(int i, int fd, int64_t offset, int length, const void* data, int state) {
+    std::memcpy(Reserve(i, length), data, size_t(length));
+    Claim(i, fd, offset, length, state);
+}
+
+void BlockCache::Claim(int i, int fd, int64_t offset, int length, int state) {
+    Entry& e = m_entries[i];
     e.state = state;
-    e.stamp = m_useCounter++;
     e.fd = fd;
     e.offset = offset;
     e.length = length;
+    m_spans[i] = {fd, offset, offset + length};
+    m_stamps[i] = m_useCounter++;
     m_lastHit = i;
 }
 
@@ -121,7 +137,7 @@ long BlockCache::Read(int fd, void* buffer, int64_t offset, int length) {
     if (hit >= 0) {
         Entry& e = m_entries[hit];
         std::memcpy(buffer, e.buffer.get() + (offset - e.offset), size_t(length));
-        e.stamp = m_useCounter++;
+        m_stamps[hit] = m_useCounter++;
         return length;
     }
     int i = ChooseEntry();
@@ -132,12 +148,28 @@ long BlockCache::Read(int fd, void* buffer, int64_t offset, int length) {
     return length;
 }
 
+const uint8_t* BlockCache::Peek(int fd, int64_t offset, int length, long& got) {
+    int hit = DropOverlapping(fd, offset, length);
+    if (hit >= 0) {
+        m_stamps[hit] = m_useCounter++;
+        got = length;
+        return m_entries[hit].buffer.get() + (offset - m_entries[hit].offset);
+    }
+    int i = ChooseEntry();
+    uint8_t* bytes = Reserve(i, length);
+    got = dbtx::ReadAt(fd, bytes, size_t(length), offset);
+    if (got != length) return nullptr;
+    Claim(i, fd, offset, length, kClean);
+    AssertDisjoint();
+    return bytes;
+}
+
 long BlockCache::Write(int fd, const void* buffer, int64_t offset, int length) {
     int hit = DropOverlapping(fd, offset, length);
     if (hit >= 0) {
         Entry& e = m_entries[hit];
         std::memcpy(e.buffer.get() + (offset - e.offset), buffer, size_t(length));
-        e.stamp = m_useCounter++;
+        m_stamps[hit] = m_useCounter++;
         e.state = kDirty;
         return length;
     }
@@ -148,5 +180,5 @@ long BlockCache::Write(int fd, const void* buffer, int64_t offset, int length) {
 
 void BlockCache::Forget(int fd) {
     for (int i = 0; i < kEntries; ++i)
-        if (m_entries[i].state != kFree && m_entries[i].fd == fd) Release(i);
+        if (m_spans[i].fd == fd) Release(i);
 }

@@ -13,6 +13,7 @@
 //   bytes.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,6 @@ public:
         std::unique_ptr<uint8_t[]> buffer;
         int capacity = 0;   // bytes allocated in buffer (kept for reuse while the entry is free)
         int state = kFree;
-        uint32_t stamp = 0;
         int fd = -1;
         int64_t offset = 0;
         int length = 0;
@@ -41,6 +41,10 @@ public:
     static void Release();
 
     [[nodiscard]] long Read(int fd, void* buffer, int64_t offset, int length);
+    // Read's bytes in place in the entry that holds them, with Read's effects on the entries;
+    // null (`got` the count Read returns) when the file cannot give them all. The bytes stay
+    // valid until the next call.
+    [[nodiscard]] const uint8_t* Peek(int fd, int64_t offset, int length, long& got);
     [[nodiscard]] long Write(int fd, const void* buffer, int64_t offset, int length);
     // Writes back and frees every entry of the descriptor.
     void Forget(int fd);
@@ -53,12 +57,27 @@ private:
     BlockCache() = default;
     ~BlockCache();
     int DropOverlapping(int fd, int64_t offset, int length);
+    void SetFree(int entry);
     int ChooseEntry();
     void Release(int entry);
+    uint8_t* Reserve(int entry, int length);
+    // Makes the entry hold [offset, offset + length) of the descriptor, its bytes already in.
+    void Claim(int entry, int fd, int64_t offset, int length, int state);
     void Fill(int entry, int fd, int64_t offset, int length, const void* data, int state);
     // Checks that no two used entries of one descriptor overlap (debug builds only).
     void AssertDisjoint() const;
 
+    // The ranges of the entries side by side, for the searches: descriptor (kNoFd while the entry
+    // is free: a value no caller passes, not even a failed open's -1), first byte and end; and
+    // the use stamps.
+    static constexpr int kNoFd = INT_MIN;
+    struct Span {
+        int fd = kNoFd;
+        int64_t offset = 0;
+        int64_t end = 0;
+    };
+    Span m_spans[kEntries];
+    uint32_t m_stamps[kEntries] = {};
     Entry m_entries[kEntries];
     uint32_t m_useCounter = 0;
     int m_lastHit = 0;   // the entry found or filled last

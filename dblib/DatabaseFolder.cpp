@@ -5,6 +5,7 @@
 #include "dblib/RecordFiles.h"
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
+#include "platform/WorkerThread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +33,28 @@ bool SyncPath(const std::string& path, int flags) {
     return ok;
 }
 
+// Syncs the files side by side, so that the device sees their flushes together; false with
+// errno set as by the first of them (in order) that cannot be synced.
+bool SyncPaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) return true;
+    std::vector<int> errors(paths.size(), 0);
+    auto sync = [&](size_t i) {
+        errno = 0;
+        if (!SyncPath(paths[i], O_RDONLY)) errors[i] = errno != 0 ? errno : EIO;
+    };
+    {
+        std::vector<platform::WorkerThread> helpers(paths.size() - 1);
+        for (size_t i = 1; i < paths.size(); ++i) helpers[i - 1].Start([&sync, i] { sync(i); });
+        sync(0);
+        for (platform::WorkerThread& t : helpers) t.Join();
+    }
+    for (int err : errors)
+        if (err != 0) {
+            errno = err;
+            return false;
+        }
+    return true;
+}
 
 void RemoveFolder(const std::string& path) {
     const int err = errno;
@@ -166,9 +189,11 @@ bool MakeDatabaseFolder(const std::string& folder) {
     FolderLock making(parent.empty() ? std::string(".") : parent, LOCK_SH);
     if (!::mkdtemp(temp.data())) return false;
     bool made = MakeRecordFilesIn(temp);
-    for (int i = 0; made && i < kRecordFileCount; ++i) {
-        const std::string base = temp + "/" + kRecordFileNames[i];
-        made = SyncPath(base + ".dta", O_RDONLY) && SyncPath(base + ".dtx", O_RDONLY);
+    if (made) {
+        std::vector<std::string> files;
+        for (int i = 0; i < kRecordFileCount; ++i)
+            for (const char* extension : {".dta", ".dtx"}) files.push_back(temp + "/" + kRecordFileNames[i] + extension);
+        made = SyncPaths(files);
     }
     if (!made) {
         if (errno == 0) errno = EIO;

@@ -178,6 +178,14 @@ long DiskMgr::Read(int fd, void* buffer, int64_t offset, int length) {
     return n;
 }
 
+const uint8_t* DiskMgr::PeekCached(int fd, int64_t offset, int length) {
+    errno = 0;
+    long n = 0;
+    const uint8_t* bytes = BlockCache::Instance()->Peek(fd, offset, length, n);
+    m_readError = n < 0 ? (errno != 0 ? errno : EIO) : 0;
+    return bytes;
+}
+
 long DiskMgr::Write(int fd, const void* buffer, int64_t offset, int length) {
     if (IsamFatalPending()) return 0;
     if (g_readOnly) {

@@ -81,6 +81,9 @@ public:
         if (bytes) m_readError = 0;
         return bytes;
     }
+    // Of a cached file: Read's bytes in place in the block cache, with Read's effects on it
+    // (valid until the next access to a file); null when Read would deliver fewer.
+    [[nodiscard]] const uint8_t* PeekCached(int fd, int64_t offset, int length);
     // The system's reason why the last Read failed (an errno value), 0 when it did not fail.
     int ReadError() const { return m_readError; }
     // Writes length bytes at offset; returns the count taken (the full length when cached).

@@ -44,7 +44,7 @@ void IndexNode::MoveTail(int i, IndexNode& to) {
     SetCount(i);
 }
 
-int IndexNode::LowerBound(const uint8_t* key, int length) const {
+int IndexNodeView::LowerBound(const uint8_t* key, int length) const {
     int lo = 0;
     int hi = Count();
     while (lo < hi) {
@@ -168,11 +168,15 @@ void IndexMgr::Load(IndexNode& node, int32_t slot) {
     if (slot < 0) Damaged("node link");
     if (Read(Descriptor(), node.Slot(), SlotOffset(slot), SlotLength()) != SlotLength())
         Damaged("node link beyond the end of the file");
+    Check(node.View(), node.Capacity());
+    node.cursor = -1;
+}
+
+void IndexMgr::Check(const IndexNodeView& node, int capacity) const {
     if (node.SlotStatus() != kSlotLive) Damaged("link to a deleted node");
     if (node.Type() != IndexNode::kLeaf && node.Type() != IndexNode::kInner)
         Damaged("node type");
-    if (node.Count() > node.Capacity()) Damaged("node entry count");
-    node.cursor = -1;
+    if (node.Count() > capacity) Damaged("node entry count");
 }
 
 void IndexMgr::Store(IndexNode& node, int32_t slot) {
@@ -200,22 +204,40 @@ void IndexMgr::FreeNode(int32_t slot) {
     if (FreeRecord() != 0) Damaged("index file closed");
 }
 
-int IndexMgr::FindChild(const uint8_t* key) {
-    int n = m_node.Count();
+int IndexMgr::FindChild(const IndexNodeView& node, const uint8_t* key, int& cursor) const {
+    int n = node.Count();
     if (n == 0) {
-        m_node.cursor = -1;
+        cursor = -1;
         return -1;
     }
-    int pos = m_node.LowerBound(key, m_keyLength);
+    int pos = node.LowerBound(key, m_keyLength);
     if (pos < 0) {
-        if (m_node.IsLeaf()) {
-            m_node.cursor = n;
+        if (node.IsLeaf()) {
+            cursor = n;
             return -1;
         }
         pos = n - 1;
     }
-    m_node.cursor = pos;
-    return m_node.Pointer(pos);
+    cursor = pos;
+    return node.Pointer(pos);
+}
+
+IndexNodeView IndexMgr::Visit(int32_t slot) {
+    if (!Cached()) {
+        ReadNode(slot);
+        return m_node.View();
+    }
+    m_nodeSlot = -1;
+    m_checkedSlot = -1;
+    if (slot < 0) Damaged("node link");
+    const uint8_t* bytes = PeekCached(Descriptor(), SlotOffset(slot), SlotLength());
+    if (!bytes) Damaged("node link beyond the end of the file");
+    const IndexNodeView node(bytes, m_keyLength + 4);
+    Check(node, m_node.Capacity());
+    if (!node.IsLeaf()) return node;
+    std::memcpy(m_node.Slot(), bytes, size_t(SlotLength()));
+    m_nodeSlot = slot;
+    return m_node.View();
 }
 
 int32_t IndexMgr::Search(const uint8_t* key) {
@@ -225,10 +247,14 @@ int32_t IndexMgr::Search(const uint8_t* key) {
     int32_t slot = m_root;
     for (;;) {
         if (m_top + 1 >= kMaxLevels) Damaged("index too deep");
-        ReadNode(slot);
-        int32_t child = FindChild(key);
-        m_path[++m_top] = {slot, m_node.cursor};
-        if (m_node.IsLeaf()) break;
+        const IndexNodeView node = Visit(slot);
+        int cursor;
+        const int32_t child = FindChild(node, key, cursor);
+        m_path[++m_top] = {slot, cursor};
+        if (node.IsLeaf()) {
+            m_node.cursor = cursor;
+            break;
+        }
         if (child < 0) Damaged("empty inner node");
         slot = child;
     }

@@ -25,58 +25,30 @@
 #include <cstring>
 #include <string>
 
-// The in-memory node: the 1022-byte node image with its cursor.
+// Read access to a node's 1024-byte slot (status word, then the 1022-byte image) where it lies:
+// in a node, or in place in the file's cache.
 // Image: prev 4, next 4, count 2, type 2 (0xFFFF leaf, 0 inner), zero 4, then count entries of
 // a 4-byte pointer followed by the key bytes.
-class IndexNode {
+class IndexNodeView {
 public:
-    static constexpr int kImageSize = 1022;
     static constexpr int kEntriesOffset = 16;
     static constexpr uint16_t kLeaf = 0xFFFF;
-    static constexpr uint16_t kInner = 0;
 
-    explicit IndexNode(int keyLength);
-    IndexNode(const IndexNode&) = delete;
-    IndexNode& operator=(const IndexNode&) = delete;
-
-    int KeyLength() const { return m_keyLength; }
-    int Capacity() const { return m_capacity; }
+    IndexNodeView(const uint8_t* slot, int itemSize) : m_slot(slot), m_itemSize(itemSize) {}
 
     int32_t PrevNode() const { return Get32(0); }
     int32_t NextNode() const { return Get32(4); }
     int Count() const { return Get16(8); }
     uint16_t Type() const { return uint16_t(Get16(10)); }
     bool IsLeaf() const { return Type() == kLeaf; }
-    void SetPrevNode(int32_t v) { Put32(0, v); }
-    void SetNextNode(int32_t v) { Put32(4, v); }
-    void SetCount(int v) { Put16(8, v); }
-    void SetType(uint16_t v) { Put16(10, v); }
-
     int32_t Pointer(int i) const { return Get32(EntryOffset(i)); }
     const uint8_t* Key(int i) const { return m_slot + 2 + EntryOffset(i) + 4; }
-    uint8_t* Key(int i) { return m_slot + 2 + EntryOffset(i) + 4; }
-
-    // An empty node of the given type without neighbours.
-    void Clear(uint16_t type);
-    // Inserts an entry at position i, moving the later ones up (the caller checks capacity).
-    void InsertEntry(int i, int32_t pointer, const uint8_t* key);
-    // Removes the entry at position i.
-    void RemoveEntry(int i);
-    // Moves the entries from position i on to the empty node `to`.
-    void MoveTail(int i, IndexNode& to);
+    int SlotStatus() const { return m_slot[0] | m_slot[1] << 8; }
+    int EntryOffset(int i) const { return kEntriesOffset + i * m_itemSize; }
     // First position whose key is not smaller than key, or -1 when every key is smaller.
     int LowerBound(const uint8_t* key, int length) const;
 
-    uint8_t* Image() { return m_slot + 2; }
-    const uint8_t* Image() const { return m_slot + 2; }
-    // The whole 1024-byte slot: status word, then the image.
-    uint8_t* Slot() { return m_slot; }
-    int SlotStatus() const { return m_slot[0] | m_slot[1] << 8; }
-
-    int cursor = -1;   // -1 before the first entry, Count() after the last
-
 private:
-    int EntryOffset(int i) const { return kEntriesOffset + i * m_itemSize; }
     int32_t Get32(int off) const {
         int32_t v;
         std::memcpy(&v, m_slot + 2 + off, 4);
@@ -87,6 +59,61 @@ private:
         std::memcpy(&v, m_slot + 2 + off, 2);
         return v;
     }
+
+    const uint8_t* m_slot;
+    int m_itemSize;
+};
+
+// The in-memory node: the 1022-byte node image with its cursor.
+class IndexNode {
+public:
+    static constexpr int kImageSize = 1022;
+    static constexpr int kEntriesOffset = IndexNodeView::kEntriesOffset;
+    static constexpr uint16_t kLeaf = IndexNodeView::kLeaf;
+    static constexpr uint16_t kInner = 0;
+
+    explicit IndexNode(int keyLength);
+    IndexNode(const IndexNode&) = delete;
+    IndexNode& operator=(const IndexNode&) = delete;
+
+    int KeyLength() const { return m_keyLength; }
+    int Capacity() const { return m_capacity; }
+    IndexNodeView View() const { return {m_slot, m_itemSize}; }
+
+    int32_t PrevNode() const { return View().PrevNode(); }
+    int32_t NextNode() const { return View().NextNode(); }
+    int Count() const { return View().Count(); }
+    uint16_t Type() const { return View().Type(); }
+    bool IsLeaf() const { return View().IsLeaf(); }
+    void SetPrevNode(int32_t v) { Put32(0, v); }
+    void SetNextNode(int32_t v) { Put32(4, v); }
+    void SetCount(int v) { Put16(8, v); }
+    void SetType(uint16_t v) { Put16(10, v); }
+
+    int32_t Pointer(int i) const { return View().Pointer(i); }
+    const uint8_t* Key(int i) const { return View().Key(i); }
+    uint8_t* Key(int i) { return m_slot + 2 + EntryOffset(i) + 4; }
+
+    // An empty node of the given type without neighbours.
+    void Clear(uint16_t type);
+    // Inserts an entry at position i, moving the later ones up (the caller checks capacity).
+    void InsertEntry(int i, int32_t pointer, const uint8_t* key);
+    // Removes the entry at position i.
+    void RemoveEntry(int i);
+    // Moves the entries from position i on to the empty node `to`.
+    void MoveTail(int i, IndexNode& to);
+    int LowerBound(const uint8_t* key, int length) const { return View().LowerBound(key, length); }
+
+    uint8_t* Image() { return m_slot + 2; }
+    const uint8_t* Image() const { return m_slot + 2; }
+    // The whole 1024-byte slot: status word, then the image.
+    uint8_t* Slot() { return m_slot; }
+    int SlotStatus() const { return View().SlotStatus(); }
+
+    int cursor = -1;   // -1 before the first entry, Count() after the last
+
+private:
+    int EntryOffset(int i) const { return View().EntryOffset(i); }
     void Put32(int off, int32_t v) { std::memcpy(m_slot + 2 + off, &v, 4); }
     void Put16(int off, int v) {
         uint16_t u = uint16_t(v);
@@ -179,11 +206,17 @@ private:
     }
     void WriteDescriptor();
     void Load(IndexNode& node, int32_t slot);
+    // Reports a node read from the file that cannot be one (damage is fatal).
+    void Check(const IndexNodeView& node, int capacity) const;
     void Store(IndexNode& node, int32_t slot);
     void WriteNode() { Store(m_node, m_nodeSlot); }
     int32_t NewNode(const IndexNode& node);
     void FreeNode(int32_t slot);
-    int FindChild(const uint8_t* key);
+    // The child to descend to for key (-1 at none) and the cursor of the entry leading there.
+    int FindChild(const IndexNodeView& node, const uint8_t* key, int& cursor) const;
+    // The node at `slot`, checked: an inner node where the cache holds it, a leaf (or any node of
+    // an uncached file) read into the current node.
+    IndexNodeView Visit(int32_t slot);
     void SplitNode();
     void UpdateParentKey(int level);
     void MoveToNeighbour(bool forward);

@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 using namespace enginetest;
 
 namespace {
@@ -186,6 +190,82 @@ TEST_F(BlockCacheTest, ReadBeyondEndReturnsShortCountAndCachesNothing) {
     EXPECT_EQ(disk.Read(fd, buf.data(), 20000, 1024), 0);
     EXPECT_EQ(Used(), 0);
     ASSERT_EQ(disk.Close(fd), 0);
+}
+
+// Reads in place leave the cache as reads into a buffer do, step by step, and deliver the same
+// bytes: hits in a containing entry, drops of partly overlapping (dirty) entries, evictions of a
+// full cache with write-back, and reads the file cannot give in full.
+TEST_F(BlockCacheTest, PeekHasTheEffectsOfRead) {
+    struct Step {
+        bool write;
+        int64_t offset;
+        int length;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < BlockCache::kEntries; ++i) steps.push_back({false, i * 300, 200});
+    steps.insert(steps.end(), {{false, 10, 50},      // a hit in range 0, now the newest
+                               {true, 650, 40},      // into the entry of range 2
+                               {false, 660, 20},     // a hit within it
+                               {false, 500, 400},    // drops range 2 (written back)
+                               {true, 7000, 64},     // a full cache: the oldest goes, range 1
+                               {false, 7010, 30},    // a hit in the written range
+                               {false, 8100, 200},   // the file ends within: short
+                               {false, 9000, 16},    // past the end
+                               {false, 0, 1024},     // evicts again
+                               {false, 0, 0}});
+    using Snapshot = std::vector<std::tuple<int, int, int64_t, int>>;
+    struct Run {
+        std::vector<Snapshot> cache;
+        std::vector<std::vector<uint8_t>> delivered;
+        std::vector<long> counts;
+        std::vector<uint8_t> file;
+    };
+    auto run = [&](bool peek) {
+        WriteAll(path, original);
+        Run r;
+        DiskMgr disk(DiskMgr::kCached);
+        const int fd = disk.Open(path, O_RDWR);
+        for (const Step& s : steps) {
+            std::vector<uint8_t> bytes(size_t(s.length), 0xEE);
+            long n;
+            if (s.write) {
+                std::fill(bytes.begin(), bytes.end(), uint8_t(s.offset));
+                n = disk.Write(fd, bytes.data(), s.offset, s.length);
+            } else if (peek) {
+                const uint8_t* in = disk.PeekCached(fd, s.offset, s.length);
+                n = in ? s.length : -2;
+                if (in) bytes.assign(in, in + s.length);
+                else bytes.clear();
+            } else {
+                std::vector<uint8_t> into(size_t(s.length) + 1);   // a buffer also for no bytes
+                n = disk.Read(fd, into.data(), s.offset, s.length);
+                bytes.assign(into.begin(), into.end() - 1);
+                if (n != s.length) bytes.clear();
+            }
+            r.counts.push_back(n == s.length ? n : -2);
+            r.delivered.push_back(bytes);
+            Snapshot now;
+            for (int i = 0; i < BlockCache::kEntries; ++i) {
+                const BlockCache::Entry& e = BlockCache::Instance()->At(i);
+                now.emplace_back(e.state, e.state == BlockCache::kFree ? 0 : e.fd, e.offset, e.length);
+            }
+            r.cache.push_back(now);
+        }
+        EXPECT_EQ(disk.Close(fd), 0);
+        r.file = ReadAll(path);
+        return r;
+    };
+    const Run read = run(false), peek = run(true);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        EXPECT_EQ(peek.counts[i], read.counts[i]);
+        EXPECT_EQ(peek.delivered[i], read.delivered[i]);
+        EXPECT_EQ(peek.cache[i], read.cache[i]);
+    }
+    EXPECT_EQ(peek.file, read.file);
+    // The script reaches what it means to: an eviction with write-back, a short read.
+    EXPECT_NE(read.file, original);
+    EXPECT_EQ(read.counts[steps.size() - 4], -2);
 }
 
 TEST_F(BlockCacheTest, LastInstanceWritesBackAndUncachedWritesAtOnce) {

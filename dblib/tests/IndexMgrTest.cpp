@@ -615,4 +615,53 @@ TEST(IndexMgrDamage, AWalkReportsALeafOutOfKeyOrder) {
     }
 }
 
+// A search that meets a node which cannot be one stops with the damage named, whether the node
+// is an inner one (searched where the cache holds it) or the leaf.
+TEST(IndexMgrDamage, ASearchReportsADamagedNode) {
+    enum Node { kRoot, kLeaf };
+    struct {
+        Node node;
+        size_t at;   // in the node's slot
+        uint16_t value;
+        const char* what;
+    } cases[] = {
+        {kRoot, 0, FileMgr::kSlotDeleted, "link to a deleted node"},
+        {kLeaf, 0, FileMgr::kSlotDeleted, "link to a deleted node"},
+        {kRoot, 2 + 10, 5, "node type"},
+        {kLeaf, 2 + 10, 5, "node type"},
+        {kRoot, 2 + 8, 999, "node entry count"},
+        {kLeaf, 2 + 8, 999, "node entry count"},
+        // The root's first link (a 16-bit value: the low half) to a slot past the file's end.
+        {kRoot, 2 + IndexNode::kEntriesOffset, 9999, "node link beyond the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("t.dtx");
+        CatchFatal fatal;
+        int32_t slot = -1;
+        {
+            IndexMgr idx(path, 4, true);
+            for (int k = 1; k <= 300; ++k) ASSERT_EQ(idx.InsertKey(1000 + k, Key4(k).b), 0);
+            ASSERT_EQ(idx.Search(Key4(1).b), 1001);
+            ASSERT_EQ(idx.Depth(), 2);
+            slot = c.node == kRoot ? idx.Root() : idx.FirstLeaf();
+        }
+        std::vector<uint8_t> bytes = ReadAll(path);
+        const size_t at = 1024 + size_t(slot) * 1024 + c.at;
+        bytes[at] = uint8_t(c.value);
+        bytes[at + 1] = uint8_t(c.value >> 8);
+        WriteAll(path, bytes);
+
+        IndexMgr idx(path, 4, true);
+        try {
+            static_cast<void>(idx.Search(Key4(1).b));
+            ADD_FAILURE() << "the search went on";
+        } catch (const Fatal&) {
+            EXPECT_EQ(fatal.error, std::string("Error: File Damaged (") + c.what + "): " + path);
+        }
+        IsamClearFatal();
+    }
+}
+
 }  // namespace
