@@ -134,7 +134,9 @@ public:
 
     uint8_t* Take() {
         if (free_.empty()) {
-            const size_t pages = blocks_.size() < kSmallBlocks ? kPagesPerBlock : kPagesPerBulkBlock;
+            const size_t pages = blocks_.size() < kSmallBlocks                      ? kPagesPerBlock
+                                 : blocks_.size() < kSmallBlocks + kHeapBulkBlocks ? kPagesPerBulkBlock
+                                                                                   : kPagesPerLargeBlock;
             uint8_t* block = pages == kPagesPerBlock ? new uint8_t[pages * kPage]
                                                      : static_cast<uint8_t*>(platform::AllocateBulk(pages * kPage));
             try {
@@ -164,6 +166,10 @@ private:
     };
     static constexpr size_t kSmallBlocks = 2;                  // 128 KiB of pages
     static constexpr size_t kPagesPerBulkBlock = (size_t{2} << 20) / kPage;
+    // Past this many bulk blocks (the share of the heap kept for tables), blocks are mapped whole
+    // in huge pages of their own.
+    static constexpr size_t kHeapBulkBlocks = 8;
+    static constexpr size_t kPagesPerLargeBlock = (size_t{8} << 20) / kPage;
 
     static void Free(uint8_t* block, size_t pages) {
         if (pages == kPagesPerBlock) delete[] block;
@@ -991,7 +997,7 @@ void SetCacheLimit(size_t bytes) { S().limit = std::max<size_t>(bytes / kPage, 1
 
 bool Full() {
     const State& s = S();
-    return s.active && s.dirtyPages + s.oldPages >= s.limit / 2;
+    return s.active && s.dirtyPages + s.oldPages >= s.limit / 4 * 3;
 }
 
 void Opened(int fd, const std::string& path, bool writable) {

@@ -85,7 +85,7 @@ bool Synced();
 // Pages of the files held in memory at most, with the old bytes kept of changed ones: unchanged
 // pages not used lately are dropped to stay below, changed ones written early to be dropped too.
 void SetCacheLimit(size_t bytes);
-// Whether the open transaction holds half the cache limit in changed pages and their old
+// Whether the open transaction holds three quarters of the cache limit in changed pages and their old
 // bytes: a long run of changes that may commit anywhere commits here, so that each commit
 // writes a large share of the pages it touches once, and memory stays within the limit.
 bool Full();

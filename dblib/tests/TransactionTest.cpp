@@ -263,11 +263,11 @@ TEST_F(TransactionModel, PagesKeptAtCloseServeOnlyTheUnchangedFile) {
 }
 
 // A transaction is full once its changed pages, with the old bytes kept of those the file held
-// before, take half the cache limit; a commit empties it.
+// before, take three quarters of the cache limit; a commit empties it.
 TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
-    dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: full at 32
+    dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: full at 48
     const std::string path = dir.File("full.dtx");
-    WriteAll(path, std::vector<uint8_t>(20 * 1024, 1));
+    WriteAll(path, std::vector<uint8_t>(30 * 1024, 1));
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     dbtx::Opened(fd, path);
@@ -277,9 +277,9 @@ TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
         int pagesToFull;
     };
     const Case cases[] = {
-        {"pages past the end: the page alone", 20, 32},
-        {"pages the file holds: the page and its old bytes", 0, 16},
-        {"both: 5 old pages (10), then 22 new ones", 15, 27},
+        {"pages past the end: the page alone", 30, 48},
+        {"pages the file holds: the page and its old bytes", 0, 24},
+        {"both: 5 old pages (10), then 38 new ones", 25, 43},
     };
     const std::vector<uint8_t> page(1024, 7);
     for (const Case& c : cases) {
@@ -295,7 +295,7 @@ TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
         EXPECT_TRUE(dbtx::Full());
         dbtx::Commit();
         EXPECT_FALSE(dbtx::Full());
-        ASSERT_EQ(::ftruncate(fd, 20 * 1024), 0);
+        ASSERT_EQ(::ftruncate(fd, 30 * 1024), 0);
         dbtx::Closing(fd);
         dbtx::Opened(fd, path);
     }
