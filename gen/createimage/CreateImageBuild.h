@@ -80,7 +80,7 @@ struct CreateImageBuild : ImageBuildParts {
     // The serials of each section's included records in image order.
     SerialMap maps[kSectionCount];
     // The names in the order of the names table, read by the scan for the table's write.
-    std::vector<NameRecord> nameRecords;
+    RecordTable<NameRecord> nameRecords;
     NamesTableWriter namesTable;
     ApproachIdTable approachIds;
     uint32_t approachRecords = 0;   // approach records in the database

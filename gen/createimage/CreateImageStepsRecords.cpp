@@ -8,6 +8,8 @@
 #include "gen/shell/OperationContext.h"
 #include "gen/image/FieldCoding.h"
 
+#include <span>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -80,14 +82,15 @@ namespace {
 // Begins coding `records` of `section` ahead with the section's coder (`coder.*code`), when the
 // table codes them with `step`.
 template <class Record>
-void StartAhead(const OperationContext& c, CreateImageBuild& b, int section, const std::vector<Record>& records,
+void StartAhead(const OperationContext& c, CreateImageBuild& b, int section,
+                std::type_identity_t<std::span<const Record>> records,
                 CreateImageStepFn step,
                 bool (PointSectionCoder::*code)(const Record&, uint8_t*, Ident7*, RecordSortKeys*, GenResult*) const) {
     if (records.empty() || !TableRunsStep(c, step)) return;
     // INT records have no names: the names table may be under way.
     const PointSectionCoder coder(b.params, section, &b.cmap, section == kSectionInt ? nullptr : &b.names);
     b.ahead[section].Start(records.size(), b.params.sections[section].recordSize,
-                           [coder, code, &records](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
+                           [coder, code, records](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
                                                    GenResult* error) {
                                return (coder.*code)(records[i], out, ident, keys, error);
                            });
@@ -121,7 +124,7 @@ StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
                                  return coder.Int(b.ints[i], out, ident, keys, error);
                              });
     }
-    if (status == StepStatus::Next) std::vector<IntRecord>().swap(b.ints);
+    if (status == StepStatus::Next) RecordTable<IntRecord>().swap(b.ints);
     return status;
 }
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b) {

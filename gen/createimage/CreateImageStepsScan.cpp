@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/CLocale.h"
@@ -62,6 +63,37 @@ StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index,
             ++n;
             visit(record);
         });
+        load.Drop();
+        *calls = n + 1;
+        *failedAt = n;
+        return end();
+    });
+}
+
+// A WalkStep that keeps, in walk order, at most `most` of the records `visit` answers true for,
+// in `kept` (empty before). A load's table becomes `kept` itself, the records not kept taken out
+// in place, so that the file's records are not copied a second time; without one, `kept` gets
+// room for `room` records first.
+template <class Record, class Visit, class End>
+StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index, IndexOrderLoad<Record>& load,
+                    RecordTable<Record>& kept, size_t room, size_t most, Visit visit, End end) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        uint32_t n = 0;
+        if (load.TakeInto(kept)) {
+            size_t k = 0;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                ++n;
+                if (visit(static_cast<const Record&>(kept[i])) && k < most) kept[k++] = kept[i];
+            }
+            kept.resize(k);
+            b.walk.Finish<Record>(index);
+        } else {
+            kept.reserve(std::min(room, most));
+            b.walk.AllByIndex<Record>(index, [&](const Record& record) {
+                ++n;
+                if (visit(record) && kept.size() < most) kept.push_back(record);
+            });
+        }
         load.Drop();
         *calls = n + 1;
         *failedAt = n;
@@ -174,23 +206,21 @@ StepStatus StepScanCountries(OperationContext& c, CreateImageBuild& b) {
 
 StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
-    if (!b.nsocc.Allocated()) {
-        b.AllocateTable(b.nsocc, "nsocc", c.nextSerial[kFileNames]);
-        b.nameRecords.reserve(static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)));
-    }
+    if (!b.nsocc.Allocated()) b.AllocateTable(b.nsocc, "nsocc", c.nextSerial[kFileNames]);
     // In the names table's order, so that its write needs no second walk.
-    return WalkStep<NameRecord>(
-        c, b, "nname", b.nameLoad,
+    return KeepStep<NameRecord>(
+        c, b, "nname", b.nameLoad, b.nameRecords, static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)),
+        SIZE_MAX,
         [&](const NameRecord& rec) {
             if (!b.firstNameSeen || rec.nsno < b.lowestName) {
                 b.firstNameSeen = true;
                 b.lowestName = rec.nsno;
                 b.shortFirstName = strnlen(rec.nname, sizeof rec.nname) < 2 ? rec.nsno : -1;
             }
-            b.nameRecords.push_back(rec);
             ++b.nameCount;
             b.highestName = std::max(b.highestName, rec.nsno);
             b.nsocc.Mark(rec.nsno, OccurrenceTable::kExists);
+            return true;
         },
         [] { return GenResult::Ok(); });
 }
@@ -222,22 +252,23 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const bool mapped = b.params.approaches;
+    const size_t slots = static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0));
     if (!b.isocc.Allocated()) {
         b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
-        ReserveRecords(b.ints, c.nextSerial[kFileInts]);
-        if (mapped) b.maps[kSectionInt].Reserve(static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0)));
+        if (mapped) b.maps[kSectionInt].Reserve(slots);
     }
     const GeoRect& limit = Limit(c);
-    return WalkStep<IntRecord>(
-        c, b, "iident", b.intLoad,
+    // One more than a section can number is kept: the size check then fails.
+    return KeepStep<IntRecord>(
+        c, b, "iident", b.intLoad, b.ints, slots, size_t{SectionRecordWriter::kMaxRecords} + 1,
         [&](const IntRecord& i) {
-            if (!InsideLimitBox(i.ilat, i.ilong, limit)) return;
+            if (!InsideLimitBox(i.ilat, i.ilong, limit)) return false;
             b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
             b.csocc.Mark(i.icountry, OccurrenceTable::kUsed);
             // Approach waypoints look INT records up by serial.
             if (mapped) b.maps[kSectionInt].Add(i.isno);
-            if (b.ints.size() <= SectionRecordWriter::kMaxRecords) b.ints.push_back(i);
             ++b.intCount;
+            return true;
         },
         [&] { return SectionSize(b, kSectionInt, b.intCount); });
 }

@@ -195,7 +195,7 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
             CountCities(b, coded.cities);
         }
         *failedAt = count;
-        std::vector<NameRecord>().swap(b.nameRecords);
+        RecordTable<NameRecord>().swap(b.nameRecords);
         const uint32_t at = layout.namesStart + b.namesTable.BytesTaken();
         const std::vector<uint8_t> rest = b.namesTable.Finish();
         if (GenResult r = b.pending.Add(b.image, at, rest.data(), rest.size()); !r) return r;

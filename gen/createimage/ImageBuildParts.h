@@ -67,7 +67,7 @@ struct ImageBuildParts {
     // a section can number: more end the operation.
     std::vector<AptRecord> apts;
     uint32_t intCount = 0;
-    std::vector<IntRecord> ints;
+    RecordTable<IntRecord> ints;
     std::vector<NdbRecord> ndbs;
     std::vector<VorRecord> vors;
     // The image's country numbers and name pointers by database serial.

@@ -73,6 +73,14 @@ public:
         return work_ ? &work_->records : nullptr;
     }
 
+    // Take's records handed over whole, the load keeping none; false when Take has none.
+    bool TakeInto(RecordTable<Rec>& out) {
+        if (!Take()) return false;
+        out.swap(work_->records);
+        work_.reset();
+        return true;
+    }
+
     // Gives back the records' memory (waiting for the read when it runs).
     void Drop() { work_.reset(); }
 
