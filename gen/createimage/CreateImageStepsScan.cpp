@@ -51,29 +51,18 @@ GenResult SectionSize(const CreateImageBuild& b, int section, size_t count) {
                                          b.params.sections[section].name, SectionRecordWriter::kMaxRecords));
 }
 
-// A walk over the records of a file by one of its indexes, done whole as a step: one call per
-// record and one for the end, which answers `end()` (the section's size check). The records
-// come from the file's load when it has them.
-template <class Record, class Visit, class End>
-StepStatus WalkStep(OperationContext& c, CreateImageBuild& b, const char* index, IndexOrderLoad<Record>& load,
-                    Visit visit, End end) {
-    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
-        uint32_t n = 0;
-        b.walk.AllByIndex<Record>(index, load.Take(), [&](const Record& record) {
-            ++n;
-            visit(record);
-        });
-        load.Drop();
-        *calls = n + 1;
-        *failedAt = n;
-        return end();
-    });
+// Room for the records of a section up to what an image section can number, so that the walk
+// that collects them moves none.
+size_t SectionRoom(int32_t nextSerial) {
+    return std::min<size_t>(static_cast<size_t>(std::max(nextSerial, 0)), size_t{SectionRecordWriter::kMaxRecords} + 1);
 }
 
-// A WalkStep that keeps, in walk order, at most `most` of the records `visit` answers true for,
-// in `kept` (empty before). A load's table becomes `kept` itself, the records not kept taken out
-// in place, so that the file's records are not copied a second time; without one, `kept` gets
-// room for `room` records first.
+// A walk over the records of a file by one of its indexes, done whole as a step: one call per
+// record and one for the end, which answers `end()` (the section's size check). It keeps, in walk
+// order, at most `most` of the records `visit` answers true for, in `kept` (empty before). When
+// the file's load has its records, the load's table becomes `kept` itself, the records not kept
+// taken out in place, so that they are not copied a second time; otherwise the library walks
+// the index, and `kept` gets room for `room` records first.
 template <class Record, class Visit, class End>
 StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index, IndexOrderLoad<Record>& load,
                     RecordTable<Record>& kept, size_t room, size_t most, Visit visit, End end) {
@@ -106,7 +95,7 @@ StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index,
 // NDB and VOR records: without approaches those maps stay empty. (A family's step runs it inside
 // the call of its count.)
 template <class Record>
-StepStatus ScanSection(CreateImageBuild& b, int section, const std::vector<Record>& records, int32_t Record::*serial) {
+StepStatus ScanSection(CreateImageBuild& b, int section, const RecordTable<Record>& records, int32_t Record::*serial) {
     const bool mapped = section == kSectionApt || b.params.approaches;
     if (b.cursor == 0 && mapped && !records.empty()) {
         SerialMap& map = b.maps[section];
@@ -128,13 +117,6 @@ struct NavaidFields {
 NavaidFields Fields(const NdbRecord& n) { return {n.bsno, n.blat, n.blong, n.bfacil, n.bcity, n.bcountry}; }
 NavaidFields Fields(const VorRecord& v) { return {v.vsno, v.vlat, v.vlong, v.vfacil, v.vcity, v.vcountry}; }
 
-// Room for the records of a section up to what an image section can number, so that the walk
-// that collects them moves none.
-template <class Record>
-void ReserveRecords(std::vector<Record>& records, int32_t nextSerial) {
-    records.reserve(std::min<size_t>(static_cast<size_t>(std::max(nextSerial, 0)),
-                                     size_t{SectionRecordWriter::kMaxRecords} + 1));
-}
 
 // Marks the names that an airspace record refers to.
 StepStatus CountAirspace(OperationContext& c, CreateImageBuild& b, AirspaceSource& source) {
@@ -209,8 +191,7 @@ StepStatus StepScanNames(OperationContext& c, CreateImageBuild& b) {
     if (!b.nsocc.Allocated()) b.AllocateTable(b.nsocc, "nsocc", c.nextSerial[kFileNames]);
     // In the names table's order, so that its write needs no second walk.
     return KeepStep<NameRecord>(
-        c, b, "nname", b.nameLoad, b.nameRecords, static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)),
-        SIZE_MAX,
+        c, b, "nname", b.nameLoad, b.nameRecords, static_cast<size_t>(std::max(c.nextSerial[kFileNames], 0)), SIZE_MAX,
         [&](const NameRecord& rec) {
             if (!b.firstNameSeen || rec.nsno < b.lowestName) {
                 b.firstNameSeen = true;
@@ -229,22 +210,19 @@ StepStatus StepCountApts(OperationContext& c, CreateImageBuild& b) { return Coun
 
 StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMakesBrief) {
     if (c.calls != 0) return b.whole.Answer(c);
-    if (!b.asocc.Allocated()) {
-        b.AllocateTable(b.asocc, "asocc", c.nextSerial[kFileApts]);
-        ReserveRecords(b.apts, c.nextSerial[kFileApts]);
-    }
+    if (!b.asocc.Allocated()) b.AllocateTable(b.asocc, "asocc", c.nextSerial[kFileApts]);
     const GeoRect& limit = Limit(c);
     const bool keepBrief = !c.settings || c.settings->briefApts;
-    return WalkStep<AptRecord>(
-        c, b, "aident", b.aptLoad,
+    return KeepStep<AptRecord>(
+        c, b, "aident", b.aptLoad, b.apts, SectionRoom(c.nextSerial[kFileApts]), SIZE_MAX,
         [&](const AptRecord& a) {
             const bool brief = !InsideLimitBox(a.alat, a.along, limit) || (flagMakesBrief && (a.afuel & 1) != 0);
-            if (brief && !keepBrief) return;
+            if (brief && !keepBrief) return false;
             b.asocc.Mark(a.asno, OccurrenceTable::kUsed);
             b.nsocc.Mark(a.afacil, OccurrenceTable::kUsed);
             b.nsocc.Mark(a.acity, OccurrenceTable::kUsed);
             b.csocc.Mark(a.acountry, OccurrenceTable::kUsed);
-            b.apts.push_back(a);
+            return true;
         },
         [&] { return SectionSize(b, kSectionApt, b.apts.size()); });
 }
@@ -252,15 +230,14 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const bool mapped = b.params.approaches;
-    const size_t slots = static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0));
     if (!b.isocc.Allocated()) {
         b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
-        if (mapped) b.maps[kSectionInt].Reserve(slots);
+        if (mapped) b.maps[kSectionInt].Reserve(static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0)));
     }
     const GeoRect& limit = Limit(c);
     // One more than a section can number is kept: the size check then fails.
     return KeepStep<IntRecord>(
-        c, b, "iident", b.intLoad, b.ints, slots, size_t{SectionRecordWriter::kMaxRecords} + 1,
+        c, b, "iident", b.intLoad, b.ints, SectionRoom(c.nextSerial[kFileInts]), size_t{SectionRecordWriter::kMaxRecords} + 1,
         [&](const IntRecord& i) {
             if (!InsideLimitBox(i.ilat, i.ilong, limit)) return false;
             b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
@@ -276,23 +253,20 @@ StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
 // NDB and VOR records inside the limit rectangle, with the serials they use marked.
 template <class Record>
 StepStatus CountNavaids(OperationContext& c, CreateImageBuild& b, int file, const char* index,
-                        IndexOrderLoad<Record>& load, OccurrenceTable& occ, std::vector<Record>& records, int section) {
+                        IndexOrderLoad<Record>& load, OccurrenceTable& occ, RecordTable<Record>& records, int section) {
     if (c.calls != 0) return b.whole.Answer(c);
-    if (!occ.Allocated()) {
-        b.AllocateTable(occ, file == kFileNdbs ? "bsocc" : "vsocc", c.nextSerial[file]);
-        ReserveRecords(records, c.nextSerial[file]);
-    }
+    if (!occ.Allocated()) b.AllocateTable(occ, file == kFileNdbs ? "bsocc" : "vsocc", c.nextSerial[file]);
     const GeoRect& limit = Limit(c);
-    return WalkStep<Record>(
-        c, b, index, load,
+    return KeepStep<Record>(
+        c, b, index, load, records, SectionRoom(c.nextSerial[file]), SIZE_MAX,
         [&](const Record& r) {
             const NavaidFields f = Fields(r);
-            if (!InsideLimitBox(f.lat, f.lon, limit)) return;
+            if (!InsideLimitBox(f.lat, f.lon, limit)) return false;
             occ.Mark(f.serial, OccurrenceTable::kUsed);
             b.nsocc.Mark(f.facility, OccurrenceTable::kUsed);
             b.nsocc.Mark(f.city, OccurrenceTable::kUsed);
             b.csocc.Mark(f.country, OccurrenceTable::kUsed);
-            records.push_back(r);
+            return true;
         },
         [&] { return SectionSize(b, section, records.size()); });
 }

@@ -86,7 +86,7 @@ bool OptimiseNames(const OperationContext& c) { return c.settings && c.settings-
 
 // Records with a city name, now that the names table says which names are absent.
 template <class Record>
-uint32_t CityCount(const CreateImageBuild& b, const std::vector<Record>& records, int32_t Record::*city) {
+uint32_t CityCount(const CreateImageBuild& b, const RecordTable<Record>& records, int32_t Record::*city) {
     uint32_t n = 0;
     for (const Record& r : records) {
         NamePosition name;

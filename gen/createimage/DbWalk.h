@@ -35,14 +35,6 @@ public:
         while (file.Next(1) == 0) visit(static_cast<const Record&>(file));
         End<Record>();
     }
-    // AllByIndex with the records read already (a load that put them in the index's order), when
-    // `loaded` is not null: the same records in the same order, the same index current after.
-    template <class Record, class Visit>
-    void AllByIndex(const char* index, const RecordTable<Record>* loaded, Visit&& visit) {
-        if (!loaded) return AllByIndex<Record>(index, visit);
-        for (const Record& record : *loaded) visit(record);
-        Finish<Record>(index);
-    }
     // Ends a walk of the file made without the library (its records loaded): the named index is
     // current and the memory of the file's pages goes back, as at the end of a walk.
     template <class Record>

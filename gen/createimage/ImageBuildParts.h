@@ -14,6 +14,7 @@
 #include "gen/createimage/AirportDetailSource.h"
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/DbWalk.h"
+#include "gen/createimage/RecordsInIndexOrder.h"
 #include "gen/image/AirspaceFile.h"
 #include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
@@ -65,11 +66,11 @@ struct ImageBuildParts {
 
     // The included records of each section in ident order. Intersections are kept only up to what
     // a section can number: more end the operation.
-    std::vector<AptRecord> apts;
+    RecordTable<AptRecord> apts;
     uint32_t intCount = 0;
     RecordTable<IntRecord> ints;
-    std::vector<NdbRecord> ndbs;
-    std::vector<VorRecord> vors;
+    RecordTable<NdbRecord> ndbs;
+    RecordTable<VorRecord> vors;
     // The image's country numbers and name pointers by database serial.
     SerialMap cmap;
     NameMap names;
