@@ -47,13 +47,13 @@ GenResult CodeEntry90(const OperationContext& c, const CreateImageBuild&, const 
     return GenResult::Ok();
 }
 
-GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, i, true, out, ident);
+GenResult EncodeApt90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, true, out, ident);
 }
 
-GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
+GenResult EncodeNdb90(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, uint8_t* out,
+                      Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
     NdbRecordInput in;
     GenResult error;
     if (!coder.Resolve(b.ndbs[i], &in, &error)) return error;
@@ -62,8 +62,8 @@ GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ide
     return coder.Ndb(in, out, &error) ? GenResult::Ok() : error;
 }
 
-GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    if (GenResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
+GenResult EncodeVor90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    if (GenResult r = EncodeVorWith92(b, coder, i, true, out, ident); !r) return r;
     if (Parts(b).vors[i].vdme & kDmeExtraBits) out[5] |= kDmeBit;
     return GenResult::Ok();
 }
@@ -118,15 +118,15 @@ StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& build) 
 }
 
 StepStatus WriteAptRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt90);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kChecks92, EncodeApt90);
 }
 
 StepStatus WriteNdbRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), EncodeNdb90);
+    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), PointSectionCoder::Checks::CountryFirst, EncodeNdb90);
 }
 
 StepStatus WriteVorRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor90);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kChecks92, EncodeVor90);
 }
 
 StepStatus WriteIndexes90(OperationContext& c, CreateImageBuild& b) { return WriteKindIndexes(c, b, true); }

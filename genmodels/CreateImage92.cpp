@@ -31,9 +31,9 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 }  // namespace
 
-GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
+GenResult EncodeAptWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder = PointCoder92(b.params, kSectionApt, &b.cmap, &b.names);
     AptRecordInput in;
     if (GenResult r; !coder.Resolve(b.apts[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
@@ -47,19 +47,19 @@ GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFall
 
 namespace {
 
-GenResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, i, false, out, ident);
+GenResult EncodeApt92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, false, out, ident);
 }
 
-GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeVorWith92(b, i, false, out, ident);
+GenResult EncodeVor92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeVorWith92(b, coder, i, false, out, ident);
 }
 
 }  // namespace
 
-GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
+GenResult EncodeVorWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder = PointCoder92(b.params, kSectionVor, &b.cmap, &b.names);
     VorRecordInput in;
     if (GenResult r; !coder.Resolve(b.vors[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
@@ -118,11 +118,11 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, Airport
 StepStatus WriteRwyComApprTable92(OperationContext& c, CreateImageBuild& b) { return WriteAirportEntries(c, b, CodeEntry92); }
 
 StepStatus WriteAptRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt92);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kChecks92, EncodeApt92);
 }
 
 StepStatus WriteVorRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor92);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kChecks92, EncodeVor92);
 }
 
 StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& build) {

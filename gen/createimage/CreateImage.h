@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gen/shell/GenModel.h"
@@ -132,6 +133,9 @@ private:
 
     // Steps whose progress line has been shown (the first time as a new line).
     std::vector<bool> shown_;
+    // The progress line last shown: the step's text, a space (progressPrefix_ bytes), the count.
+    std::string progress_;
+    size_t progressPrefix_ = 0;
     // Each row's caller when it makes calls in one go (null otherwise), found once per operation.
     std::vector<BatchStepCaller*> callers_;
 };

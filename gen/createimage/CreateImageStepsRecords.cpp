@@ -54,15 +54,35 @@ StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, s
 
 }  // namespace
 
-StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
-                               RecordEncoder encode) {
+namespace {
+
+// WriteSection with a coder that answers a GenResult (record i into `out`, its ident into
+// `ident`); the sort keys are read back from the coded record.
+template <class Encode>
+StepStatus WriteEncodedSection(OperationContext& c, CreateImageBuild& b, int section, size_t count, Encode encode) {
     return WriteSection(c, b, section, count,
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                            *error = encode(b, i, out, ident);
+                            *error = encode(i, out, ident);
                             if (!error->ok()) return false;
                             b.records->ReadKeys(out, keys);
                             return true;
                         });
+}
+
+}  // namespace
+
+StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
+                               RecordEncoder encode) {
+    return WriteEncodedSection(c, b, section, count,
+                               [&](size_t i, uint8_t* out, Ident7* ident) { return encode(b, i, out, ident); });
+}
+
+StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
+                               PointSectionCoder::Checks checks, PointRecordEncoder encode) {
+    if (c.calls != 0) return b.whole.Answer(c);
+    const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, checks);
+    return WriteEncodedSection(c, b, section, count,
+                               [&](size_t i, uint8_t* out, Ident7* ident) { return encode(b, coder, i, out, ident); });
 }
 
 // The coder of a section is built at the step's first call only: the later calls only count.

@@ -15,6 +15,7 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/DbWalk.h"
 #include "gen/image/AirspaceFile.h"
+#include "gen/image/FieldCoding.h"
 #include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/NamePointer.h"
@@ -33,6 +34,7 @@ public:
     // Adds bytes that belong right behind the ones pending (at `offset` when none are).
     GenResult Add(Image& image, uint32_t offset, const uint8_t* data, size_t length);
     GenResult Flush(Image& image);
+    size_t Size() const { return bytes_.size(); }
 
 private:
     uint32_t start_ = 0;
@@ -114,6 +116,12 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
+// The same with one coder of the section (checking in the order `checks`), made at the step's
+// first call and given to `encode` for every record.
+using PointRecordEncoder = GenResult (*)(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i,
+                                         uint8_t* out, Ident7* ident);
+StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
+                               PointSectionCoder::Checks checks, PointRecordEncoder encode);
 
 // An airport's rwy/com entry: the lists the table's step gathers for it and what a family's
 // coder makes of them.
