@@ -5,6 +5,7 @@
 
 #include "platform/App.h"
 #include "platform/ListingView.h"
+#include "platform/ReplaceText.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
         AddLine(text);
         return;
     }
-    lines_.back().assign(text);
+    ReplaceText(lines_.back(), text);
     if (App* app = App::Current()) {
         Ui& ui = app->GetUi();
         ui.EchoReplacedLine(text);
