@@ -68,6 +68,11 @@ GenResult EncodeVor90(const CreateImageBuild& b, const PointSectionCoder& coder,
     return GenResult::Ok();
 }
 
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt90};
+// The NDB and VOR records read nothing that the steps after the names change: they are coded ahead.
+constexpr SectionEncoding kNdbEncoding{PointSectionCoder::Checks::CountryFirst, EncodeNdb90};
+constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor90};
+
 // Writes the record numbers of the kind sorted by `key` (ties by record number) at `start`.
 template <class Key>
 GenResult WriteSortedIndex(Image& image, uint32_t start, uint32_t n, Key key) {
@@ -118,15 +123,15 @@ StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& build) 
 }
 
 StepStatus WriteAptRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kChecks92, EncodeApt90);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kAptEncoding);
 }
 
 StepStatus WriteNdbRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), PointSectionCoder::Checks::CountryFirst, EncodeNdb90);
+    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), kNdbEncoding);
 }
 
 StepStatus WriteVorRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kChecks92, EncodeVor90);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kVorEncoding);
 }
 
 StepStatus WriteIndexes90(OperationContext& c, CreateImageBuild& b) { return WriteKindIndexes(c, b, true); }
@@ -251,8 +256,14 @@ std::vector<CreateImageRow> CreateImageTable90() {
             row.aheadCoder = CodeEntry90;
             break;
         case Step::WriteAptRecords: row.fn = WriteAptRecords90; break;
-        case Step::WriteNdbRecords: row.fn = WriteNdbRecords90; break;
-        case Step::WriteVorRecords: row.fn = WriteVorRecords90; break;
+        case Step::WriteNdbRecords:
+            row.fn = WriteNdbRecords90;
+            row.aheadRecords = kNdbEncoding;
+            break;
+        case Step::WriteVorRecords:
+            row.fn = WriteVorRecords90;
+            row.aheadRecords = kVorEncoding;
+            break;
         case Step::WriteAptIndexes:
         case Step::WriteIntIndexes:
         case Step::WriteNdbIndexes:

@@ -55,6 +55,10 @@ GenResult EncodeVor92(const CreateImageBuild& b, const PointSectionCoder& coder,
     return EncodeVorWith92(b, coder, i, false, out, ident);
 }
 
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt92};
+// The VOR records read nothing that the steps after the names change: they are coded ahead.
+constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor92};
+
 }  // namespace
 
 GenResult EncodeVorWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
@@ -118,11 +122,11 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, Airport
 StepStatus WriteRwyComApprTable92(OperationContext& c, CreateImageBuild& b) { return WriteAirportEntries(c, b, CodeEntry92); }
 
 StepStatus WriteAptRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kChecks92, EncodeApt92);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kAptEncoding);
 }
 
 StepStatus WriteVorRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kChecks92, EncodeVor92);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kVorEncoding);
 }
 
 StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& build) {
@@ -161,7 +165,7 @@ std::vector<CreateImageRow> CreateImageTable92() {
         {Step::WriteIntIndexes, "Writing INT indexes to image file", FrameworkStep(Step::WriteIntIndexes)},
         {Step::WriteNdbRecords, "Writing NDB records to image file", FrameworkStep(Step::WriteNdbRecords)},
         {Step::WriteNdbIndexes, "Writing NDB indexes to image file", FrameworkStep(Step::WriteNdbIndexes)},
-        {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords92},
+        {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords92, nullptr, kVorEncoding},
         {Step::WriteVorIndexes, "Writing VOR indexes to image file", FrameworkStep(Step::WriteVorIndexes)},
         {Step::WriteHeader, "Writing Header to image file", WriteImageHeader92},
         {Step::WriteTcc, "Writing FSS/TCC Section to image file", FrameworkStep(Step::WriteTcc)},

@@ -132,6 +132,11 @@ AirportEntryCoder TableAheadCoder(const OperationContext& c) {
     return row ? row->aheadCoder : nullptr;
 }
 
+SectionEncoding TableAheadRecords(const OperationContext& c, CreateImageStep id) {
+    const CreateImageRow* row = FindTableRow(c, [id](const CreateImageRow& r) { return r.id == id; });
+    return row ? row->aheadRecords : SectionEncoding{};
+}
+
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
     std::vector<CreateImageRow> rows;
     for (const CreateImageRow& row : kRows) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/image/FieldCoding.h"
 #include "gen/shell/GenModel.h"
 
 struct AirportEntry;
@@ -67,6 +68,15 @@ using CreateImageStepFn = StepStatus (*)(OperationContext&, CreateImageBuild&);
 using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
                                         AirportEntry& entry);
 
+// A family's coding of record i of a section's list with the section's coder (ImageBuildParts.h).
+using PointRecordEncoder = GenResult (*)(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i,
+                                         uint8_t* out, Ident7* ident);
+// A section's records coded by `encode` with one coder of the section checking in the order `checks`.
+struct SectionEncoding {
+    PointSectionCoder::Checks checks = PointSectionCoder::Checks::CountryFirst;
+    PointRecordEncoder encode = nullptr;
+};
+
 struct CreateImageRow {
     CreateImageStep id;
     const char* text;   // the progress text
@@ -74,6 +84,9 @@ struct CreateImageRow {
     // The rwy/com table's row: the coder its step hands to WriteAirportTable, when that reads
     // nothing through the database library; the table is then coded ahead of the step.
     AirportEntryCoder aheadCoder = nullptr;
+    // The NDB or VOR records' row of a family whose step writes them with this encoding: the
+    // records are then coded ahead of the step.
+    SectionEncoding aheadRecords = {};
 };
 
 // The lines after "Image Complete" when the database had no countries.

@@ -15,7 +15,6 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/DbWalk.h"
 #include "gen/image/AirspaceFile.h"
-#include "gen/image/FieldCoding.h"
 #include "gen/image/GenResult.h"
 #include "gen/image/ImageHeader.h"
 #include "gen/image/NamePointer.h"
@@ -116,12 +115,11 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
-// The same with one coder of the section (checking in the order `checks`), made at the step's
-// first call and given to `encode` for every record.
-using PointRecordEncoder = GenResult (*)(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i,
-                                         uint8_t* out, Ident7* ident);
+// The same with one coder of the section (SectionEncoding, CreateImage.h), made at the step's
+// first call and given to `encoding.encode` for every record; the records coded ahead when the
+// row names the encoding (aheadRecords).
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
-                               PointSectionCoder::Checks checks, PointRecordEncoder encode);
+                               const SectionEncoding& encoding);
 
 // An airport's rwy/com entry: the lists the table's step gathers for it and what a family's
 // coder makes of them.
