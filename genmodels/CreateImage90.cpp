@@ -47,13 +47,13 @@ GenResult CodeEntry90(const OperationContext& c, const CreateImageBuild&, const 
     return GenResult::Ok();
 }
 
-GenResult EncodeApt90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, i, true, out, ident);
+GenResult EncodeApt90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, true, out, ident);
 }
 
-GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ident7* ident) {
+GenResult EncodeNdb90(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, uint8_t* out,
+                      Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder(b.params, kSectionNdb, &b.cmap, &b.names);
     NdbRecordInput in;
     GenResult error;
     if (!coder.Resolve(b.ndbs[i], &in, &error)) return error;
@@ -62,11 +62,16 @@ GenResult EncodeNdb90(const CreateImageBuild& build, size_t i, uint8_t* out, Ide
     return coder.Ndb(in, out, &error) ? GenResult::Ok() : error;
 }
 
-GenResult EncodeVor90(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    if (GenResult r = EncodeVorWith92(b, i, true, out, ident); !r) return r;
+GenResult EncodeVor90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    if (GenResult r = EncodeVorWith92(b, coder, i, true, out, ident); !r) return r;
     if (Parts(b).vors[i].vdme & kDmeExtraBits) out[5] |= kDmeBit;
     return GenResult::Ok();
 }
+
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt90};
+// The NDB and VOR records read nothing that the steps after the names change: they are coded ahead.
+constexpr SectionEncoding kNdbEncoding{PointSectionCoder::Checks::CountryFirst, EncodeNdb90};
+constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor90};
 
 // Writes the record numbers of the kind sorted by `key` (ties by record number) at `start`.
 template <class Key>
@@ -118,15 +123,15 @@ StepStatus WriteRwyComApprTable90(OperationContext& c, CreateImageBuild& build) 
 }
 
 StepStatus WriteAptRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt90);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kAptEncoding);
 }
 
 StepStatus WriteNdbRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), EncodeNdb90);
+    return WriteSectionRecords(c, b, kSectionNdb, Parts(b).ndbs.size(), kNdbEncoding);
 }
 
 StepStatus WriteVorRecords90(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor90);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kVorEncoding);
 }
 
 StepStatus WriteIndexes90(OperationContext& c, CreateImageBuild& b) { return WriteKindIndexes(c, b, true); }
@@ -251,8 +256,14 @@ std::vector<CreateImageRow> CreateImageTable90() {
             row.aheadCoder = CodeEntry90;
             break;
         case Step::WriteAptRecords: row.fn = WriteAptRecords90; break;
-        case Step::WriteNdbRecords: row.fn = WriteNdbRecords90; break;
-        case Step::WriteVorRecords: row.fn = WriteVorRecords90; break;
+        case Step::WriteNdbRecords:
+            row.fn = WriteNdbRecords90;
+            row.aheadRecords = kNdbEncoding;
+            break;
+        case Step::WriteVorRecords:
+            row.fn = WriteVorRecords90;
+            row.aheadRecords = kVorEncoding;
+            break;
         case Step::WriteAptIndexes:
         case Step::WriteIntIndexes:
         case Step::WriteNdbIndexes:

@@ -31,9 +31,9 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 }  // namespace
 
-GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
+GenResult EncodeAptWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder = PointCoder92(b.params, kSectionApt, &b.cmap, &b.names);
     AptRecordInput in;
     if (GenResult r; !coder.Resolve(b.apts[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
@@ -47,19 +47,23 @@ GenResult EncodeAptWith92(const CreateImageBuild& build, size_t i, bool cityFall
 
 namespace {
 
-GenResult EncodeApt92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, i, false, out, ident);
+GenResult EncodeApt92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, false, out, ident);
 }
 
-GenResult EncodeVor92(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeVorWith92(b, i, false, out, ident);
+GenResult EncodeVor92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
+    return EncodeVorWith92(b, coder, i, false, out, ident);
 }
+
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt92};
+// The VOR records read nothing that the steps after the names change: they are coded ahead.
+constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor92};
 
 }  // namespace
 
-GenResult EncodeVorWith92(const CreateImageBuild& build, size_t i, bool cityFallback, uint8_t* out, Ident7* ident) {
+GenResult EncodeVorWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
-    const PointSectionCoder coder = PointCoder92(b.params, kSectionVor, &b.cmap, &b.names);
     VorRecordInput in;
     if (GenResult r; !coder.Resolve(b.vors[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
@@ -118,11 +122,11 @@ StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, Airport
 StepStatus WriteRwyComApprTable92(OperationContext& c, CreateImageBuild& b) { return WriteAirportEntries(c, b, CodeEntry92); }
 
 StepStatus WriteAptRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), EncodeApt92);
+    return WriteSectionRecords(c, b, kSectionApt, Parts(b).apts.size(), kAptEncoding);
 }
 
 StepStatus WriteVorRecords92(OperationContext& c, CreateImageBuild& b) {
-    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), EncodeVor92);
+    return WriteSectionRecords(c, b, kSectionVor, Parts(b).vors.size(), kVorEncoding);
 }
 
 StepStatus WriteImageHeader92(OperationContext& c, CreateImageBuild& build) {
@@ -161,7 +165,7 @@ std::vector<CreateImageRow> CreateImageTable92() {
         {Step::WriteIntIndexes, "Writing INT indexes to image file", FrameworkStep(Step::WriteIntIndexes)},
         {Step::WriteNdbRecords, "Writing NDB records to image file", FrameworkStep(Step::WriteNdbRecords)},
         {Step::WriteNdbIndexes, "Writing NDB indexes to image file", FrameworkStep(Step::WriteNdbIndexes)},
-        {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords92},
+        {Step::WriteVorRecords, "Writing VOR records to image file", WriteVorRecords92, nullptr, kVorEncoding},
         {Step::WriteVorIndexes, "Writing VOR indexes to image file", FrameworkStep(Step::WriteVorIndexes)},
         {Step::WriteHeader, "Writing Header to image file", WriteImageHeader92},
         {Step::WriteTcc, "Writing FSS/TCC Section to image file", FrameworkStep(Step::WriteTcc)},

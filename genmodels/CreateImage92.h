@@ -19,11 +19,13 @@ constexpr uint32_t kWordHasComms92 = 0x80000000u;
 std::string OperationTitle(const OperationContext& c);
 // The family's rwy/com table (18-bit offsets), its entries coded by `code`.
 StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code);
-// APT record i of the build with its table flags (`cityFallback`: an absent city takes the
-// facility's pointer).
-GenResult EncodeAptWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, Ident7* ident);
+// APT record i of the build with its table flags, coded by the section's `coder` (`cityFallback`:
+// an absent city takes the facility's pointer).
+GenResult EncodeAptWith92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident);
 // The same for VOR record i.
-GenResult EncodeVorWith92(const CreateImageBuild& b, size_t i, bool cityFallback, uint8_t* out, Ident7* ident);
+GenResult EncodeVorWith92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, bool cityFallback,
+                          uint8_t* out, Ident7* ident);
 
 // The family's own steps.
 StepStatus CountApts92(OperationContext& c, CreateImageBuild& b);

@@ -21,7 +21,7 @@ std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(
 
 PointSectionCoder PointCoder92(const ImageParams& params, int section, const SerialMap* countries,
                                const NameMap* names) {
-    return PointSectionCoder(params, section, countries, names, PointSectionCoder::Checks::IdentFirst);
+    return PointSectionCoder(params, section, countries, names, kChecks92);
 }
 
 GenResult EncodeAptRecord92(const PointSectionCoder& coder, const AptRecordInput& in, uint8_t tableFlags,

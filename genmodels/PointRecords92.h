@@ -19,8 +19,10 @@ GenResult EncodeAptRecord92(const ImageParams& params, const AptRecordInput& in,
 // 14 bytes: position, vdme bits 0-2, names, country, ident, the frequency byte.
 GenResult EncodeVorRecord92(const ImageParams& params, const VorRecordInput& in, uint8_t* out);
 
-// The coder of the shared fields of a section of the older families: the ident is checked
-// before the country index. The maps are needed only to resolve database records.
+// The order of the checks of the older families' shared fields: the ident before the country index.
+constexpr PointSectionCoder::Checks kChecks92 = PointSectionCoder::Checks::IdentFirst;
+// The coder of the shared fields of a section of the older families, checking in that order.
+// The maps are needed only to resolve database records.
 PointSectionCoder PointCoder92(const ImageParams& params, int section, const SerialMap* countries = nullptr,
                                const NameMap* names = nullptr);
 // The encoders above with the section's coder worked out by the caller.

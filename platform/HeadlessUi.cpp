@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/Exchange.h"
 #include "platform/HeadlessDriver.h"
+#include "platform/ReplaceText.h"
 #include "platform/Text1252.h"
 #include "platform/View.h"
 
@@ -461,7 +462,7 @@ void HeadlessUi::SetWaitCursor(bool on) {
 
 void HeadlessUi::Record(std::string_view line, bool replacesLast) {
     if (replacesLast && !echoed_.empty()) {
-        echoed_.back().assign(line);
+        ReplaceText(echoed_.back(), line);
         return;
     }
     if (echoed_.size() >= kEchoKeep) echoed_.erase(echoed_.begin(), echoed_.begin() + kEchoKeep / 2);

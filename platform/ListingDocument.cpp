@@ -5,6 +5,7 @@
 
 #include "platform/App.h"
 #include "platform/ListingView.h"
+#include "platform/ReplaceText.h"
 
 namespace platform {
 
@@ -13,6 +14,11 @@ namespace {
 // Whether the texts agree in their first `length` characters, as a bounded C-string compare:
 // each text ends at its first NUL.
 bool SameLeadingText(std::string_view a, const std::string& b, size_t length) {
+    // Usually both hold the same `length` bytes and no NUL among them.
+    if (a.size() >= length && b.size() >= length && std::memcmp(a.data(), b.data(), length) == 0 &&
+        std::memchr(a.data(), '\0', length) == nullptr) {
+        return true;
+    }
     // Each text cut at its first NUL and at `length`: equal cut lengths and equal bytes.
     const size_t aEnd = std::min(a.size(), length);
     if (aEnd == 0) return b.empty() || b[0] == '\0' || length == 0;
@@ -52,7 +58,7 @@ void ListingDocument::ReplaceLastLine(std::string_view text, bool force) {
         AddLine(text);
         return;
     }
-    lines_.back().assign(text);
+    ReplaceText(lines_.back(), text);
     if (App* app = App::Current()) {
         Ui& ui = app->GetUi();
         ui.EchoReplacedLine(text);

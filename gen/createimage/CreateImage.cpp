@@ -132,6 +132,11 @@ AirportEntryCoder TableAheadCoder(const OperationContext& c) {
     return row ? row->aheadCoder : nullptr;
 }
 
+SectionEncoding TableAheadRecords(const OperationContext& c, CreateImageStep id) {
+    const CreateImageRow* row = FindTableRow(c, [id](const CreateImageRow& r) { return r.id == id; });
+    return row ? row->aheadRecords : SectionEncoding{};
+}
+
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params) {
     std::vector<CreateImageRow> rows;
     for (const CreateImageRow& row : kRows) {
@@ -186,26 +191,22 @@ bool CreateImageDriver::Run(OperationContext& context) {
 }
 
 void CreateImageDriver::ShowProgress(const OperationContext& context, uint32_t step, const char* text) {
-    // The text and the call count, made without allocating.
-    char buffer[160];
-    const size_t length = std::strlen(text);
-    std::string_view line;
-    if (length + 12 <= sizeof buffer) {
-        std::memcpy(buffer, text, length);
-        buffer[length] = ' ';
-        const std::to_chars_result end = std::to_chars(buffer + length + 1, buffer + sizeof buffer, context.calls);
-        line = std::string_view(buffer, static_cast<size_t>(end.ptr - buffer));
+    // The step's text is copied at its first line; later lines rewrite only the call count.
+    const bool first = !shown_[step];
+    if (first) {
+        progress_.assign(text);
+        progress_ += ' ';
+        progressPrefix_ = progress_.size();
     }
-    std::string longLine;
-    if (line.empty()) {
-        longLine = std::string(text) + ' ' + std::to_string(context.calls);
-        line = longLine;
-    }
-    if (!shown_[step]) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, context.calls);
+    progress_.resize(progressPrefix_);
+    progress_.append(digits, static_cast<size_t>(end.ptr - digits));
+    if (first) {
         shown_[step] = true;
-        context.AddLine(line);
+        context.AddLine(progress_);
     } else {
-        context.ReplaceLastLine(line);
+        context.ReplaceLastLine(progress_);
     }
 }
 

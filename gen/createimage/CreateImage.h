@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "gen/image/FieldCoding.h"
 #include "gen/shell/GenModel.h"
 
 struct AirportEntry;
@@ -66,6 +68,15 @@ using CreateImageStepFn = StepStatus (*)(OperationContext&, CreateImageBuild&);
 using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateImageBuild& b, const AptRecord& a,
                                         AirportEntry& entry);
 
+// A family's coding of record i of a section's list with the section's coder (ImageBuildParts.h).
+using PointRecordEncoder = GenResult (*)(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i,
+                                         uint8_t* out, Ident7* ident);
+// A section's records coded by `encode` with one coder of the section checking in the order `checks`.
+struct SectionEncoding {
+    PointSectionCoder::Checks checks = PointSectionCoder::Checks::CountryFirst;
+    PointRecordEncoder encode = nullptr;
+};
+
 struct CreateImageRow {
     CreateImageStep id;
     const char* text;   // the progress text
@@ -73,6 +84,9 @@ struct CreateImageRow {
     // The rwy/com table's row: the coder its step hands to WriteAirportTable, when that reads
     // nothing through the database library; the table is then coded ahead of the step.
     AirportEntryCoder aheadCoder = nullptr;
+    // The NDB or VOR records' row of a family whose step writes them with this encoding: the
+    // records are then coded ahead of the step.
+    SectionEncoding aheadRecords = {};
 };
 
 // The lines after "Image Complete" when the database had no countries.
@@ -132,6 +146,9 @@ private:
 
     // Steps whose progress line has been shown (the first time as a new line).
     std::vector<bool> shown_;
+    // The progress line last shown: the step's text, a space (progressPrefix_ bytes), the count.
+    std::string progress_;
+    size_t progressPrefix_ = 0;
     // Each row's caller when it makes calls in one go (null otherwise), found once per operation.
     std::vector<BatchStepCaller*> callers_;
 };

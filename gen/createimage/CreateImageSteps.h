@@ -63,13 +63,16 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b);
 // Begin coding the INT records, and the NDB and VOR records, for their steps: the maps their
 // coders read and their counted records are complete and stay as they are until then. Only the
-// sections whose step is the framework's are coded ahead.
+// sections whose step is the framework's, or whose row names an encoding, are coded ahead.
 void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b);
 void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b);
 // Whether the operation's step table runs `fn` in one of its rows.
 bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn);
 // The coder that the operation's table names for coding the rwy/com table ahead, null when none.
 AirportEntryCoder TableAheadCoder(const OperationContext& c);
+// The encoding that the operation's table names for coding the records of row `id` ahead (its
+// encode null when none).
+SectionEncoding TableAheadRecords(const OperationContext& c, CreateImageStep id);
 StepStatus StepWriteNdbRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteVorRecords(OperationContext& c, CreateImageBuild& b);
 // The indexes of the section whose records were written last.

@@ -172,18 +172,58 @@ GenResult PlaceEntry(CreateImageBuild& b, const AirportTableForm& form, size_t i
 }
 
 // Places the entries coded ahead; gives the airport it stopped at (the count when none) and
-// sets *failure.
+// sets *failure. The entries go to the pending bytes a run at a time, each run ending with the
+// entry that fills them (or before one that does not fit): the same writes as one by one.
 size_t PlaceCoded(CreateImageBuild& b, const AirportTableForm& form, const CreateImageBuild::CodedAirports& coded,
                   GenResult* failure) {
-    size_t start = 0;
-    for (size_t i = 0; i < coded.airports.size(); ++i) {
-        const CreateImageBuild::CodedAirport& a = coded.airports[i];
-        *failure = PlaceEntry(b, form, i, a.hasEntry, a.value, {coded.bytes.data() + start, a.end - start});
-        if (!*failure) return i;
-        start = a.end;
+    ImageLayout& layout = b.image.Layout();
+    const std::vector<CreateImageBuild::CodedAirport>& airports = coded.airports;
+    size_t i = 0;
+    size_t start = 0;  // airport i's entry in coded.bytes
+    while (i < airports.size()) {
+        size_t j = i;
+        size_t end = start;
+        bool fits = true;
+        for (; j < airports.size(); ++j) {
+            const CreateImageBuild::CodedAirport& a = airports[j];
+            if (!a.hasEntry) continue;
+            if (layout.detailLength + (end - start) >= form.offsetLimit) {
+                fits = false;
+                break;
+            }
+            end = a.end;
+            if (b.pending.Size() + (end - start) >= PendingBytes::kFlushSize) {
+                ++j;
+                break;
+            }
+        }
+        const GenResult added = end > start ? b.pending.Add(b.image, layout.detailStart + layout.detailLength,
+                                                            coded.bytes.data() + start, end - start)
+                                            : GenResult::Ok();
+        // A failed add fails the run's last airport.
+        const size_t placed = added ? j : j - 1;
+        for (; i < placed; ++i) {
+            const CreateImageBuild::CodedAirport& a = airports[i];
+            if (!a.hasEntry) {
+                b.words[i] = {false, a.value};
+                continue;
+            }
+            b.words[i] = {true, layout.detailLength | a.value};
+            layout.detailLength += static_cast<uint32_t>(a.end - start);
+            start = a.end;
+        }
+        if (!added) {
+            *failure = added;
+            return i;
+        }
+        if (!fits) {
+            // The offset error of the entry that does not fit.
+            *failure = PlaceEntry(b, form, i, true, airports[i].value, {coded.bytes.data() + start, airports[i].end - start});
+            return i;
+        }
     }
     *failure = coded.failure;
-    return coded.airports.size();
+    return airports.size();
 }
 
 // Codes and places the entries here; gives the airport it stopped at (the count when none) and

@@ -56,15 +56,32 @@ StepStatus WriteSection(OperationContext& c, CreateImageBuild& b, int section, s
 
 }  // namespace
 
+namespace {
+
+// WriteSection's coder from one that answers a GenResult (record i into `out`, its ident into
+// `ident`): the sort keys are read back from the coded record by keys(record, &keys).
+template <class Encode, class Keys>
+auto WithReadKeys(Encode encode, Keys keys) {
+    return [encode, keys](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* k, GenResult* error) {
+        *error = encode(i, out, ident);
+        if (!error->ok()) return false;
+        keys(out, k);
+        return true;
+    };
+}
+
+// The keys as the section's writer reads them.
+auto WriterKeys(const CreateImageBuild& b) {
+    return [&b](const uint8_t* record, RecordSortKeys* keys) { b.records->ReadKeys(record, keys); };
+}
+
+}  // namespace
+
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode) {
     return WriteSection(c, b, section, count,
-                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                            *error = encode(b, i, out, ident);
-                            if (!error->ok()) return false;
-                            b.records->ReadKeys(out, keys);
-                            return true;
-                        });
+                        WithReadKeys([&](size_t i, uint8_t* out, Ident7* ident) { return encode(b, i, out, ident); },
+                                     WriterKeys(b)));
 }
 
 // The coder of a section is built at the step's first call only: the later calls only count.
@@ -105,12 +122,43 @@ StepStatus WriteOrTake(OperationContext& c, CreateImageBuild& b, int section, si
 
 }  // namespace
 
+StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
+                               const SectionEncoding& encoding) {
+    if (c.calls != 0) return b.whole.Answer(c);
+    const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, encoding.checks);
+    return WriteOrTake(
+        c, b, section, count,
+        WithReadKeys([&](size_t i, uint8_t* out, Ident7* ident) { return encoding.encode(b, coder, i, out, ident); },
+                     WriterKeys(b)));
+}
+
+namespace {
+
+// Begins coding `count` records of `section` ahead with the encoding the row of step `id` names.
+void StartEncodedAhead(const OperationContext& c, CreateImageBuild& b, int section, size_t count, CreateImageStep id) {
+    const SectionEncoding encoding = TableAheadRecords(c, id);
+    if (count == 0 || !encoding.encode || b.ahead[section].Started()) return;
+    const SectionParams& params = *b.image.Layout().sections[section].params;
+    const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, encoding.checks);
+    const RecordKeyReader keys(b.image.Params(), params);
+    const CreateImageBuild& build = b;
+    b.ahead[section].Start(
+        count, params.recordSize,
+        WithReadKeys([&build, coder, encode = encoding.encode](size_t i, uint8_t* out,
+                                                               Ident7* ident) { return encode(build, coder, i, out, ident); },
+                     [keys](const uint8_t* record, RecordSortKeys* k) { keys.Read(record, k); }));
+}
+
+}  // namespace
+
 void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
     StartAhead(c, b, kSectionInt, b.ints, StepWriteIntRecords, &PointSectionCoder::Int);
 }
 void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
     StartAhead(c, b, kSectionNdb, b.ndbs, StepWriteNdbRecords, &PointSectionCoder::Ndb);
     StartAhead(c, b, kSectionVor, b.vors, StepWriteVorRecords, &PointSectionCoder::Vor);
+    StartEncodedAhead(c, b, kSectionNdb, b.ndbs.size(), CreateImageStep::WriteNdbRecords);
+    StartEncodedAhead(c, b, kSectionVor, b.vors.size(), CreateImageStep::WriteVorRecords);
 }
 
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {

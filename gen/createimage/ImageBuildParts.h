@@ -34,6 +34,7 @@ public:
     // Adds bytes that belong right behind the ones pending (at `offset` when none are).
     GenResult Add(Image& image, uint32_t offset, const uint8_t* data, size_t length);
     GenResult Flush(Image& image);
+    size_t Size() const { return bytes_.size(); }
 
 private:
     uint32_t start_ = 0;
@@ -115,6 +116,11 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 using RecordEncoder = GenResult (*)(const CreateImageBuild& b, size_t i, uint8_t* out, Ident7* ident);
 StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
                                RecordEncoder encode);
+// The same with one coder of the section (SectionEncoding, CreateImage.h), made at the step's
+// first call and given to `encoding.encode` for every record; the records coded ahead when the
+// row names the encoding (aheadRecords).
+StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int section, size_t count,
+                               const SectionEncoding& encoding);
 
 // An airport's rwy/com entry: the lists the table's step gathers for it and what a family's
 // coder makes of them.

@@ -15,8 +15,7 @@ SectionRecordWriter::SectionRecordWriter(Image& image, int section)
       recordSize_(params_->recordSize),
       counted_(image.Layout().sections[section].recordCount),
       room_(std::min(counted_, kMaxRecords)),
-      hasNames_(params_->hasNames),
-      names_(image.Params(), *params_) {
+      keyReader_(image.Params(), *params_) {
     keys_.reserve(room_);
     pending_.resize(size_t{room_} * recordSize_);
 }

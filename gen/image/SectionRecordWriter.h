@@ -12,20 +12,11 @@
 #include "gen/image/GenResult.h"
 #include "gen/image/IdentCoder.h"
 #include "gen/image/NamePointer.h"
+#include "gen/image/RecordKeyReader.h"
 
 class Image;
 struct ImageParams;
 struct SectionParams;
-
-// Sort keys of one written record: its position as the record holds it and the bit positions
-// of its names (kNoName when absent, so that absent names sort last).
-struct RecordSortKeys {
-    static constexpr uint32_t kNoName = 0xFFFFFFFF;
-    int32_t lat = 0;
-    int32_t lon = 0;
-    uint32_t facility = kNoName;
-    uint32_t city = kNoName;
-};
 
 // Records of a section coded apart from its writer, in order: record i's bytes (the section's
 // record size each) at i * record size in `bytes`, its ident and its sort keys.
@@ -72,14 +63,7 @@ public:
     bool Take(CodedRecords&& coded, GenResult* error);
 
     // The sort keys of a coded record.
-    void ReadKeys(const uint8_t* record, RecordSortKeys* keys) const {
-        DecodePosition(record, &keys->lat, &keys->lon);
-        if (!hasNames_) return;
-        const NamePosition facility = GetNamePointerAt(names_, NameField::Facility, record);
-        const NamePosition city = GetNamePointerAt(names_, NameField::City, record);
-        if (!facility.absent) keys->facility = facility.bit;
-        if (!city.absent) keys->city = city.bit;
-    }
+    void ReadKeys(const uint8_t* record, RecordSortKeys* keys) const { keyReader_.Read(record, keys); }
 
     // Writes the records added since the last flush to the image.
     GenResult Flush();
@@ -100,8 +84,7 @@ private:
     uint32_t recordSize_;
     uint32_t counted_;   // records the layout counted
     uint32_t room_;      // records the buffer holds: the counted ones up to kMaxRecords
-    bool hasNames_;
-    NamePointerPlaces names_;
+    RecordKeyReader keyReader_;
     IdentBuckets buckets_;
     std::vector<RecordSortKeys> keys_;
     std::vector<uint8_t> pending_;   // the records from number flushed_ on

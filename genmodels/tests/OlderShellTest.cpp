@@ -292,4 +292,70 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).title) + (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
     });
 
+// The NDB and VOR records are coded whole ahead of their steps (on a worker thread or inline):
+// a record's error is answered at its own step, after the APT records were written.
+struct NavaidErrorCase {
+    const char* title;
+    void (*install)(GenModel&);
+    bool ndb;                // else a VOR
+    const char* step;        // the failing step's progress text
+    const char* message;     // a part of the message
+};
+
+class NavaidError : public OlderShell, public ::testing::WithParamInterface<std::tuple<NavaidErrorCase, bool>> {};
+
+TEST_P(NavaidError, IsAnsweredAtItsOwnStep) {
+    const auto& [param, refused] = GetParam();
+    MakeApp(ModelOf(param.install));
+    std::string lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += param.ndb ? StringFormatC("ADD|NDB|N%c%c|US|CITY|BEACON|N 47#%02d.000|W122#%02d.000|350|NDB\r\n",
+                                           'A' + i / 26, 'A' + i % 26, i, i)
+                           : StringFormatC("ADD|VOR|V%c%c|US|CITY|STATION|N 47#%02d.000|W122#%02d.000|116.80|VORTAC\r\n",
+                                           'A' + i / 26, 'A' + i % 26, i, i);
+    }
+    WriteFile("batch.txt", "ADD|APT|KSEA|US-UNITED STATES|SEATTLE|SEATTLE-TACOMA INTL|N 47#26.940|W122#18.540|433|JA\r\n" +
+                               lines);
+    WriteFile(App().GetDbFolder() + "/GEO.DAT", "0<");
+    Run(kModeBatchUpdate, "batch.txt");
+    ASSERT_EQ(App().OpenDatabaseChecked(), 1);
+    // Last in ident order: the 61st record.
+    const int32_t country = recordtest::AllRecords<CountryRecord>("csno").at(0).csno;
+    if (param.ndb) {
+        NdbRecord bad{1000, "ZZ", 0x1000000, 0, -1, -1, country, -1};
+        dbif_open<NdbRecord>();
+        ASSERT_EQ(dbif_add(bad), 1);
+        dbif_close<NdbRecord>();
+    } else {
+        VorRecord bad{1000, "ZZ", 0x1000000, 0, -1, -1, country, 12500};
+        dbif_open<VorRecord>();
+        ASSERT_EQ(dbif_add(bad), 1);
+        dbif_close<VorRecord>();
+    }
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (refused) inlineOnly.emplace();
+    shelltest::ShownLines shown(Ui());
+    Run(kModeCreateImage, "a.img");
+    EXPECT_TRUE(shown.Has("Writing APT records to image file 2"));
+    EXPECT_TRUE(shown.Has(std::string(param.step) + " 54"));
+    EXPECT_FALSE(shown.Has(std::string(param.step) + " 61"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(param.message), std::string::npos) << Messages()[0];
+    EXPECT_FALSE(std::filesystem::exists("a.img"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OlderShell, NavaidError,
+    ::testing::Combine(
+        ::testing::Values(NavaidErrorCase{"SovrickVor", InstallSovrick, false, "Writing VOR records to image file",
+                                          "frequency 12500 does not fit the frequency byte"},
+                          NavaidErrorCase{"DallowenVor", InstallDallowen, false, "Writing VOR records to image file",
+                                          "frequency 12500 does not fit the frequency byte"},
+                          NavaidErrorCase{"DallowenNdb", InstallDallowen, true, "Writing NDB records to image file",
+                                          "NDB \"ZZ\": frequency -1"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).title) + (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
+    });
+
 }  // namespace

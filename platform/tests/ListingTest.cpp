@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/Frame.h"
 #include "platform/LogDocument.h"
 #include "platform/LogView.h"
+#include "platform/ReplaceText.h"
 #include "platform/WindowPlacement.h"
 
 namespace platform {
@@ -75,6 +77,33 @@ TEST(ListingDocument, ReplaceLastLineUsesTheGivenCompareLength) {
         EXPECT_EQ(doc.Lines().back(), c.text);
         doc.ReplaceLastLine("anything else entirely", true);
         EXPECT_EQ(doc.Lines().back(), "anything else entirely");
+    }
+}
+
+// Shorter, equal and longer texts, and texts that lie inside the line they replace.
+TEST(ListingDocument, ReplaceTextCopiesAnyTextIntoTheLine) {
+    struct Case {
+        std::string line;
+        size_t from, length;  // the text inside the line; from == npos: `text`
+        std::string_view text;
+        std::string expected;
+    } cases[] = {
+        {"Writing 1234", std::string::npos, 0, "Writing 9", "Writing 9"},
+        {"Writing 12", std::string::npos, 0, "Writing 65", "Writing 65"},
+        {"Writing 99", std::string::npos, 0, "Writing 100", "Writing 100"},
+        {"Writing 99", std::string::npos, 0, "", ""},
+        {"", std::string::npos, 0, "new", "new"},
+        {"abcdef", 2, 3, {}, "cde"},
+        {"abcdef", 0, 4, {}, "abcd"},
+        {"abcdef", 0, 6, {}, "abcdef"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string_view text =
+            c.from == std::string::npos ? c.text : std::string_view(c.line).substr(c.from, c.length);
+        ReplaceText(c.line, text);
+        EXPECT_EQ(c.line, c.expected);
+        EXPECT_EQ(std::strlen(c.line.c_str()), c.expected.size());
     }
 }
 
