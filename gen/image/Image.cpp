@@ -42,26 +42,11 @@ GenResult Image::Create(const std::string& path) {
     written_ = 0;
     roomChecked_ = RoomCheck::NotYet;
     changed_.clear();
-    PrepareMemory();
     return GenResult::Ok();
-}
-
-void Image::PrepareMemory() {
-    preparing_ = params_->prefillSize;
-    prepare_.Start([this] {
-        if (!AllocateBlocks(preparing_)) return;
-        FillMemory(0, preparing_, 0xFF);
-        filled_ = preparing_;
-    });
-}
-
-void Image::MemoryReady() const {
-    if (prepare_.Started()) prepare_.Join();   // the work throws nothing: AllocateBlocks catches
 }
 
 GenResult Image::Commit() {
     if (fd_ < 0 || !building_) return GenResult::Internal("Program error: no image being built");
-    MemoryReady();
     GenResult flushed = Flush();
     if (!flushed) {
         Abandon();
@@ -132,11 +117,9 @@ GenResult Image::CannotWrite(uint64_t offset) const {
 }
 
 void Image::FreeMemory() {
-    MemoryReady();
     for (uint8_t* block : blocks_) platform::FreeBulk(block, kBlock);
     blocks_.clear();
     filled_ = 0;
-    preparing_ = 0;
     changed_.clear();
 }
 
@@ -232,7 +215,6 @@ GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
     if (!IsOpen()) return GenResult::Internal("Program error: image file not open");
     if (!building_ || offset > kMaxBuildLength || length > kMaxBuildLength - offset) return CannotWrite(offset);
     if (length == 0) return GenResult::Ok();
-    MemoryReady();
     const uint64_t end = offset + length;
     if (end > filled_ && !Reserve(end)) {
         return GenResult::Internal(StringFormatC("Program error: malloc failed to allocate %lu bytes",
@@ -249,7 +231,6 @@ GenResult Image::Write(uint64_t offset, const void* data, size_t length) {
 
 GenResult Image::Flush() {
     if (fd_ < 0 || !building_) return GenResult::Ok();
-    MemoryReady();
     return WriteBelow(length_);
 }
 
@@ -283,7 +264,6 @@ long Image::Read(uint64_t offset, void* data, size_t length) const {
     if (building_) {
         const uint64_t end = offset + std::min<uint64_t>(length, length_ > offset ? length_ - offset : 0);
         if (end <= offset) return 0;
-        MemoryReady();
         CopyOut(offset, out, static_cast<size_t>(end - offset));
         return static_cast<long>(end - offset);
     }
@@ -313,7 +293,6 @@ GenResult Image::SetFileLength(uint64_t length) {
     if (!OpenCommitted() || !fits) return failed;
     // Everything pending that the file keeps goes to it first.
     if (building_) {
-        MemoryReady();
         if (GenResult r = WriteBelow(std::min(length, length_)); !r) return r;
         if (!Reserve(length)) return failed;
     }
@@ -377,10 +356,7 @@ GenResult Image::PrefillBlock(uint32_t index) {
     errno = 0;
     if (building_ && end - kPrefillBlock >= length_ && end <= kMaxBuildLength) {
         // Behind the file's end: the memory copy is 0xFF there once it is filled, when written.
-        if (end > preparing_) {
-            MemoryReady();
-            if (uint64_t{blocks_.size()} * kBlock < end && !AllocateBlocks(end)) return failed();
-        }
+        if (uint64_t{blocks_.size()} * kBlock < end && !AllocateBlocks(end)) return failed();
         length_ = end;
     } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
         return failed();

@@ -11,8 +11,7 @@
 // bytes are 0xFF without memory. Where the disc has room for the whole pre-fill when it begins,
 // its bytes reach the file with the image's, as far as the cut keeps them; where it has not,
 // the pre-fill goes to the file as it is made, flushed every kFlushPage bytes, so that a full
-// disc shows at once. The memory copy of the pre-fill is made ready on a worker thread from
-// Create, while the run does other work. Bytes between the file's end and a later write are 0xFF. The file
+// disc shows at once. Bytes between the file's end and a later write are 0xFF. The file
 // being built is a temporary one beside the target: Commit (or Close) syncs it and renames it
 // over the target; an image abandoned, or a process ended before that, leaves an older file of
 // the same name as it was. An image opened for reading (Open) is read from the file.
@@ -27,7 +26,6 @@
 #include "gen/image/ImageLayout.h"
 #include "gen/image/ImageParams.h"
 #include "platform/AtomicFile.h"
-#include "platform/WorkerThread.h"
 
 class Image {
 public:
@@ -113,11 +111,6 @@ private:
     // Allocates the memory copy's blocks as far as `end` without touching them; false when
     // memory runs out.
     [[nodiscard]] bool AllocateBlocks(uint64_t end);
-    // Begins making the memory copy 0xFF as far as the pre-fill on a worker thread.
-    void PrepareMemory();
-    // Waits for that work; the memory copy is the caller's again. Where it ran out of memory,
-    // the memory copy stays as far as it got, and is made on demand from there.
-    void MemoryReady() const;
     // Copies between the memory copy and a buffer; CopyIn needs the filled memory to reach
     // offset + length, CopyOut gives 0xFF behind it.
     void CopyIn(uint64_t offset, const uint8_t* data, size_t length);
@@ -154,10 +147,6 @@ private:
                                     // the image's bytes from here on are 0xFF
     std::vector<uint8_t> changed_;  // building: by page of kFlushPage bytes below written_, 1 if changed
     mutable int readError_ = 0;
-    // Building: the pre-fill's memory being made on a worker thread; until MemoryReady, blocks_
-    // and filled_ are the worker's. Last, so that the work ends before what it writes goes.
-    uint64_t preparing_ = 0;
-    mutable platform::WorkerThread prepare_;
 };
 
 // Little-endian helpers for byte buffers.
