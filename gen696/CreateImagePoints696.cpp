@@ -104,27 +104,26 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls
     return whole.Done(c, count);
 }
 
-template <class Rec>
-StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
-                              const AirportInfoPhase& info, WholeCalls& whole) {
-    using T = PointTraits696<Rec>;
-    if (c.calls > 0) return whole.Answer(c);
-    Points& p = points_[T::kType];
-    const PointLayout696& layout = kPointLayouts696[T::kType];
-    const PointSections696& sections = kPointSections696[T::kType];
-    Table<Rec>& stored = std::get<Table<Rec>>(stored_);
-    if (T::kType != kApt696) airways.Prepare(*this);
-    p.recsStart = image.End();
-    std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
+void PointsPhase::IndexCountries() {
     if (countryIndex_.Count() == 0) {
         for (int32_t csno : cmap_) countryIndex_.Add(csno);
     }
-    // Record n is the progress's call n. The records are packed in chunks on worker threads,
-    // each into its own entries of `packed` and p.indexed, and go into the image in order.
+}
+
+template <class Rec>
+PointsPhase::Packed PointsPhase::Pack(const NamesPhase& names, const AirwaysPhase& airways,
+                                      const AirportInfoPhase& info) const {
+    using T = PointTraits696<Rec>;
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    // The records are packed in chunks on worker threads, each into its own entries of the
+    // bytes and out.indexed, and taken in order up to the first that cannot be packed.
     const uint32_t count = static_cast<uint32_t>(stored.size());
     const size_t size = layout.recordSize;
-    Table<uint8_t> packed(count * size);
-    p.indexed.assign(count, IndexedPoint696{});
+    Packed out;
+    out.bytes.resize(count * size);
+    out.indexed.assign(count, IndexedPoint696{});
+    std::fill(std::begin(out.x1), std::end(out.x1), kNoRecord696);
     // Record n packed; its ident bucket.
     const auto pack = [&](uint32_t n, size_t* cursor, uint32_t* bucket) -> GenResult {
         const Rec& rec = stored[n];
@@ -133,14 +132,14 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
         if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
         if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
         h.ident = ImageIdent(T::Ident(rec));
-        uint8_t* bytes = &packed[n * size];
+        uint8_t* bytes = &out.bytes[n * size];
         if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return res;
         // Its airway field: its first entry in the waypoint index.
         if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
             SetAirwayReference696(T::kType, bytes, entry);
         }
         if (GenResult res = IdentBucket(layout.Ident(), h.ident, bucket); !res) return res;
-        IndexedPoint696& ip = p.indexed[n];
+        IndexedPoint696& ip = out.indexed[n];
         UnpackPosition696(bytes, &ip.lat, &ip.lon);
         ip.firstOffset = h.first.offset;
         ip.secondOffset = h.second.offset;
@@ -152,37 +151,85 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
         uint32_t failedAt = UINT32_MAX;           // the first record that cannot be packed
         std::string failText;
     };
-    platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
-        Chunk out;
-        out.x1.fill(kNoRecord696);
-        size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
-        for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
-            uint32_t bucket = 0;
-            if (GenResult r = pack(n, &cursor, &bucket); !r) {
-                out.failedAt = n;
-                out.failText = Framed(r.text);
-                break;
+    {
+        // Its chunks end within this block, before `out` is handed over.
+        platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
+            Chunk chunk;
+            chunk.x1.fill(kNoRecord696);
+            size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
+            for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
+                uint32_t bucket = 0;
+                if (GenResult r = pack(n, &cursor, &bucket); !r) {
+                    chunk.failedAt = n;
+                    chunk.failText = Framed(r.text);
+                    break;
+                }
+                if (chunk.x1[bucket] == kNoRecord696) chunk.x1[bucket] = n;
             }
-            if (out.x1[bucket] == kNoRecord696) out.x1[bucket] = n;
+            return chunk;
+        });
+        for (size_t k = 0; k < chunks.Count() && out.failedAt == UINT32_MAX; ++k) {
+            Chunk chunk = chunks.Take(k);
+            for (uint32_t b = 0; b < kX1Entries696; ++b) {
+                if (out.x1[b] == kNoRecord696) out.x1[b] = chunk.x1[b];
+            }
+            out.failedAt = chunk.failedAt;
+            out.failText = std::move(chunk.failText);
         }
-        return out;
-    });
-    for (size_t k = 0; k < chunks.Count(); ++k) {
-        const Chunk chunk = chunks.Take(k);
-        const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
-        const auto first = static_cast<uint32_t>(chunks.First(k));
-        if (const size_t put = image.AppendRecords(packed.data() + first * size, size, end - first); put < end - first) {
-            return whole.FailedWrite(c, first + static_cast<uint32_t>(put));
-        }
-        for (uint32_t b = 0; b < kX1Entries696; ++b) {
-            if (p.x1[b] == kNoRecord696) p.x1[b] = chunk.x1[b];
-        }
-        if (chunk.failedAt != UINT32_MAX) return whole.FailedWith(c, chunk.failedAt, chunk.failText);
     }
+    if (out.failedAt == UINT32_MAX) out.built = BuildPointIndexes696(out.indexed, out.x1, &out.indexes);
+    return out;
+}
+
+void PointsPhase::BeginPacking(const NamesPhase& names, AirwaysPhase& airways, const AirportInfoPhase& info) {
+    airways.Prepare(*this);
+    IndexCountries();
+    const auto begin = [&]<class Rec>(Rec*) {
+        Points& p = points_[PointTraits696<Rec>::kType];
+        p.packing.Start([this, &p, &names, &airways, &info] { p.packed = Pack<Rec>(names, airways, info); });
+    };
+    begin(static_cast<IntRecord*>(nullptr));
+    begin(static_cast<NdbRecord*>(nullptr));
+    begin(static_cast<VorRecord*>(nullptr));
+}
+
+void PointsPhase::EndPacking() {
+    for (Points& p : points_) {
+        try {
+            p.packing.Join();
+        } catch (...) {
+        }
+    }
+}
+
+template <class Rec>
+StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const NamesPhase& names, AirwaysPhase& airways,
+                              const AirportInfoPhase& info, WholeCalls& whole) {
+    using T = PointTraits696<Rec>;
+    if (c.calls > 0) return whole.Answer(c);
+    Points& p = points_[T::kType];
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const PointSections696& sections = kPointSections696[T::kType];
+    if (T::kType != kApt696) airways.Prepare(*this);
+    IndexCountries();
+    if (p.packing.Started()) {
+        p.packing.Join();
+    } else {
+        p.packed = Pack<Rec>(names, airways, info);
+    }
+    // Record n is the progress's call n.
+    p.recsStart = image.End();
+    const auto count = static_cast<uint32_t>(std::get<Table<Rec>>(stored_).size());
+    const uint32_t end = std::min(p.packed.failedAt, count);
+    if (const size_t put = image.AppendRecords(p.packed.bytes.data(), layout.recordSize, end); put < end) {
+        return whole.FailedWrite(c, static_cast<uint32_t>(put));
+    }
+    if (p.packed.failedAt != UINT32_MAX) return whole.FailedWith(c, p.packed.failedAt, p.packed.failText);
     if (!image.SetDirectoryEntry(sections.recs, p.recsStart, count, static_cast<uint8_t>(layout.recordSize))) {
         return whole.FailedWrite(c, count);
     }
-    Table<Rec>().swap(stored);
+    Table<uint8_t>().swap(p.packed.bytes);
+    Table<Rec>().swap(std::get<Table<Rec>>(stored_));
     return whole.Done(c, count);
 }
 
@@ -190,21 +237,20 @@ template <PointType696 Type>
 StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
     Points& p = points_[Type];
     const PointSections696& sections = kPointSections696[Type];
-    if (c.calls == 0) {
-        if (GenResult r = BuildPointIndexes696(p.indexed, p.x1, &built_); !r) return Abort(c, Framed(r.text));
-    }
-    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
+    if (c.calls == 0 && !p.packed.built) return Abort(c, Framed(p.packed.built.text));
+    const PointIndexes696& built = p.packed.indexes;
+    const uint32_t n = static_cast<uint32_t>(p.packed.indexed.size());
     struct Part {
         int section;
         const IndexBytes696* bytes;
         uint32_t count;
         uint8_t size;
     };
-    const Part parts[5] = {{sections.x1, &built_.x1, kX1Entries696, 3},
-                           {sections.x2, &built_.x2, n, 3},
-                           {sections.x3, &built_.x3, built_.x3Count, 3},
-                           {sections.x4, &built_.x4, n, 3},
-                           {sections.x5, &built_.x5, built_.x5Count, static_cast<uint8_t>(kBoxRunBytes696)}};
+    const Part parts[5] = {{sections.x1, &built.x1, kX1Entries696, 3},
+                           {sections.x2, &built.x2, n, 3},
+                           {sections.x3, &built.x3, built.x3Count, 3},
+                           {sections.x4, &built.x4, n, 3},
+                           {sections.x5, &built.x5, built.x5Count, static_cast<uint8_t>(kBoxRunBytes696)}};
     const Part& part = parts[c.calls];
     if (c.calls < 4 || n > 0) {
         if (!image.SetDirectoryEntry(part.section, image.End(), part.count, part.size) ||
@@ -213,9 +259,7 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
         }
     }
     if (c.calls < 4) return StepStatus::Again;
-    built_ = PointIndexes696{};
-    p.indexed.clear();
-    p.indexed.shrink_to_fit();
+    p.packed = Packed{};
     return StepStatus::Next;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gen696/PointIndexes696.h"
 #include "gen696/PointTraits696.h"
 #include "gen696/RecordLoad696.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -45,6 +47,12 @@ public:
     // X1, X2, X3, X4 and X5 of the type written last, one section a call.
     template <PointType696 Type>
     StepStatus WriteIndexes(OperationContext& c, ImageFile696& image);
+    // The INT, NDB and VOR records packed and their indexes built on worker threads ahead of
+    // their steps, once the names table is coded and the countries are written (the airway
+    // points are made ready here first): what they read stays as it is until their steps.
+    void BeginPacking(const NamesPhase& names, AirwaysPhase& airways, const AirportInfoPhase& info);
+    // Waits for the packing begun, what it threw dropped: before the phases it reads go.
+    void EndPacking();
 
     // The record number of each serial number of a type, in ident order.
     const SerialMap& Map(PointType696 type) const { return points_[type].map; }
@@ -55,19 +63,36 @@ public:
     }
 
 private:
+    // The records of a type packed for the image: their bytes, what the indexes are built from
+    // and the first record of each ident bucket, up to the first record that cannot be packed
+    // (with its text); and, when every record is packed, the indexes.
+    struct Packed {
+        Table<uint8_t> bytes;
+        Table<IndexedPoint696> indexed;
+        uint32_t x1[kX1Entries696];
+        uint32_t failedAt = UINT32_MAX;
+        std::string failText;
+        PointIndexes696 indexes;
+        GenResult built;
+    };
+    // The country index of each country serial, once the countries are written.
+    void IndexCountries();
+    template <class Rec>
+    Packed Pack(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase& info) const;
+
     uint32_t countryCount_ = 0;
     std::vector<int32_t> cmap_;   // the country serial number of each table position
     SerialMap countryIndex_;      // country serial -> table position
     // Per point type: the serial numbers in ident order (= record numbers), the count with a
-    // second name, and what the indexes are built from.
+    // second name, and the records packed (ahead of their step, or by it) until their indexes
+    // are written.
     struct Points {
         SerialMap map;
         uint32_t withSecond = 0;
         uint32_t recsStart = 0;
-        uint32_t x1[kX1Entries696];
-        Table<IndexedPoint696> indexed;
+        Packed packed;
+        platform::WorkerThread packing;   // fills `packed` ahead of the records step
     } points_[4];
-    PointIndexes696 built_;   // the indexes of the type being written
     std::tuple<Table<AptRecord>, Table<IntRecord>, Table<NdbRecord>, Table<VorRecord>> stored_;
     template <class Rec>
     using IdentLoad = RecordLoad696<Rec, ByText<Rec, &PointTraits696<Rec>::Ident>>;
