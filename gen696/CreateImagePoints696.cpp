@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "common/CLocale.h"
@@ -33,6 +34,13 @@ GenResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead
 }
 GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
     return PackVor696(v, h, rec);
+}
+
+// ImageIdent of a point record's ident field (each is 8 bytes).
+Ident7 IdentOf(const char* ident) {
+    char field[8];
+    std::memcpy(field, ident, sizeof field);
+    return Ident7::Field(field);
 }
 
 // The end of the program for a name number beyond the names file, at the record's call.
@@ -131,14 +139,15 @@ PointsPhase::Packed PointsPhase::Pack(const NamesPhase& names, const AirwaysPhas
         if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
         if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
         if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
-        h.ident = ImageIdent(T::Ident(rec));
+        const Ident7 ident = IdentOf(T::Ident(rec));
+        h.ident = &ident;
         uint8_t* bytes = &out.bytes[n * size];
         if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return res;
         // Its airway field: its first entry in the waypoint index.
         if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
             SetAirwayReference696(T::kType, bytes, entry);
         }
-        if (GenResult res = IdentBucket(layout.Ident(), h.ident, bucket); !res) return res;
+        if (!FindIdentBucket(ident, bucket)) return IdentBucket(layout.Ident(), ident, bucket);
         IndexedPoint696& ip = out.indexed[n];
         UnpackPosition696(bytes, &ip.lat, &ip.lon);
         ip.firstOffset = h.first.offset;

@@ -11,6 +11,7 @@
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
 #include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 enum PointType696 { kApt696 = 0, kInt696 = 1, kNdb696 = 2, kVor696 = 3 };
 
@@ -40,7 +41,7 @@ struct PointHead696 {
     uint32_t country = 0;     // position in the country table
     NamePointer696 first;
     NamePointer696 second;
-    std::string ident;        // the record's ident as ImageIdent gives it; empty: made from the record
+    const Ident7* ident = nullptr;   // the record's ident as ImageIdent gives it; none: made from the record
 };
 
 // Position of the common head; the angles keep longitude bits 31-7 and latitude bits 30-7.
