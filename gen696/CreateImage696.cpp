@@ -125,7 +125,7 @@ constexpr Row696 kSteps[] = {
     {"Writing names table to image file",
      [](OperationContext& c, Run696& r) {
          const StepStatus status = r.names.Write(c, r.image, r.whole);
-         if (c.calls == 0 && status != StepStatus::Stop) r.points.BeginPacking(r.names, r.airways, r.info);
+         if (c.calls == 0 && status != StepStatus::Stop) r.points.BeginPacking(r.names, r.airways);
          return status;
      }},
     {"Writing second names table to image file", Copy<kNam2File696>},

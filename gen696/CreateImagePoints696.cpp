@@ -23,18 +23,11 @@ constexpr uint32_t kMaxCountries = 512;
 constexpr size_t kRecordsPerChunk = 4096;
 constexpr int kSectionCountries = 2;
 
-GenResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
-    return PackApt696(a, h, info.Value(n), info.HasBlock(n), rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const IntRecord& i, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackInt696(i, h, rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackNdb696(b, h, rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackVor696(v, h, rec);
-}
+// A record packed with a blank head (an airport's information put in with it).
+GenResult PackPoint(const AptRecord& a, const PointHead696& h, uint8_t* rec) { return PackApt696(a, h, 0, false, rec); }
+GenResult PackPoint(const IntRecord& i, const PointHead696& h, uint8_t* rec) { return PackInt696(i, h, rec); }
+GenResult PackPoint(const NdbRecord& b, const PointHead696& h, uint8_t* rec) { return PackNdb696(b, h, rec); }
+GenResult PackPoint(const VorRecord& v, const PointHead696& h, uint8_t* rec) { return PackVor696(v, h, rec); }
 
 // ImageIdent of a point record's ident field (each is 8 bytes).
 Ident7 IdentOf(const char* ident) {
@@ -109,6 +102,9 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls
         }
         if (names.HasName(T::Second(rec))) ++p.withSecond;
     }
+    // The records stay as they are from here: they are packed meanwhile with what they hold of
+    // their own.
+    BeginPackingOwn<Rec>(names);
     return whole.Done(c, count);
 }
 
@@ -119,39 +115,29 @@ void PointsPhase::IndexCountries() {
 }
 
 template <class Rec>
-PointsPhase::Packed PointsPhase::Pack(const NamesPhase& names, const AirwaysPhase& airways,
-                                      const AirportInfoPhase& info) const {
+void PointsPhase::PackOwn(const NamesPhase& names, Packed* out) const {
     using T = PointTraits696<Rec>;
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const Table<Rec>& stored = std::get<Table<Rec>>(stored_);
     // The records are packed in chunks on worker threads, each into its own entries of the
-    // bytes and out.indexed, and taken in order up to the first that cannot be packed.
+    // bytes and out->indexed, and taken in order up to the first that cannot be packed.
     const uint32_t count = static_cast<uint32_t>(stored.size());
     const size_t size = layout.recordSize;
-    Packed out;
-    out.bytes.resize(count * size);
-    out.indexed.assign(count, IndexedPoint696{});
-    std::fill(std::begin(out.x1), std::end(out.x1), kNoRecord696);
-    // Record n packed; its ident bucket.
-    const auto pack = [&](uint32_t n, size_t* cursor, uint32_t* bucket) -> GenResult {
+    *out = Packed{};
+    out->bytes.resize(count * size);
+    out->indexed.assign(count, IndexedPoint696{});
+    std::fill(std::begin(out->x1), std::end(out->x1), kNoRecord696);
+    // Record n packed with a blank head; its ident bucket.
+    const auto pack = [&](uint32_t n, uint32_t* bucket) -> GenResult {
         const Rec& rec = stored[n];
-        PointHead696 h;
-        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
-        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
-        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
         const Ident7 ident = IdentOf(T::Ident(rec));
+        PointHead696 h;
         h.ident = &ident;
-        uint8_t* bytes = &out.bytes[n * size];
-        if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return res;
-        // Its airway field: its first entry in the waypoint index.
-        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
-            SetAirwayReference696(T::kType, bytes, entry);
-        }
+        uint8_t* bytes = &out->bytes[n * size];
+        if (GenResult res = PackPoint(rec, h, bytes); !res) return res;
         if (!FindIdentBucket(ident, bucket)) return IdentBucket(layout.Ident(), ident, bucket);
-        IndexedPoint696& ip = out.indexed[n];
+        IndexedPoint696& ip = out->indexed[n];
         UnpackPosition696(bytes, &ip.lat, &ip.lon);
-        ip.firstOffset = h.first.offset;
-        ip.secondOffset = h.second.offset;
         ip.hasSecond = names.HasName(T::Second(rec));
         return GenResult::Ok();
     };
@@ -161,14 +147,13 @@ PointsPhase::Packed PointsPhase::Pack(const NamesPhase& names, const AirwaysPhas
         std::string failText;
     };
     {
-        // Its chunks end within this block, before `out` is handed over.
+        // Its chunks end within this block.
         platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
             Chunk chunk;
             chunk.x1.fill(kNoRecord696);
-            size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
             for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
                 uint32_t bucket = 0;
-                if (GenResult r = pack(n, &cursor, &bucket); !r) {
+                if (GenResult r = pack(n, &bucket); !r) {
                     chunk.failedAt = n;
                     chunk.failText = Framed(r.text);
                     break;
@@ -177,25 +162,95 @@ PointsPhase::Packed PointsPhase::Pack(const NamesPhase& names, const AirwaysPhas
             }
             return chunk;
         });
-        for (size_t k = 0; k < chunks.Count() && out.failedAt == UINT32_MAX; ++k) {
+        for (size_t k = 0; k < chunks.Count() && out->failedAt == UINT32_MAX; ++k) {
             Chunk chunk = chunks.Take(k);
             for (uint32_t b = 0; b < kX1Entries696; ++b) {
-                if (out.x1[b] == kNoRecord696) out.x1[b] = chunk.x1[b];
+                if (out->x1[b] == kNoRecord696) out->x1[b] = chunk.x1[b];
             }
-            out.failedAt = chunk.failedAt;
-            out.failText = std::move(chunk.failText);
+            out->failedAt = chunk.failedAt;
+            out->failText = std::move(chunk.failText);
         }
     }
-    if (out.failedAt == UINT32_MAX) out.built = BuildPointIndexes696(out.indexed, out.x1, &out.indexes);
-    return out;
+    if (out->failedAt == UINT32_MAX) out->built = BuildGridIndexes696(out->indexed, out->x1, &out->indexes);
 }
 
-void PointsPhase::BeginPacking(const NamesPhase& names, AirwaysPhase& airways, const AirportInfoPhase& info) {
+template <class Rec>
+void PointsPhase::PackHeads(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase* info,
+                            Packed* out) const {
+    using T = PointTraits696<Rec>;
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    const size_t size = layout.recordSize;
+    // A record's country and names come before the rest of it: they are checked up to the
+    // first record that could not be packed, which fails on them first.
+    const uint32_t packFailed = out->failedAt;
+    const uint32_t last = packFailed == UINT32_MAX ? static_cast<uint32_t>(stored.size()) : packFailed + 1;
+    const auto head = [&](uint32_t n, size_t* cursor) -> GenResult {
+        const Rec& rec = stored[n];
+        PointHead696 h;
+        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
+        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
+        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
+        if (n == packFailed) return GenResult::Ok();
+        uint8_t* bytes = &out->bytes[n * size];
+        SetPointHead696(T::kType, h, bytes);
+        if constexpr (T::kType == kApt696) SetAptInfo696(info->Value(n), info->HasBlock(n), bytes);
+        // Its airway field: its first entry in the waypoint index.
+        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
+            SetAirwayReference696(T::kType, bytes, entry);
+        }
+        IndexedPoint696& ip = out->indexed[n];
+        ip.firstOffset = h.first.offset;
+        ip.secondOffset = h.second.offset;
+        return GenResult::Ok();
+    };
+    struct Chunk {
+        uint32_t failedAt = UINT32_MAX;   // the first record whose country or names fail
+        std::string failText;
+    };
+    Chunk failed;
+    {
+        // Its chunks end within this block.
+        platform::OrderedChunks<Chunk> chunks(last, kRecordsPerChunk, [&](size_t first, size_t end) {
+            Chunk chunk;
+            size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
+            for (auto n = static_cast<uint32_t>(first); n < end; ++n) {
+                if (GenResult r = head(n, &cursor); !r) {
+                    chunk.failedAt = n;
+                    chunk.failText = Framed(r.text);
+                    break;
+                }
+            }
+            return chunk;
+        });
+        for (size_t k = 0; k < chunks.Count() && failed.failedAt == UINT32_MAX; ++k) failed = chunks.Take(k);
+    }
+    if (failed.failedAt != UINT32_MAX) {
+        out->failedAt = failed.failedAt;
+        out->failText = std::move(failed.failText);
+    }
+    if (out->failedAt == UINT32_MAX) BuildNameIndexes696(out->indexed, &out->indexes);
+}
+
+template <class Rec>
+void PointsPhase::BeginPackingOwn(const NamesPhase& names) {
+    Points& p = points_[PointTraits696<Rec>::kType];
+    p.own.Start([this, &p, &names] { PackOwn<Rec>(names, &p.packed); });
+}
+
+void PointsPhase::BeginPacking(const NamesPhase& names, AirwaysPhase& airways) {
     airways.Prepare(*this);
     IndexCountries();
     const auto begin = [&]<class Rec>(Rec*) {
         Points& p = points_[PointTraits696<Rec>::kType];
-        p.packing.Start([this, &p, &names, &airways, &info] { p.packed = Pack<Rec>(names, airways, info); });
+        p.heads.Start([this, &p, &names, &airways] {
+            if (p.own.Started()) {
+                p.own.Join();
+            } else {
+                PackOwn<Rec>(names, &p.packed);
+            }
+            PackHeads<Rec>(names, airways, nullptr, &p.packed);
+        });
     };
     begin(static_cast<IntRecord*>(nullptr));
     begin(static_cast<NdbRecord*>(nullptr));
@@ -204,9 +259,11 @@ void PointsPhase::BeginPacking(const NamesPhase& names, AirwaysPhase& airways, c
 
 void PointsPhase::EndPacking() {
     for (Points& p : points_) {
-        try {
-            p.packing.Join();
-        } catch (...) {
+        for (platform::WorkerThread* work : {&p.heads, &p.own}) {
+            try {
+                work->Join();
+            } catch (...) {
+            }
         }
     }
 }
@@ -221,10 +278,15 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     const PointSections696& sections = kPointSections696[T::kType];
     if (T::kType != kApt696) airways.Prepare(*this);
     IndexCountries();
-    if (p.packing.Started()) {
-        p.packing.Join();
+    if (p.heads.Started()) {
+        p.heads.Join();
     } else {
-        p.packed = Pack<Rec>(names, airways, info);
+        if (p.own.Started()) {
+            p.own.Join();
+        } else {
+            PackOwn<Rec>(names, &p.packed);
+        }
+        PackHeads<Rec>(names, airways, &info, &p.packed);
     }
     // Record n is the progress's call n.
     p.recsStart = image.End();

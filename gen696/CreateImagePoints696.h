@@ -47,10 +47,11 @@ public:
     // X1, X2, X3, X4 and X5 of the type written last, one section a call.
     template <PointType696 Type>
     StepStatus WriteIndexes(OperationContext& c, ImageFile696& image);
-    // The INT, NDB and VOR records packed and their indexes built on worker threads ahead of
-    // their steps, once the names table is coded and the countries are written (the airway
-    // points are made ready here first): what they read stays as it is until their steps.
-    void BeginPacking(const NamesPhase& names, AirwaysPhase& airways, const AirportInfoPhase& info);
+    // The records packed and their indexes built on worker threads ahead of their steps: what
+    // each record holds of its own from its counting on; and for INT, NDB and VOR their country,
+    // names and airway field once the names table is coded and the countries are written (the
+    // airway points are made ready here first). What they read stays as it is until their steps.
+    void BeginPacking(const NamesPhase& names, AirwaysPhase& airways);
     // Waits for the packing begun, what it threw dropped: before the phases it reads go.
     void EndPacking();
 
@@ -77,8 +78,16 @@ private:
     };
     // The country index of each country serial, once the countries are written.
     void IndexCountries();
+    // The records packed with a blank head and no airport information, X1, X2 and X5.
     template <class Rec>
-    Packed Pack(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase& info) const;
+    void PackOwn(const NamesPhase& names, Packed* out) const;
+    // Their countries, name pointers and airway fields (APT: their information from `info`)
+    // put in, X3 and X4.
+    template <class Rec>
+    void PackHeads(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase* info,
+                   Packed* out) const;
+    template <class Rec>
+    void BeginPackingOwn(const NamesPhase& names);
 
     uint32_t countryCount_ = 0;
     std::vector<int32_t> cmap_;   // the country serial number of each table position
@@ -91,7 +100,9 @@ private:
         uint32_t withSecond = 0;
         uint32_t recsStart = 0;
         Packed packed;
-        platform::WorkerThread packing;   // fills `packed` ahead of the records step
+        // Fill `packed` ahead of the records step: PackOwn, and PackHeads after it.
+        platform::WorkerThread own;
+        platform::WorkerThread heads;
     } points_[4];
     std::tuple<Table<AptRecord>, Table<IntRecord>, Table<NdbRecord>, Table<VorRecord>> stored_;
     template <class Rec>

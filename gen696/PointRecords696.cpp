@@ -46,16 +46,21 @@ GenResult Head(PointType696 type, const char* ident, int32_t lat, int32_t lon, c
     const PointLayout696& l = kPointLayouts696[type];
     std::memset(rec, 0, l.recordSize);
     PackPosition696(rec, lat, lon);
-    rec[6] |= static_cast<uint8_t>((h.country & 0x7F) << 1);
-    rec[7] |= static_cast<uint8_t>((h.country >> 7) & 3);
-    PutPointer(rec, l.firstName, h.first);
-    PutPointer(rec, l.secondName, h.second);
+    SetPointHead696(type, h, rec);
     const Ident7 coded = h.ident ? *h.ident : Ident7::Stored(ident);
     if (char bad = 0; !PackIdentCodeAt(kIdentPlaces[type], coded, rec, &bad)) return UncodableIdentError(l.Ident(), coded, bad);
     return GenResult::Ok();
 }
 
 }  // namespace
+
+void SetPointHead696(PointType696 type, const PointHead696& h, uint8_t* rec) {
+    const PointLayout696& l = kPointLayouts696[type];
+    rec[6] |= static_cast<uint8_t>((h.country & 0x7F) << 1);
+    rec[7] |= static_cast<uint8_t>((h.country >> 7) & 3);
+    PutPointer(rec, l.firstName, h.first);
+    PutPointer(rec, l.secondName, h.second);
+}
 
 void PackPosition696(uint8_t* rec, int32_t lat, int32_t lon) {
     const uint32_t x = static_cast<uint32_t>(lon);
@@ -93,18 +98,23 @@ GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, b
     int32_t height = a.aheight + 5000;
     if (height < 0) height = 0;
     if (height > 0x7FFF) height = 0x7FFF;
-    Put16(rec + 10, static_cast<uint32_t>(height) | (hasBlock ? 0x8000u : 0));
+    Put16(rec + 10, static_cast<uint32_t>(height));
+    SetAptInfo696(info, hasBlock, rec);
     rec[15] = static_cast<uint8_t>((utc & 0x3F) | ((wordB >> 8) & 0xC0));
-    rec[19] = static_cast<uint8_t>(((info >> 16) & 0x7F) << 1);
     rec[20] = static_cast<uint8_t>(wordA >> 8);
     rec[21] = static_cast<uint8_t>(wordA >> 16);
     rec[22] = static_cast<uint8_t>(((wordB >> 16) & 0xF8) | ((fuel >> 5) & 1) << 2 | ((fuel >> 2) & 1) << 1 |
                                    ((fuel >> 4) & 1));
-    Put16(rec + 23, info & 0xFFFF);
     rec[25] = static_cast<uint8_t>(wordA);
     Put16(rec + 26, 0xFFFF);
     rec[28] = 3;
     return GenResult::Ok();
+}
+
+void SetAptInfo696(uint32_t info, bool hasBlock, uint8_t* rec) {
+    if (hasBlock) rec[11] |= 0x80;
+    rec[19] = static_cast<uint8_t>(((info >> 16) & 0x7F) << 1);
+    Put16(rec + 23, info & 0xFFFF);
 }
 
 GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec) {
