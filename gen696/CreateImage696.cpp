@@ -103,7 +103,12 @@ constexpr Row696 kSteps[] = {
     {"Scanning NDBS", Scanned},
     {"Counting VORS", CountPoints<VorRecord>},
     {"Scanning VORS", Scanned},
-    {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
+    // Every point is counted: the approaches are marked meanwhile.
+    {"Counting FSS/TCCS",
+     [](OperationContext& c, Run696& r) {
+         if (c.calls == 0) r.info.BeginFlagging(r.points);
+         return r.names.FlagSectionFile(c, kTccFile696);
+     }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
     // Flagged as the records were counted: the names table is coded meanwhile, and the airway
     // points made ready.
