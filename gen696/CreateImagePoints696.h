@@ -26,6 +26,11 @@ class NamesPhase;
 
 class PointsPhase {
 public:
+    PointsPhase() = default;
+    ~PointsPhase() { EndPacking(); }
+    PointsPhase(const PointsPhase&) = delete;
+    PointsPhase& operator=(const PointsPhase&) = delete;
+
     // Step "Counting countries", one record a call; and section 2, one packed record per
     // country in the order of the country names.
     StepStatus CountCountries(OperationContext& c);
