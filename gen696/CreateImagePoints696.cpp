@@ -124,6 +124,7 @@ void PointsPhase::PackOwn(const NamesPhase& names, Packed* out) const {
     const uint32_t count = static_cast<uint32_t>(stored.size());
     const size_t size = layout.recordSize;
     *out = Packed{};
+    out->count = count;
     out->bytes.resize(count * size);
     out->indexed.assign(count, IndexedPoint696{});
     std::fill(std::begin(out->x1), std::end(out->x1), kNoRecord696);
@@ -230,6 +231,7 @@ void PointsPhase::PackHeads(const NamesPhase& names, const AirwaysPhase& airways
         out->failText = std::move(failed.failText);
     }
     if (out->failedAt == UINT32_MAX) BuildNameIndexes696(out->indexed, &out->indexes);
+    Table<IndexedPoint696>().swap(out->indexed);
 }
 
 template <class Rec>
@@ -310,7 +312,7 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
     const PointSections696& sections = kPointSections696[Type];
     if (c.calls == 0 && !p.packed.built) return Abort(c, Framed(p.packed.built.text));
     const PointIndexes696& built = p.packed.indexes;
-    const uint32_t n = static_cast<uint32_t>(p.packed.indexed.size());
+    const uint32_t n = p.packed.count;
     struct Part {
         int section;
         const IndexBytes696* bytes;

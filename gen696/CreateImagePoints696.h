@@ -73,8 +73,9 @@ private:
     // and the first record of each ident bucket, up to the first record that cannot be packed
     // (with its text); and, when every record is packed, the indexes.
     struct Packed {
+        uint32_t count = 0;
         Table<uint8_t> bytes;
-        Table<IndexedPoint696> indexed;
+        Table<IndexedPoint696> indexed;   // until the indexes are built
         uint32_t x1[kX1Entries696];
         uint32_t failedAt = UINT32_MAX;
         std::string failText;
