@@ -31,6 +31,10 @@ using namespace ci696;
 // The state of one Create Image run: the image, and each phase's own.
 struct Run696 {
     explicit Run696(int fd) : image(fd) {}
+    // The points packed ahead read the other phases: that work ends before they go.
+    ~Run696() { points.EndPacking(); }
+    Run696(const Run696&) = delete;
+    Run696& operator=(const Run696&) = delete;
     // Declared first, so gone last: the large tables' memory, kept from table to table during
     // the run, goes back to the system with the run.
     platform::BulkKeeping keepTables;
@@ -99,7 +103,12 @@ constexpr Row696 kSteps[] = {
     {"Scanning NDBS", Scanned},
     {"Counting VORS", CountPoints<VorRecord>},
     {"Scanning VORS", Scanned},
-    {"Counting FSS/TCCS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kTccFile696); }},
+    // Every point is counted: the approaches are marked meanwhile.
+    {"Counting FSS/TCCS",
+     [](OperationContext& c, Run696& r) {
+         if (c.calls == 0) r.info.BeginFlagging(r.points);
+         return r.names.FlagSectionFile(c, kTccFile696);
+     }},
     {"Counting SUAS", [](OperationContext& c, Run696& r) { return r.names.FlagSectionFile(c, kSuaFile696); }},
     // Flagged as the records were counted: the names table is coded meanwhile, and the airway
     // points made ready.
@@ -117,7 +126,13 @@ constexpr Row696 kSteps[] = {
          if (c.calls == 0) r.info.BeginWrite(c, r.image, r.points);
          return r.points.WriteCountries(c, r.image);
      }},
-    {"Writing names table to image file", [](OperationContext& c, Run696& r) { return r.names.Write(c, r.image, r.whole); }},
+    // The names table is coded: the INT, NDB and VOR records are packed meanwhile.
+    {"Writing names table to image file",
+     [](OperationContext& c, Run696& r) {
+         const StepStatus status = r.names.Write(c, r.image, r.whole);
+         if (c.calls == 0 && status != StepStatus::Stop) r.points.BeginPacking(r.names, r.airways);
+         return status;
+     }},
     {"Writing second names table to image file", Copy<kNam2File696>},
     {"Writing Approach ID table to image file",
      [](OperationContext& c, Run696& r) { return r.info.WriteApproachIds(c, r.image); }},

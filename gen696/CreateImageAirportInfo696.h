@@ -49,8 +49,12 @@ public:
     // Step "Counting APIDs": the approach records kept in airport order, one a call; taken
     // whole at the first call when no serial can fail its check.
     StepStatus CountApproaches(OperationContext& c, WholeCalls& whole);
-    // The approaches the image carries marked used, their IDs making the approach ID table.
+    // The approaches the image carries marked used, their IDs making the approach ID table;
+    // the lines of those left out shown.
     StepStatus FlagApproaches(OperationContext& c, const PointsPhase& points);
+    // The marking begun on a worker thread once every point is counted (the runway records
+    // taken here): FlagApproaches takes what it found.
+    void BeginFlagging(const PointsPhase& points);
     // Section 11: the packed approach IDs.
     StepStatus WriteApproachIds(OperationContext& c, ImageFile696& image);
 
@@ -92,6 +96,9 @@ private:
         std::string failText;
     };
     const Extras* ExtrasOf(int32_t serial, size_t* next) const;
+    void TakeRunways();
+    // The approaches marked and their IDs entered; the lines of those left out, in order.
+    std::vector<std::string> Flag(const PointsPhase& points);
     // Waits for the runway lines being read, keeping what their reading threw.
     void EndExtrasRead();
     // Waits for the runway lines being read; throws again what their reading threw.
@@ -143,7 +150,10 @@ private:
     RecordLoad696<RwyRecord, ByNumber<RwyRecord, &RwyRecord::raptno>> runwayLoad_;
     RecordLoad696<FreqRecord, ByNumber<FreqRecord, &FreqRecord::faptno>> freqLoad_;
     RecordLoad696<RestrRecord, ByNumber<RestrRecord, &RestrRecord::rcsno>> restrLoad_;
-    // The airports' chunks under way (BeginWorkOut); last, so that they end first.
+    std::vector<std::string> leftOut_;   // what the marking begun found
+    // The marking begun (BeginFlagging), and the airports' chunks under way (BeginWorkOut);
+    // last, so that they end first.
+    platform::WorkerThread flagging_;
     std::unique_ptr<platform::OrderedChunks<AirportChunk>> chunks_;
 };
 

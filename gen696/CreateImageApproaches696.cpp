@@ -125,14 +125,18 @@ StepStatus AirportInfoPhase::CountApproaches(OperationContext& c, WholeCalls& wh
     return StepStatus::Again;
 }
 
-// Those of the image's airports, among the first 64 records of each, that the image can hold
-// and whose INT, NDB, VOR and runways are there. An ID that only left-out approaches have is
-// not in the table, so that the database made again from the image builds the same image.
-StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPhase& points) {
-    const SerialMap& apts = points.Map(kApt696);
+void AirportInfoPhase::TakeRunways() {
     runwayRecs_ = runwayLoad_.Take();
     dbif_close<RwyRecord>();   // read whole: its cached pages go back at once
     runwaysOf_ = {runwayRecs_.data(), runwayRecs_.size(), &RwyRecord::raptno};
+}
+
+// Those of the image's airports, among the first 64 records of each, that the image can hold
+// and whose INT, NDB, VOR and runways are there. An ID that only left-out approaches have is
+// not in the table, so that the database made again from the image builds the same image.
+std::vector<std::string> AirportInfoPhase::Flag(const PointsPhase& points) {
+    std::vector<std::string> leftOut;
+    const SerialMap& apts = points.Map(kApt696);
     const SerialSet696 runwaySerials(runwayRecs_, [](const RwyRecord& w) { return w.rsno; });
     size_t ofAirport = 0;   // the record's place among its airport's
     for (size_t k = 0; k < approachRecs_.size(); ++k) {
@@ -142,8 +146,8 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
         if (p.psno < 0 || static_cast<size_t>(p.psno) >= apocc_.size() || !apts.Find(p.paptno, &recno)) continue;
         const std::string fault = ApproachFault(p);
         if (!fault.empty()) {
-            c.AddLine(StringFormatC("APT %x approach %d (%s): %s, left out", p.paptno, p.pseq,
-                                    ApproachIdText(p).c_str(), fault.c_str()));
+            leftOut.push_back(StringFormatC("APT %x approach %d (%s): %s, left out", p.paptno, p.pseq,
+                                            ApproachIdText(p).c_str(), fault.c_str()));
             continue;
         }
         if (ofAirport < kMaxApproaches696 && ApproachPointsPresent(points, p) && !ApproachRunwayMissing(p, runwaySerials)) {
@@ -151,6 +155,24 @@ StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPha
             if (approachIdIndex_.try_emplace(ApproachIdKey(p), 0).second) approachIds_.Insert(ApproachIdText(p));
         }
     }
+    return leftOut;
+}
+
+void AirportInfoPhase::BeginFlagging(const PointsPhase& points) {
+    TakeRunways();
+    flagging_.Start([this, &points] { leftOut_ = Flag(points); });
+}
+
+StepStatus AirportInfoPhase::FlagApproaches(OperationContext& c, const PointsPhase& points) {
+    std::vector<std::string> leftOut;
+    if (flagging_.Started()) {
+        flagging_.Join();
+        leftOut.swap(leftOut_);
+    } else {
+        TakeRunways();
+        leftOut = Flag(points);
+    }
+    for (const std::string& line : leftOut) c.AddLine(line);
     if (GenResult res = approachIds_.CheckCount(); !res) return Abort(c, Framed(res.text));
     for (uint32_t i = 0; i < approachIds_.Count(); ++i) {
         const std::string& id = approachIds_.At(i);

@@ -34,6 +34,13 @@ bool SameText(const NamesPhase::KeptName& a, const NamesPhase::KeptName& b) {
     return a.key == b.key && a.key2 == b.key2 && std::strcmp(a.text, b.text) == 0;
 }
 
+// The order of the names table: by the text.
+bool TextBefore(const NamesPhase::KeptName& a, const NamesPhase::KeptName& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.key2 != b.key2) return a.key2 < b.key2;
+    return std::strcmp(a.text, b.text) < 0;
+}
+
 }  // namespace
 
 StepStatus NamesPhase::Scan(OperationContext& c, WholeCalls& whole) {
@@ -79,7 +86,11 @@ void NamesPhase::Take(const NameRecord& rec) {
     if (blankName_ < 0 && t.text[std::strspn(t.text, " ")] == 0) blankName_ = rec.nsno;
 }
 
-void NamesPhase::EndScan() { nsocc_.assign(static_cast<size_t>(highestName_ + 1), 0); }
+void NamesPhase::EndScan() {
+    nsocc_.assign(static_cast<size_t>(highestName_ + 1), 0);
+    // The texts stay as they are from here: they are put in order while the names are flagged.
+    sorting_.Start([this] { SortAll(); });
+}
 
 // Keeps the blank name in the table, for the pointer that stands for "no name" points at it.
 void NamesPhase::KeepBlank() {
@@ -160,14 +171,23 @@ void NamesPhase::Sort(Table<KeptName>* names) {
     for (uint32_t first = 0; first < n;) {
         uint32_t end = first + 1;
         while (end < n && list[end].key == list[first].key) ++end;
-        if (end - first > 1) {
-            std::sort(list.begin() + first, list.begin() + end, [](const auto& a, const auto& b) {
-                if (a.key2 != b.key2) return a.key2 < b.key2;
-                return std::strcmp(a.text, b.text) < 0;
-            });
-        }
+        if (end - first > 1) std::sort(list.begin() + first, list.begin() + end, TextBefore);
         first = end;
     }
+}
+
+// Every name of the names file in the order of its text, a leading blank left off.
+void NamesPhase::SortAll() {
+    sorted_.clear();
+    sorted_.reserve(nameTexts_.size() + 1);
+    for (const NameText& name : nameTexts_) {
+        const int32_t nsno = name.nsno;
+        if (nsno < 0 || static_cast<size_t>(nsno) >= nsocc_.size()) continue;
+        const char* text = name.text;
+        if (text[0] == ' ' && text[1] != 0) ++text;
+        sorted_.push_back(KeptNameOf(text, nsno));
+    }
+    Sort(&sorted_);
 }
 
 // Section 3: the kept names in the order of their text, coded one behind the other. A name
@@ -179,18 +199,20 @@ void NamesPhase::Code(bool removeUnused) {
     names_.clear();
     namesBit_ = 0;
     namesCoded_ = 0;
-    kept_.clear();
-    kept_.reserve(nameTexts_.size() + 1);
-    for (const NameText& name : nameTexts_) {
-        const int32_t nsno = name.nsno;
-        if (nsno < 0 || static_cast<size_t>(nsno) >= nsocc_.size()) continue;
-        if (removeUnused && !nsocc_[static_cast<size_t>(nsno)]) continue;
-        const char* text = name.text;
-        if (text[0] == ' ' && text[1] != 0) ++text;
-        kept_.push_back(KeptNameOf(text, nsno));
+    if (sorting_.Started()) {
+        sorting_.Join();
+    } else {
+        SortAll();
     }
-    if (needBlank_) kept_.push_back({TextKey(" "), 0, " ", -1});   // where "no name" points
-    Sort(&kept_);
+    kept_.clear();
+    kept_.swap(sorted_);
+    if (removeUnused) {
+        std::erase_if(kept_, [this](const KeptName& k) { return !nsocc_[static_cast<size_t>(k.serial)]; });
+    }
+    if (needBlank_) {   // where "no name" points
+        const KeptName blank{TextKey(" "), 0, " ", -1};
+        kept_.insert(std::upper_bound(kept_.begin(), kept_.end(), blank, TextBefore), blank);
+    }
     // Room for the table at once: no letter takes more than its longest code.
     uint64_t bits = 0;
     for (size_t i = 0; i < kept_.size(); ++i) {

@@ -25,7 +25,8 @@ public:
     // Step "Scanning city and facility names": one NAME record a call, in serial order; taken
     // whole at the first call when no serial can fail its check.
     StepStatus Scan(OperationContext& c, WholeCalls& whole);
-    // A name's record, kept; and the end of them, which sizes the flags.
+    // A name's record, kept; and the end of them, which sizes the flags and begins putting the
+    // names in order on a worker thread (the coding waits for it).
     void Take(const NameRecord& rec);
     void EndScan();
 
@@ -75,6 +76,8 @@ public:
 
 private:
     void KeepBlank();
+    // Every name in range, in the order of its text, into sorted_.
+    void SortAll();
 
     // Every name's text and serial number, as read.
     struct NameText {
@@ -92,12 +95,15 @@ private:
     // The coder's work: the kept names in the order they are coded, the table, and where each
     // name begins in it (bit position) by serial number.
     Table<KeptName> kept_;
+    Table<KeptName> sorted_;   // every name in order (SortAll), until the coding keeps the flagged
     Table<uint8_t> names_;
     Table<uint32_t> namePos_;
     uint32_t namesBit_ = 0;
     uint32_t namesCoded_ = 0;
     bool ready_ = false;   // the names step has taken the table: where each name begins is known
-    // Codes the table (BeginCoding); last, so that it ends before what it uses goes.
+    // Puts the names in order (EndScan), and codes the table (BeginCoding); last, so that they
+    // end before what they use goes.
+    platform::WorkerThread sorting_;
     platform::WorkerThread coding_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "common/CLocale.h"
@@ -22,17 +23,17 @@ constexpr uint32_t kMaxCountries = 512;
 constexpr size_t kRecordsPerChunk = 4096;
 constexpr int kSectionCountries = 2;
 
-GenResult PackPoint(const AirportInfoPhase& info, const AptRecord& a, const PointHead696& h, uint32_t n, uint8_t* rec) {
-    return PackApt696(a, h, info.Value(n), info.HasBlock(n), rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const IntRecord& i, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackInt696(i, h, rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const NdbRecord& b, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackNdb696(b, h, rec);
-}
-GenResult PackPoint(const AirportInfoPhase&, const VorRecord& v, const PointHead696& h, uint32_t, uint8_t* rec) {
-    return PackVor696(v, h, rec);
+// A record packed with a blank head (an airport's information put in with it).
+GenResult PackPoint(const AptRecord& a, const PointHead696& h, uint8_t* rec) { return PackApt696(a, h, 0, false, rec); }
+GenResult PackPoint(const IntRecord& i, const PointHead696& h, uint8_t* rec) { return PackInt696(i, h, rec); }
+GenResult PackPoint(const NdbRecord& b, const PointHead696& h, uint8_t* rec) { return PackNdb696(b, h, rec); }
+GenResult PackPoint(const VorRecord& v, const PointHead696& h, uint8_t* rec) { return PackVor696(v, h, rec); }
+
+// ImageIdent of a point record's ident field (each is 8 bytes).
+Ident7 IdentOf(const char* ident) {
+    char field[8];
+    std::memcpy(field, ident, sizeof field);
+    return Ident7::Field(field);
 }
 
 // The end of the program for a name number beyond the names file, at the record's call.
@@ -101,7 +102,172 @@ StepStatus PointsPhase::Count(OperationContext& c, NamesPhase& names, WholeCalls
         }
         if (names.HasName(T::Second(rec))) ++p.withSecond;
     }
+    // The records stay as they are from here: they are packed meanwhile with what they hold of
+    // their own.
+    BeginPackingOwn<Rec>(names);
     return whole.Done(c, count);
+}
+
+void PointsPhase::IndexCountries() {
+    if (countryIndex_.Count() == 0) {
+        for (int32_t csno : cmap_) countryIndex_.Add(csno);
+    }
+}
+
+template <class Rec>
+void PointsPhase::PackOwn(const NamesPhase& names, Packed* out) const {
+    using T = PointTraits696<Rec>;
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    // The records are packed in chunks on worker threads, each into its own entries of the
+    // bytes and out->indexed, and taken in order up to the first that cannot be packed.
+    const uint32_t count = static_cast<uint32_t>(stored.size());
+    const size_t size = layout.recordSize;
+    *out = Packed{};
+    out->count = count;
+    out->bytes.resize(count * size);
+    out->indexed.assign(count, IndexedPoint696{});
+    std::fill(std::begin(out->x1), std::end(out->x1), kNoRecord696);
+    // Record n packed with a blank head; its ident bucket.
+    const auto pack = [&](uint32_t n, uint32_t* bucket) -> GenResult {
+        const Rec& rec = stored[n];
+        const Ident7 ident = IdentOf(T::Ident(rec));
+        PointHead696 h;
+        h.ident = &ident;
+        uint8_t* bytes = &out->bytes[n * size];
+        if (GenResult res = PackPoint(rec, h, bytes); !res) return res;
+        if (!FindIdentBucket(ident, bucket)) return IdentBucket(layout.Ident(), ident, bucket);
+        IndexedPoint696& ip = out->indexed[n];
+        UnpackPosition696(bytes, &ip.lat, &ip.lon);
+        ip.hasSecond = names.HasName(T::Second(rec));
+        return GenResult::Ok();
+    };
+    struct Chunk {
+        std::array<uint32_t, kX1Entries696> x1;   // the first record of each ident bucket
+        uint32_t failedAt = UINT32_MAX;           // the first record that cannot be packed
+        std::string failText;
+    };
+    {
+        // Its chunks end within this block.
+        platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
+            Chunk chunk;
+            chunk.x1.fill(kNoRecord696);
+            for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
+                uint32_t bucket = 0;
+                if (GenResult r = pack(n, &bucket); !r) {
+                    chunk.failedAt = n;
+                    chunk.failText = Framed(r.text);
+                    break;
+                }
+                if (chunk.x1[bucket] == kNoRecord696) chunk.x1[bucket] = n;
+            }
+            return chunk;
+        });
+        for (size_t k = 0; k < chunks.Count() && out->failedAt == UINT32_MAX; ++k) {
+            Chunk chunk = chunks.Take(k);
+            for (uint32_t b = 0; b < kX1Entries696; ++b) {
+                if (out->x1[b] == kNoRecord696) out->x1[b] = chunk.x1[b];
+            }
+            out->failedAt = chunk.failedAt;
+            out->failText = std::move(chunk.failText);
+        }
+    }
+    if (out->failedAt == UINT32_MAX) out->built = BuildGridIndexes696(out->indexed, out->x1, &out->indexes);
+}
+
+template <class Rec>
+void PointsPhase::PackHeads(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase* info,
+                            Packed* out) const {
+    using T = PointTraits696<Rec>;
+    const PointLayout696& layout = kPointLayouts696[T::kType];
+    const Table<Rec>& stored = std::get<Table<Rec>>(stored_);
+    const size_t size = layout.recordSize;
+    // A record's country and names come before the rest of it: they are checked up to the
+    // first record that could not be packed, which fails on them first.
+    const uint32_t packFailed = out->failedAt;
+    const uint32_t last = packFailed == UINT32_MAX ? static_cast<uint32_t>(stored.size()) : packFailed + 1;
+    const auto head = [&](uint32_t n, size_t* cursor) -> GenResult {
+        const Rec& rec = stored[n];
+        PointHead696 h;
+        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
+        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
+        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
+        if (n == packFailed) return GenResult::Ok();
+        uint8_t* bytes = &out->bytes[n * size];
+        SetPointHead696(T::kType, h, bytes);
+        if constexpr (T::kType == kApt696) SetAptInfo696(info->Value(n), info->HasBlock(n), bytes);
+        // Its airway field: its first entry in the waypoint index.
+        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
+            SetAirwayReference696(T::kType, bytes, entry);
+        }
+        IndexedPoint696& ip = out->indexed[n];
+        ip.firstOffset = h.first.offset;
+        ip.secondOffset = h.second.offset;
+        return GenResult::Ok();
+    };
+    struct Chunk {
+        uint32_t failedAt = UINT32_MAX;   // the first record whose country or names fail
+        std::string failText;
+    };
+    Chunk failed;
+    {
+        // Its chunks end within this block.
+        platform::OrderedChunks<Chunk> chunks(last, kRecordsPerChunk, [&](size_t first, size_t end) {
+            Chunk chunk;
+            size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
+            for (auto n = static_cast<uint32_t>(first); n < end; ++n) {
+                if (GenResult r = head(n, &cursor); !r) {
+                    chunk.failedAt = n;
+                    chunk.failText = Framed(r.text);
+                    break;
+                }
+            }
+            return chunk;
+        });
+        for (size_t k = 0; k < chunks.Count() && failed.failedAt == UINT32_MAX; ++k) failed = chunks.Take(k);
+    }
+    if (failed.failedAt != UINT32_MAX) {
+        out->failedAt = failed.failedAt;
+        out->failText = std::move(failed.failText);
+    }
+    if (out->failedAt == UINT32_MAX) BuildNameIndexes696(out->indexed, &out->indexes);
+    Table<IndexedPoint696>().swap(out->indexed);
+}
+
+template <class Rec>
+void PointsPhase::BeginPackingOwn(const NamesPhase& names) {
+    Points& p = points_[PointTraits696<Rec>::kType];
+    p.own.Start([this, &p, &names] { PackOwn<Rec>(names, &p.packed); });
+}
+
+void PointsPhase::BeginPacking(const NamesPhase& names, AirwaysPhase& airways) {
+    airways.Prepare(*this);
+    IndexCountries();
+    const auto begin = [&]<class Rec>(Rec*) {
+        Points& p = points_[PointTraits696<Rec>::kType];
+        p.heads.Start([this, &p, &names, &airways] {
+            if (p.own.Started()) {
+                p.own.Join();
+            } else {
+                PackOwn<Rec>(names, &p.packed);
+            }
+            PackHeads<Rec>(names, airways, nullptr, &p.packed);
+        });
+    };
+    begin(static_cast<IntRecord*>(nullptr));
+    begin(static_cast<NdbRecord*>(nullptr));
+    begin(static_cast<VorRecord*>(nullptr));
+}
+
+void PointsPhase::EndPacking() {
+    for (Points& p : points_) {
+        for (platform::WorkerThread* work : {&p.heads, &p.own}) {
+            try {
+                work->Join();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 template <class Rec>
@@ -112,77 +278,31 @@ StepStatus PointsPhase::Write(OperationContext& c, ImageFile696& image, const Na
     Points& p = points_[T::kType];
     const PointLayout696& layout = kPointLayouts696[T::kType];
     const PointSections696& sections = kPointSections696[T::kType];
-    Table<Rec>& stored = std::get<Table<Rec>>(stored_);
     if (T::kType != kApt696) airways.Prepare(*this);
+    IndexCountries();
+    if (p.heads.Started()) {
+        p.heads.Join();
+    } else {
+        if (p.own.Started()) {
+            p.own.Join();
+        } else {
+            PackOwn<Rec>(names, &p.packed);
+        }
+        PackHeads<Rec>(names, airways, &info, &p.packed);
+    }
+    // Record n is the progress's call n.
     p.recsStart = image.End();
-    std::fill(std::begin(p.x1), std::end(p.x1), kNoRecord696);
-    if (countryIndex_.Count() == 0) {
-        for (int32_t csno : cmap_) countryIndex_.Add(csno);
+    const auto count = static_cast<uint32_t>(std::get<Table<Rec>>(stored_).size());
+    const uint32_t end = std::min(p.packed.failedAt, count);
+    if (const size_t put = image.AppendRecords(p.packed.bytes.data(), layout.recordSize, end); put < end) {
+        return whole.FailedWrite(c, static_cast<uint32_t>(put));
     }
-    // Record n is the progress's call n. The records are packed in chunks on worker threads,
-    // each into its own entries of `packed` and p.indexed, and go into the image in order.
-    const uint32_t count = static_cast<uint32_t>(stored.size());
-    const size_t size = layout.recordSize;
-    Table<uint8_t> packed(count * size);
-    p.indexed.assign(count, IndexedPoint696{});
-    // Record n packed; its ident bucket.
-    const auto pack = [&](uint32_t n, size_t* cursor, uint32_t* bucket) -> GenResult {
-        const Rec& rec = stored[n];
-        PointHead696 h;
-        if (GenResult res = FindCountryIndex(countryIndex_, T::Country(rec), &h.country); !res) return res;
-        if (GenResult res = names.PointerOf(T::First(rec), &h.first); !res) return res;
-        if (GenResult res = names.PointerOf(T::Second(rec), &h.second); !res) return res;
-        h.ident = ImageIdent(T::Ident(rec));
-        uint8_t* bytes = &packed[n * size];
-        if (GenResult res = PackPoint(info, rec, h, n, bytes); !res) return res;
-        // Its airway field: its first entry in the waypoint index.
-        if (uint32_t entry = 0; T::kType != kApt696 && airways.UseOf(T::kType, n, cursor, &entry)) {
-            SetAirwayReference696(T::kType, bytes, entry);
-        }
-        if (GenResult res = IdentBucket(layout.Ident(), h.ident, bucket); !res) return res;
-        IndexedPoint696& ip = p.indexed[n];
-        UnpackPosition696(bytes, &ip.lat, &ip.lon);
-        ip.firstOffset = h.first.offset;
-        ip.secondOffset = h.second.offset;
-        ip.hasSecond = names.HasName(T::Second(rec));
-        return GenResult::Ok();
-    };
-    struct Chunk {
-        std::array<uint32_t, kX1Entries696> x1;   // the first record of each ident bucket
-        uint32_t failedAt = UINT32_MAX;           // the first record that cannot be packed
-        std::string failText;
-    };
-    platform::OrderedChunks<Chunk> chunks(count, kRecordsPerChunk, [&](size_t first, size_t last) {
-        Chunk out;
-        out.x1.fill(kNoRecord696);
-        size_t cursor = T::kType != kApt696 ? airways.UsesFrom(T::kType, static_cast<uint32_t>(first)) : 0;
-        for (auto n = static_cast<uint32_t>(first); n < last; ++n) {
-            uint32_t bucket = 0;
-            if (GenResult r = pack(n, &cursor, &bucket); !r) {
-                out.failedAt = n;
-                out.failText = Framed(r.text);
-                break;
-            }
-            if (out.x1[bucket] == kNoRecord696) out.x1[bucket] = n;
-        }
-        return out;
-    });
-    for (size_t k = 0; k < chunks.Count(); ++k) {
-        const Chunk chunk = chunks.Take(k);
-        const auto end = static_cast<uint32_t>(std::min<size_t>(chunk.failedAt, chunks.First(k + 1)));
-        const auto first = static_cast<uint32_t>(chunks.First(k));
-        if (const size_t put = image.AppendRecords(packed.data() + first * size, size, end - first); put < end - first) {
-            return whole.FailedWrite(c, first + static_cast<uint32_t>(put));
-        }
-        for (uint32_t b = 0; b < kX1Entries696; ++b) {
-            if (p.x1[b] == kNoRecord696) p.x1[b] = chunk.x1[b];
-        }
-        if (chunk.failedAt != UINT32_MAX) return whole.FailedWith(c, chunk.failedAt, chunk.failText);
-    }
+    if (p.packed.failedAt != UINT32_MAX) return whole.FailedWith(c, p.packed.failedAt, p.packed.failText);
     if (!image.SetDirectoryEntry(sections.recs, p.recsStart, count, static_cast<uint8_t>(layout.recordSize))) {
         return whole.FailedWrite(c, count);
     }
-    Table<Rec>().swap(stored);
+    Table<uint8_t>().swap(p.packed.bytes);
+    Table<Rec>().swap(std::get<Table<Rec>>(stored_));
     return whole.Done(c, count);
 }
 
@@ -190,21 +310,20 @@ template <PointType696 Type>
 StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
     Points& p = points_[Type];
     const PointSections696& sections = kPointSections696[Type];
-    if (c.calls == 0) {
-        if (GenResult r = BuildPointIndexes696(p.indexed, p.x1, &built_); !r) return Abort(c, Framed(r.text));
-    }
-    const uint32_t n = static_cast<uint32_t>(p.indexed.size());
+    if (c.calls == 0 && !p.packed.built) return Abort(c, Framed(p.packed.built.text));
+    const PointIndexes696& built = p.packed.indexes;
+    const uint32_t n = p.packed.count;
     struct Part {
         int section;
         const IndexBytes696* bytes;
         uint32_t count;
         uint8_t size;
     };
-    const Part parts[5] = {{sections.x1, &built_.x1, kX1Entries696, 3},
-                           {sections.x2, &built_.x2, n, 3},
-                           {sections.x3, &built_.x3, built_.x3Count, 3},
-                           {sections.x4, &built_.x4, n, 3},
-                           {sections.x5, &built_.x5, built_.x5Count, static_cast<uint8_t>(kBoxRunBytes696)}};
+    const Part parts[5] = {{sections.x1, &built.x1, kX1Entries696, 3},
+                           {sections.x2, &built.x2, n, 3},
+                           {sections.x3, &built.x3, built.x3Count, 3},
+                           {sections.x4, &built.x4, n, 3},
+                           {sections.x5, &built.x5, built.x5Count, static_cast<uint8_t>(kBoxRunBytes696)}};
     const Part& part = parts[c.calls];
     if (c.calls < 4 || n > 0) {
         if (!image.SetDirectoryEntry(part.section, image.End(), part.count, part.size) ||
@@ -213,9 +332,7 @@ StepStatus PointsPhase::WriteIndexes(OperationContext& c, ImageFile696& image) {
         }
     }
     if (c.calls < 4) return StepStatus::Again;
-    built_ = PointIndexes696{};
-    p.indexed.clear();
-    p.indexed.shrink_to_fit();
+    p.packed = Packed{};
     return StepStatus::Next;
 }
 

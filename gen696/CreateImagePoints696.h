@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gen696/PointIndexes696.h"
 #include "gen696/PointTraits696.h"
 #include "gen696/RecordLoad696.h"
+#include "platform/WorkerThread.h"
 
 class ImageFile696;
 
@@ -24,6 +26,11 @@ class NamesPhase;
 
 class PointsPhase {
 public:
+    PointsPhase() = default;
+    ~PointsPhase() { EndPacking(); }
+    PointsPhase(const PointsPhase&) = delete;
+    PointsPhase& operator=(const PointsPhase&) = delete;
+
     // Step "Counting countries", one record a call; and section 2, one packed record per
     // country in the order of the country names.
     StepStatus CountCountries(OperationContext& c);
@@ -45,6 +52,13 @@ public:
     // X1, X2, X3, X4 and X5 of the type written last, one section a call.
     template <PointType696 Type>
     StepStatus WriteIndexes(OperationContext& c, ImageFile696& image);
+    // The records packed and their indexes built on worker threads ahead of their steps: what
+    // each record holds of its own from its counting on; and for INT, NDB and VOR their country,
+    // names and airway field once the names table is coded and the countries are written (the
+    // airway points are made ready here first). What they read stays as it is until their steps.
+    void BeginPacking(const NamesPhase& names, AirwaysPhase& airways);
+    // Waits for the packing begun, what it threw dropped: before the phases it reads go.
+    void EndPacking();
 
     // The record number of each serial number of a type, in ident order.
     const SerialMap& Map(PointType696 type) const { return points_[type].map; }
@@ -55,19 +69,47 @@ public:
     }
 
 private:
+    // The records of a type packed for the image: their bytes, what the indexes are built from
+    // and the first record of each ident bucket, up to the first record that cannot be packed
+    // (with its text); and, when every record is packed, the indexes.
+    struct Packed {
+        uint32_t count = 0;
+        Table<uint8_t> bytes;
+        Table<IndexedPoint696> indexed;   // until the indexes are built
+        uint32_t x1[kX1Entries696];
+        uint32_t failedAt = UINT32_MAX;
+        std::string failText;
+        PointIndexes696 indexes;
+        GenResult built;
+    };
+    // The country index of each country serial, once the countries are written.
+    void IndexCountries();
+    // The records packed with a blank head and no airport information, X1, X2 and X5.
+    template <class Rec>
+    void PackOwn(const NamesPhase& names, Packed* out) const;
+    // Their countries, name pointers and airway fields (APT: their information from `info`)
+    // put in, X3 and X4.
+    template <class Rec>
+    void PackHeads(const NamesPhase& names, const AirwaysPhase& airways, const AirportInfoPhase* info,
+                   Packed* out) const;
+    template <class Rec>
+    void BeginPackingOwn(const NamesPhase& names);
+
     uint32_t countryCount_ = 0;
     std::vector<int32_t> cmap_;   // the country serial number of each table position
     SerialMap countryIndex_;      // country serial -> table position
     // Per point type: the serial numbers in ident order (= record numbers), the count with a
-    // second name, and what the indexes are built from.
+    // second name, and the records packed (ahead of their step, or by it) until their indexes
+    // are written.
     struct Points {
         SerialMap map;
         uint32_t withSecond = 0;
         uint32_t recsStart = 0;
-        uint32_t x1[kX1Entries696];
-        Table<IndexedPoint696> indexed;
+        Packed packed;
+        // Fill `packed` ahead of the records step: PackOwn, and PackHeads after it.
+        platform::WorkerThread own;
+        platform::WorkerThread heads;
     } points_[4];
-    PointIndexes696 built_;   // the indexes of the type being written
     std::tuple<Table<AptRecord>, Table<IntRecord>, Table<NdbRecord>, Table<VorRecord>> stored_;
     template <class Rec>
     using IdentLoad = RecordLoad696<Rec, ByText<Rec, &PointTraits696<Rec>::Ident>>;

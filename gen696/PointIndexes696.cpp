@@ -85,24 +85,14 @@ uint32_t SortedRecords(uint32_t n, const Key& key, const Wanted& wanted, IndexBy
 
 }  // namespace
 
-GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_t (&x1)[kX1Entries696],
-                               PointIndexes696* out) {
-    *out = PointIndexes696{};
+GenResult BuildGridIndexes696(std::span<const IndexedPoint696> p, const uint32_t (&x1)[kX1Entries696],
+                              PointIndexes696* out) {
+    out->x1.clear();
+    out->x2.clear();
+    out->x5.clear();
+    out->x5Count = 0;
     for (uint32_t v : x1) Put24(out->x1, v);
     const uint32_t n = static_cast<uint32_t>(p.size());
-    const auto all = [](uint32_t) { return true; };
-    // X3 and X4: for many records sorted on worker threads meanwhile (waited for on every way out).
-    const auto sortBySecond = [&] {
-        out->x3Count = SortedRecords(
-            n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
-    };
-    const auto sortByFirst = [&] { SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4); };
-    platform::WorkerThread byFirst;
-    platform::WorkerThread bySecond;
-    if (n >= kRecordsSortedOnThreads) {
-        bySecond.Start(sortBySecond);
-        byFirst.Start(sortByFirst);
-    }
     // Grid order: latitude cell, then longitude cell, each offset by 128 into 8 bits.
     SortWords696 grid;
     grid.reserve(n);
@@ -150,12 +140,41 @@ GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_
             ++out->x5Count;
         }
     }
+    return GenResult::Ok();
+}
 
-    if (!bySecond.Started()) {
+void BuildNameIndexes696(std::span<const IndexedPoint696> p, PointIndexes696* out) {
+    out->x3.clear();
+    out->x4.clear();
+    const uint32_t n = static_cast<uint32_t>(p.size());
+    const auto all = [](uint32_t) { return true; };
+    // X3 and X4: for many records sorted on worker threads at once.
+    const auto sortBySecond = [&] {
+        out->x3Count = SortedRecords(
+            n, [&p](uint32_t i) { return p[i].secondOffset; }, [&p](uint32_t i) { return p[i].hasSecond; }, &out->x3);
+    };
+    const auto sortByFirst = [&] { SortedRecords(n, [&p](uint32_t i) { return p[i].firstOffset; }, all, &out->x4); };
+    if (n < kRecordsSortedOnThreads) {
         sortBySecond();
         sortByFirst();
+        return;
     }
+    platform::WorkerThread bySecond;
+    platform::WorkerThread byFirst;
+    bySecond.Start(sortBySecond);
+    byFirst.Start(sortByFirst);
     bySecond.Join();
     byFirst.Join();
-    return GenResult::Ok();
+}
+
+GenResult BuildPointIndexes696(std::span<const IndexedPoint696> p, const uint32_t (&x1)[kX1Entries696],
+                               PointIndexes696* out) {
+    *out = PointIndexes696{};
+    // For many records the name indexes are sorted meanwhile (waited for on every way out).
+    platform::WorkerThread names;
+    if (p.size() >= kRecordsSortedOnThreads) names.Start([&] { BuildNameIndexes696(p, out); });
+    const GenResult grid = BuildGridIndexes696(p, x1, out);
+    if (!names.Started() && grid) BuildNameIndexes696(p, out);
+    names.Join();
+    return grid;
 }

@@ -44,6 +44,11 @@ bool GridBox696(int32_t lat, int32_t lon, int32_t* box);
 // step filled; a data error "grid box out of range %d" or "x2 record out of sequence %d".
 GenResult BuildPointIndexes696(std::span<const IndexedPoint696> points, const uint32_t (&x1)[kX1Entries696],
                                PointIndexes696* out);
+// Its parts: X1, X2 and X5 from the positions (the errors above), and X3 and X4 from the name
+// offsets.
+GenResult BuildGridIndexes696(std::span<const IndexedPoint696> points, const uint32_t (&x1)[kX1Entries696],
+                              PointIndexes696* out);
+void BuildNameIndexes696(std::span<const IndexedPoint696> points, PointIndexes696* out);
 
 // The 26-byte record of run k (boxes 5k to 5k + 4) with the counts and first positions of its
 // boxes; `highBits` places bits 16-17 of the five first positions (X5 or airway grid form).

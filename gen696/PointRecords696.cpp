@@ -23,6 +23,12 @@ SectionParams PointLayout696::Ident() const {
 
 namespace {
 
+// Where each type's records hold the ident code.
+const IdentCodePlace kIdentPlaces[4] = {IdentCodePlace(kPointLayouts696[kApt696].Ident()),
+                                        IdentCodePlace(kPointLayouts696[kInt696].Ident()),
+                                        IdentCodePlace(kPointLayouts696[kNdb696].Ident()),
+                                        IdentCodePlace(kPointLayouts696[kVor696].Ident())};
+
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -36,19 +42,25 @@ void PutPointer(uint8_t* rec, uint32_t at, const NamePointer696& p) {
     rec[at + 2] = static_cast<uint8_t>(v >> 16);
 }
 
-GenResult Head(const PointLayout696& l, const char* ident, int32_t lat, int32_t lon, const PointHead696& h,
-               uint8_t* rec) {
+GenResult Head(PointType696 type, const char* ident, int32_t lat, int32_t lon, const PointHead696& h, uint8_t* rec) {
+    const PointLayout696& l = kPointLayouts696[type];
     std::memset(rec, 0, l.recordSize);
     PackPosition696(rec, lat, lon);
+    SetPointHead696(type, h, rec);
+    const Ident7 coded = h.ident ? *h.ident : Ident7::Stored(ident);
+    if (char bad = 0; !PackIdentCodeAt(kIdentPlaces[type], coded, rec, &bad)) return UncodableIdentError(l.Ident(), coded, bad);
+    return GenResult::Ok();
+}
+
+}  // namespace
+
+void SetPointHead696(PointType696 type, const PointHead696& h, uint8_t* rec) {
+    const PointLayout696& l = kPointLayouts696[type];
     rec[6] |= static_cast<uint8_t>((h.country & 0x7F) << 1);
     rec[7] |= static_cast<uint8_t>((h.country >> 7) & 3);
     PutPointer(rec, l.firstName, h.first);
     PutPointer(rec, l.secondName, h.second);
-    if (!h.ident.empty()) return PackIdentCode(l.Ident(), h.ident, rec);
-    return PackIdentCode(l.Ident(), ImageIdent(ident), rec);
 }
-
-}  // namespace
 
 void PackPosition696(uint8_t* rec, int32_t lat, int32_t lon) {
     const uint32_t x = static_cast<uint32_t>(lon);
@@ -75,7 +87,7 @@ NamePointer696 RecordNamePointer696(const uint8_t* rec, uint32_t at) {
 }
 
 GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec) {
-    if (GenResult r = Head(kPointLayouts696[kApt696], a.aident, a.alat, a.along, h, rec); !r) return r;
+    if (GenResult r = Head(kApt696, a.aident, a.alat, a.along, h, rec); !r) return r;
     const bool older = a.a212025 == -1;
     const uint32_t wordA = older ? 0 : static_cast<uint32_t>(a.a212025);
     const uint32_t wordB = older ? 0 : static_cast<uint32_t>(a.a221507);
@@ -86,22 +98,27 @@ GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, b
     int32_t height = a.aheight + 5000;
     if (height < 0) height = 0;
     if (height > 0x7FFF) height = 0x7FFF;
-    Put16(rec + 10, static_cast<uint32_t>(height) | (hasBlock ? 0x8000u : 0));
+    Put16(rec + 10, static_cast<uint32_t>(height));
+    SetAptInfo696(info, hasBlock, rec);
     rec[15] = static_cast<uint8_t>((utc & 0x3F) | ((wordB >> 8) & 0xC0));
-    rec[19] = static_cast<uint8_t>(((info >> 16) & 0x7F) << 1);
     rec[20] = static_cast<uint8_t>(wordA >> 8);
     rec[21] = static_cast<uint8_t>(wordA >> 16);
     rec[22] = static_cast<uint8_t>(((wordB >> 16) & 0xF8) | ((fuel >> 5) & 1) << 2 | ((fuel >> 2) & 1) << 1 |
                                    ((fuel >> 4) & 1));
-    Put16(rec + 23, info & 0xFFFF);
     rec[25] = static_cast<uint8_t>(wordA);
     Put16(rec + 26, 0xFFFF);
     rec[28] = 3;
     return GenResult::Ok();
 }
 
+void SetAptInfo696(uint32_t info, bool hasBlock, uint8_t* rec) {
+    if (hasBlock) rec[11] |= 0x80;
+    rec[19] = static_cast<uint8_t>(((info >> 16) & 0x7F) << 1);
+    Put16(rec + 23, info & 0xFFFF);
+}
+
 GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec) {
-    if (GenResult r = Head(kPointLayouts696[kInt696], i.iident, i.ilat, i.ilong, h, rec); !r) return r;
+    if (GenResult r = Head(kInt696, i.iident, i.ilat, i.ilong, h, rec); !r) return r;
     if (i.iflags > 0) {
         rec[7] |= static_cast<uint8_t>(i.iflags & 0xF0);
         rec[8] |= static_cast<uint8_t>((i.iflags >> 8) & 3);
@@ -111,7 +128,7 @@ GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec) {
 }
 
 GenResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec) {
-    if (GenResult r = Head(kPointLayouts696[kNdb696], b.bident, b.blat, b.blong, h, rec); !r) return r;
+    if (GenResult r = Head(kNdb696, b.bident, b.blat, b.blong, h, rec); !r) return r;
     if (b.bfreq < 0 || b.bfreq > 0x7FFF) {
         return GenResult::Data(StringFormatC("NDB %.8s: frequency %d does not fit its 15 bits", b.bident, b.bfreq));
     }
@@ -137,7 +154,7 @@ uint8_t VorClassCode696(int32_t vdme) {
 }
 
 GenResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec) {
-    if (GenResult r = Head(kPointLayouts696[kVor696], v.vident, v.vlat, v.vlong, h, rec); !r) return r;
+    if (GenResult r = Head(kVor696, v.vident, v.vlat, v.vlong, h, rec); !r) return r;
     const int32_t freq = (v.vfreq - 10800) / 5;
     if (freq < 0 || freq > 255) {
         return GenResult::Data(StringFormatC("VOR %.8s: frequency %d.%02d outside 108.00-120.75", v.vident,

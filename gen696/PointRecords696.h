@@ -11,6 +11,7 @@
 #include "dblib/dfNDBS.h"
 #include "dblib/dfVORS.h"
 #include "gen/api/ImageFile.h"
+#include "gen/api/RecordCoding.h"
 
 enum PointType696 { kApt696 = 0, kInt696 = 1, kNdb696 = 2, kVor696 = 3 };
 
@@ -40,9 +41,12 @@ struct PointHead696 {
     uint32_t country = 0;     // position in the country table
     NamePointer696 first;
     NamePointer696 second;
-    std::string ident;        // the record's ident as ImageIdent gives it; empty: made from the record
+    const Ident7* ident = nullptr;   // the record's ident as ImageIdent gives it; none: made from the record
 };
 
+// The country and name pointers of the common head put into a record (its country bits zero
+// before): a record packed with a blank head takes them later.
+void SetPointHead696(PointType696 type, const PointHead696& h, uint8_t* rec);
 // Position of the common head; the angles keep longitude bits 31-7 and latitude bits 30-7.
 void PackPosition696(uint8_t* rec, int32_t lat, int32_t lon);
 void UnpackPosition696(const uint8_t* rec, int32_t* lat, int32_t* lon);
@@ -59,6 +63,8 @@ inline int32_t IndexCell696(int32_t angle) {
 // cannot be coded or a field that does not fit is an error naming the record.
 GenResult PackApt696(const AptRecord& a, const PointHead696& h, uint32_t info, bool hasBlock, uint8_t* rec);
 GenResult PackInt696(const IntRecord& i, const PointHead696& h, uint8_t* rec);
+// An airport's information value and block flag put into its record (packed with none before).
+void SetAptInfo696(uint32_t info, bool hasBlock, uint8_t* rec);
 GenResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec);
 GenResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec);
 // The class code of a VOR whose word B is negative, from `vdme`.

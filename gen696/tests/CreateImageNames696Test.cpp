@@ -57,68 +57,78 @@ TEST(CreateImageNames696, KeptNamesSortInTheOrderOfTheirText) {
 using CreateImageNamesRun696 = ImageRun696;
 
 // Flagged names only, coded once per text (a leading blank left off), the blank one kept for
-// "no name"; each flagged serial number points at its text, the others at none.
+// "no name" (the file's, or one made up where the file has none: it goes in the order of its
+// text, first, where the pointer of "no name" points); each flagged serial number points at its
+// text, the others at none.
 TEST_F(CreateImageNamesRun696, FlaggedNamesAreCodedAndEachPointsAtItsText) {
-    // The texts of letters and blanks, not blank only: the blank name is the last.
-    std::vector<std::string> texts;
-    for (const std::string& t : AwkwardTexts()) {
-        const bool letters = std::all_of(t.begin(), t.end(), [](char ch) { return ch == ' ' || (ch >= 'A' && ch <= 'Z'); });
-        if (letters && t.find_first_not_of(' ') != std::string::npos) texts.push_back(t);
-    }
-    texts.push_back(" ZED");
-    texts.push_back("ZED");
-    texts.push_back(" ");   // the blank name
-    TestDatabase db;   // the serial numbers are checked against the names file
-    {
-        NamesPhase names;
-        for (size_t k = 0; k < texts.size(); ++k) {
-            NameRecord rec{};
-            rec.nsno = int32_t(k);
-            std::strncpy(rec.nname, texts[k].c_str(), sizeof rec.nname - 1);
-            names.Take(rec);
+    for (const bool blankInFile : {true, false}) {
+        SCOPED_TRACE(blankInFile ? "the file's blank name" : "a blank name made up");
+        // The texts of letters and blanks, not blank only: the blank name is the last.
+        std::vector<std::string> texts;
+        for (const std::string& t : AwkwardTexts()) {
+            const bool letters = std::all_of(t.begin(), t.end(), [](char ch) { return ch == ' ' || (ch >= 'A' && ch <= 'Z'); });
+            if (letters && t.find_first_not_of(' ') != std::string::npos) texts.push_back(t);
         }
-        names.EndScan();
-        std::map<int32_t, std::string> flagged;   // serial -> the text coded
-        for (size_t k = 0; k < texts.size(); k += 2) {
-            names.Flag(uint32_t(k), "test name");
-            const std::string& t = texts[k];
-            flagged[int32_t(k)] = t.size() > 1 && t[0] == ' ' ? t.substr(1) : t;
-        }
-        names.Flag(kNoNameNumber696, "test name");   // keeps the blank name
-        flagged[int32_t(texts.size() - 1)] = " ";
-        names.Code(true);
-
-        std::set<std::string> unique;
-        for (const auto& [serial, text] : flagged) unique.insert(text);
-        const std::vector<std::string> expected(unique.begin(), unique.end());
-        ASSERT_EQ(names.CodedCount(), expected.size());
-        const ci696::Table<uint8_t>& coded = names.Coded();
-        const uint32_t bits = uint32_t(coded.size() * 8);
-        uint32_t bit = 0;
-        for (const std::string& t : expected) {
-            std::string text;
-            ASSERT_TRUE(DecodeNameText(coded.data(), bit, bits, &text, &bit));
-            EXPECT_EQ(text, t);
-        }
-        EXPECT_EQ((bit + 7) / 8, coded.size());
-        for (int32_t k = 0; k < int32_t(texts.size()); ++k) {
-            NamePointer696 p;
-            const GenResult found = names.PointerOf(k, &p);
-            ASSERT_EQ(found.ok(), flagged.count(k) == 1) << k << " " << found.text;
-            if (!found) {
-                EXPECT_EQ(found.code, GenCode::InternalError);
-                EXPECT_EQ(found.text, "Program error: cannot find name sno " + std::to_string(k));
-                continue;
+        texts.push_back(" ZED");
+        texts.push_back("ZED");
+        if (blankInFile) texts.push_back(" ");
+        TestDatabase db;   // the serial numbers are checked against the names file
+        {
+            NamesPhase names;
+            for (size_t k = 0; k < texts.size(); ++k) {
+                NameRecord rec{};
+                rec.nsno = int32_t(k);
+                std::strncpy(rec.nname, texts[k].c_str(), sizeof rec.nname - 1);
+                names.Take(rec);
             }
-            std::string text;
-            uint32_t next = 0;
-            ASSERT_TRUE(DecodeNameText(coded.data(), p.offset * 8 + uint32_t(7 - p.bit), bits, &text, &next));
-            EXPECT_EQ(text, flagged[k]) << k;
+            names.EndScan();
+            std::map<int32_t, std::string> flagged;   // serial -> the text coded
+            for (size_t k = 0; k < texts.size(); k += 2) {
+                names.Flag(uint32_t(k), "test name");
+                const std::string& t = texts[k];
+                flagged[int32_t(k)] = t.size() > 1 && t[0] == ' ' ? t.substr(1) : t;
+            }
+            names.Flag(kNoNameNumber696, "test name");   // keeps the blank name
+            if (blankInFile) flagged[int32_t(texts.size() - 1)] = " ";
+            names.Code(true);
+
+            std::set<std::string> unique = {" "};
+            for (const auto& [serial, text] : flagged) unique.insert(text);
+            const std::vector<std::string> expected(unique.begin(), unique.end());
+            ASSERT_EQ(names.CodedCount(), expected.size());
+            const ci696::Table<uint8_t>& coded = names.Coded();
+            const uint32_t bits = uint32_t(coded.size() * 8);
+            uint32_t bit = 0;
+            for (const std::string& t : expected) {
+                std::string text;
+                ASSERT_TRUE(DecodeNameText(coded.data(), bit, bits, &text, &bit));
+                EXPECT_EQ(text, t);
+            }
+            EXPECT_EQ((bit + 7) / 8, coded.size());
+            NamePointer696 none;
+            ASSERT_TRUE(names.PointerOf(-1, &none));
+            std::string noName;
+            ASSERT_TRUE(DecodeNameText(coded.data(), none.offset * 8 + uint32_t(7 - none.bit), bits, &noName, &bit));
+            EXPECT_EQ(noName, " ");
+            for (int32_t k = 0; k < int32_t(texts.size()); ++k) {
+                NamePointer696 p;
+                const GenResult found = names.PointerOf(k, &p);
+                ASSERT_EQ(found.ok(), flagged.count(k) == 1) << k << " " << found.text;
+                if (!found) {
+                    EXPECT_EQ(found.code, GenCode::InternalError);
+                    EXPECT_EQ(found.text, "Program error: cannot find name sno " + std::to_string(k));
+                    continue;
+                }
+                std::string text;
+                uint32_t next = 0;
+                ASSERT_TRUE(DecodeNameText(coded.data(), p.offset * 8 + uint32_t(7 - p.bit), bits, &text, &next));
+                EXPECT_EQ(text, flagged[k]) << k;
+            }
+            // Where a name begins is not handed over before the names step takes the table.
+            uint32_t offset = 0;
+            int b = 0;
+            EXPECT_FALSE(names.Begins(0, &offset, &b));
         }
-        // Where a name begins is not handed over before the names step takes the table.
-        uint32_t offset = 0;
-        int b = 0;
-        EXPECT_FALSE(names.Begins(0, &offset, &b));
     }
 }
 

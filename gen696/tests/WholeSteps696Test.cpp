@@ -69,6 +69,27 @@ std::string AddInts(int faulty) {
     return "*** Program error: cannot find country sno " + std::to_string(kCountry + 99) + " ***";
 }
 
+// kInts NDBs; the one of rank `own` has a frequency beyond its 15 bits, the one of rank
+// `country` names a country that is not in the database. A record's country comes before the
+// rest of it, and an earlier record before a later one: the message of the fault answered.
+std::string AddNdbs(int own, int country) {
+    AddRecords(kInts, [own, country](int k, int rank) {
+        NdbRecord r{};
+        r.bsno = 10 + k;
+        std::strcpy(r.bident, Ident("P", rank).c_str());
+        r.blat = 1000 * rank;
+        r.blong = -2000 * rank;
+        r.bfacil = r.bcity = -1;
+        r.bfreq = rank == own ? 0x8000 : 300;
+        r.bcountry = rank == country ? kCountry + 99 : kCountry;
+        dbif_add(r);
+    });
+    if (country <= own) return "*** Program error: cannot find country sno " + std::to_string(kCountry + 99) + " ***";
+    return "*** NDB " + Ident("P", own) + ": frequency 32768 does not fit its 15 bits ***";
+}
+std::string AddNdbsFrequency(int faulty) { return AddNdbs(faulty, faulty + 1); }
+std::string AddNdbsCountry(int faulty) { return AddNdbs(faulty, faulty); }
+
 // kAirports airports with a frequency each; the frequency of the one of rank `faulty` is
 // outside the band.
 std::string AddAirports(int faulty) {
@@ -104,6 +125,8 @@ TEST_F(WholeSteps696, AFaultIsAnsweredAtTheCallOfItsRecord) {
         const char* step;
         const char* stepBefore;
     } kinds[] = {{AddInts, kInts, "Writing INT records to image file", "Writing FSS/TCC Section to image file"},
+                 {AddNdbsFrequency, kInts, "Writing NDB records to image file", "Writing INT indexes to image file"},
+                 {AddNdbsCountry, kInts, "Writing NDB records to image file", "Writing INT indexes to image file"},
                  {AddAirports, kAirports, "Writing RWY/COM/APPR info table to image file",
                   "Writing VOR indexes to image file"}};
     for (const auto& kind : kinds) {
