@@ -77,7 +77,7 @@ StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index,
             kept.resize(k);
             b.walk.Finish<Record>(index);
         } else {
-            kept.reserve(std::min(room, most));
+            kept.reserve(room);
             b.walk.AllByIndex<Record>(index, [&](const Record& record) {
                 ++n;
                 if (visit(record) && kept.size() < most) kept.push_back(record);
@@ -116,7 +116,6 @@ struct NavaidFields {
 };
 NavaidFields Fields(const NdbRecord& n) { return {n.bsno, n.blat, n.blong, n.bfacil, n.bcity, n.bcountry}; }
 NavaidFields Fields(const VorRecord& v) { return {v.vsno, v.vlat, v.vlong, v.vfacil, v.vcity, v.vcountry}; }
-
 
 // Marks the names that an airspace record refers to.
 StepStatus CountAirspace(OperationContext& c, CreateImageBuild& b, AirspaceSource& source) {
