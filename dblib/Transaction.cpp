@@ -343,11 +343,15 @@ void DropPages(File& f) {
 void DropCleanPages(File& f) {
     State& s = S();
     ForgetLast();
-    for (int64_t n = 0; n < f.pages.Slots(); ++n)
-        if (f.pages.Holds(n) && !f.pages[n].dirty) {
+    // Up to the last page held, not over every slot of the file.
+    for (int64_t n = 0, left = int64_t(f.pages.size()); left > 0 && n < f.pages.Slots(); ++n) {
+        if (!f.pages.Holds(n)) continue;
+        --left;
+        if (!f.pages[n].dirty) {
             f.pages.Erase(n);
             --s.pages;
         }
+    }
 }
 
 // Frees unchanged pages until the pages held and the old bytes kept come to `target`: first

@@ -245,11 +245,11 @@ class Caller696 final : public BatchStepCaller {
 public:
     explicit Caller696(std::shared_ptr<State696> state) : state_(std::move(state)) {}
     StepStatus CallRow(OperationContext& c, uint32_t row) override { return CallStep(c, *state_, kSteps[row].fn); }
-    StepStatus CallRow(OperationContext& c, uint32_t row, uint32_t most, uint32_t* made) override {
+    StepStatus CallRow(OperationContext& c, uint32_t row, uint32_t most, uint32_t room, uint32_t* made) override {
         State696& state = *state_;
         const Step696 fn = kSteps[row].fn;
         return CallsInOneGo(
-            c, most, made, [&] { return CallStep(c, state, fn); },
+            c, most, room, made, [&] { return CallStep(c, state, fn); },
             [&state] { return state.run ? state.run->whole.Until() : 0; });
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -77,10 +78,11 @@ public:
         : rows_(std::move(rows)), state_(std::move(state)) {}
     StepStatus CallRow(OperationContext& context, uint32_t row) override {
         uint32_t made = 0;
-        return state_->Call(context, rows_[row], 1, &made);
+        return state_->Call(context, rows_[row], 1, 1, &made);
     }
-    StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) override {
-        return state_->Call(context, rows_[row], most, made);
+    StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t room,
+                       uint32_t* made) override {
+        return state_->Call(context, rows_[row], most, room, made);
     }
     const std::vector<CreateImageRow>& Rows() const { return rows_; }
 
@@ -162,12 +164,14 @@ bool CreateImageDriver::Run(OperationContext& context) {
         const uint32_t step = context.step;
         if (step >= rows.size()) return Finish(context);
         const StepRow& row = rows[step];
+        const uint32_t before = context.calls;
         uint32_t made = 1;
         StepStatus status;
         if (BatchStepCaller* caller = callers_[step]) {
             const uint32_t toLine = (kProgressEvery - context.calls % kProgressEvery) % kProgressEvery + 1;
             const uint32_t room = (first ? 1 : 0) + context.stepBudget;
-            status = caller->CallRow(context, row.callerRow, std::min(toLine, room), &made);
+            // Calls that are only counted cost nothing: they go on to the step's answer.
+            status = caller->CallRow(context, row.callerRow, std::min(toLine, room), UINT32_MAX, &made);
         } else {
             status = row.Call(context);
         }
@@ -177,11 +181,18 @@ bool CreateImageDriver::Run(OperationContext& context) {
             context.step = step + 1;
             continue;
         }
-        context.stepBudget -= first ? made - 1 : made;
+        context.stepBudget -= std::min(first ? made - 1 : made, context.stepBudget);
         first = false;
         ++context.calls;
         const bool ended = status == StepStatus::Next;
-        if (context.calls % kProgressEvery == 1 || ended) ShowProgress(context, step, row.text);
+        // The line of the last progress call in the batch: the ones before it in the same batch
+        // would be replaced before anything could show them.
+        const uint32_t line = context.calls - (context.calls + kProgressEvery - 1) % kProgressEvery;
+        if (ended) {
+            ShowProgress(context, step, row.text, context.calls);
+        } else if (line > before) {
+            ShowProgress(context, step, row.text, line);
+        }
         if (!ended) continue;
         context.calls = 0;
         context.step = step + 1;
@@ -190,7 +201,8 @@ bool CreateImageDriver::Run(OperationContext& context) {
     return false;
 }
 
-void CreateImageDriver::ShowProgress(const OperationContext& context, uint32_t step, const char* text) {
+void CreateImageDriver::ShowProgress(const OperationContext& context, uint32_t step, const char* text,
+                                     uint32_t count) {
     // The step's text is copied at its first line; later lines rewrite only the call count.
     const bool first = !shown_[step];
     if (first) {
@@ -199,7 +211,7 @@ void CreateImageDriver::ShowProgress(const OperationContext& context, uint32_t s
         progressPrefix_ = progress_.size();
     }
     char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, context.calls);
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, count);
     progress_.resize(progressPrefix_);
     progress_.append(digits, static_cast<size_t>(end.ptr - digits));
     if (first) {
@@ -233,7 +245,7 @@ bool SourceMissing(CreateImageStep id, const CreateImageBuild& build) {
 }  // namespace
 
 StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRow& row, uint32_t most,
-                                  uint32_t* made) {
+                                  uint32_t room, uint32_t* made) {
     *made = 0;
     const uint32_t calls = context.calls;
     if (calls == 0 && context.step == 0) {
@@ -254,7 +266,7 @@ StepStatus CreateImageState::Call(OperationContext& context, const CreateImageRo
     } calling(*this);
     // The calls of a step done whole before its last only answer Again: counted, not made.
     const StepStatus status = CallsInOneGo(
-        context, most, made, [&] { return row.fn(context, *build); },
+        context, most, room, made, [&] { return row.fn(context, *build); },
         [build] { return build->whole.Until(); });
     if (status == StepStatus::Stop || context.Stopped()) {
         if (build_.get() == build) build_.reset();

@@ -96,42 +96,47 @@ extern const char* const kEmptyImageWarning[5];
 // IDs" and no "Flagging used approach records").
 std::vector<CreateImageRow> CreateImageTable(const ImageParams& params);
 
-// A caller that makes a row's calls in one go: up to `most` while they answer Again, counted in
-// `made`; the context's call count is moved on for each but the last (the driver counts that
-// one). The driver makes the calls of such a row up to its next progress line at once.
+// A caller that makes a row's calls in one go while they answer Again, counted in `made`: up to
+// `most` calls made, or up to `room` when the calls are only counted (see CallsInOneGo); the
+// context's call count is moved on for each but the last (the driver counts that one). The
+// driver makes the calls of such a row up to its next progress line at once, and counts the
+// calls of a step done whole up to its last.
 class BatchStepCaller : public StepCaller {
 public:
     using StepCaller::CallRow;
-    virtual StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t* made) = 0;
+    virtual StepStatus CallRow(OperationContext& context, uint32_t row, uint32_t most, uint32_t room,
+                               uint32_t* made) = 0;
 };
 
 // The calls of a BatchStepCaller: `call()` makes one; `wholeUntil()` is the call up to which a
 // step done whole at its first call only answers Again (0 for none): those calls are counted
-// here, not made.
+// here, not made, up to `room` calls in all (at least `most`), and the batch ends after them so
+// that the call that follows (the step's answer) is made in a batch of its own.
 template <class Call, class WholeUntil>
-StepStatus CallsInOneGo(OperationContext& context, uint32_t most, uint32_t* made, Call call, WholeUntil wholeUntil) {
+StepStatus CallsInOneGo(OperationContext& context, uint32_t most, uint32_t room, uint32_t* made, Call call,
+                        WholeUntil wholeUntil) {
     *made = 0;
+    room = std::max(room, most);
     for (;;) {
         const StepStatus status = call();
         ++*made;
         if (status != StepStatus::Again || *made >= most || context.Stopped()) return status;
         ++context.calls;
         if (const uint32_t until = wholeUntil(); context.calls < until) {
-            const uint32_t counted = std::min(until - context.calls, most - *made);
+            const uint32_t counted = std::min(until - context.calls, room - *made);
             *made += counted;
             context.calls += counted;
-            if (*made >= most) {
-                --context.calls;   // the batch's last call is counted by the driver
-                return status;
-            }
+            --context.calls;   // the batch's last call is counted by the driver
+            return status;
         }
     }
 }
 
 // Runs Create Image from the model's step table (createImageSteps) and finishing step
 // (finishImage), step call by step call: the step's progress line on its calls 1, 54, 107, ...
-// and when it ends (a new line the first time, then a replacement of the last line). A row
-// that answers Skip on its first call is passed over without a line.
+// and when it ends (a new line the first time, then a replacement of the last line; of the calls
+// made in one go, the line of the last of them only). A row that answers Skip on its first call
+// is passed over without a line.
 class CreateImageDriver {
 public:
     // One call of the current step, and more from the context's step budget (the runner's idle
@@ -140,8 +145,9 @@ public:
     bool Run(OperationContext& context);
 
 private:
-    // The step's progress line with the call count (kept apart from the call's usual path).
-    [[gnu::noinline]] void ShowProgress(const OperationContext& context, uint32_t step, const char* text);
+    // The step's progress line with the call count `count` (kept apart from the call's usual path).
+    [[gnu::noinline]] void ShowProgress(const OperationContext& context, uint32_t step, const char* text,
+                                        uint32_t count);
     [[nodiscard]] bool Finish(OperationContext& context);
 
     // Steps whose progress line has been shown (the first time as a new line).
@@ -157,12 +163,13 @@ private:
 // the rows of their step table and their finishing step.
 class CreateImageState {
 public:
-    // Calls of a step over the build state, up to `most` while they answer Again, counted in
-    // `made`; the context's call count is moved on for each but the last (the driver counts that
+    // Calls of a step over the build state as CallsInOneGo makes them (`most`, `room`), counted
+    // in `made`; the context's call count is moved on for each but the last (the driver counts that
     // one). The first call of the operation makes the build state; a step without its airspace
     // source is skipped; a step that ends moves the build's walk and cursor back to their start;
     // a call that stops the operation releases the state.
-    StepStatus Call(OperationContext& context, const CreateImageRow& row, uint32_t most, uint32_t* made);
+    StepStatus Call(OperationContext& context, const CreateImageRow& row, uint32_t most, uint32_t room,
+                    uint32_t* made);
     // The end of the table: sumcheck report, image end, cut, files closed, tables freed.
     StepStatus Finish(OperationContext& context);
     // Releases the build state of an operation that was stopped; a step that stopped it keeps

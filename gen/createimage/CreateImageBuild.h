@@ -100,7 +100,7 @@ struct CreateImageBuild : ImageBuildParts {
     IndexOrderLoad<VorRecord> vorLoad;
 
     // Per section, its records coded on a worker thread ahead of their step (INT from the
-    // country table's write on, NDB and VOR from the names table's). Last, so that the coding
+    // country table's write on, APT, NDB and VOR from the names table's). Last, so that the coding
     // ends before what it reads goes.
     CodedAhead ahead[kSectionCount];
 

@@ -61,11 +61,12 @@ StepStatus WholeStep(OperationContext& c, CreateImageBuild& b, Work work) {
 // Records and indexes.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b);
 StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b);
-// Begin coding the INT records, and the NDB and VOR records, for their steps: the maps their
-// coders read and their counted records are complete and stay as they are until then. Only the
-// sections whose step is the framework's, or whose row names an encoding, are coded ahead.
+// Begin coding the INT records, and the APT, NDB and VOR records, for their steps: the maps their
+// coders read and their counted records are complete and stay as they are until then (the APT
+// records' airport words are put in by their step). Only the sections whose step is the
+// framework's, or whose row names an encoding, are coded ahead.
 void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b);
-void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b);
+void StartNamedRecordsAhead(const OperationContext& c, CreateImageBuild& b);
 // Whether the operation's step table runs `fn` in one of its rows.
 bool TableRunsStep(const OperationContext& c, CreateImageStepFn fn);
 // The coder that the operation's table names for coding the rwy/com table ahead, null when none.

@@ -85,10 +85,42 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
 }
 
 // The coder of a section is built at the step's first call only: the later calls only count.
+namespace {
+
+// The APT records coded ahead with a zero word, each given its airport's word. The records end
+// at the first one whose word does not fit or that failed ahead: that one is coded again here
+// with its word, for its failure as the step would have met it.
+CodedAhead::Result WithAirportWords(const CreateImageBuild& b, const PointSectionCoder& coder, size_t count,
+                                    CodedAhead::Result coded) {
+    const uint32_t size = b.params.sections[kSectionApt].recordSize;
+    CodedRecords& records = coded.records;
+    size_t i = 0;
+    for (; i < records.Count(); ++i) {
+        const AirportWord& word = b.words[i];
+        if (!coder.PutAptDetail(word.value, word.isOffset, records.bytes.data() + i * size)) break;
+    }
+    if (i < count) {
+        records.idents.resize(i);
+        records.keys.resize(i);
+        std::vector<uint8_t> out(size);
+        Ident7 ident;
+        RecordSortKeys keys;
+        coded.failure = GenResult::Ok();
+        (void)coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out.data(), &ident, &keys, &coded.failure);
+    }
+    return coded;
+}
+
+}  // namespace
+
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
-    return WriteSection(c, b, kSectionApt, b.apts.size(),
+    const size_t count = b.apts.size();
+    if (b.ahead[kSectionApt].Started()) {
+        return TakeSection(c, b, kSectionApt, count, WithAirportWords(b, coder, count, b.ahead[kSectionApt].Take()));
+    }
+    return WriteSection(c, b, kSectionApt, count,
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
                             return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
                         });
@@ -96,21 +128,27 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
 
 namespace {
 
-// Begins coding `records` of `section` ahead with the section's coder (`coder.*code`), when the
-// table codes them with `step`.
-template <class Record>
-void StartAhead(const OperationContext& c, CreateImageBuild& b, int section,
-                std::type_identity_t<std::span<const Record>> records,
-                CreateImageStepFn step,
-                bool (PointSectionCoder::*code)(const Record&, uint8_t*, Ident7*, RecordSortKeys*, GenResult*) const) {
+// Begins coding `records` of `section` ahead with the section's coder, when the table codes them
+// with `step`: code(coder, record, out, ident, keys, error).
+template <class Record, class Code>
+void StartCodingAhead(const OperationContext& c, CreateImageBuild& b, int section,
+                      std::type_identity_t<std::span<const Record>> records, CreateImageStepFn step, Code code) {
     if (records.empty() || !TableRunsStep(c, step)) return;
     // INT records have no names: the names table may be under way.
     const PointSectionCoder coder(b.params, section, &b.cmap, section == kSectionInt ? nullptr : &b.names);
     b.ahead[section].Start(records.size(), b.params.sections[section].recordSize,
                            [coder, code, records](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys,
                                                    GenResult* error) {
-                               return (coder.*code)(records[i], out, ident, keys, error);
+                               return std::invoke(code, coder, records[i], out, ident, keys, error);
                            });
+}
+
+// StartCodingAhead with the coder's method for the records (`coder.*code`).
+template <class Record>
+void StartAhead(const OperationContext& c, CreateImageBuild& b, int section,
+                std::type_identity_t<std::span<const Record>> records, CreateImageStepFn step,
+                bool (PointSectionCoder::*code)(const Record&, uint8_t*, Ident7*, RecordSortKeys*, GenResult*) const) {
+    StartCodingAhead<Record>(c, b, section, records, step, code);
 }
 
 // The records of a section coded ahead when they were, else coded here.
@@ -154,7 +192,14 @@ void StartEncodedAhead(const OperationContext& c, CreateImageBuild& b, int secti
 void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
     StartAhead(c, b, kSectionInt, b.ints, StepWriteIntRecords, &PointSectionCoder::Int);
 }
-void StartNavaidRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
+void StartNamedRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
+    // The airports' words come later (the rwy/com/appr table): coded with a zero word here, they
+    // are put in by the step.
+    StartCodingAhead<AptRecord>(c, b, kSectionApt, b.apts, StepWriteAptRecords,
+                                [](const PointSectionCoder& coder, const AptRecord& rec, uint8_t* out, Ident7* ident,
+                                   RecordSortKeys* keys, GenResult* error) {
+                                    return coder.Apt(rec, 0, false, out, ident, keys, error);
+                                });
     StartAhead(c, b, kSectionNdb, b.ndbs, StepWriteNdbRecords, &PointSectionCoder::Ndb);
     StartAhead(c, b, kSectionVor, b.vors, StepWriteVorRecords, &PointSectionCoder::Vor);
     StartEncodedAhead(c, b, kSectionNdb, b.ndbs.size(), CreateImageStep::WriteNdbRecords);

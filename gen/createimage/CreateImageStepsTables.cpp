@@ -205,7 +205,7 @@ StepStatus StepWriteNames(OperationContext& c, CreateImageBuild& b) {
             layout.sections[section].cityCount = coded.cities[section];
         }
         layout.Compute();
-        StartNavaidRecordsAhead(c, b);
+        StartNamedRecordsAhead(c, b);
         return GenResult::Ok();
     });
 }

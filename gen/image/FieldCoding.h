@@ -243,6 +243,11 @@ public:
     bool Ndb(const NdbRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
     bool Vor(const VorRecord& rec, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) const;
 
+    // Puts the rwy/com/appr word into an APT record coded with a zero word (value 0, not an
+    // offset), which then reads as coded with this word; false, the record unchanged, when the
+    // value does not fit its field (Apt fails then, with the record's name in its error).
+    bool PutAptDetail(uint32_t detailValue, bool detailIsOffset, uint8_t* out) const;
+
 private:
     [[gnu::cold]] GenResult CountryError(const PointRecordInput& in, uint8_t* out) const;
     void SortKeys(const PointRecordInput& in, RecordSortKeys* keys) const;

@@ -19,6 +19,8 @@ constexpr uint32_t kMaxElevationCode = 0xFFF;
 constexpr int32_t kVorBase = 10800;
 constexpr int32_t kMaxNdbFrequency = 0x7FFF;
 
+bool DetailFits(uint32_t detailValue) { return detailValue < (1u << kDetailBits); }
+
 std::string RecordName(const PointRecordInput& in) { return "\"" + TrimmedIdent(in.ident) + "\""; }
 
 // The ident, position and country index of a database record.
@@ -150,7 +152,7 @@ void PointSectionCoder::SortKeys(const PointRecordInput& in, RecordSortKeys* key
 }
 
 bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* error) const {
-    if (in.detailValue >= (1u << kDetailBits)) {
+    if (!DetailFits(in.detailValue)) {
         *error = GenResult::Data(StringFormatC("APT %s: rwy/com/appr %s %lx does not fit its 19-bit field (limit 7ffff)",
                                                RecordName(in).c_str(), in.detailIsOffset ? "offset" : "value",
                                                static_cast<unsigned long>(in.detailValue)));
@@ -159,13 +161,19 @@ bool PointSectionCoder::Apt(const AptRecordInput& in, uint8_t* out, GenResult* e
     if (!Point(in, out, error)) return false;
     const auto flags = static_cast<uint32_t>(in.afuel);
     out[5] |= static_cast<uint8_t>(flags & 0x1E);
-    PutBits(40, 3, out, in.detailValue >> 16);
     const uint32_t elevation = ElevationCode(in.aheight);
     out[6] = static_cast<uint8_t>(elevation);
     PutBits(60, 4, out, elevation >> 8);
-    out[8] |= static_cast<uint8_t>(((flags >> 8) & 1) << 6 | (in.detailIsOffset ? 0x80 : 0));
-    out[section_.detailByte] = static_cast<uint8_t>(in.detailValue);
-    out[section_.detailByte + 1] = static_cast<uint8_t>(in.detailValue >> 8);
+    out[8] |= static_cast<uint8_t>(((flags >> 8) & 1) << 6);
+    return PutAptDetail(in.detailValue, in.detailIsOffset, out);
+}
+
+bool PointSectionCoder::PutAptDetail(uint32_t detailValue, bool detailIsOffset, uint8_t* out) const {
+    if (!DetailFits(detailValue)) return false;
+    PutBits(40, 3, out, detailValue >> 16);
+    if (detailIsOffset) out[8] |= 0x80;
+    out[section_.detailByte] = static_cast<uint8_t>(detailValue);
+    out[section_.detailByte + 1] = static_cast<uint8_t>(detailValue >> 8);
     return true;
 }
 

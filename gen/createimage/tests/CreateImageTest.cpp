@@ -700,6 +700,28 @@ TEST_P(CodingError, OfAnNdbIsAnsweredAtTheNdbStep) {
     EXPECT_FALSE(shown.Has("Writing VOR records to image file 1"));
 }
 
+// An airport coded ahead from the names table's write on, its word put in at its step, fails
+// at that step, after the rwy/com/appr table; the indexes are never written.
+TEST_P(CodingError, OfAnAirportIsAnsweredAtTheAptStep) {
+    Start();
+    Batch(kSmallDatabase);
+    AptRecord bad{};
+    bad.asno = 1000;
+    std::memcpy(bad.aident, "Z#Z", 3);
+    bad.alat = 0x1000000;
+    bad.afacil = -1;
+    bad.acity = -1;
+    bad.acountry = All<CountryRecord>("csno")[0].csno;
+    Add(bad);
+    const size_t airports = All<AptRecord>("aident").size();
+    shelltest::ShownLines shown(Ui());
+    CreateAborting("\"Z#Z\"");
+    // The airport is the last in ident order: the calls before it are shown.
+    EXPECT_TRUE(shown.Has("Writing APT records to image file 1"));
+    EXPECT_FALSE(shown.Has("Writing APT records to image file " + std::to_string(airports)));
+    EXPECT_FALSE(shown.Has("Writing APT indexes to image file 1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Inline" : "OnWorkerThreads");

@@ -3,9 +3,11 @@
 // answered at that unit's call on the caller's thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gen/createimage/CreateImage.h"
@@ -59,14 +61,18 @@ struct Step {
     }
 };
 
-// Calls the step as the Create Image driver does, up to `most` in one go: its last answer,
-// with the context's count at that call.
-StepStatus Drive(OperationContext& c, Step& step, uint32_t most) {
+// Calls the step as the Create Image driver does, up to `most` made and `room` counted in one
+// go: its last answer, with the context's count at that call. A batch that counted calls ends
+// before the answer's call.
+StepStatus Drive(OperationContext& c, Step& step, uint32_t most, uint32_t room) {
     c.calls = 0;
     for (;;) {
         uint32_t made = 0;
-        const StepStatus status =
-            CallsInOneGo(c, most, &made, [&] { return step(c); }, [&] { return step.whole.Until(); });
+        const uint32_t before = c.calls;
+        const StepStatus status = CallsInOneGo(
+            c, most, room, &made, [&] { return step(c); }, [&] { return step.whole.Until(); });
+        EXPECT_EQ(c.calls + 1 - before, made);
+        EXPECT_LE(made, std::max(most, room));
         if (status != StepStatus::Again) return status;
         ++c.calls;
     }
@@ -81,14 +87,15 @@ TEST(WholeStepCalls, TheAnswerComesAtTheCallOfTheLastOrFailedUnit) {
         std::optional<platform::RefuseWorkerThreads> refusal;
         if (refused) refusal.emplace();
         for (const auto& k : cases) {
-            for (const uint32_t most : {1u, 53u, 1000u}) {
+            for (const auto [most, room] : {std::pair{1u, 1u}, {53u, 53u}, {1000u, 1000u}, {1u, 1000u}, {53u, 60u}}) {
                 SCOPED_TRACE(testing::Message() << (refused ? "inline" : "threaded") << ", " << k.units
-                                                << " units, faulty " << k.faulty << ", " << most << " in a go");
+                                                << " units, faulty " << k.faulty << ", " << most << " made and "
+                                                << room << " counted in a go");
                 OperationContext c;
                 Calls whole;
                 answered.clear();
                 Step step{whole, k.units, k.faulty};
-                const StepStatus status = Drive(c, step, most);
+                const StepStatus status = Drive(c, step, most, room);
                 EXPECT_EQ(step.worked, 1);
                 EXPECT_EQ(whole.Until(), 0u);
                 if (k.faulty == kNone) {
@@ -105,7 +112,7 @@ TEST(WholeStepCalls, TheAnswerComesAtTheCallOfTheLastOrFailedUnit) {
                 }
                 // The next step on the same calls carries nothing of this one.
                 Step next{whole, 60, kNone};
-                EXPECT_EQ(Drive(c, next, most), StepStatus::Next);
+                EXPECT_EQ(Drive(c, next, most, room), StepStatus::Next);
                 EXPECT_EQ(c.calls, 60u);
                 EXPECT_EQ(answered.size(), k.faulty == kNone ? 0u : 1u);
             }
@@ -122,7 +129,7 @@ TEST(WholeStepCalls, ALaterCallWithNoStepUnderWayEndsTheProgram) {
     OperationContext c;
     Calls whole;
     Step step{whole, 5, kNone};
-    EXPECT_EQ(Drive(c, step, 1), StepStatus::Next);
+    EXPECT_EQ(Drive(c, step, 1, 1), StepStatus::Next);
     c.calls = 6;
     EXPECT_THROW(step(c), Ended);
     SetGenExitHandler({});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "common/Bits.h"
 #include "gen/image/IdentCoder.h"
@@ -298,6 +299,48 @@ TEST(RecordCoder, AptRecordFields496And195) {
     in.detailValue = 0;
     in.countryIndex = 256;
     EXPECT_EQ(EncodeAptRecord(ImageParams496, in, r).code, GenCode::DataError);
+}
+
+// A record coded with a zero word and given its word afterwards is the record coded with it, in
+// every family that codes APT records so; a word that does not fit leaves the record as it was.
+TEST(RecordCoder, AnAirportWordPutInLaterMakesTheSameRecord) {
+    AptRecordInput in;
+    in.ident = ImageIdent("EGLL");
+    in.lat = 0x1D000000;
+    in.lon = -0x34000000;
+    in.countryIndex = 3;
+    in.facility = NamePosition::At(0x12345 * 8 + 1);
+    in.city = NamePosition::At(0x14321 * 8 + 2);
+    in.afuel = 0x1FF;
+    in.aheight = 13;
+    const struct {
+        uint32_t value;
+        bool isOffset;
+        bool fits;
+    } words[] = {{0, false, true},       {0, true, true},        {0x12345, false, true}, {0x5ABCD, true, true},
+                 {0x7FFFF, true, true},  {0x7FFFF, false, true}, {0x80000, true, false}, {0xFFFFFFFF, false, false}};
+    for (const ImageParams* params : {&ImageParams496, &ImageParams195}) {
+        const PointSectionCoder coder(*params, kSectionApt);
+        const size_t size = params->sections[kSectionApt].recordSize;
+        for (const auto& w : words) {
+            SCOPED_TRACE(testing::Message() << std::hex << w.value << (w.isOffset ? " offset" : " value"));
+            GenResult error;
+            AptRecordInput zero = in;
+            std::vector<uint8_t> later(size), whole(size);
+            ASSERT_TRUE(coder.Apt(zero, later.data(), &error)) << error.text;
+            const std::vector<uint8_t> coded = later;
+            EXPECT_EQ(coder.PutAptDetail(w.value, w.isOffset, later.data()), w.fits);
+            if (!w.fits) {
+                EXPECT_EQ(later, coded);
+                continue;
+            }
+            AptRecordInput with = in;
+            with.detailValue = w.value;
+            with.detailIsOffset = w.isOffset;
+            ASSERT_TRUE(coder.Apt(with, whole.data(), &error));
+            EXPECT_EQ(later, whole);
+        }
+    }
 }
 
 TEST(RecordCoder, NavaidAndIntersectionFlags) {
