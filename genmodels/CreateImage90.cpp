@@ -48,7 +48,12 @@ GenResult CodeEntry90(const OperationContext& c, const CreateImageBuild&, const 
 }
 
 GenResult EncodeApt90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, coder, i, true, out, ident);
+    return EncodeAptWith92(b, coder, i, true, false, out, ident);
+}
+
+GenResult EncodeAptZero90(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out,
+                          Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, true, true, out, ident);
 }
 
 GenResult EncodeNdb90(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, uint8_t* out,
@@ -68,7 +73,8 @@ GenResult EncodeVor90(const CreateImageBuild& b, const PointSectionCoder& coder,
     return GenResult::Ok();
 }
 
-constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt90};
+// The APT records are coded ahead of their airports' words, which their step puts in.
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt90, EncodeAptZero90, PutAirportWord92};
 // The NDB and VOR records read nothing that the steps after the names change: they are coded ahead.
 constexpr SectionEncoding kNdbEncoding{PointSectionCoder::Checks::CountryFirst, EncodeNdb90};
 constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor90};
@@ -255,7 +261,10 @@ std::vector<CreateImageRow> CreateImageTable90() {
             row.fn = WriteRwyComApprTable90;
             row.aheadCoder = CodeEntry90;
             break;
-        case Step::WriteAptRecords: row.fn = WriteAptRecords90; break;
+        case Step::WriteAptRecords:
+            row.fn = WriteAptRecords90;
+            row.aheadRecords = kAptEncoding;
+            break;
         case Step::WriteNdbRecords:
             row.fn = WriteNdbRecords90;
             row.aheadRecords = kNdbEncoding;

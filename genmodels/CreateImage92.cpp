@@ -31,31 +31,51 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
 
 }  // namespace
 
+namespace {
+
+// The table flags of an airport word.
+uint8_t TableFlags(const AirportWord& word) {
+    if (!word.isOffset) return 0;
+    return static_cast<uint8_t>(kAptHasVlr92 | ((word.value & kWordHasComms92) ? kAptHasComms92 : 0));
+}
+
+}  // namespace
+
 GenResult EncodeAptWith92(const CreateImageBuild& build, const PointSectionCoder& coder, size_t i, bool cityFallback,
-                          uint8_t* out, Ident7* ident) {
+                          bool zeroWord, uint8_t* out, Ident7* ident) {
     const ImageBuildParts& b = Parts(build);
     AptRecordInput in;
     if (GenResult r; !coder.Resolve(b.apts[i], &in, &r)) return r;
     if (cityFallback && in.city.absent) in.city = in.facility;
-    const AirportWord& word = b.words[i];
+    const AirportWord word = zeroWord ? AirportWord{} : b.words[i];
     in.detailIsOffset = word.isOffset;
     in.detailValue = word.value & kWordValue;
-    const uint8_t flags = word.isOffset ? static_cast<uint8_t>(kAptHasVlr92 | ((word.value & kWordHasComms92) ? kAptHasComms92 : 0)) : 0;
     *ident = in.ident;
-    return EncodeAptRecord92(coder, in, flags, out);
+    return EncodeAptRecord92(coder, in, TableFlags(word), out);
+}
+
+bool PutAirportWord92(const CreateImageBuild& b, size_t i, uint8_t* record) {
+    const AirportWord& word = Parts(b).words[i];
+    return PutAptWord92(TableFlags(word), word.value & kWordValue, word.isOffset, record);
 }
 
 namespace {
 
 GenResult EncodeApt92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
-    return EncodeAptWith92(b, coder, i, false, out, ident);
+    return EncodeAptWith92(b, coder, i, false, false, out, ident);
+}
+
+GenResult EncodeAptZero92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out,
+                          Ident7* ident) {
+    return EncodeAptWith92(b, coder, i, false, true, out, ident);
 }
 
 GenResult EncodeVor92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, uint8_t* out, Ident7* ident) {
     return EncodeVorWith92(b, coder, i, false, out, ident);
 }
 
-constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt92};
+// The APT records are coded ahead of their airports' words, which their step puts in.
+constexpr SectionEncoding kAptEncoding{kChecks92, EncodeApt92, EncodeAptZero92, PutAirportWord92};
 // The VOR records read nothing that the steps after the names change: they are coded ahead.
 constexpr SectionEncoding kVorEncoding{kChecks92, EncodeVor92};
 
@@ -159,7 +179,7 @@ std::vector<CreateImageRow> CreateImageTable92() {
         {Step::WriteCountries, "Writing country table to image file", FrameworkStep(Step::WriteCountries)},
         {Step::WriteNames, "Writing names table to image file", FrameworkStep(Step::WriteNames)},
         {Step::WriteDetails, "Writing rwy/com/appr info table to image file", WriteRwyComApprTable92, CodeEntry92},
-        {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords92},
+        {Step::WriteAptRecords, "Writing APT records to image file", WriteAptRecords92, nullptr, kAptEncoding},
         {Step::WriteAptIndexes, "Writing APT indexes to image file", FrameworkStep(Step::WriteAptIndexes)},
         {Step::WriteIntRecords, "Writing INT records to image file", FrameworkStep(Step::WriteIntRecords)},
         {Step::WriteIntIndexes, "Writing INT indexes to image file", FrameworkStep(Step::WriteIntIndexes)},

@@ -20,9 +20,12 @@ std::string OperationTitle(const OperationContext& c);
 // The family's rwy/com table (18-bit offsets), its entries coded by `code`.
 StepStatus WriteAirportEntries(OperationContext& c, CreateImageBuild& b, AirportEntryCoder code);
 // APT record i of the build with its table flags, coded by the section's `coder` (`cityFallback`:
-// an absent city takes the facility's pointer).
+// an absent city takes the facility's pointer) with its airport's word, or with a zero word
+// (`zeroWord`) for PutAirportWord92 to put the word in later.
 GenResult EncodeAptWith92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, bool cityFallback,
-                          uint8_t* out, Ident7* ident);
+                          bool zeroWord, uint8_t* out, Ident7* ident);
+// Puts airport i's word into its APT record coded with a zero word (an AirportWordPut).
+bool PutAirportWord92(const CreateImageBuild& b, size_t i, uint8_t* record);
 // The same for VOR record i.
 GenResult EncodeVorWith92(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i, bool cityFallback,
                           uint8_t* out, Ident7* ident);

@@ -32,13 +32,20 @@ GenResult EncodeAptRecord92(const PointSectionCoder& coder, const AptRecordInput
     }
     GenResult error;
     if (!coder.Point(in, out, &error)) return error;
-    out[5] |= static_cast<uint8_t>((static_cast<uint32_t>(in.afuel) & kAfuelBits) | (tableFlags & 0xC0));
+    out[5] |= static_cast<uint8_t>(static_cast<uint32_t>(in.afuel) & kAfuelBits);
     const uint32_t elevation = OlderElevationCode(in.aheight);
     out[6] = static_cast<uint8_t>(elevation);
     PutBits(kElevationHighBit, 4, out, elevation >> 8);
-    if (in.detailIsOffset) PutBits(kVlrHighBit, 2, out, in.detailValue >> 16);
-    PutU16(out + kVlrLowByte, in.detailValue & 0xFFFF);
+    (void)PutAptWord92(tableFlags, in.detailValue, in.detailIsOffset, out);
     return GenResult::Ok();
+}
+
+bool PutAptWord92(uint8_t tableFlags, uint32_t value, bool isOffset, uint8_t* out) {
+    if (isOffset && value >= kVlrOffsetLimit92) return false;
+    out[5] |= static_cast<uint8_t>(tableFlags & 0xC0);
+    if (isOffset) PutBits(kVlrHighBit, 2, out, value >> 16);
+    PutU16(out + kVlrLowByte, value & 0xFFFF);
+    return true;
 }
 
 GenResult EncodeVorRecord92(const PointSectionCoder& coder, const VorRecordInput& in, uint8_t* out) {

@@ -28,6 +28,10 @@ PointSectionCoder PointCoder92(const ImageParams& params, int section, const Ser
 // The encoders above with the section's coder worked out by the caller.
 GenResult EncodeAptRecord92(const PointSectionCoder& coder, const AptRecordInput& in, uint8_t tableFlags,
                             uint8_t* out);
+// Puts the table flags and the VLR offset or runway summary into an APT record coded with none
+// (flags 0, a summary of 0), which then reads as coded with them; false, the record unchanged,
+// when an offset does not fit its 18 bits.
+bool PutAptWord92(uint8_t tableFlags, uint32_t value, bool isOffset, uint8_t* out);
 GenResult EncodeVorRecord92(const PointSectionCoder& coder, const VorRecordInput& in, uint8_t* out);
 
 // The VLR offset of an APT record (bits 16-17 from byte 8).

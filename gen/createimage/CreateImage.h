@@ -71,10 +71,17 @@ using AirportEntryCoder = GenResult (*)(const OperationContext& c, const CreateI
 // A family's coding of record i of a section's list with the section's coder (ImageBuildParts.h).
 using PointRecordEncoder = GenResult (*)(const CreateImageBuild& b, const PointSectionCoder& coder, size_t i,
                                          uint8_t* out, Ident7* ident);
+// Puts airport i's word into its APT record coded with a zero word (SectionEncoding): false,
+// the record unchanged, when the word does not fit.
+using AirportWordPut = bool (*)(const CreateImageBuild& b, size_t i, uint8_t* record);
 // A section's records coded by `encode` with one coder of the section checking in the order `checks`.
+// APT records may be coded ahead of their airports' words: `zeroWord` codes record i as `encode`
+// does with a zero word (not an offset, value 0) and `putWord` puts the word in at the step.
 struct SectionEncoding {
     PointSectionCoder::Checks checks = PointSectionCoder::Checks::CountryFirst;
     PointRecordEncoder encode = nullptr;
+    PointRecordEncoder zeroWord = nullptr;
+    AirportWordPut putWord = nullptr;
 };
 
 struct CreateImageRow {

@@ -87,26 +87,23 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
 // The coder of a section is built at the step's first call only: the later calls only count.
 namespace {
 
-// The APT records coded ahead with a zero word, each given its airport's word. The records end
-// at the first one whose word does not fit or that failed ahead: that one is coded again here
-// with its word, for its failure as the step would have met it.
-CodedAhead::Result WithAirportWords(const CreateImageBuild& b, const PointSectionCoder& coder, size_t count,
-                                    CodedAhead::Result coded) {
+// The APT records coded ahead with a zero word, each given its airport's word by put(i, record).
+// The records end at the first one whose word does not fit or that failed ahead: that one is
+// coded again here with its word by recode(i, record, &failure), for its failure as the step
+// would have met it.
+template <class Put, class Recode>
+CodedAhead::Result WithAirportWords(const CreateImageBuild& b, size_t count, CodedAhead::Result coded, Put put,
+                                    Recode recode) {
     const uint32_t size = b.params.sections[kSectionApt].recordSize;
     CodedRecords& records = coded.records;
     size_t i = 0;
-    for (; i < records.Count(); ++i) {
-        const AirportWord& word = b.words[i];
-        if (!coder.PutAptDetail(word.value, word.isOffset, records.bytes.data() + i * size)) break;
-    }
+    while (i < records.Count() && put(i, records.bytes.data() + i * size)) ++i;
     if (i < count) {
         records.idents.resize(i);
         records.keys.resize(i);
         std::vector<uint8_t> out(size);
-        Ident7 ident;
-        RecordSortKeys keys;
         coded.failure = GenResult::Ok();
-        (void)coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out.data(), &ident, &keys, &coded.failure);
+        recode(i, out.data(), &coded.failure);
     }
     return coded;
 }
@@ -118,7 +115,17 @@ StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
     const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
     const size_t count = b.apts.size();
     if (b.ahead[kSectionApt].Started()) {
-        return TakeSection(c, b, kSectionApt, count, WithAirportWords(b, coder, count, b.ahead[kSectionApt].Take()));
+        CodedAhead::Result coded = WithAirportWords(
+            b, count, b.ahead[kSectionApt].Take(),
+            [&](size_t i, uint8_t* record) {
+                return coder.PutAptDetail(b.words[i].value, b.words[i].isOffset, record);
+            },
+            [&](size_t i, uint8_t* out, GenResult* failure) {
+                Ident7 ident;
+                RecordSortKeys keys;
+                (void)coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, &ident, &keys, failure);
+            });
+        return TakeSection(c, b, kSectionApt, count, std::move(coded));
     }
     return WriteSection(c, b, kSectionApt, count,
                         [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
@@ -164,6 +171,15 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
                                const SectionEncoding& encoding) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, encoding.checks);
+    if (encoding.putWord && b.ahead[section].Started()) {
+        CodedAhead::Result coded = WithAirportWords(
+            b, count, b.ahead[section].Take(), [&](size_t i, uint8_t* record) { return encoding.putWord(b, i, record); },
+            [&](size_t i, uint8_t* out, GenResult* failure) {
+                Ident7 ident;
+                *failure = encoding.encode(b, coder, i, out, &ident);
+            });
+        return TakeSection(c, b, section, count, std::move(coded));
+    }
     return WriteOrTake(
         c, b, section, count,
         WithReadKeys([&](size_t i, uint8_t* out, Ident7* ident) { return encoding.encode(b, coder, i, out, ident); },
@@ -175,15 +191,18 @@ namespace {
 // Begins coding `count` records of `section` ahead with the encoding the row of step `id` names.
 void StartEncodedAhead(const OperationContext& c, CreateImageBuild& b, int section, size_t count, CreateImageStep id) {
     const SectionEncoding encoding = TableAheadRecords(c, id);
-    if (count == 0 || !encoding.encode || b.ahead[section].Started()) return;
+    // Records that take a word later are coded with a zero word.
+    const PointRecordEncoder encode = encoding.putWord ? encoding.zeroWord : encoding.encode;
+    if (count == 0 || !encode || b.ahead[section].Started()) return;
     const SectionParams& params = *b.image.Layout().sections[section].params;
     const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, encoding.checks);
     const RecordKeyReader keys(b.image.Params(), params);
     const CreateImageBuild& build = b;
     b.ahead[section].Start(
         count, params.recordSize,
-        WithReadKeys([&build, coder, encode = encoding.encode](size_t i, uint8_t* out,
-                                                               Ident7* ident) { return encode(build, coder, i, out, ident); },
+        WithReadKeys([&build, coder, encode](size_t i, uint8_t* out, Ident7* ident) {
+                         return encode(build, coder, i, out, ident);
+                     },
                      [keys](const uint8_t* record, RecordSortKeys* k) { keys.Read(record, k); }));
 }
 
@@ -202,6 +221,7 @@ void StartNamedRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
                                 });
     StartAhead(c, b, kSectionNdb, b.ndbs, StepWriteNdbRecords, &PointSectionCoder::Ndb);
     StartAhead(c, b, kSectionVor, b.vors, StepWriteVorRecords, &PointSectionCoder::Vor);
+    StartEncodedAhead(c, b, kSectionApt, b.apts.size(), CreateImageStep::WriteAptRecords);
     StartEncodedAhead(c, b, kSectionNdb, b.ndbs.size(), CreateImageStep::WriteNdbRecords);
     StartEncodedAhead(c, b, kSectionVor, b.vors.size(), CreateImageStep::WriteVorRecords);
 }

@@ -231,6 +231,43 @@ TEST(OlderModelCoding, PointRecordsHoldThePackedFields) {
     }
 }
 
+// An APT record coded without table flags and word and given them afterwards is the record coded
+// with them; an offset beyond 18 bits leaves the record as it was.
+TEST(OlderModelCoding, AnAirportWordPutInLaterMakesTheSameRecord) {
+    const struct {
+        uint8_t flags;
+        uint32_t value;
+        bool isOffset;
+        bool fits;
+    } words[] = {{0, 0, false, true},
+                 {0, 0xBEEF, false, true},
+                 {kAptHasVlr92, 0x12345, true, true},
+                 {kAptHasVlr92 | kAptHasComms92, 0x3FFFF, true, true},
+                 {kAptHasVlr92, 0x40000, true, false}};
+    AptRecordInput in;
+    SetPoint(in, "KSEA   ", -123456789, 987654321, 17, NamePosition::At(8 * 1000 + 3), NamePosition::At(8 * 0x3FFFE + 7));
+    in.afuel = 0x3F;
+    in.aheight = 12000;
+    const size_t size = Section(kSectionApt).recordSize;
+    for (const auto& w : words) {
+        SCOPED_TRACE(testing::Message() << std::hex << w.value);
+        uint8_t later[32] = {}, whole[32] = {};
+        ASSERT_TRUE(EncodeAptRecord92(ImageParams92, in, 0, later).ok());
+        uint8_t coded[32];
+        std::memcpy(coded, later, sizeof coded);
+        EXPECT_EQ(PutAptWord92(w.flags, w.value, w.isOffset, later), w.fits);
+        if (!w.fits) {
+            EXPECT_EQ(std::memcmp(later, coded, size), 0);
+            continue;
+        }
+        AptRecordInput with = in;
+        with.detailValue = w.value;
+        with.detailIsOffset = w.isOffset;
+        ASSERT_TRUE(EncodeAptRecord92(ImageParams92, with, w.flags, whole).ok());
+        EXPECT_EQ(std::memcmp(later, whole, size), 0);
+    }
+}
+
 // The older coders check the ident before the country index, then the names; the first fault
 // found is the one reported, naming the record.
 TEST(OlderModelCoding, PointRecordErrorsComeInFieldOrder) {

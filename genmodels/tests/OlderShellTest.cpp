@@ -358,4 +358,47 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).title) + (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
     });
 
+// The APT records are coded ahead of their airports' words (on a worker thread or inline), the
+// words put in at their step: a record's error is answered at its own call of that step, after
+// the rwy/com table.
+class AirportRecordError : public OlderShell,
+                           public ::testing::WithParamInterface<std::tuple<void (*)(GenModel&), bool>> {};
+
+TEST_P(AirportRecordError, IsAnsweredAtItsCallOfTheAptStep) {
+    const auto& [install, refused] = GetParam();
+    MakeApp(ModelOf(install));
+    std::string lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += StringFormatC("ADD|APT|A%c%c|US-UNITED STATES|CITY|FIELD|N 47#%02d.000|W122#%02d.000|433|JA\r\n",
+                               'A' + i / 26, 'A' + i % 26, i, i);
+    }
+    WriteFile("batch.txt", lines);
+    WriteFile(App().GetDbFolder() + "/GEO.DAT", "0<");
+    Run(kModeBatchUpdate, "batch.txt");
+    ASSERT_EQ(App().OpenDatabaseChecked(), 1);
+    // Last in ident order: the 61st record.
+    AptRecord bad{1000, "Z~Z", 0x1000000, 0, -1, -1, recordtest::AllRecords<CountryRecord>("csno").at(0).csno};
+    dbif_open<AptRecord>();
+    ASSERT_EQ(dbif_add(bad), 1);
+    dbif_close<AptRecord>();
+    std::optional<platform::RefuseWorkerThreads> inlineOnly;
+    if (refused) inlineOnly.emplace();
+    shelltest::ShownLines shown(Ui());
+    Run(kModeCreateImage, "a.img");
+    EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
+    EXPECT_TRUE(shown.Has("Writing APT records to image file 54"));
+    EXPECT_FALSE(shown.Has("Writing APT records to image file 61"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].find("APT \"Z"), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("cannot be coded"), std::string::npos) << Messages()[0];
+    EXPECT_FALSE(std::filesystem::exists("a.img"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderShell, AirportRecordError,
+                         ::testing::Combine(::testing::Values(InstallSovrick, InstallDallowen), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == InstallSovrick ? "Sovrick" : "Dallowen") +
+                                    (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
+                         });
+
 }  // namespace
