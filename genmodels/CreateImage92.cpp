@@ -29,10 +29,6 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
     return scanned;
 }
 
-}  // namespace
-
-namespace {
-
 // The table flags of an airport word.
 uint8_t TableFlags(const AirportWord& word) {
     if (!word.isOffset) return 0;

@@ -91,8 +91,8 @@ struct CreateImageRow {
     // The rwy/com table's row: the coder its step hands to WriteAirportTable, when that reads
     // nothing through the database library; the table is then coded ahead of the step.
     AirportEntryCoder aheadCoder = nullptr;
-    // The NDB or VOR records' row of a family whose step writes them with this encoding: the
-    // records are then coded ahead of the step.
+    // The APT, NDB or VOR records' row of a family whose step writes them with this encoding:
+    // the records are then coded ahead of the step.
     SectionEncoding aheadRecords = {};
 };
 

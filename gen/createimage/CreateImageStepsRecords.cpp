@@ -84,7 +84,6 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
                                      WriterKeys(b)));
 }
 
-// The coder of a section is built at the step's first call only: the later calls only count.
 namespace {
 
 // The APT records coded ahead with a zero word, each given its airport's word by put(i, record).
@@ -110,27 +109,24 @@ CodedAhead::Result WithAirportWords(const CreateImageBuild& b, size_t count, Cod
 
 }  // namespace
 
+// The coder of a section is built at the step's first call only: the later calls only count.
 StepStatus StepWriteAptRecords(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, kSectionApt, &b.cmap, &b.names);
     const size_t count = b.apts.size();
-    if (b.ahead[kSectionApt].Started()) {
-        CodedAhead::Result coded = WithAirportWords(
-            b, count, b.ahead[kSectionApt].Take(),
-            [&](size_t i, uint8_t* record) {
-                return coder.PutAptDetail(b.words[i].value, b.words[i].isOffset, record);
-            },
-            [&](size_t i, uint8_t* out, GenResult* failure) {
-                Ident7 ident;
-                RecordSortKeys keys;
-                (void)coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, &ident, &keys, failure);
-            });
-        return TakeSection(c, b, kSectionApt, count, std::move(coded));
-    }
-    return WriteSection(c, b, kSectionApt, count,
-                        [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
-                            return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
-                        });
+    const auto code = [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
+        return coder.Apt(b.apts[i], b.words[i].value, b.words[i].isOffset, out, ident, keys, error);
+    };
+    if (!b.ahead[kSectionApt].Started()) return WriteSection(c, b, kSectionApt, count, code);
+    CodedAhead::Result coded = WithAirportWords(
+        b, count, b.ahead[kSectionApt].Take(),
+        [&](size_t i, uint8_t* record) { return coder.PutAptDetail(b.words[i].value, b.words[i].isOffset, record); },
+        [&](size_t i, uint8_t* out, GenResult* failure) {
+            Ident7 ident;
+            RecordSortKeys keys;
+            (void)code(i, out, &ident, &keys, failure);
+        });
+    return TakeSection(c, b, kSectionApt, count, std::move(coded));
 }
 
 namespace {
@@ -171,19 +167,17 @@ StepStatus WriteSectionRecords(OperationContext& c, CreateImageBuild& b, int sec
                                const SectionEncoding& encoding) {
     if (c.calls != 0) return b.whole.Answer(c);
     const PointSectionCoder coder(b.params, section, &b.cmap, &b.names, encoding.checks);
-    if (encoding.putWord && b.ahead[section].Started()) {
-        CodedAhead::Result coded = WithAirportWords(
-            b, count, b.ahead[section].Take(), [&](size_t i, uint8_t* record) { return encoding.putWord(b, i, record); },
-            [&](size_t i, uint8_t* out, GenResult* failure) {
-                Ident7 ident;
-                *failure = encoding.encode(b, coder, i, out, &ident);
-            });
-        return TakeSection(c, b, section, count, std::move(coded));
+    const auto encode = [&](size_t i, uint8_t* out, Ident7* ident) { return encoding.encode(b, coder, i, out, ident); };
+    if (!encoding.putWord || !b.ahead[section].Started()) {
+        return WriteOrTake(c, b, section, count, WithReadKeys(encode, WriterKeys(b)));
     }
-    return WriteOrTake(
-        c, b, section, count,
-        WithReadKeys([&](size_t i, uint8_t* out, Ident7* ident) { return encoding.encode(b, coder, i, out, ident); },
-                     WriterKeys(b)));
+    CodedAhead::Result coded = WithAirportWords(
+        b, count, b.ahead[section].Take(), [&](size_t i, uint8_t* record) { return encoding.putWord(b, i, record); },
+        [&](size_t i, uint8_t* out, GenResult* failure) {
+            Ident7 ident;
+            *failure = encode(i, out, &ident);
+        });
+    return TakeSection(c, b, section, count, std::move(coded));
 }
 
 namespace {

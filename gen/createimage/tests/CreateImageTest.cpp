@@ -705,14 +705,7 @@ TEST_P(CodingError, OfAnNdbIsAnsweredAtTheNdbStep) {
 TEST_P(CodingError, OfAnAirportIsAnsweredAtTheAptStep) {
     Start();
     Batch(kSmallDatabase);
-    AptRecord bad{};
-    bad.asno = 1000;
-    std::memcpy(bad.aident, "Z#Z", 3);
-    bad.alat = 0x1000000;
-    bad.afacil = -1;
-    bad.acity = -1;
-    bad.acountry = All<CountryRecord>("csno")[0].csno;
-    Add(bad);
+    Add(AptRecord{1000, "Z#Z", 0x1000000, 0, -1, -1, All<CountryRecord>("csno")[0].csno});
     const size_t airports = All<AptRecord>("aident").size();
     shelltest::ShownLines shown(Ui());
     CreateAborting("\"Z#Z\"");
