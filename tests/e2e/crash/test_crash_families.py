@@ -114,7 +114,7 @@ class FamilyCrash(suite.TempFolderRun):
         cls.must(case, whole, "image.ctl")
         case["image_time"] = time.monotonic() - start
         with open(os.path.join(whole, "out.img"), "rb") as f:
-            case["new_image"] = f.read()
+            case["new_images"] = [f.read()]
         with open(os.path.join(root, "old.img"), "rb") as f:
             case["old_image"] = f.read()
         return case
@@ -174,17 +174,33 @@ class FamilyCrash(suite.TempFolderRun):
         self.assertEqual(faults, [], what)
         self.assertIn((faults, records, files), (case["old"], case["new"]), what)
 
+    def new_images(self, case, data):
+        """The whole new images `data` may be. An image carries the day it was made: when `data`
+        is none of them, the image is made again now (a run past midnight) and joins them."""
+        if data not in case["new_images"]:
+            folder = self.path("%s-again-%d" % (case["family"], len(case["new_images"])))
+            shutil.copytree(os.path.join(case["root"], "whole", "db50"), os.path.join(folder, "db50"))
+            shutil.copy(os.path.join(case["root"], "old.img"), os.path.join(folder, "out.img"))
+            self.must(case, folder, "image.ctl")
+            with open(os.path.join(folder, "out.img"), "rb") as f:
+                again = f.read()
+            if again not in case["new_images"]:
+                case["new_images"].append(again)
+            shutil.rmtree(folder)
+        return case["new_images"]
+
     def assert_old_or_new_image(self, case, folder, what):
         with open(os.path.join(folder, "out.img"), "rb") as f:
             data = f.read()
-        self.assertTrue(data in (case["old_image"], case["new_image"]),
+        self.assertTrue(data == case["old_image"] or data in self.new_images(case, data),
                         "%s: out.img is neither image (%d bytes)" % (what, len(data)))
         # The next Create Image removes what the cut-off one left and ends with the new image.
         code, out = self.run_to_end(case, folder, "image.ctl")
         self.assertEqual(code, 0, "%s: the rerun failed:\n%s" % (what, out))
         self.assertEqual(leftovers(folder), [], what)
         with open(os.path.join(folder, "out.img"), "rb") as f:
-            self.assertEqual(f.read(), case["new_image"], what)
+            data = f.read()
+        self.assertIn(data, self.new_images(case, data), what)
 
     def shim(self):
         built = os.path.join(self.shared.name, "faultshim.so")
@@ -255,7 +271,9 @@ class FamilyCrash(suite.TempFolderRun):
                     self.assertNotRegex(out, r"(Image|Database) Complete", what + "\n" + out)
                 if image:
                     with open(os.path.join(folder, "out.img"), "rb") as f:
-                        self.assertIn(f.read(), (case["old_image"], case["new_image"]), what)
+                        data = f.read()
+                    self.assertTrue(data == case["old_image"] or data in self.new_images(case, data),
+                                    "%s: out.img is neither image (%d bytes)" % (what, len(data)))
                 else:
                     self.assert_old_or_new(case, folder, what)
                 shutil.rmtree(folder)
