@@ -102,7 +102,21 @@ inline std::vector<FileRead> FilesRead(const std::string& trace, const std::stri
     std::vector<std::string> order;
     std::map<std::string, std::map<long, long>> ranges;   // per file: start -> end of pieces read
     std::map<std::string, long> sequential;               // bytes read without an offset
+    std::map<std::string, std::string> unfinished;        // per thread: a call strace split
     for (std::string line; std::getline(in, line);) {
+        // Threads' calls that overlap are logged in two pieces, "<unfinished ...>" and
+        // "<... pread64 resumed>": joined by thread id, they read as one line.
+        const std::string thread = line.substr(0, line.find(' '));
+        if (const size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
+            unfinished[thread] = line.substr(0, cut);
+            continue;
+        }
+        if (const size_t resumed = line.find(" resumed>"); resumed != std::string::npos) {
+            const auto it = unfinished.find(thread);
+            if (it == unfinished.end()) continue;
+            line = it->second + line.substr(resumed + 9);
+            unfinished.erase(it);
+        }
         const bool positioned = line.find("pread64(") != std::string::npos || line.find("preadv(") != std::string::npos;
         if (!positioned && line.find(" read(") == std::string::npos) continue;
         const size_t open = line.find('<'), close = line.find('>');
