@@ -145,6 +145,31 @@ void WorkerPool::Serve(WorkerPoolThread* self) {
     }
 }
 
+void RunInParts(size_t parts, const std::function<void(size_t)>& work) {
+    if (parts == 0) return;
+    const std::unique_ptr<WorkerThread[]> workers(new WorkerThread[parts - 1]);
+    for (size_t k = 1; k < parts; ++k) workers[k - 1].Start([&work, k] { work(k); });
+    std::exception_ptr first;
+    try {
+        work(0);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    for (size_t k = 1; k < parts; ++k) {
+        try {
+            workers[k - 1].Join();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+size_t PartsFor(size_t items, size_t least) {
+    const size_t threads = refusals.load() > 0 ? 0 : WorkerThreadsAtMost();
+    return std::clamp<size_t>(least > 0 ? items / least : items, 1, threads + 1);
+}
+
 RefuseWorkerThreads::RefuseWorkerThreads() { ++refusals; }
 RefuseWorkerThreads::~RefuseWorkerThreads() { --refusals; }
 

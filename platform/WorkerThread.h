@@ -61,6 +61,14 @@ private:
     bool started_ = false;
 };
 
+// Work split in `parts` parts: work(part) for each, the parts after the first on worker threads
+// and the first here; returns when all are done. What a part threw reaches the caller then (the
+// first such part's, in part order).
+void RunInParts(size_t parts, const std::function<void(size_t part)>& work);
+// The parts for `items` items of at least `least` each: as many as the worker threads and this
+// one at most (1 while threads are refused), at least 1.
+size_t PartsFor(size_t items, size_t least);
+
 // While one lives, worker threads fail to start as when the system has none to give, and
 // their work runs inline: for tests and measurements.
 class RefuseWorkerThreads {

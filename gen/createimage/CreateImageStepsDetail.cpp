@@ -16,6 +16,7 @@
 #include "gen/image/Image.h"
 #include "gen/shell/OperationContext.h"
 #include "gen/shell/RunSetup.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -242,6 +243,24 @@ size_t CodeAndPlace(const OperationContext& c, CreateImageBuild& b, const Airpor
     return b.apts.size();
 }
 
+// Codes airports [first, last) into `coded`, up to the first that fails.
+void CodeAirports(const OperationContext& c, const CreateImageBuild& b, AirportEntryCoder code, size_t first,
+                  size_t last, CreateImageBuild::CodedAirports& coded) {
+    coded.airports.reserve(last - first);
+    AirportEntry entry;
+    for (size_t i = first; i < last; ++i) {
+        coded.failure = CodeEntry(c, b, code, i, entry);
+        if (!coded.failure) return;
+        const std::vector<uint8_t>& bytes = entry.detail.entry;
+        if (entry.detail.hasEntry) coded.bytes.insert(coded.bytes.end(), bytes.begin(), bytes.end());
+        coded.airports.push_back({entry.detail.hasEntry, WordValue(entry), coded.bytes.size()});
+    }
+}
+
+// Airports coded per part of the work, and the parts at most: the names are coded beside them.
+constexpr size_t kAirportsPerPart = 256;
+constexpr size_t kMostAirportParts = 4;
+
 }  // namespace
 
 void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
@@ -250,15 +269,23 @@ void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
     if (!code || b.apts.empty() || (b.params.approaches && b.approachRecords > 0)) return;
     b.details.Load(c.nextSerial);
     b.airportsAhead.Start([&c, &b, code](CreateImageBuild::CodedAirports& coded) {
+        // Each airport's entry is its own: the parts are coded side by side, then joined in
+        // order up to the first failure.
+        const size_t count = b.apts.size();
+        const size_t parts = std::min(platform::PartsFor(count, kAirportsPerPart), kMostAirportParts);
+        std::vector<CreateImageBuild::CodedAirports> coding(parts);
+        platform::RunInParts(parts, [&](size_t k) {
+            CodeAirports(c, b, code, count * k / parts, count * (k + 1) / parts, coding[k]);
+        });
+        coded = std::move(coding[0]);
         coded.code = code;
-        coded.airports.reserve(b.apts.size());
-        AirportEntry entry;
-        for (size_t i = 0; i < b.apts.size(); ++i) {
-            coded.failure = CodeEntry(c, b, code, i, entry);
-            if (!coded.failure) return;
-            const std::vector<uint8_t>& bytes = entry.detail.entry;
-            if (entry.detail.hasEntry) coded.bytes.insert(coded.bytes.end(), bytes.begin(), bytes.end());
-            coded.airports.push_back({entry.detail.hasEntry, WordValue(entry), coded.bytes.size()});
+        for (size_t k = 1; k < parts && coded.failure; ++k) {
+            const size_t base = coded.bytes.size();
+            coded.bytes.insert(coded.bytes.end(), coding[k].bytes.begin(), coding[k].bytes.end());
+            for (const CreateImageBuild::CodedAirport& a : coding[k].airports) {
+                coded.airports.push_back({a.hasEntry, a.value, base + a.end});
+            }
+            coded.failure = std::move(coding[k].failure);
         }
     });
 }

@@ -153,6 +153,8 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
         OfferNewAirspaceFile(c, "NewTCC.dat", "TCC.DAT");
         OpenAirspace(c, b, b.tcc, "TCC.DAT");
         OpenAirspace(c, b, b.sua, "SUA.DAT");
+        // The serials are read through the library before the loads' threads share its heap.
+        InitBatchSerials(c.nextSerial);
         StartRecordLoads(b, kLoadAll);
     }
     // A full disc is the user's to clear: the message, and the unfinished image is deleted.
@@ -161,7 +163,6 @@ StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
     }
     if (c.calls + 1 < blocks) return StepStatus::Again;
     b.image.Layout().SetFixed(b.tcc.IsOpen(), b.sua.IsOpen());
-    InitBatchSerials(c.nextSerial);
     return StepStatus::Next;
 }
 

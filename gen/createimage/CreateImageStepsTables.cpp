@@ -160,6 +160,7 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
 void StartNamesAhead(const OperationContext& c, CreateImageBuild& b) {
     if (b.nameRecords.empty() || !TableRunsStep(c, StepWriteNames)) return;
     b.namesAhead.Start([&b, optimise = OptimiseNames(c)](CreateImageBuild::CodedNames& coded) {
+        b.names.Reserve(static_cast<size_t>(b.highestName) + 1);
         CodeNames(b, optimise, [&coded](uint32_t i, uint32_t offset, std::vector<uint8_t> bytes) {
             coded.pieces.push_back({i, offset, std::move(bytes)});
             return true;

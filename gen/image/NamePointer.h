@@ -89,6 +89,8 @@ GenResult NamePointerError(const ImageParams& params, const SectionParams& secti
 class NameMap {
 public:
     void Add(int32_t serial, uint32_t bit);
+    // Room for the serials below `count`.
+    void Reserve(size_t count) { bySerial_.Reserve(count); }
     // The first name of the table counts as absent (the names file's lowest-numbered name is
     // shorter than two characters).
     void SetFirstNameAbsent(bool absent) { firstAbsent_ = absent; }

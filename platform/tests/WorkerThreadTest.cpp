@@ -129,6 +129,46 @@ TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
     EXPECT_EQ(poolThreads.size(), most);
 }
 
+// Work in parts: each part runs once, the first on the caller's thread, the others beside it
+// while threads start; what a part threw reaches the caller after every part is done, the
+// first part's in part order; refused threads run all parts here.
+TEST(WorkerThread, WorkInPartsRunsEachPartOnceAndGivesBackTheFirstFailure) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "threaded");
+        std::optional<platform::RefuseWorkerThreads> refusal;
+        if (refused) refusal.emplace();
+        const size_t parts = platform::PartsFor(100, 10);
+        EXPECT_EQ(parts, refused ? 1 : std::min<size_t>(10, platform::WorkerThreadsAtMost() + 1));
+        EXPECT_EQ(platform::PartsFor(5, 10), 1u);
+        std::vector<std::atomic<int>> runs(parts);
+        std::vector<std::thread::id> ranOn(parts);
+        platform::RunInParts(parts, [&](size_t k) {
+            ranOn[k] = std::this_thread::get_id();
+            ++runs[k];
+        });
+        for (size_t k = 0; k < parts; ++k) EXPECT_EQ(runs[k].load(), 1) << "part " << k;
+        EXPECT_EQ(ranOn[0], std::this_thread::get_id());
+        // More parts than threads, where a machine has few: the rest run at their joins.
+        const size_t many = 4;
+        std::atomic<int> done{0};
+        try {
+            platform::RunInParts(many, [&](size_t k) {
+                if (k == many - 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ++done;
+                    throw std::runtime_error("last");
+                }
+                ++done;
+                if (k == 1) throw std::runtime_error("second");
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "second");
+        }
+        EXPECT_EQ(done.load(), static_cast<int>(many));
+    }
+}
+
 // A child forked after the pool's threads started has none of them running: its work still
 // runs and is joined.
 TEST(WorkerThread, AForkedChildHasWorkDone) {

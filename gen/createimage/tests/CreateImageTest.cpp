@@ -720,14 +720,17 @@ INSTANTIATE_TEST_SUITE_P(CreateImage, CodingError, ::testing::Values(false, true
                              return std::string(info.param ? "Inline" : "OnWorkerThreads");
                          });
 
-// The airport details too are coded whole (ahead of their step, on a worker thread or inline),
-// one airport counted per call: an airport's error is answered at its call. The 54th call shows a
-// progress line once it is done, so an error at the 54th airport leaves that line out and one at
-// the 55th shows it.
+// The airport details too are coded whole (ahead of their step, in parts on worker threads or
+// inline), one airport counted per call: an airport's error is answered at its call. The 54th
+// call shows a progress line once it is done, so an error at the 54th airport leaves that line
+// out and one at the 55th shows it; an error in a later part of many airports is answered at its
+// own call as well.
 struct DetailErrorCase {
     const char* title;
+    int airports;
     size_t airport;  // in ident order, the one with the broken restriction chain
     bool line54;
+    int unshownLine;  // the first progress line after the airport's
 };
 
 class DetailError : public CreateImageTest,
@@ -737,9 +740,9 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
     const auto& [param, refused] = GetParam();
     Start();
     std::string lines;
-    for (int i = 0; i < 70; ++i) {
-        lines += StringFormatC("ADD|APT|A%c%c|GB United Kingdom|CITY|FIELD|N%02d0000|W%03d0000|83\r\n", 'A' + i / 26,
-                               'A' + i % 26, 10 + i % 60, i % 60);
+    for (int i = 0; i < param.airports; ++i) {
+        lines += StringFormatC("ADD|APT|%c%c%c|GB United Kingdom|CITY|FIELD|N%02d0000|W%03d0000|83\r\n",
+                               'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26, 10 + i % 60, i % 60);
     }
     Batch(lines);
     FreqRecord bad{};
@@ -755,20 +758,50 @@ TEST_P(DetailError, IsAnsweredAtTheCallOfItsAirport) {
     const std::vector<std::string> added = Create();
     EXPECT_TRUE(shown.Has("Writing rwy/com/appr info table to image file 1"));
     EXPECT_EQ(shown.Has("Writing rwy/com/appr info table to image file 54"), param.line54);
-    EXPECT_FALSE(shown.Has("Writing rwy/com/appr info table to image file 71"));
+    EXPECT_TRUE(shown.Has(StringFormatC("Writing rwy/com/appr info table to image file %d", param.unshownLine - 53)));
+    EXPECT_FALSE(shown.Has(StringFormatC("Writing rwy/com/appr info table to image file %d", param.unshownLine)));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to read restrictions record 77"});
     EXPECT_EQ(std::vector<std::string>(added.end() - 2, added.end()),
               (std::vector<std::string>{"Operation Aborted", "test.img deleted"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateImage, DetailError,
-                         ::testing::Combine(::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 53, false},
-                                                              DetailErrorCase{"AtTheFiftyFifthAirport", 54, true}),
+                         ::testing::Combine(::testing::Values(DetailErrorCase{"AtTheFiftyFourthAirport", 70, 53, false, 54},
+                                                              DetailErrorCase{"AtTheFiftyFifthAirport", 70, 54, true, 107},
+                                                              DetailErrorCase{"InALaterPart", 1000, 900, false, 902}),
                                             ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).title) +
                                     (std::get<1>(info.param) ? "Inline" : "OnWorkerThreads");
                          });
+
+// The rwy/com/appr entries of many airports, coded in parts side by side, make the same image as
+// coded in one part with worker threads refused: each part's entries where the one run puts them.
+TEST_F(CreateImageTest, AirportEntriesCodedInPartsMakeTheImageOfOneRun) {
+    Start();
+    std::string lines;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string ident = StringFormatC("%c%c%c", 'A' + i / 676, 'A' + i / 26 % 26, 'A' + i % 26);
+        lines += StringFormatC("ADD|APT|%s|GB United Kingdom|CITY|FIELD|N%02d0000|W%03d0000|83\r\n", ident.c_str(),
+                               10 + i % 60, i % 60);
+        // Entries of different lengths: every third airport has none, some two runways.
+        if (i % 3 == 0) continue;
+        lines += StringFormatC("ADD|RWY|%s|GB|%dX150|09L|hard|pc lts|0\r\n", ident.c_str(), 3000 + i);
+        if (i % 3 == 2) lines += StringFormatC("ADD|RWY|%s|GB|8000X100|27R|hard|pc lts|0\r\n", ident.c_str());
+        lines += StringFormatC("ADD|FRQ|%s|GB|TOWER|118.%02d|R:090-270 BELOW 3000\r\n", ident.c_str(), i % 100);
+    }
+    Batch(lines);
+    std::vector<uint8_t> images[2];
+    for (bool refused : {false, true}) {
+        std::optional<platform::RefuseWorkerThreads> inlineOnly;
+        if (refused) inlineOnly.emplace();
+        const std::vector<std::string> added = Create();
+        ASSERT_EQ(added[added.size() - 2], "Image Complete");
+        images[refused] = imgtest::ReadAll("test.img");
+    }
+    EXPECT_GT(ReadImageBack(ImageParams496, "test.img").layout.detailLength, 800u * 8);
+    EXPECT_TRUE(images[0] == images[1]);
+}
 
 TEST_F(CreateImageTest, StopResetDeletesTheHalfWrittenImageAndTheNextRunWorks) {
     Start();
