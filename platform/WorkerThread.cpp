@@ -37,17 +37,22 @@ public:
     WorkerPoolThread* Take();
     // Queues work for the next pool thread that is done; false when the pool has no threads.
     bool Queue(WorkerThread* work);
+    // Starts the threads short of the most, one after the other, on a thread of its own.
+    void Prestart();
     // Takes queued work back; false when a pool thread has it (`*thread`) or had it.
     bool Unqueue(WorkerThread* work, WorkerPoolThread** thread);
 
 private:
-    // A pool thread's life: waits for work, runs it and the work queued meanwhile, is idle again.
-    void Serve(WorkerPoolThread* self);
+    // A pool thread's life: started ahead of work (`prestarted`), takes the work queued or is
+    // idle, else it is handed its work by the thread that took it; then waits for work, runs it
+    // and the work queued meanwhile, and is idle again.
+    void Serve(WorkerPoolThread* self, bool prestarted);
 
     std::mutex mutex_;  // taken after a pool thread's own, never before
     std::vector<WorkerPoolThread*> idle_;
     std::deque<WorkerThread*> queued_;
     size_t started_ = 0;
+    bool prestarting_ = false;
     const size_t most_;
 };
 
@@ -93,7 +98,7 @@ WorkerPoolThread* WorkerPool::Take() {
     }
     if (started_ >= most_) return nullptr;
     auto thread = std::make_unique<WorkerPoolThread>();
-    std::thread(&WorkerPool::Serve, this, thread.get()).detach();
+    std::thread(&WorkerPool::Serve, this, thread.get(), false).detach();
     ++started_;
     return thread.release();
 }
@@ -115,8 +120,54 @@ bool WorkerPool::Unqueue(WorkerThread* work, WorkerPoolThread** thread) {
     return true;
 }
 
-void WorkerPool::Serve(WorkerPoolThread* self) {
+void WorkerPool::Prestart() {
+    {
+        std::lock_guard lock(mutex_);
+        if (prestarting_ || started_ >= most_) return;
+        prestarting_ = true;
+    }
+    try {
+        std::thread([this] {
+            for (;;) {
+                std::unique_ptr<WorkerPoolThread> thread;
+                {
+                    std::lock_guard lock(mutex_);
+                    if (started_ >= most_) break;
+                    thread = std::make_unique<WorkerPoolThread>();
+                    ++started_;
+                }
+                try {
+                    std::thread(&WorkerPool::Serve, this, thread.get(), true).detach();
+                    thread.release();
+                } catch (const std::exception&) {
+                    std::lock_guard lock(mutex_);
+                    --started_;
+                    break;
+                }
+            }
+            std::lock_guard lock(mutex_);
+            prestarting_ = false;
+        }).detach();
+    } catch (const std::exception&) {
+        std::lock_guard lock(mutex_);
+        prestarting_ = false;
+    }
+}
+
+void WorkerPool::Serve(WorkerPoolThread* self, bool prestarted) {
     std::unique_lock lock(self->mutex);
+    if (prestarted) {
+        std::lock_guard poolLock(mutex_);
+        if (queued_.empty()) {
+            idle_.push_back(self);
+        } else {
+            WorkerThread* first = queued_.front();
+            queued_.pop_front();
+            first->queued_ = false;
+            first->thread_ = self;
+            self->work = first;
+        }
+    }
     for (;;) {
         self->wake.wait(lock, [self] { return self->work != nullptr; });
         WorkerThread* work = std::exchange(self->work, nullptr);
@@ -142,6 +193,14 @@ void WorkerPool::Serve(WorkerPoolThread* self) {
             self->finished.notify_all();
             work = next;
         }
+    }
+}
+
+void PrestartWorkerThreads() {
+    if (refusals.load() > 0) return;
+    try {
+        WorkerPool::Get().Prestart();
+    } catch (const std::exception&) {
     }
 }
 

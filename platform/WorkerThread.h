@@ -61,6 +61,11 @@ private:
     bool started_ = false;
 };
 
+// Starts the pool's threads that are not running yet, on a thread of their own, so that work
+// begun soon after finds them idle rather than waiting for its thread to start (a thread's start
+// is slow on some systems); returns at once.
+void PrestartWorkerThreads();
+
 // Work split in `parts` parts: work(part) for each, the parts after the first on worker threads
 // and the first here; returns when all are done. What a part threw reaches the caller then (the
 // first such part's, in part order).

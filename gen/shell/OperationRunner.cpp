@@ -19,6 +19,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
+#include "platform/WorkerThread.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ void CGenView::StartOperation() {
     }
     // A compiler uses a few record files: they are made when first used.
     const bool compiling = mode >= kModeCompileSua && mode <= kModeCompileApr;
+    // Create Image reads the record files on worker threads: they start while the database opens.
+    if (mode == kModeCreateImage) platform::PrestartWorkerThreads();
     // Create Image reads the record files it opens now: they stay open, under their locks.
     if (mode != kModeCreateIsam && !app_.OpenDatabaseChecked(compiling, mode == kModeCreateImage)) {
         // Refused: nothing runs, so Setup is enabled again at once.

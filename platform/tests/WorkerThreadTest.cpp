@@ -169,6 +169,45 @@ TEST(WorkerThread, WorkInPartsRunsEachPartOnceAndGivesBackTheFirstFailure) {
     }
 }
 
+// Threads started ahead of work, in a child with a pool of its own: work begun while they start
+// (queued, or handed to a thread started for it) and work begun once they are idle each runs
+// once, on no more threads than the pool's most.
+TEST(WorkerThread, ThreadsStartedAheadTakeTheWorkBegunMeanwhileAndAfter) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(20);  // a Join that hangs ends the child
+        const size_t most = platform::WorkerThreadsAtMost();
+        bool ok = true;
+        std::set<std::thread::id> threads;
+        for (int round = 0; round < 3 && ok; ++round) {
+            if (round == 0) platform::PrestartWorkerThreads();
+            if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            platform::PrestartWorkerThreads();   // nothing more to start once all are
+            std::vector<std::atomic<int>> runs(most + 3);
+            std::vector<std::thread::id> ranOn(runs.size());
+            {
+                std::vector<platform::WorkerThread> workers(runs.size());
+                for (size_t i = 0; i < workers.size(); ++i) {
+                    workers[i].Start([&, i] {
+                        ranOn[i] = std::this_thread::get_id();
+                        ++runs[i];
+                    });
+                }
+            }
+            for (size_t i = 0; i < runs.size(); ++i) {
+                ok = ok && runs[i].load() == 1;
+                if (ranOn[i] != std::this_thread::get_id()) threads.insert(ranOn[i]);
+            }
+        }
+        ::_exit(ok && threads.size() <= most ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A child forked after the pool's threads started has none of them running: its work still
 // runs and is joined.
 TEST(WorkerThread, AForkedChildHasWorkDone) {
