@@ -47,6 +47,8 @@ private:
     // idle, else it is handed its work by the thread that took it; then waits for work, runs it
     // and the work queued meanwhile, and is idle again.
     void Serve(WorkerPoolThread* self, bool prestarted);
+    // The queued work next for `self`, or null with `self` idle; under mutex_.
+    WorkerThread* NextFor(WorkerPoolThread* self);
 
     std::mutex mutex_;  // taken after a pool thread's own, never before
     std::vector<WorkerPoolThread*> idle_;
@@ -158,15 +160,7 @@ void WorkerPool::Serve(WorkerPoolThread* self, bool prestarted) {
     std::unique_lock lock(self->mutex);
     if (prestarted) {
         std::lock_guard poolLock(mutex_);
-        if (queued_.empty()) {
-            idle_.push_back(self);
-        } else {
-            WorkerThread* first = queued_.front();
-            queued_.pop_front();
-            first->queued_ = false;
-            first->thread_ = self;
-            self->work = first;
-        }
+        self->work = NextFor(self);
     }
     for (;;) {
         self->wake.wait(lock, [self] { return self->work != nullptr; });
@@ -180,20 +174,25 @@ void WorkerPool::Serve(WorkerPoolThread* self, bool prestarted) {
             WorkerThread* next = nullptr;
             {
                 std::lock_guard poolLock(mutex_);
-                if (queued_.empty()) {
-                    idle_.push_back(self);
-                } else {
-                    next = queued_.front();
-                    queued_.pop_front();
-                    next->queued_ = false;
-                    next->thread_ = self;
-                }
+                next = NextFor(self);
             }
             work->done_ = true;
             self->finished.notify_all();
             work = next;
         }
     }
+}
+
+WorkerThread* WorkerPool::NextFor(WorkerPoolThread* self) {
+    if (queued_.empty()) {
+        idle_.push_back(self);
+        return nullptr;
+    }
+    WorkerThread* next = queued_.front();
+    queued_.pop_front();
+    next->queued_ = false;
+    next->thread_ = self;
+    return next;
 }
 
 void PrestartWorkerThreads() {

@@ -66,6 +66,7 @@ bool ApproachUsable(const CreateImageBuild& b, const ApprRecord& p) {
 template <class Take>
 uint32_t CodeNames(CreateImageBuild& b, bool optimise, Take take) {
     const uint32_t count = static_cast<uint32_t>(b.nameRecords.size());
+    b.names.Reserve(static_cast<size_t>(std::max(b.highestName, 0)) + 1);
     for (uint32_t i = 0; i < count; ++i) {
         const NameRecord& rec = b.nameRecords[i];
         if (optimise && !b.nsocc.Has(rec.nsno, OccurrenceTable::kUsed)) continue;
@@ -160,7 +161,6 @@ StepStatus StepWriteCountries(OperationContext& c, CreateImageBuild& b) {
 void StartNamesAhead(const OperationContext& c, CreateImageBuild& b) {
     if (b.nameRecords.empty() || !TableRunsStep(c, StepWriteNames)) return;
     b.namesAhead.Start([&b, optimise = OptimiseNames(c)](CreateImageBuild::CodedNames& coded) {
-        b.names.Reserve(static_cast<size_t>(b.highestName) + 1);
         CodeNames(b, optimise, [&coded](uint32_t i, uint32_t offset, std::vector<uint8_t> bytes) {
             coded.pieces.push_back({i, offset, std::move(bytes)});
             return true;

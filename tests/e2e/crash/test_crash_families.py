@@ -189,11 +189,14 @@ class FamilyCrash(suite.TempFolderRun):
             shutil.rmtree(folder)
         return case["new_images"]
 
-    def assert_old_or_new_image(self, case, folder, what):
+    def assert_image_old_or_new(self, case, folder, what):
         with open(os.path.join(folder, "out.img"), "rb") as f:
             data = f.read()
         self.assertTrue(data == case["old_image"] or data in self.new_images(case, data),
                         "%s: out.img is neither image (%d bytes)" % (what, len(data)))
+
+    def assert_old_or_new_image(self, case, folder, what):
+        self.assert_image_old_or_new(case, folder, what)
         # The next Create Image removes what the cut-off one left and ends with the new image.
         code, out = self.run_to_end(case, folder, "image.ctl")
         self.assertEqual(code, 0, "%s: the rerun failed:\n%s" % (what, out))
@@ -270,10 +273,7 @@ class FamilyCrash(suite.TempFolderRun):
                     self.assertRegex(out, r"(Cannot write|failed)[^\n]*: %s" % REASONS[error], what + "\n" + out)
                     self.assertNotRegex(out, r"(Image|Database) Complete", what + "\n" + out)
                 if image:
-                    with open(os.path.join(folder, "out.img"), "rb") as f:
-                        data = f.read()
-                    self.assertTrue(data == case["old_image"] or data in self.new_images(case, data),
-                                    "%s: out.img is neither image (%d bytes)" % (what, len(data)))
+                    self.assert_image_old_or_new(case, folder, what)
                 else:
                     self.assert_old_or_new(case, folder, what)
                 shutil.rmtree(folder)
