@@ -72,7 +72,9 @@ StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index,
             size_t k = 0;
             for (size_t i = 0; i < kept.size(); ++i) {
                 ++n;
-                if (visit(static_cast<const Record&>(kept[i])) && k < most) kept[k++] = kept[i];
+                if (!visit(static_cast<const Record&>(kept[i])) || k >= most) continue;
+                if (k != i) kept[k] = kept[i];
+                ++k;
             }
             kept.resize(k);
             b.walk.Finish<Record>(index);
@@ -90,18 +92,19 @@ StepStatus KeepStep(OperationContext& c, CreateImageBuild& b, const char* index,
     });
 }
 
-// The included records of a section into its map, all at the first call, counted one per call;
-// at the end the layout learns the section's record count. Only approach waypoints look up INT,
-// NDB and VOR records: without approaches those maps stay empty. (A family's step runs it inside
-// the call of its count.)
+// The map of a section's serials to record numbers, in the order of its records.
+template <class Record>
+void MapSection(SerialMap& map, const RecordTable<Record>& records, int32_t Record::*serial) {
+    map.Reserve(records.size());
+    for (const Record& r : records) map.Add(r.*serial);
+}
+
+// The included records of a section, counted one per call, the airports into their map at the
+// first call; at the end the layout learns the section's record count. (A family's step runs it
+// inside the call of its count.)
 template <class Record>
 StepStatus ScanSection(CreateImageBuild& b, int section, const RecordTable<Record>& records, int32_t Record::*serial) {
-    const bool mapped = section == kSectionApt || b.params.approaches;
-    if (b.cursor == 0 && mapped && !records.empty()) {
-        SerialMap& map = b.maps[section];
-        map.Reserve(records.size());
-        for (const Record& r : records) map.Add(r.*serial);
-    }
+    if (b.cursor == 0 && section == kSectionApt) MapSection(b.maps[section], records, serial);
     if (b.cursor < records.size()) {
         ++b.cursor;
         return StepStatus::Again;
@@ -229,11 +232,7 @@ StepStatus CountAirports(OperationContext& c, CreateImageBuild& b, bool flagMake
 
 StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
     if (c.calls != 0) return b.whole.Answer(c);
-    const bool mapped = b.params.approaches;
-    if (!b.isocc.Allocated()) {
-        b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
-        if (mapped) b.maps[kSectionInt].Reserve(static_cast<size_t>(std::max(c.nextSerial[kFileInts], 0)));
-    }
+    if (!b.isocc.Allocated()) b.AllocateTable(b.isocc, "isocc", c.nextSerial[kFileInts]);
     const GeoRect& limit = Limit(c);
     // One more than a section can number is kept: the size check then fails.
     return KeepStep<IntRecord>(
@@ -242,8 +241,6 @@ StepStatus StepCountInts(OperationContext& c, CreateImageBuild& b) {
             if (!InsideLimitBox(i.ilat, i.ilong, limit)) return false;
             b.isocc.Mark(i.isno, OccurrenceTable::kUsed);
             b.csocc.Mark(i.icountry, OccurrenceTable::kUsed);
-            // Approach waypoints look INT records up by serial.
-            if (mapped) b.maps[kSectionInt].Add(i.isno);
             ++b.intCount;
             return true;
         },
@@ -314,5 +311,12 @@ StepStatus StepCountApproachIds(OperationContext& c, CreateImageBuild& b) {
         return StepStatus::Again;
     }
     if (GenResult r = b.approachIds.CheckCount(); !r) return Failed(c, r);
+    // Approach waypoints look INT, NDB and VOR records up by serial; without approaches those
+    // maps stay empty.
+    if (b.params.approaches && b.approachRecords > 0) {
+        MapSection(b.maps[kSectionInt], b.ints, &IntRecord::isno);
+        MapSection(b.maps[kSectionNdb], b.ndbs, &NdbRecord::bsno);
+        MapSection(b.maps[kSectionVor], b.vors, &VorRecord::vsno);
+    }
     return StepStatus::Next;
 }
