@@ -24,9 +24,7 @@ StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateIma
     if (status != StepStatus::Next) return status;
     b.walk.Reset();
     b.cursor = 0;
-    StepStatus scanned = StepStatus::Again;
-    while (scanned == StepStatus::Again) scanned = scan(c, build);
-    return scanned;
+    return RunStepThrough(c, build, scan);
 }
 
 // The table flags of an airport word.

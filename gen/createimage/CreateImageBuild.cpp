@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "common/CLocale.h"
 #include "gen/batch/BatchDatabase.h"
@@ -34,6 +36,18 @@ ImageBuildParts::ImageBuildParts(Image& i) : image(i), params(i.Params()) {}
 
 ImageBuildParts& Parts(CreateImageBuild& build) { return build; }
 const ImageBuildParts& Parts(const CreateImageBuild& build) { return build; }
+
+StepStatus RunStepThrough(OperationContext& c, CreateImageBuild& b, CreateImageStepFn step) {
+    const uint32_t calls = std::exchange(c.calls, 0);
+    StepStatus status = step(c, b);
+    // A step done whole answers Again up to its last call; one that goes a unit a call is called on.
+    while (status == StepStatus::Again) {
+        c.calls = std::max(c.calls + 1, b.whole.Until());
+        status = step(c, b);
+    }
+    c.calls = calls;
+    return status;
+}
 
 CreateImageBuild::CreateImageBuild(OperationContext& c, Image& i) : ImageBuildParts(i), context(c) {}
 

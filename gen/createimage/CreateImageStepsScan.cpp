@@ -99,18 +99,17 @@ void MapSection(SerialMap& map, const RecordTable<Record>& records, int32_t Reco
     for (const Record& r : records) map.Add(r.*serial);
 }
 
-// The included records of a section, counted one per call, the airports into their map at the
-// first call; at the end the layout learns the section's record count. (A family's step runs it
-// inside the call of its count.)
+// The included records of a section, done whole and counted one per call: the layout learns
+// the section's record count, the airports go into their map.
 template <class Record>
-StepStatus ScanSection(CreateImageBuild& b, int section, const RecordTable<Record>& records, int32_t Record::*serial) {
-    if (b.cursor == 0 && section == kSectionApt) MapSection(b.maps[section], records, serial);
-    if (b.cursor < records.size()) {
-        ++b.cursor;
-        return StepStatus::Again;
-    }
-    b.image.Layout().sections[section].recordCount = static_cast<uint32_t>(records.size());
-    return StepStatus::Next;
+StepStatus ScanSection(OperationContext& c, CreateImageBuild& b, int section, const RecordTable<Record>& records,
+                       int32_t Record::*serial) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t*) {
+        if (section == kSectionApt) MapSection(b.maps[section], records, serial);
+        b.image.Layout().sections[section].recordCount = static_cast<uint32_t>(records.size());
+        *calls = static_cast<uint32_t>(records.size()) + 1;
+        return GenResult::Ok();
+    });
 }
 
 // The fields the count of NDB and VOR records reads.
@@ -148,25 +147,30 @@ void StartRecordLoads(CreateImageBuild& b, unsigned loads) {
 }
 
 StepStatus StepInitialise(OperationContext& c, CreateImageBuild& b) {
-    const uint32_t blocks = b.image.PrefillBlockCount();
-    if (c.calls == 0) {
-        for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
-        if (!ContinueWithDatabase()) return AbortCreateImage(c, "");
-        OfferNewAirspaceFile(c, "NewSUA.dat", "SUA.DAT");
-        OfferNewAirspaceFile(c, "NewTCC.dat", "TCC.DAT");
-        OpenAirspace(c, b, b.tcc, "TCC.DAT");
-        OpenAirspace(c, b, b.sua, "SUA.DAT");
-        // The serials are read through the library before the loads' threads share its heap.
-        InitBatchSerials(c.nextSerial);
-        StartRecordLoads(b, kLoadAll);
-    }
-    // A full disc is the user's to clear: the message, and the unfinished image is deleted.
-    if (c.calls < blocks) {
-        if (GenResult r = b.image.PrefillBlock(c.calls); !r) return AbortCreateImage(c, r.text);
-    }
-    if (c.calls + 1 < blocks) return StepStatus::Again;
-    b.image.Layout().SetFixed(b.tcc.IsOpen(), b.sua.IsOpen());
-    return StepStatus::Next;
+    if (c.calls != 0) return b.whole.Answer(c);
+    for (int f = 0; f < kBatchFileCount; ++f) dbif_open(f);
+    if (!ContinueWithDatabase()) return AbortCreateImage(c, "");
+    OfferNewAirspaceFile(c, "NewSUA.dat", "SUA.DAT");
+    OfferNewAirspaceFile(c, "NewTCC.dat", "TCC.DAT");
+    OpenAirspace(c, b, b.tcc, "TCC.DAT");
+    OpenAirspace(c, b, b.sua, "SUA.DAT");
+    // The serials are read through the library before the loads' threads share its heap.
+    InitBatchSerials(c.nextSerial);
+    StartRecordLoads(b, kLoadAll);
+    // The pre-fill, a block per call. A full disc is the user's to clear: the message (answered
+    // as a data error), and the unfinished image is deleted.
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t* failedAt) {
+        const uint32_t blocks = b.image.PrefillBlockCount();
+        *calls = std::max(blocks, 1u);
+        for (uint32_t i = 0; i < blocks; ++i) {
+            if (GenResult r = b.image.PrefillBlock(i); !r) {
+                *failedAt = i;
+                return GenResult::Data(r.text);
+            }
+        }
+        b.image.Layout().SetFixed(b.tcc.IsOpen(), b.sua.IsOpen());
+        return GenResult::Ok();
+    });
 }
 
 StepStatus StepScanCountries(OperationContext& c, CreateImageBuild& b) {
@@ -276,26 +280,24 @@ StepStatus StepCountVors(OperationContext& c, CreateImageBuild& b) {
     return CountNavaids(c, b, kFileVors, "vident", b.vorLoad, b.vsocc, b.vors, kSectionVor);
 }
 
-StepStatus StepScanApts(OperationContext&, CreateImageBuild& b) {
-    const StepStatus s = ScanSection(b, kSectionApt, b.apts, &AptRecord::asno);
-    if (s == StepStatus::Next) b.words.assign(b.apts.size(), AirportWord{});
-    return s;
+StepStatus StepScanApts(OperationContext& c, CreateImageBuild& b) {
+    if (c.calls == 0) b.words.assign(b.apts.size(), AirportWord{});
+    return ScanSection(c, b, kSectionApt, b.apts, &AptRecord::asno);
 }
 
-// The map was made by the count: one call per record all the same.
-StepStatus StepScanInts(OperationContext&, CreateImageBuild& b) {
-    if (b.cursor < b.intCount) {
-        ++b.cursor;
-        return StepStatus::Again;
-    }
-    b.image.Layout().sections[kSectionInt].recordCount = b.intCount;
-    return StepStatus::Next;
+// The count kept the records: one call per record all the same.
+StepStatus StepScanInts(OperationContext& c, CreateImageBuild& b) {
+    return WholeStep(c, b, [&](uint32_t* calls, uint32_t*) {
+        b.image.Layout().sections[kSectionInt].recordCount = b.intCount;
+        *calls = b.intCount + 1;
+        return GenResult::Ok();
+    });
 }
-StepStatus StepScanNdbs(OperationContext&, CreateImageBuild& b) {
-    return ScanSection(b, kSectionNdb, b.ndbs, &NdbRecord::bsno);
+StepStatus StepScanNdbs(OperationContext& c, CreateImageBuild& b) {
+    return ScanSection(c, b, kSectionNdb, b.ndbs, &NdbRecord::bsno);
 }
-StepStatus StepScanVors(OperationContext&, CreateImageBuild& b) {
-    return ScanSection(b, kSectionVor, b.vors, &VorRecord::vsno);
+StepStatus StepScanVors(OperationContext& c, CreateImageBuild& b) {
+    return ScanSection(c, b, kSectionVor, b.vors, &VorRecord::vsno);
 }
 
 StepStatus StepCountTcc(OperationContext& c, CreateImageBuild& b) { return CountAirspace(c, b, b.tcc); }

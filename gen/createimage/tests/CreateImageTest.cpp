@@ -268,7 +268,8 @@ TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
     EXPECT_TRUE(shown.Has("Counting INTS 100"));
     EXPECT_FALSE(shown.Has("Counting INTS 2"));
     EXPECT_FALSE(shown.Has("Counting INTS 99"));
-    EXPECT_TRUE(shown.Has("Initialising image file 54"));
+    // The pre-fill is done whole: its first call's line, then its count at the end.
+    EXPECT_TRUE(shown.Has("Initialising image file 1"));
     // The listing keeps one line per step, its last count.
     EXPECT_EQ(std::count(added.begin(), added.end(), "Counting INTS 100"), 1);
     EXPECT_EQ(std::count(added.begin(), added.end(), "Initialising image file 32768"), 1);
