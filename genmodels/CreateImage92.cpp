@@ -19,11 +19,8 @@ constexpr uint32_t kWordValue = 0x7FFFFFFFu;
 
 // A count step followed, once it ends, by the scan that numbers the section's records.
 StepStatus CountThenScan(OperationContext& c, CreateImageBuild& build, CreateImageStepFn count, CreateImageStepFn scan) {
-    ImageBuildParts& b = Parts(build);
     const StepStatus status = count(c, build);
     if (status != StepStatus::Next) return status;
-    b.walk.Reset();
-    b.cursor = 0;
     return RunStepThrough(c, build, scan);
 }
 

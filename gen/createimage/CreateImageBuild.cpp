@@ -38,6 +38,9 @@ ImageBuildParts& Parts(CreateImageBuild& build) { return build; }
 const ImageBuildParts& Parts(const CreateImageBuild& build) { return build; }
 
 StepStatus RunStepThrough(OperationContext& c, CreateImageBuild& b, CreateImageStepFn step) {
+    // The step starts as the driver starts one: its walk and cursor at their start.
+    b.walk.Reset();
+    b.cursor = 0;
     const uint32_t calls = std::exchange(c.calls, 0);
     StepStatus status = step(c, b);
     // A step done whole answers Again up to its last call; one that goes a unit a call is called on.

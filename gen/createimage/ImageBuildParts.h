@@ -92,7 +92,8 @@ const ImageBuildParts& Parts(const CreateImageBuild& build);
 // The framework's step of a table row: the function its own table runs for `id`.
 CreateImageStepFn FrameworkStep(CreateImageStep id);
 // Runs a framework step from its first call to its end inside the call of a family's own step
-// (the step's calls are not counted): its answer at the end, Next or the failure's.
+// (the step's calls are not counted), its walk and cursor first set to their start as between
+// steps: its answer at the end, Next or the failure's.
 StepStatus RunStepThrough(OperationContext& c, CreateImageBuild& b, CreateImageStepFn step);
 
 // The record files read beside the steps from the database's opening on, each taken by the
