@@ -13,9 +13,10 @@
 //   BM_BrondelProcess      the real brondel started on the batch file: the wall time and the
 //                          peak memory of that process alone.
 //   BM_WorldScale          the real brondel on the world-size batch file (bench/WorldBatch.h)
-//                          at scales 0.1, 0.3 and 1.0: us/record, bytes written / database
-//                          size and peak memory over five rounds (BENCH_BIN_DIR runs another
-//                          build's brondel).
+//                          at scales 0.1, 0.3 and 1.0, in turns: us/record, bytes written /
+//                          database size and peak memory over five rounds, and the spread of
+//                          us/record across the scales (BENCH_BIN_DIR runs another build's
+//                          brondel).
 // The ratio of the last two to the first is the cost of reading and checking the lines, of the
 // lookups and of the step machine. Each reports the system calls made on the database files per
 // record and the process's peak memory.
@@ -529,19 +530,26 @@ void BM_BrondelProcess(benchmark::State& state) {
     state.counters["lines"] = kLines;
 }
 
-// The world-size batch file at a scale (tenths in the argument) loaded by the real brondel
-// into a new database, five rounds: microseconds per record of the whole process, and net of
-// its start-up (the same run on an empty batch file, which makes and syncs the database folder:
-// run in turns with it), the bytes the process wrote against the size of the database it made,
-// and its peak memory; then one more run under strace counts its sync calls. A load that stays
-// linear gives the same figures at every scale.
+// The world-size batch file at scales 0.1, 0.3 and 1.0 loaded by the real brondel into a new
+// database, five rounds, the scales in turns within each round (the machine's pace drifts over
+// the minute the rounds take): microseconds per record of the whole process, and net of its
+// start-up (the same run on an empty batch file, which makes and syncs the database folder: run
+// just before it), the bytes the process wrote against the size of the database it made, and its
+// peak memory; then one more run of each under strace counts its sync calls. A load that stays
+// linear gives the same figures at every scale: the last line is their spread, round by round.
 void BM_WorldScale(benchmark::State& state) {
     if (::access(Brondel().c_str(), X_OK) != 0) {
         state.SkipWithError("brondel is not built");
         return;
     }
-    const bench::WorldBatch world = bench::MakeWorldBatch(double(state.range(0)) / 10);
-    std::vector<double> perRecord, netPerRecord, writtenPerSize, peakMb;
+    struct Scale {
+        int tenths;
+        bench::WorldBatch world;
+        std::vector<double> perRecord, netPerRecord, writtenPerSize, peakMb;
+        double dbMb = 0;
+    };
+    std::vector<Scale> scales;
+    for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}});
     auto load = [](const std::string& text, Workspace& w, bool traced = false) {
         std::filesystem::remove(w.Dir() + "/db50");
         std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
@@ -549,49 +557,69 @@ void BM_WorldScale(benchmark::State& state) {
         const Launcher::Outcome o = Launcher::Instance().Run(w.Dir(), traced);
         return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
     };
+    double seconds = 0;
+    std::vector<double> spread, netSpread;   // per round: highest us/record of the scales over the lowest
     for (auto _ : state) {
         for (int round = 0; round < bench::kRounds; ++round) {
-            Workspace empty;
-            const Launcher::Outcome start = load("", empty);
-            Workspace w;
-            const Launcher::Outcome o = load(world.text, w);
-            if (o.status != 0 || start.status != 0) {
-                state.SkipWithError("the run failed");
-                return;
+            for (Scale& scale : scales) {
+                Workspace empty;
+                const Launcher::Outcome start = load("", empty);
+                Workspace w;
+                const Launcher::Outcome o = load(scale.world.text, w);
+                if (o.status != 0 || start.status != 0) {
+                    state.SkipWithError("the run failed");
+                    return;
+                }
+                uintmax_t size = 0;
+                for (const auto& e : std::filesystem::directory_iterator(w.Dir() + "/db50")) size += FileBytes(e.path());
+                const double records = scale.world.records;
+                scale.perRecord.push_back(o.seconds * 1e6 / records);
+                scale.netPerRecord.push_back((o.seconds - start.seconds) * 1e6 / records);
+                scale.writtenPerSize.push_back(double(o.written) / double(size));
+                scale.peakMb.push_back(double(o.peakKb) / 1024);
+                scale.dbMb = double(size) / (1 << 20);
+                seconds += o.seconds;
             }
-            uintmax_t size = 0;
-            for (const auto& e : std::filesystem::directory_iterator(w.Dir() + "/db50")) size += FileBytes(e.path());
-            perRecord.push_back(o.seconds * 1e6 / world.records);
-            netPerRecord.push_back((o.seconds - start.seconds) * 1e6 / world.records);
-            writtenPerSize.push_back(double(o.written) / double(size));
-            peakMb.push_back(double(o.peakKb) / 1024);
-            if (round == 0) state.counters["db_MB"] = double(size) / (1 << 20);
+            const auto across = [&scales](std::vector<double> Scale::*figures) {
+                double low = 0, high = 0;
+                for (const Scale& scale : scales) {
+                    const double v = (scale.*figures).back();
+                    low = low == 0 ? v : std::min(low, v);
+                    high = std::max(high, v);
+                }
+                return high / low;
+            };
+            spread.push_back(across(&Scale::perRecord));
+            netSpread.push_back(across(&Scale::netPerRecord));
         }
-        state.SetIterationTime(bench::RangeOf(perRecord).median * world.records / 1e6);
+        state.SetIterationTime(seconds);
     }
-    long syncs = -1;
-    {
-        Workspace w;
-        if (load(world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
+    for (const Scale& scale : scales) {
+        long syncs = -1;
+        {
+            Workspace w;
+            if (load(scale.world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
+        }
+        const bench::Range us = bench::RangeOf(scale.perRecord), net = bench::RangeOf(scale.netPerRecord),
+                           written = bench::RangeOf(scale.writtenPerSize), peak = bench::RangeOf(scale.peakMb);
+        std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, syncs %ld, peak MB %s\n",
+                    double(scale.tenths) / 10, scale.world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
+                    bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
+        const std::string name = "s" + std::to_string(scale.tenths) + "_";
+        state.counters[name + "us_per_record"] = us.median;
+        state.counters[name + "written_per_db"] = written.median;
+        state.counters[name + "peak_MB"] = peak.high;
+        state.counters[name + "db_MB"] = scale.dbMb;
     }
-    const bench::Range us = bench::RangeOf(perRecord), net = bench::RangeOf(netPerRecord),
-                       written = bench::RangeOf(writtenPerSize), peak = bench::RangeOf(peakMb);
-    std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, syncs %ld, peak MB %s\n",
-                double(state.range(0)) / 10, world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
-                bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
-    state.counters["records"] = world.records;
-    state.counters["us_per_record"] = us.median;
-    state.counters["us_net"] = net.median;
-    state.counters["us_low"] = us.low;
-    state.counters["us_high"] = us.high;
-    state.counters["written_per_db"] = written.median;
-    state.counters["syncs"] = double(syncs);
-    state.counters["peak_MB"] = peak.high;
+    const bench::Range across = bench::RangeOf(spread), acrossNet = bench::RangeOf(netSpread);
+    std::printf("us/record across the scales, round by round, highest / lowest: %s, net of start-up %s\n",
+                bench::Text(across).c_str(), bench::Text(acrossNet).c_str());
+    state.counters["spread"] = across.median;
 }
 
 }  // namespace
 
-BENCHMARK(BM_WorldScale)->Arg(1)->Arg(3)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WorldScale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawInsertsByFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BatchUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

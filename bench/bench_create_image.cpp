@@ -5,8 +5,8 @@
 //
 // Timed as a user runs it: the program started on a control file, whole process, against its
 // input/output floor (a program started the same way, reading once every database file the
-// program opened and writing the image's bytes once with a sync), in turns over eleven rounds. Then, to show where
-// the time goes, Create Image once more in a child of this process, twice:
+// program opened and writing the image's bytes once with a sync), in turns over 31 rounds. Then, to show
+// where the time goes, Create Image once more in a child of this process, twice:
 //   through the idle loop     the program's way: step calls for a slice of time per idle turn;
 //   the driver in a loop      the same steps without the message loop, timed step by step;
 // the difference, divided by the number of idle turns, is what the step machine costs a turn.

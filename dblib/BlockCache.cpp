@@ -29,6 +29,8 @@ void BlockCache::Release() {
     }
 }
 
+BlockCache::BlockCache() { std::memset(m_pageSlots, -1, sizeof m_pageSlots); }
+
 BlockCache::~BlockCache() {
     for (int i = 0; i < kEntries; ++i)
         if (m_entries[i].state != kFree) FlushBlock(i);
@@ -48,7 +50,16 @@ void BlockCache::FlushBlock(int i) {
 
 void BlockCache::SetFree(int i) {
     m_entries[i].state = kFree;
-    m_spans[i].fd = kNoFd;
+    SetSpan(i, {});
+}
+
+void BlockCache::SetSpan(int i, const Span& span) {
+    if (m_spans[i].fd != kNoFd) {
+        int8_t& slot = m_pageSlots[PageSlot(m_spans[i].fd, m_spans[i].offset)];
+        if (slot == i) slot = -1;
+    }
+    m_spans[i] = span;
+    if (span.fd != kNoFd) m_pageSlots[PageSlot(span.fd, span.offset)] = static_cast<int8_t>(i);
 }
 
 // Written back when dirty, then free; the buffer is kept for the next fill.
@@ -65,11 +76,21 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
     const int64_t end = offset + length;
     const Span& last = m_spans[m_lastHit];
     if (last.fd == fd && last.offset <= offset && last.end >= end) return m_lastHit;
+    // An entry that holds the range overlaps no other entry of the descriptor: nothing to drop.
+    if (const int paged = m_pageSlots[PageSlot(fd, offset)]; paged >= 0) {
+        const Span& e = m_spans[paged];
+        if (e.fd == fd && e.offset <= offset && e.end >= end) {
+            m_lastHit = paged;
+            return paged;
+        }
+    }
     for (int i = 0; i < kEntries; ++i) {
         const Span& e = m_spans[i];
         if (e.fd != fd) continue;
         if (e.offset <= offset) {
             if (e.end >= end) {
+                // Its page slot went to another entry since: it is the slot's again.
+                m_pageSlots[PageSlot(fd, e.offset)] = static_cast<int8_t>(i);
                 m_lastHit = i;
                 return i;
             } else if (offset < e.end) {
@@ -115,7 +136,7 @@ void BlockCache::Claim(int i, int fd, int64_t offset, int length, int state) {
     e.fd = fd;
     e.offset = offset;
     e.length = length;
-    m_spans[i] = {fd, offset, offset + length};
+    SetSpan(i, {fd, offset, offset + length});
     m_stamps[i] = m_useCounter++;
     m_lastHit = i;
 }

@@ -54,7 +54,7 @@ public:
     const Entry& At(int i) const { return m_entries[i]; }
 
 private:
-    BlockCache() = default;
+    BlockCache();
     ~BlockCache();
     int DropOverlapping(int fd, int64_t offset, int length);
     void SetFree(int entry);
@@ -76,11 +76,21 @@ private:
         int64_t offset = 0;
         int64_t end = 0;
     };
+    // Sets an entry's range (a free entry's: Span{}), keeping the page slots.
+    void SetSpan(int entry, const Span& span);
     Span m_spans[kEntries];
     uint32_t m_stamps[kEntries] = {};
     Entry m_entries[kEntries];
     uint32_t m_useCounter = 0;
     int m_lastHit = 0;   // the entry found or filled last
+    // The entry that begins in a 1024-byte page of a descriptor, by a hash of the two (-1 none):
+    // a lookup that finds an entry holding the range there is done without the search; one
+    // that does not, searches.
+    static constexpr int kPageSlots = 256;
+    static int PageSlot(int fd, int64_t offset) {
+        return int((uint32_t(offset >> 10) * 0x9E3779B1u + uint32_t(fd) * 0x85EBCA6Bu) >> 24);
+    }
+    int8_t m_pageSlots[kPageSlots];
 
     static BlockCache* s_cache;
     static int s_users;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -266,6 +268,68 @@ TEST_F(BlockCacheTest, PeekHasTheEffectsOfRead) {
     // The script reaches what it means to: an eviction with write-back, a short read.
     EXPECT_NE(read.file, original);
     EXPECT_EQ(read.counts[steps.size() - 4], -2);
+}
+
+// Thousands of reads, peeks and writes on four files, most of whole 1 KiB pages, some within a
+// page and some across two: every read gives the bytes last written, the entries of a file never
+// overlap, and the files end as written.
+TEST_F(BlockCacheTest, ManyPagesOfFourFilesReadBackWhatWasWritten) {
+    constexpr int kFiles = 4;
+    constexpr int kPages = 128;   // enough that pages of the files meet in the cache's lookups
+    std::vector<uint8_t> model[kFiles];
+    std::string paths[kFiles];
+    int fds[kFiles];
+    DiskMgr disk(DiskMgr::kCached);
+    for (int f = 0; f < kFiles; ++f) {
+        model[f].resize(kPages * 1024);
+        for (size_t i = 0; i < model[f].size(); ++i) model[f][i] = static_cast<uint8_t>(i * (2 * f + 3) + f);
+        paths[f] = dir.File("file" + std::to_string(f) + ".bin");
+        WriteAll(paths[f], model[f]);
+        fds[f] = disk.Open(paths[f], O_RDWR);
+        ASSERT_GE(fds[f], 0);
+    }
+    std::mt19937 random(11);
+    for (int step = 0; step < 40000; ++step) {
+        const int f = int(random() % kFiles);
+        const int kind = int(random() % 10);   // 0-6 a whole page, 7-8 within one, 9 across two
+        int64_t offset = int64_t(random() % kPages) * 1024;
+        int length = 1024;
+        if (kind >= 7) {
+            offset += int64_t(random() % 1000);
+            length = kind == 9 ? 1024 : int(1 + random() % 24);
+            if (offset + length > int64_t(model[f].size())) offset = int64_t(model[f].size()) - length;
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step << " file " << f << " at " << offset << " + " << length);
+        const int action = int(random() % 3);
+        if (action == 0) {
+            const std::vector<uint8_t> bytes(static_cast<size_t>(length), static_cast<uint8_t>(step));
+            ASSERT_EQ(disk.Write(fds[f], bytes.data(), offset, length), length);
+            std::copy(bytes.begin(), bytes.end(), model[f].begin() + offset);
+        } else {
+            const uint8_t* in = nullptr;
+            std::vector<uint8_t> bytes(static_cast<size_t>(length));
+            if (action == 1) {
+                ASSERT_EQ(disk.Read(fds[f], bytes.data(), offset, length), length);
+                in = bytes.data();
+            } else {
+                in = disk.PeekCached(fds[f], offset, length);
+                ASSERT_NE(in, nullptr);
+            }
+            ASSERT_TRUE(std::equal(in, in + length, model[f].begin() + offset));
+        }
+        for (int i = 0; i < BlockCache::kEntries; ++i) {
+            const BlockCache::Entry& a = BlockCache::Instance()->At(i);
+            for (int j = i + 1; j < BlockCache::kEntries && a.state != BlockCache::kFree; ++j) {
+                const BlockCache::Entry& b = BlockCache::Instance()->At(j);
+                if (b.state == BlockCache::kFree || a.fd != b.fd) continue;
+                ASSERT_TRUE(a.End() <= b.offset || b.End() <= a.offset) << "entries " << i << " and " << j;
+            }
+        }
+    }
+    for (int f = 0; f < kFiles; ++f) {
+        ASSERT_EQ(disk.Close(fds[f]), 0);
+        EXPECT_EQ(ReadAll(paths[f]), model[f]) << "file " << f;
+    }
 }
 
 TEST_F(BlockCacheTest, LastInstanceWritesBackAndUncachedWritesAtOnce) {
