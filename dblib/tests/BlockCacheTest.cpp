@@ -275,7 +275,7 @@ TEST_F(BlockCacheTest, PeekHasTheEffectsOfRead) {
 // overlap, and the files end as written.
 TEST_F(BlockCacheTest, ManyPagesOfFourFilesReadBackWhatWasWritten) {
     constexpr int kFiles = 4;
-    constexpr int kPages = 128;   // enough that pages of the files meet in the cache's lookups
+    constexpr int kPages = 128;   // far more than the sixteen entries hold: they turn over all the time
     std::vector<uint8_t> model[kFiles];
     std::string paths[kFiles];
     int fds[kFiles];
