@@ -70,13 +70,14 @@ void BlockCache::Release(int i) {
 
 // Entries of the descriptor that partly overlap [offset, offset + length) are dropped; an entry
 // that contains the range, or lies wholly outside it, is kept. Returns the entry that contains
-// the range, -1 when none. (The entries of a descriptor being disjoint, none other overlaps a
-// range that one contains: the entry used last is tried first, and the search ends at a hit.)
-int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
+// the range; when none does, -1 and in `chosen` the entry to fill with it: the first free one,
+// else the one used longest ago (written back and freed). (The entries of a descriptor being
+// disjoint, none other overlaps a range that one contains: the entry used last and the one that
+// begins in the range's page are tried first.)
+int BlockCache::DropOverlapping(int fd, int64_t offset, int length, int& chosen) {
     const int64_t end = offset + length;
     const Span& last = m_spans[m_lastHit];
     if (last.fd == fd && last.offset <= offset && last.end >= end) return m_lastHit;
-    // An entry that holds the range overlaps no other entry of the descriptor: nothing to drop.
     if (const int paged = m_pageSlots[PageSlot(fd, offset)]; paged >= 0) {
         const Span& e = m_spans[paged];
         if (e.fd == fd && e.offset <= offset && e.end >= end) {
@@ -84,34 +85,38 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length) {
             return paged;
         }
     }
+    // One pass without branches over the entries: which hold the range, overlap it, are free.
+    uint32_t holds = 0, overlaps = 0, free = 0;
     for (int i = 0; i < kEntries; ++i) {
         const Span& e = m_spans[i];
-        if (e.fd != fd) continue;
-        if (e.offset <= offset) {
-            if (e.end >= end) {
-                // Its page slot went to another entry since: it is the slot's again.
-                m_pageSlots[PageSlot(fd, e.offset)] = static_cast<int8_t>(i);
-                m_lastHit = i;
-                return i;
-            } else if (offset < e.end) {
-                Release(i);
-            }
-        } else if (e.offset < end) {
-            Release(i);
-        }
+        const uint32_t same = e.fd == fd;
+        holds |= (same & (e.offset <= offset) & (e.end >= end)) << i;
+        overlaps |= (same & (e.offset < end) & (e.end > offset)) << i;
+        free |= uint32_t(e.fd == kNoFd) << i;
     }
-    return -1;
-}
-
-// The first free entry, else the one with the smallest stamp (written back and freed).
-int BlockCache::ChooseEntry() {
+    if (holds != 0) {
+        const int i = __builtin_ctz(holds);
+        // Its page slot went to another entry since: it is the slot's again.
+        m_pageSlots[PageSlot(fd, m_spans[i].offset)] = static_cast<int8_t>(i);
+        m_lastHit = i;
+        return i;
+    }
+    for (uint32_t left = overlaps; left != 0; left &= left - 1) Release(__builtin_ctz(left));
+    free |= overlaps;
+    if (free != 0) {
+        chosen = __builtin_ctz(free);
+        return -1;
+    }
     int victim = 0;
-    for (int i = 0; i < kEntries; ++i) {
-        if (m_spans[i].fd == kNoFd) return i;
-        if (m_stamps[i] < m_stamps[victim]) victim = i;
+    uint32_t oldest = m_stamps[0];
+    for (int i = 1; i < kEntries; ++i) {
+        const uint32_t stamp = m_stamps[i];
+        victim = stamp < oldest ? i : victim;
+        oldest = stamp < oldest ? stamp : oldest;
     }
     Release(victim);
-    return victim;
+    chosen = victim;
+    return -1;
 }
 
 // The entry's buffer, grown to `length` bytes when smaller.
@@ -154,14 +159,14 @@ void BlockCache::AssertDisjoint() const {
 }
 
 long BlockCache::Read(int fd, void* buffer, int64_t offset, int length) {
-    int hit = DropOverlapping(fd, offset, length);
+    int i = -1;
+    const int hit = DropOverlapping(fd, offset, length, i);
     if (hit >= 0) {
         Entry& e = m_entries[hit];
         std::memcpy(buffer, e.buffer.get() + (offset - e.offset), size_t(length));
         m_stamps[hit] = m_useCounter++;
         return length;
     }
-    int i = ChooseEntry();
     long got = dbtx::ReadAt(fd, buffer, size_t(length), offset);
     if (got != length) return got;
     Fill(i, fd, offset, length, buffer, kClean);
@@ -170,13 +175,13 @@ long BlockCache::Read(int fd, void* buffer, int64_t offset, int length) {
 }
 
 const uint8_t* BlockCache::Peek(int fd, int64_t offset, int length, long& got) {
-    int hit = DropOverlapping(fd, offset, length);
+    int i = -1;
+    const int hit = DropOverlapping(fd, offset, length, i);
     if (hit >= 0) {
         m_stamps[hit] = m_useCounter++;
         got = length;
         return m_entries[hit].buffer.get() + (offset - m_entries[hit].offset);
     }
-    int i = ChooseEntry();
     uint8_t* bytes = Reserve(i, length);
     got = dbtx::ReadAt(fd, bytes, size_t(length), offset);
     if (got != length) return nullptr;
@@ -186,7 +191,8 @@ const uint8_t* BlockCache::Peek(int fd, int64_t offset, int length, long& got) {
 }
 
 long BlockCache::Write(int fd, const void* buffer, int64_t offset, int length) {
-    int hit = DropOverlapping(fd, offset, length);
+    int i = -1;
+    const int hit = DropOverlapping(fd, offset, length, i);
     if (hit >= 0) {
         Entry& e = m_entries[hit];
         std::memcpy(e.buffer.get() + (offset - e.offset), buffer, size_t(length));
@@ -194,7 +200,7 @@ long BlockCache::Write(int fd, const void* buffer, int64_t offset, int length) {
         e.state = kDirty;
         return length;
     }
-    Fill(ChooseEntry(), fd, offset, length, buffer, kDirty);
+    Fill(i, fd, offset, length, buffer, kDirty);
     AssertDisjoint();
     return length;
 }

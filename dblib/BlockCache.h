@@ -56,9 +56,8 @@ public:
 private:
     BlockCache();
     ~BlockCache();
-    int DropOverlapping(int fd, int64_t offset, int length);
+    int DropOverlapping(int fd, int64_t offset, int length, int& chosen);
     void SetFree(int entry);
-    int ChooseEntry();
     void Release(int entry);
     uint8_t* Reserve(int entry, int length);
     // Makes the entry hold [offset, offset + length) of the descriptor, its bytes already in.

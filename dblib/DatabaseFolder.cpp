@@ -188,6 +188,8 @@ bool MakeDatabaseFolder(const std::string& folder) {
     // Held until the folder has its name: the temporary one is not abandoned meanwhile.
     FolderLock making(parent.empty() ? std::string(".") : parent, LOCK_SH);
     if (!::mkdtemp(temp.data())) return false;
+    // The syncs' threads start while the files are made.
+    if (dbtx::Synced()) platform::PrestartWorkerThreads();
     bool made = MakeRecordFilesIn(temp);
     if (made) {
         std::vector<std::string> files;

@@ -7,7 +7,7 @@
 
 void BatchSession::Reset() {
     countries_.clear();
-    names_.clear();
+    names_.Clear();
     complete_ = false;
     ForgetAirport();
     currentAirport_ = -1;
@@ -26,7 +26,7 @@ void BatchSession::Begin() {
     BatchUseFile<NameRecord>();
     dbif_index<NameRecord>("nsno");
     if (dbif_first(name)) {
-        do names_[std::string(name.nname, strnlen(name.nname, sizeof name.nname))] = name.nsno;
+        do names_.Set(std::string_view(name.nname, strnlen(name.nname, sizeof name.nname)), name.nsno);
         while (dbif_next(name));
     }
     complete_ = true;
@@ -46,15 +46,14 @@ void BatchSession::NoteCountry(std::string_view field, int32_t csno) { countries
 
 int32_t BatchSession::NameOf(const std::string& text) {
     if (IsUnsetName(text)) return kNameUnset;
-    auto it = names_.find(text);
-    if (it != names_.end()) return it->second;
+    if (const int32_t* known = names_.Find(text)) return *known;
     if (complete_) return kNameAbsent;
     int32_t nsno = FindNameNumber(text);
-    names_.emplace(text, nsno);
+    names_.Set(text, nsno);
     return nsno;
 }
 
-void BatchSession::NoteName(const std::string& text, int32_t nsno) { names_[text] = nsno; }
+void BatchSession::NoteName(const std::string& text, int32_t nsno) { names_.Set(text, nsno); }
 
 bool BatchSession::Airport(std::string_view ident, int32_t csno, AptRecord* out) {
     if (csno < 0) return false;

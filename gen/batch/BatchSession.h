@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "gen/batch/NameNumbers.h"
 #include "gen/shell/CGenDBOpen.h"
 
 class BatchSession {
@@ -41,7 +42,7 @@ public:
 private:
     bool complete_ = false;  // the maps hold every country and name of the database
     std::unordered_map<std::string, int32_t> countries_;  // by country id
-    std::unordered_map<std::string, int32_t> names_;
+    NameNumbers names_;
     bool hasAirport_ = false;
     AptRecord airport_{};
     int32_t currentAirport_ = -1;
