@@ -54,12 +54,20 @@ void BlockCache::SetFree(int i) {
 }
 
 void BlockCache::SetSpan(int i, const Span& span) {
-    if (m_spans[i].fd != kNoFd) {
-        int8_t& slot = m_pageSlots[PageSlot(m_spans[i].fd, m_spans[i].offset)];
+    const uint16_t bit = uint16_t(1u << i);
+    if (const int fd = m_spans[i].fd; fd != kNoFd) {
+        int8_t& slot = m_pageSlots[PageSlot(fd, m_spans[i].offset)];
         if (slot == i) slot = -1;
+        if (fd >= 0 && fd < kMaskedFds) m_fdEntries[fd] &= uint16_t(~bit);
     }
     m_spans[i] = span;
-    if (span.fd != kNoFd) m_pageSlots[PageSlot(span.fd, span.offset)] = static_cast<int8_t>(i);
+    if (span.fd != kNoFd) {
+        m_pageSlots[PageSlot(span.fd, span.offset)] = static_cast<int8_t>(i);
+        if (span.fd >= 0 && span.fd < kMaskedFds) m_fdEntries[span.fd] |= bit;
+        m_freeEntries &= ~uint32_t(bit);
+    } else {
+        m_freeEntries |= bit;
+    }
 }
 
 // Written back when dirty, then free; the buffer is kept for the next fill.
@@ -85,14 +93,14 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length, int& chosen)
             return paged;
         }
     }
-    // One pass without branches over the entries: which hold the range, overlap it, are free.
-    uint32_t holds = 0, overlaps = 0, free = 0;
-    for (int i = 0; i < kEntries; ++i) {
+    // The descriptor's entries: which hold the range, which overlap it.
+    uint32_t holds = 0, overlaps = 0;
+    for (uint32_t left = EntriesOf(fd); left != 0; left &= left - 1) {
+        const int i = __builtin_ctz(left);
         const Span& e = m_spans[i];
         const uint32_t same = e.fd == fd;
         holds |= (same & (e.offset <= offset) & (e.end >= end)) << i;
         overlaps |= (same & (e.offset < end) & (e.end > offset)) << i;
-        free |= uint32_t(e.fd == kNoFd) << i;
     }
     if (holds != 0) {
         const int i = __builtin_ctz(holds);
@@ -102,9 +110,8 @@ int BlockCache::DropOverlapping(int fd, int64_t offset, int length, int& chosen)
         return i;
     }
     for (uint32_t left = overlaps; left != 0; left &= left - 1) Release(__builtin_ctz(left));
-    free |= overlaps;
-    if (free != 0) {
-        chosen = __builtin_ctz(free);
+    if (m_freeEntries != 0) {
+        chosen = __builtin_ctz(m_freeEntries);
         return -1;
     }
     int victim = 0;
@@ -148,6 +155,11 @@ void BlockCache::Claim(int i, int fd, int64_t offset, int length, int state) {
 
 void BlockCache::AssertDisjoint() const {
 #ifndef NDEBUG
+    for (int i = 0; i < kEntries; ++i) {
+        const int fd = m_spans[i].fd;
+        assert(((m_freeEntries >> i) & 1) == (fd == kNoFd));
+        assert(fd < 0 || fd >= kMaskedFds || ((m_fdEntries[fd] >> i) & 1));
+    }
     for (int i = 0; i < kEntries; ++i)
         for (int j = i + 1; j < kEntries; ++j) {
             const Entry& a = m_entries[i];

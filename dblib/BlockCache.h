@@ -90,6 +90,14 @@ private:
         return int((uint32_t(offset >> 10) * 0x9E3779B1u + uint32_t(fd) * 0x85EBCA6Bu) >> 24);
     }
     int8_t m_pageSlots[kPageSlots];
+    // The entries of each descriptor below kMaskedFds, one bit each, and the free entries: a
+    // miss looks at those entries only (the others' descriptors: all used entries).
+    static constexpr int kMaskedFds = 256;
+    uint16_t m_fdEntries[kMaskedFds] = {};
+    uint32_t m_freeEntries = (1u << kEntries) - 1;
+    uint32_t EntriesOf(int fd) const {
+        return fd >= 0 && fd < kMaskedFds ? m_fdEntries[fd] : ~m_freeEntries & ((1u << kEntries) - 1);
+    }
 
     static BlockCache* s_cache;
     static int s_users;

@@ -169,12 +169,20 @@ bool MakeRecordFilesIn(const std::string& temp) {
     int err = 0;
     {
         UnsyncedCommits unsynced;
+        const platform::ExactNamesIn onlyOurs(temp);
+        // One transaction for every file: the folder is whole or not at all by its rename.
+        dbtx::Begin(temp);
         for (int i = 0; made && i < kRecordFileCount; ++i) {
             const std::string base = temp + "/" + kRecordFileNames[i];
             errno = 0;
             made = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) &&
                    StampDbVersionAt(base + ".dta") == 1;
             if (!made) err = errno != 0 ? errno : EIO;
+        }
+        if (made) {
+            dbtx::Commit();
+        } else {
+            dbtx::Abandon();
         }
     }
     IsamSetExitHandler(std::move(previous));

@@ -44,15 +44,41 @@ void IndexNode::MoveTail(int i, IndexNode& to) {
     SetCount(i);
 }
 
+namespace {
+
+// The first eight bytes of a key as a number that orders as the bytes do.
+inline uint64_t Prefix(const uint8_t* key) {
+    uint64_t v;
+    std::memcpy(&v, key, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+}  // namespace
+
 int IndexNodeView::LowerBound(const uint8_t* key, int length) const {
     int lo = 0;
     int hi = Count();
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (std::memcmp(Key(mid), key, size_t(length)) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (length >= 8) {
+        // Most keys differ within their first eight bytes: those decide without memcmp.
+        const uint64_t wanted = Prefix(key);
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const uint8_t* k = Key(mid);
+            const uint64_t have = Prefix(k);
+            const bool less = have != wanted ? have < wanted : std::memcmp(k + 8, key + 8, size_t(length - 8)) < 0;
+            if (less)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+    } else {
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (std::memcmp(Key(mid), key, size_t(length)) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
     }
     return lo < Count() ? lo : -1;
 }

@@ -27,8 +27,16 @@ bool Exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+// The folder of the ExactNamesIn alive, "" when none.
+std::mutex g_exactMutex;
+std::string g_exactFolder;
+
 // The entry of folder `dir` whose name equals `name` ignoring ASCII case, or "".
 std::string FindCaseInsensitive(const std::string& dir, const std::string& name) {
+    {
+        const std::lock_guard<std::mutex> lock(g_exactMutex);
+        if (!g_exactFolder.empty() && dir == g_exactFolder) return {};
+    }
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     std::string found;
@@ -154,6 +162,17 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string ResolveCase(const std::string& path) { return Resolve(path, nullptr); }
+
+ExactNamesIn::ExactNamesIn(const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(g_exactMutex);
+    m_previous = std::move(g_exactFolder);
+    g_exactFolder = NormalizePath(folder);
+}
+
+ExactNamesIn::~ExactNamesIn() {
+    const std::lock_guard<std::mutex> lock(g_exactMutex);
+    g_exactFolder = std::move(m_previous);
+}
 
 int OpenFile(const std::string& path, int flags, Share share, int mode) {
     std::string spelt;

@@ -67,6 +67,19 @@ void RemoveQuietly(const std::string& path);
 // when the sync failed. A file system that cannot sync a folder (EINVAL) keeps it as it is.
 [[nodiscard]] bool SyncParentFolder(const std::string& path);
 
+// While one lives, names in `folder` are taken as spelt, without a look for another spelling of
+// them: for a folder the caller has just made for itself, where no other can exist.
+class ExactNamesIn {
+public:
+    explicit ExactNamesIn(const std::string& folder);
+    ~ExactNamesIn();
+    ExactNamesIn(const ExactNamesIn&) = delete;
+    ExactNamesIn& operator=(const ExactNamesIn&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // True when the file exists (case-insensitive match included); the resolved path in *actual.
 bool FileExists(const std::string& path, std::string* actual = nullptr);
 bool IsDirectory(const std::string& path);

@@ -123,6 +123,30 @@ TEST_F(FileSystemTest, CaseInsensitiveNamesAndBackslashes) {
     EXPECT_EQ(errno, EEXIST);
 }
 
+// In a folder declared to hold exact names only, no other spelling is looked for: an open finds
+// the exact name alone and a create makes the name as given; elsewhere, and once the declaration
+// ends, spellings match as ever.
+TEST_F(FileSystemTest, ExactNamesInAFolderSkipTheLookForOtherSpellings) {
+    ASSERT_TRUE(MakeDirectory(Path("made")));
+    ASSERT_TRUE(MakeDirectory(Path("other")));
+    Write("made/SUA.DAT", "abc");
+    Write("other/SUA.DAT", "abc");
+    {
+        const ExactNamesIn exact(Path("made"));
+        EXPECT_EQ(OpenFile(Path("made/sua.dat"), O_RDWR, Share::DenyReadWrite), -1);
+        EXPECT_EQ(errno, ENOENT);
+        const int fd = OpenFile(Path("made/sua.dat"), O_RDWR | O_CREAT, Share::DenyReadWrite);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(CloseFile(fd), 0);
+        EXPECT_EQ(ListDirectory(Path("made")).size(), 2u);
+        EXPECT_TRUE(FileExists(Path("other/sua.dat")));
+    }
+    std::string actual;
+    EXPECT_TRUE(FileExists(Path("made/Sua.Dat"), &actual));
+    EXPECT_EQ(BaseName(actual).size(), 7u);
+    EXPECT_NE(BaseName(actual), "Sua.Dat");
+}
+
 // Every form of path resolves as a walk over its components from the start would: exact names
 // kept, other spellings matched, a missing remainder kept as given; and FileExists agrees.
 TEST_F(FileSystemTest, ResolveCaseOfEveryFormOfPath) {
