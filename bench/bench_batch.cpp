@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -531,7 +532,8 @@ void BM_BrondelProcess(benchmark::State& state) {
 }
 
 // The world-size batch file at scales 0.1, 0.3 and 1.0 loaded by the real brondel into a new
-// database, five rounds, the scales in turns within each round (the machine's pace drifts over
+// database, nine rounds (BENCH_ROUNDS sets another number, five at least), the scales in turns
+// within each round (the machine's pace drifts over
 // the minute the rounds take): microseconds per record of the whole process, and net of its
 // start-up (the same run on an empty batch file, which makes and syncs the database folder: run
 // just before it), the bytes the process wrote against the size of the database it made, and its
@@ -560,7 +562,9 @@ void BM_WorldScale(benchmark::State& state) {
     double seconds = 0;
     std::vector<double> spread, netSpread;   // per round: highest us/record of the scales over the lowest
     for (auto _ : state) {
-        for (int round = 0; round < bench::kRounds; ++round) {
+        const char* rounds = std::getenv("BENCH_ROUNDS");
+        const int worldRounds = rounds ? std::max(bench::kRounds, std::atoi(rounds)) : 9;
+        for (int round = 0; round < worldRounds; ++round) {
             for (Scale& scale : scales) {
                 Workspace empty;
                 const Launcher::Outcome start = load("", empty);
