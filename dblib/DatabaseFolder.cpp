@@ -171,7 +171,7 @@ bool MakeRecordFilesIn(const std::string& temp) {
         UnsyncedCommits unsynced;
         const platform::ExactNamesIn onlyOurs(temp);
         // One transaction for every file: the folder is whole or not at all by its rename.
-        dbtx::Begin(temp);
+        dbtx::ImplicitTransaction transaction(temp);
         for (int i = 0; made && i < kRecordFileCount; ++i) {
             const std::string base = temp + "/" + kRecordFileNames[i];
             errno = 0;
@@ -179,11 +179,7 @@ bool MakeRecordFilesIn(const std::string& temp) {
                    StampDbVersionAt(base + ".dta") == 1;
             if (!made) err = errno != 0 ? errno : EIO;
         }
-        if (made) {
-            dbtx::Commit();
-        } else {
-            dbtx::Abandon();
-        }
+        if (made) transaction.Commit();
     }
     IsamSetExitHandler(std::move(previous));
     errno = err;
