@@ -533,10 +533,10 @@ void BM_BrondelProcess(benchmark::State& state) {
 
 // The world-size batch file at scales 0.1, 0.3 and 1.0 loaded by the real brondel into a new
 // database, nine rounds (BENCH_ROUNDS sets another number, five at least), the scales in turns
-// within each round (the machine's pace drifts over
-// the minute the rounds take): microseconds per record of the whole process, and net of its
-// start-up (the same run on an empty batch file, which makes and syncs the database folder: run
-// just before it), the bytes the process wrote against the size of the database it made, and its
+// within each round (the machine's pace drifts over the minute the rounds take): microseconds
+// per record of the whole process, and net of its start-up (the same run on an empty batch
+// file, which makes and syncs the database folder, run just before it; its milliseconds are
+// printed too), the bytes the process wrote against the size of the database it made, and its
 // peak memory; then one more run of each under strace counts its sync calls. A load that stays
 // linear gives the same figures at every scale: the last line is their spread, round by round.
 void BM_WorldScale(benchmark::State& state) {
@@ -547,11 +547,11 @@ void BM_WorldScale(benchmark::State& state) {
     struct Scale {
         int tenths;
         bench::WorldBatch world;
-        std::vector<double> perRecord, netPerRecord, writtenPerSize, peakMb;
+        std::vector<double> perRecord, netPerRecord, startMs, writtenPerSize, peakMb;
         double dbMb = 0;
     };
     std::vector<Scale> scales;
-    for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}});
+    for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}, {}});
     auto load = [](const std::string& text, Workspace& w, bool traced = false) {
         std::filesystem::remove(w.Dir() + "/db50");
         std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
@@ -579,6 +579,7 @@ void BM_WorldScale(benchmark::State& state) {
                 const double records = scale.world.records;
                 scale.perRecord.push_back(o.seconds * 1e6 / records);
                 scale.netPerRecord.push_back((o.seconds - start.seconds) * 1e6 / records);
+                scale.startMs.push_back(start.seconds * 1e3);
                 scale.writtenPerSize.push_back(double(o.written) / double(size));
                 scale.peakMb.push_back(double(o.peakKb) / 1024);
                 scale.dbMb = double(size) / (1 << 20);
@@ -605,10 +606,12 @@ void BM_WorldScale(benchmark::State& state) {
             if (load(scale.world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
         }
         const bench::Range us = bench::RangeOf(scale.perRecord), net = bench::RangeOf(scale.netPerRecord),
-                           written = bench::RangeOf(scale.writtenPerSize), peak = bench::RangeOf(scale.peakMb);
-        std::printf("scale %.1f: %d records, us/record %s, net of start-up %s, written/db size %s, syncs %ld, peak MB %s\n",
+                           startUp = bench::RangeOf(scale.startMs), written = bench::RangeOf(scale.writtenPerSize),
+                           peak = bench::RangeOf(scale.peakMb);
+        std::printf("scale %.1f: %d records, us/record %s, net of start-up %s (start-up ms %s), written/db size %s, "
+                    "syncs %ld, peak MB %s\n",
                     double(scale.tenths) / 10, scale.world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
-                    bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
+                    bench::Text(startUp, 1).c_str(), bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
         const std::string name = "s" + std::to_string(scale.tenths) + "_";
         state.counters[name + "us_per_record"] = us.median;
         state.counters[name + "written_per_db"] = written.median;
