@@ -25,10 +25,7 @@ namespace bench {
 // Rounds of a whole-process comparison: a run takes milliseconds, and a virtual machine's noise
 // needs more than the five rounds of the longer benchmarks (the median ratio of eleven rounds
 // moved by 0.4 from one run of the same build to the next). BENCH_ROUNDS sets another number.
-inline int ProcessRounds() {
-    const char* rounds = std::getenv("BENCH_ROUNDS");
-    return rounds ? std::max(5, std::atoi(rounds)) : 31;
-}
+inline int ProcessRounds() { return RoundsOr(31); }
 
 struct ProcessRun {
     int status = -1;   // the exit status, -1 when the process did not end normally

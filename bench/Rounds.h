@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@
 namespace bench {
 
 inline constexpr int kRounds = 5;
+
+// The rounds a benchmark takes: BENCH_ROUNDS when set (kRounds at least), else `byDefault`.
+inline int RoundsOr(int byDefault) {
+    const char* rounds = std::getenv("BENCH_ROUNDS");
+    return rounds ? std::max(kRounds, std::atoi(rounds)) : byDefault;
+}
 
 struct Range {
     double median = 0;

@@ -14,7 +14,7 @@
 //                          peak memory of that process alone.
 //   BM_WorldScale          the real brondel on the world-size batch file (bench/WorldBatch.h)
 //                          at scales 0.1, 0.3 and 1.0, in turns: us/record, bytes written /
-//                          database size and peak memory over five rounds, and the spread of
+//                          database size and peak memory over nine rounds, and the spread of
 //                          us/record across the scales (BENCH_BIN_DIR runs another build's
 //                          brondel).
 // The ratio of the last two to the first is the cost of reading and checking the lines, of the
@@ -31,7 +31,6 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -562,8 +561,7 @@ void BM_WorldScale(benchmark::State& state) {
     double seconds = 0;
     std::vector<double> spread, netSpread;   // per round: highest us/record of the scales over the lowest
     for (auto _ : state) {
-        const char* rounds = std::getenv("BENCH_ROUNDS");
-        const int worldRounds = rounds ? std::max(bench::kRounds, std::atoi(rounds)) : 9;
+        const int worldRounds = bench::RoundsOr(9);
         for (int round = 0; round < worldRounds; ++round) {
             for (Scale& scale : scales) {
                 Workspace empty;

@@ -93,6 +93,7 @@ private:
     // The entries of each descriptor below kMaskedFds, one bit each, and the free entries: a
     // miss looks at those entries only (the others' descriptors: all used entries).
     static constexpr int kMaskedFds = 256;
+    static_assert(kEntries <= 16, "an entry mask of a descriptor is 16 bits");
     uint16_t m_fdEntries[kMaskedFds] = {};
     uint32_t m_freeEntries = (1u << kEntries) - 1;
     uint32_t EntriesOf(int fd) const {

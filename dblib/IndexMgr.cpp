@@ -56,29 +56,25 @@ inline uint64_t Prefix(const uint8_t* key) {
 }  // namespace
 
 int IndexNodeView::LowerBound(const uint8_t* key, int length) const {
+    // Most keys differ within their first eight bytes: those decide without memcmp.
+    const bool byPrefix = length >= 8;
+    const uint64_t wanted = byPrefix ? Prefix(key) : 0;
     int lo = 0;
     int hi = Count();
-    if (length >= 8) {
-        // Most keys differ within their first eight bytes: those decide without memcmp.
-        const uint64_t wanted = Prefix(key);
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const uint8_t* k = Key(mid);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const uint8_t* k = Key(mid);
+        bool less;
+        if (byPrefix) {
             const uint64_t have = Prefix(k);
-            const bool less = have != wanted ? have < wanted : std::memcmp(k + 8, key + 8, size_t(length - 8)) < 0;
-            if (less)
-                lo = mid + 1;
-            else
-                hi = mid;
+            less = have != wanted ? have < wanted : std::memcmp(k + 8, key + 8, size_t(length - 8)) < 0;
+        } else {
+            less = std::memcmp(k, key, size_t(length)) < 0;
         }
-    } else {
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (std::memcmp(Key(mid), key, size_t(length)) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < Count() ? lo : -1;
 }
