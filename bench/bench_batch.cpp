@@ -12,11 +12,12 @@
 //   BM_BatchThroughIdle    the whole program: control file, idle-time step machine, listing;
 //   BM_BrondelProcess      the real brondel started on the batch file: the wall time and the
 //                          peak memory of that process alone.
-//   BM_WorldScale          the real brondel on the world-size batch file (bench/WorldBatch.h)
-//                          at scales 0.1, 0.3 and 1.0, in turns: us/record, bytes written /
-//                          database size and peak memory over nine rounds, and the spread of
-//                          us/record across the scales (BENCH_BIN_DIR runs another build's
-//                          brondel).
+//   BM_WorldScale          the real brondel loading the world-size batch file
+//                          (bench/WorldBatch.h) at scales 0.1, 0.3 and 1.0 into the empty
+//                          database it made at its first start, in turns: us/record, bytes
+//                          written / database size and peak memory over nine rounds, and the
+//                          spread of us/record across the scales (BENCH_BIN_DIR runs another
+//                          build's brondel).
 // The ratio of the last two to the first is the cost of reading and checking the lines, of the
 // lookups and of the step machine. Each reports the system calls made on the database files per
 // record and the process's peak memory.
@@ -530,13 +531,15 @@ void BM_BrondelProcess(benchmark::State& state) {
     state.counters["lines"] = kLines;
 }
 
-// The world-size batch file at scales 0.1, 0.3 and 1.0 loaded by the real brondel into a new
-// database, nine rounds (BENCH_ROUNDS sets another number, five at least), the scales in turns
-// within each round (the machine's pace drifts over the minute the rounds take): microseconds
-// per record of the whole process, and net of its start-up (the same run on an empty batch
-// file, which makes and syncs the database folder, run just before it; its milliseconds are
-// printed too), the bytes the process wrote against the size of the database it made, and its
-// peak memory; then one more run of each under strace counts its sync calls. A load that stays
+// The world-size batch file at scales 0.1, 0.3 and 1.0 loaded by the real brondel, nine rounds
+// (BENCH_ROUNDS sets another number, five at least), the scales in turns within each round (the
+// machine's pace drifts over the minute the rounds take). Each load goes into the empty database
+// that the program made at its first start, as a user's first load does: a run on an empty batch
+// file in a folder without db50 makes and syncs the folder (its milliseconds are printed: a cost
+// paid once per database, not per load), a second one in the same folder is the start-up of a
+// run, and the load follows. Printed: microseconds per record of the whole process, and net of
+// its start-up, the bytes the process wrote against the size of the database it made, and its
+// peak memory; then one more load of each under strace counts its sync calls. A load that stays
 // linear gives the same figures at every scale: the last line is their spread, round by round.
 void BM_WorldScale(benchmark::State& state) {
     if (::access(Brondel().c_str(), X_OK) != 0) {
@@ -546,17 +549,23 @@ void BM_WorldScale(benchmark::State& state) {
     struct Scale {
         int tenths;
         bench::WorldBatch world;
-        std::vector<double> perRecord, netPerRecord, startMs, writtenPerSize, peakMb;
+        std::vector<double> perRecord, netPerRecord, startMs, folderMs, writtenPerSize, peakMb;
         double dbMb = 0;
     };
     std::vector<Scale> scales;
-    for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}, {}});
-    auto load = [](const std::string& text, Workspace& w, bool traced = false) {
-        std::filesystem::remove(w.Dir() + "/db50");
+    for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}, {}, {}});
+    // The program run on `text` in the workspace, with the database there as it is (a missing
+    // one is made first).
+    auto run = [](const std::string& text, Workspace& w, bool traced = false) {
         std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
         std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
         const Launcher::Outcome o = Launcher::Instance().Run(w.Dir(), traced);
         return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
+    };
+    // A workspace whose db50 the program made (the time it took in *folder).
+    auto made = [&run](Workspace& w, Launcher::Outcome* folder) {
+        std::filesystem::remove(w.Dir() + "/db50");
+        *folder = run("", w);
     };
     double seconds = 0;
     std::vector<double> spread, netSpread;   // per round: highest us/record of the scales over the lowest
@@ -564,11 +573,12 @@ void BM_WorldScale(benchmark::State& state) {
         const int worldRounds = bench::RoundsOr(9);
         for (int round = 0; round < worldRounds; ++round) {
             for (Scale& scale : scales) {
-                Workspace empty;
-                const Launcher::Outcome start = load("", empty);
                 Workspace w;
-                const Launcher::Outcome o = load(scale.world.text, w);
-                if (o.status != 0 || start.status != 0) {
+                Launcher::Outcome folder;
+                made(w, &folder);
+                const Launcher::Outcome start = run("", w);
+                const Launcher::Outcome o = run(scale.world.text, w);
+                if (o.status != 0 || start.status != 0 || folder.status != 0) {
                     state.SkipWithError("the run failed");
                     return;
                 }
@@ -578,6 +588,7 @@ void BM_WorldScale(benchmark::State& state) {
                 scale.perRecord.push_back(o.seconds * 1e6 / records);
                 scale.netPerRecord.push_back((o.seconds - start.seconds) * 1e6 / records);
                 scale.startMs.push_back(start.seconds * 1e3);
+                scale.folderMs.push_back(folder.seconds * 1e3);
                 scale.writtenPerSize.push_back(double(o.written) / double(size));
                 scale.peakMb.push_back(double(o.peakKb) / 1024);
                 scale.dbMb = double(size) / (1 << 20);
@@ -601,15 +612,18 @@ void BM_WorldScale(benchmark::State& state) {
         long syncs = -1;
         {
             Workspace w;
-            if (load(scale.world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
+            Launcher::Outcome folder;
+            made(w, &folder);
+            if (folder.status == 0 && run(scale.world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
         }
         const bench::Range us = bench::RangeOf(scale.perRecord), net = bench::RangeOf(scale.netPerRecord),
-                           startUp = bench::RangeOf(scale.startMs), written = bench::RangeOf(scale.writtenPerSize),
-                           peak = bench::RangeOf(scale.peakMb);
-        std::printf("scale %.1f: %d records, us/record %s, net of start-up %s (start-up ms %s), written/db size %s, "
-                    "syncs %ld, peak MB %s\n",
+                           startUp = bench::RangeOf(scale.startMs), newFolder = bench::RangeOf(scale.folderMs),
+                           written = bench::RangeOf(scale.writtenPerSize), peak = bench::RangeOf(scale.peakMb);
+        std::printf("scale %.1f: %d records, us/record %s, net of start-up %s (start-up ms %s; making db50 ms %s), "
+                    "written/db size %s, syncs %ld, peak MB %s\n",
                     double(scale.tenths) / 10, scale.world.records, bench::Text(us).c_str(), bench::Text(net).c_str(),
-                    bench::Text(startUp, 1).c_str(), bench::Text(written).c_str(), syncs, bench::Text(peak, 1).c_str());
+                    bench::Text(startUp, 1).c_str(), bench::Text(newFolder, 1).c_str(), bench::Text(written).c_str(), syncs,
+                    bench::Text(peak, 1).c_str());
         const std::string name = "s" + std::to_string(scale.tenths) + "_";
         state.counters[name + "us_per_record"] = us.median;
         state.counters[name + "written_per_db"] = written.median;
