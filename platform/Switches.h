@@ -39,12 +39,12 @@ struct CommandLineDecl {
     // message with the usage line, exit kExitUsage, and its own --help and --version): the
     // layer then passes them on unchecked.
     bool checkedByProgram = false;
-    std::string summary;              // one sentence: what the program does (first line of --help)
+    std::string summary{};            // one sentence: what the program does (first line of --help)
     struct ExitStatus {
         int code;
         std::string meaning;
     };
-    std::vector<ExitStatus> statuses; // the last lines of --help
+    std::vector<ExitStatus> statuses{};   // the last lines of --help
 };
 
 // The command line of a program that checks its arguments itself (checkedByProgram); its

@@ -83,7 +83,7 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
             const uint8_t* in = dbtx::ReadInPlace(fd, offset, length);
             const bool onePage = offset % 1024 + int64_t(length) <= 1024 && expect == length;
             ASSERT_EQ(in != nullptr, onePage) << "step " << step << " offset " << offset << " length " << length;
-            if (in) ASSERT_TRUE(std::equal(in, in + length, model.begin() + offset)) << "step " << step;
+            if (in) { ASSERT_TRUE(std::equal(in, in + length, model.begin() + offset)) << "step " << step; }
             ASSERT_EQ(dbtx::ReadAt(fd, buffer.data(), length, offset), long(expect)) << "step " << step;
             ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + long(expect), model.begin() + offset))
                 << "step " << step << " offset " << offset;
@@ -116,8 +116,8 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
             ASSERT_EQ(ReadAll(crash.File("data.dtx")), committed) << "recovered at step " << step;
         }
     }
-    if (GetParam() > 0) EXPECT_GT(spilledChecks, 0) << "pages written early";
-    if (GetParam() == 0) EXPECT_EQ(spilledChecks, 0);
+    if (GetParam() > 0) { EXPECT_GT(spilledChecks, 0) << "pages written early"; }
+    if (GetParam() == 0) { EXPECT_EQ(spilledChecks, 0); }
     dbtx::Commit();
     dbtx::Closing(fd);
     ::close(fd);

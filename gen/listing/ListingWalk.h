@@ -45,9 +45,9 @@ int32_t WalkListing(OperationContext& context, ListingCursor& c, uint32_t total,
 struct ListedKind {
     uint32_t count = 0;
     uint32_t first = 0;
-    std::function<uint32_t(uint32_t n)> lines;
+    std::function<uint32_t(uint32_t n)> lines{};
     int shift = 0;
-    std::function<int32_t(uint32_t n, uint32_t sub)> code;
+    std::function<int32_t(uint32_t n, uint32_t sub)> code{};
 };
 
 // The title page's lines: part number or area, cycle, creation date, and at debug level the

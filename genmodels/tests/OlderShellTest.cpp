@@ -231,9 +231,9 @@ TEST_F(OlderShell, AirportLinesCarryTheirRunwayFrequencyAndRawLines) {
         const auto& ksea = groups.back();
         EXPECT_EQ(ksea[0].substr(0, 10), "APT  KSEA ");
         EXPECT_EQ(ksea.back().substr(46), "16C-34C  9400' hard   ft lts");
-        if (c.extra == 1) EXPECT_EQ(ksea[1].size(), 18u * 3);
-        if (c.extra == 2) EXPECT_EQ(ksea[1].substr(0, 4), "*77 ");
-        if (groups.size() == 2) EXPECT_EQ(groups[0].back().substr(47), "..-..      0' soft   no lts");
+        if (c.extra == 1) { EXPECT_EQ(ksea[1].size(), 18u * 3); }
+        if (c.extra == 2) { EXPECT_EQ(ksea[1].substr(0, 4), "*77 "); }
+        if (groups.size() == 2) { EXPECT_EQ(groups[0].back().substr(47), "..-..      0' soft   no lts"); }
     }
 }
 

@@ -47,7 +47,7 @@ TEST(AppLoop, IdleCountRisesWhileAskedAndResetsAfterAMessage) {
     int turns = 0;
     app.idle = [&](long count) {
         ++turns;
-        if (turns == 3) EXPECT_TRUE(app.Post(&r, kUserMessage));  // arrives while idling
+        if (turns == 3) { EXPECT_TRUE(app.Post(&r, kUserMessage)); }  // arrives while idling
         return count < 4 && turns < 10;
     };
     app.Run();

@@ -52,7 +52,7 @@ TEST_F(FileSystemTest, ShareModesBetweenOpens) {
         }
         // Another process sees the same.
         EXPECT_EQ(OpenInChild(Path("a.dat"), O_RDONLY, c.second) == 0, c.secondOpens);
-        if (fd2 >= 0) EXPECT_EQ(CloseFile(fd2), 0);
+        if (fd2 >= 0) { EXPECT_EQ(CloseFile(fd2), 0); }
         EXPECT_EQ(CloseFile(fd), 0);
     }
     // Released on close.

@@ -53,12 +53,12 @@ TEST(OrderedChunks, ChunksCoverTheItemsInOrder) {
                     const Chunk c = chunks.Take(k);
                     EXPECT_EQ(c.first, chunks.First(k));
                     EXPECT_EQ(c.first, all.size());
-                    if (chunks.Count() > 1) EXPECT_GE(c.items.size(), t.minChunk);
+                    if (chunks.Count() > 1) { EXPECT_GE(c.items.size(), t.minChunk); }
                     const bool begun = k > 0 || ahead;
                     const size_t beganAs = ahead ? k : k - 1;  // among the chunks begun on threads
                     const bool here = c.ranOn == std::this_thread::get_id();
-                    if (!begun || refused || platform::WorkerThreadsAtMost() == 0) EXPECT_TRUE(here) << "chunk " << k;
-                    else if (beganAs < platform::WorkerThreadsAtMost()) EXPECT_FALSE(here) << "chunk " << k;
+                    if (!begun || refused || platform::WorkerThreadsAtMost() == 0) { EXPECT_TRUE(here) << "chunk " << k; }
+                    else if (beganAs < platform::WorkerThreadsAtMost()) { EXPECT_FALSE(here) << "chunk " << k; }
                     all.insert(all.end(), c.items.begin(), c.items.end());
                 }
                 EXPECT_EQ(chunks.First(chunks.Count()), t.n);

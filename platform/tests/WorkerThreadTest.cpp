@@ -122,7 +122,7 @@ TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
         }
         EXPECT_EQ(runs.load(), static_cast<int>(ranOn.size()));
         for (size_t i = 0; i < ranOn.size(); ++i) {
-            if (i < most) EXPECT_NE(ranOn[i], caller) << "work " << i;
+            if (i < most) { EXPECT_NE(ranOn[i], caller) << "work " << i; }
             if (ranOn[i] != caller) poolThreads.insert(ranOn[i]);
         }
     }

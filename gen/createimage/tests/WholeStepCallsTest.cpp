@@ -87,7 +87,7 @@ TEST(WholeStepCalls, TheAnswerComesAtTheCallOfTheLastOrFailedUnit) {
         std::optional<platform::RefuseWorkerThreads> refusal;
         if (refused) refusal.emplace();
         for (const auto& k : cases) {
-            for (const auto [most, room] : {std::pair{1u, 1u}, {53u, 53u}, {1000u, 1000u}, {1u, 1000u}, {53u, 60u}}) {
+            for (const auto& [most, room] : {std::pair{1u, 1u}, {53u, 53u}, {1000u, 1000u}, {1u, 1000u}, {53u, 60u}}) {
                 SCOPED_TRACE(testing::Message() << (refused ? "inline" : "threaded") << ", " << k.units
                                                 << " units, faulty " << k.faulty << ", " << most << " made and "
                                                 << room << " counted in a go");

@@ -165,7 +165,7 @@ TEST_F(IndexFixture, IndexesOfManyRecordsAreStableSortsOfTheirKeys) {
             const int32_t of = box(keys[grid[first]]);
             EXPECT_EQ(of % kBoxesPerCell, static_cast<int32_t>(b));
             for (uint32_t i = first; i < first + count; ++i) EXPECT_EQ(box(keys[grid[i]]), of);
-            if (first + count < 700) EXPECT_NE(box(keys[grid[first + count]]), of);
+            if (first + count < 700) { EXPECT_NE(box(keys[grid[first + count]]), of); }
             seen += count;
         }
     }

@@ -58,8 +58,8 @@ public:
         for (uint32_t b = 0; b < kBucketCount; ++b) o.buckets.push_back(writer_->Buckets().Entry(b));
         const SectionDescriptor& d = image_.Layout().sections[kSectionInt];
         o.records.resize(size_t{o.count} * d.params->recordSize);
-        if (!o.records.empty()) EXPECT_EQ(image_.Read(d.RecordOffset(0), o.records.data(), o.records.size()),
-                                          static_cast<long>(o.records.size()));
+        if (!o.records.empty()) { EXPECT_EQ(image_.Read(d.RecordOffset(0), o.records.data(), o.records.size()),
+                                          static_cast<long>(o.records.size())); }
         return o;
     }
 
@@ -127,7 +127,7 @@ TEST_P(Take, EndsAsRecordsCommittedOneByOne) {
 
     EXPECT_EQ(got.ok, t.ok);
     EXPECT_EQ(expected.ok, t.ok);
-    if (!t.ok) EXPECT_NE(got.error.find(t.errorPart), std::string::npos) << got.error;
+    if (!t.ok) { EXPECT_NE(got.error.find(t.errorPart), std::string::npos) << got.error; }
     EXPECT_EQ(got, expected);
 }
 

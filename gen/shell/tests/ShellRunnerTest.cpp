@@ -235,7 +235,7 @@ TEST_F(ShellRunner, CreateIsamDoesNotOpenTheDatabaseAndTheOthersOpenItOnce) {
     // file is now held elsewhere.
     int fd = platform::OpenFile(App().GetDbFolder() + "/apts.dta", O_RDWR, platform::Share::DenyReadWrite);
     Go(kModeBatchUpdate, "batch.txt");
-    if (fd >= 0) EXPECT_EQ(platform::CloseFile(fd), 0);
+    if (fd >= 0) { EXPECT_EQ(platform::CloseFile(fd), 0); }
     EXPECT_EQ(App().DbOpen(), first);
     EXPECT_TRUE(Messages().empty());
 }
