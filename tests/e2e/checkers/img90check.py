@@ -20,8 +20,8 @@ from __future__ import annotations
 import sys
 
 # The model-90 records have the model-92 layout: sizes, idents, country bytes and name fields.
-from img92check import (COUNTRY_BYTE, IDENT_LAST, IDENT_LENGTH, NAMES, RECORD_SIZE, Damaged, Report, bits, country_table,
-                        decode_name, ident_char, run_check, run_checker, six_bit_text, u16, u24)
+from img92check import (COUNTRY_BYTE, IDENT_LAST, IDENT_LENGTH, NAMES, RECORD_SIZE, Damaged, Report, bits, bucket_of,
+                        country_table, decode_name, ident_char, run_check, run_checker, six_bit_text, u16, u24)
 
 CHUNK = 0x40000
 ABSENT = 0x1FFFFF
@@ -51,13 +51,7 @@ def latitude_key(rec):
 def ident(rec, buckets, i, last, length):
     """The ident of record i: first character and top bits of the second from its bucket, the
     rest from the bits stored in reverse byte order ending at byte `last`; the bucket too."""
-    b = 0
-    for k, e in enumerate(buckets):
-        if e == 0xFFFF:
-            continue
-        if e > i:
-            break
-        b = k
+    b = bucket_of(buckets, i)
     buf = bytes([rec[last], rec[last - 1], rec[last - 2]])
     text = ident_char(b // 4 + 1) + ident_char((b % 4) * 16 + bits(buf, 0, 4))
     text += "".join(ident_char(bits(buf, 4 + 6 * j, 6)) for j in range(length - 2))

@@ -82,6 +82,18 @@ def country_table(data, start, count):
     return countries
 
 
+def bucket_of(buckets, i):
+    """The bucket of record i: the last non-empty entry at or below i."""
+    b = 0
+    for k, e in enumerate(buckets):
+        if e == 0xFFFF:
+            continue
+        if e > i:
+            break
+        b = k
+    return b
+
+
 def ident_char(code):
     if code == 0:
         return " "
@@ -293,14 +305,7 @@ def _check(data, rep):
                 lat |= 0x80000000
             lat = lat - (1 << 32) if lat & 0x80000000 else lat
             lon = lon - (1 << 32) if lon & 0x80000000 else lon
-            # bucket: the last non-empty entry at or below i
-            b = 0
-            for k, e in enumerate(buckets):
-                if e == 0xFFFF:
-                    continue
-                if e > i:
-                    break
-                b = k
+            b = bucket_of(buckets, i)
             first = ident_char(b // 4 + 1)
             L, E = IDENT_LENGTH[kind], IDENT_LAST[kind]
             buf = bytes([rec[E], rec[E - 1], rec[E - 2]])
