@@ -58,8 +58,10 @@ public:
         for (uint32_t b = 0; b < kBucketCount; ++b) o.buckets.push_back(writer_->Buckets().Entry(b));
         const SectionDescriptor& d = image_.Layout().sections[kSectionInt];
         o.records.resize(size_t{o.count} * d.params->recordSize);
-        if (!o.records.empty()) { EXPECT_EQ(image_.Read(d.RecordOffset(0), o.records.data(), o.records.size()),
-                                          static_cast<long>(o.records.size())); }
+        if (!o.records.empty()) {
+            EXPECT_EQ(image_.Read(d.RecordOffset(0), o.records.data(), o.records.size()),
+                      static_cast<long>(o.records.size()));
+        }
         return o;
     }
 
