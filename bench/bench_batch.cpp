@@ -508,6 +508,22 @@ long SyncCalls(const std::string& path) {
     return calls;
 }
 
+// The program started as a user starts it on `text`: a control file running the batch update
+// headless in the workspace, with the database there as it is (a missing one is made first);
+// a run that fails gives Outcome{} (status -1).
+Launcher::Outcome RunBatch(const std::string& text, Workspace& w, bool traced = false) {
+    std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
+    std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
+    const Launcher::Outcome o = Launcher::Instance().Run(w.Dir(), traced);
+    return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
+}
+
+// The batch run on `text` in the workspace from a folder without db50 (the program makes it).
+Launcher::Outcome RunBatchIntoNewFolder(const std::string& text, Workspace& w) {
+    std::filesystem::remove(w.Dir() + "/db50");
+    return RunBatch(text, w);
+}
+
 // The program itself, started as a user starts it: a control file running the batch update
 // headless, in a folder without db50 (the program makes it).
 void BM_BrondelProcess(benchmark::State& state) {
@@ -519,12 +535,9 @@ void BM_BrondelProcess(benchmark::State& state) {
     long peakKb = 0;
     for (auto _ : state) {
         Workspace w;
-        std::filesystem::remove(w.Dir() + "/db50");
-        std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
-        std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
-        const Launcher::Outcome o = Launcher::Instance().Run(w.Dir());
+        const Launcher::Outcome o = RunBatchIntoNewFolder(text, w);
         state.SetIterationTime(o.seconds);
-        if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) state.SkipWithError("the run failed");
+        if (o.status != 0) state.SkipWithError("the run failed");
         peakKb = std::max(peakKb, o.peakKb);
     }
     state.counters["child_peak_MB"] = double(peakKb) / 1024;
@@ -554,19 +567,6 @@ void BM_WorldScale(benchmark::State& state) {
     };
     std::vector<Scale> scales;
     for (const int tenths : {1, 3, 10}) scales.push_back({tenths, bench::MakeWorldBatch(double(tenths) / 10), {}, {}, {}, {}, {}, {}});
-    // The program run on `text` in the workspace, with the database there as it is (a missing
-    // one is made first).
-    auto run = [](const std::string& text, Workspace& w, bool traced = false) {
-        std::ofstream(w.Dir() + "/batch.txt", std::ios::binary) << text;
-        std::ofstream(w.Dir() + "/run.ctl", std::ios::binary) << "Mode=BatchUpdate\r\nFilename=batch.txt\r\nGO=1\r\n";
-        const Launcher::Outcome o = Launcher::Instance().Run(w.Dir(), traced);
-        return WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0 ? o : Launcher::Outcome{};
-    };
-    // A workspace whose db50 the program made (the time it took in *folder).
-    auto made = [&run](Workspace& w, Launcher::Outcome* folder) {
-        std::filesystem::remove(w.Dir() + "/db50");
-        *folder = run("", w);
-    };
     double seconds = 0;
     std::vector<double> spread, netSpread;   // per round: highest us/record of the scales over the lowest
     for (auto _ : state) {
@@ -574,10 +574,9 @@ void BM_WorldScale(benchmark::State& state) {
         for (int round = 0; round < worldRounds; ++round) {
             for (Scale& scale : scales) {
                 Workspace w;
-                Launcher::Outcome folder;
-                made(w, &folder);
-                const Launcher::Outcome start = run("", w);
-                const Launcher::Outcome o = run(scale.world.text, w);
+                const Launcher::Outcome folder = RunBatchIntoNewFolder("", w);
+                const Launcher::Outcome start = RunBatch("", w);
+                const Launcher::Outcome o = RunBatch(scale.world.text, w);
                 if (o.status != 0 || start.status != 0 || folder.status != 0) {
                     state.SkipWithError("the run failed");
                     return;
@@ -612,9 +611,8 @@ void BM_WorldScale(benchmark::State& state) {
         long syncs = -1;
         {
             Workspace w;
-            Launcher::Outcome folder;
-            made(w, &folder);
-            if (folder.status == 0 && run(scale.world.text, w, true).status == 0) syncs = SyncCalls(w.Dir() + "/syncs.txt");
+            if (RunBatchIntoNewFolder("", w).status == 0 && RunBatch(scale.world.text, w, true).status == 0)
+                syncs = SyncCalls(w.Dir() + "/syncs.txt");
         }
         const bench::Range us = bench::RangeOf(scale.perRecord), net = bench::RangeOf(scale.netPerRecord),
                            startUp = bench::RangeOf(scale.startMs), newFolder = bench::RangeOf(scale.folderMs),
