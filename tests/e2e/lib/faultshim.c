@@ -14,6 +14,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+/* Calls may come from several threads at once (the database folder's files are synced in parallel). */
 static long counter;
 
 /* Whether the call of kind `op` on `path` (and `other`, when not null) is the one to fail. */
@@ -23,7 +24,7 @@ static int hit_path(const char* path, const char* other, const char* op) {
     const char* part = getenv("FAULT_PATH");
     if (!want || !nth || strcmp(want, op) != 0) return 0;
     if (part && !strstr(path, part) && !(other && strstr(other, part))) return 0;
-    if (++counter != atol(nth)) return 0;
+    if (__atomic_add_fetch(&counter, 1, __ATOMIC_SEQ_CST) != atol(nth)) return 0;
     const char* kill_it = getenv("FAULT_KILL");
     if (kill_it && strcmp(kill_it, "1") == 0) raise(SIGKILL);
     const char* e = getenv("FAULT_ERRNO");
