@@ -59,7 +59,8 @@ class SerialHostRun(TempFolderRun):
         self.hosts = []
 
     def start_host(self, switches, folder):
-        """Wistrel in Host mode on COM1, in its own folder."""
+        """Wistrel in Host mode on COM1, in its own folder, once it listens: a peer that begins
+        before would wait out its own time-outs on a busy machine, as a unit's user would not."""
         os.makedirs(self.path(folder), exist_ok=True)
         with open(self.path(folder, "answers.txt"), "w") as f:
             f.write(answer(SETUP, "OK", Mode="Host", Port="COM 1", Max_Baud="115200") + answer(GO, "GO"))
@@ -69,16 +70,42 @@ class SerialHostRun(TempFolderRun):
                                 cwd=self.path(folder), env=self.env, stdout=out, stderr=subprocess.STDOUT)
         self.hosts.append(proc)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        # Its port open (its last log line is held back until the next one).
+        port = os.path.realpath(self.relay.names[0])
+        deadline = time.monotonic() + 20
+        while not self.opened(proc.pid, port):
+            self.assertIsNone(proc.poll(), "the host ended before opening its port")
+            self.assertLess(time.monotonic(), deadline, "the host did not open its port")
+            time.sleep(0.02)
         return proc
+
+    @staticmethod
+    def opened(pid, path):
+        """Whether the process holds path open."""
+        fds = "/proc/%d/fd" % pid
+        try:
+            names = os.listdir(fds)
+        except OSError:
+            return False
+        for name in names:
+            try:
+                if os.readlink(os.path.join(fds, name)) == path:
+                    return True
+            except OSError:
+                pass
+        return False
 
     def stop_host(self, proc, folder, jobs=0):
         """STOP/RESET and Exit by SIGTERM once the host has ended its jobs (it takes the last
         ACK after its peer may have gone); the host's log lines."""
         deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        while True:
             with open(self.path(folder, "host.out"), encoding="utf-8") as f:
-                if f.read().count("Host Transfer Complete") >= jobs:
-                    break
+                log = f.read()
+            if log.count("Host Transfer Complete") >= jobs:
+                break
+            self.assertIsNone(proc.poll(), log)
+            self.assertLess(time.monotonic(), deadline, log)
             time.sleep(0.05)
         proc.send_signal(signal.SIGTERM)
         self.assertEqual(proc.wait(20), 0)

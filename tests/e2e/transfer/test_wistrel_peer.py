@@ -22,6 +22,9 @@ WAYPOINTS = [("ALPHA1", 47.449, -122.309), ("BRAVO2", -33.9, 151.2), ("DELTA1", 
 ROUTE = [("HOME", 51.0, -1.0), ("EGLL", 51.4775, -0.461389), ("BIG", 51.33, 0.03)]
 TRACK = [(47.1, 8.5, 0), (47.1002, 8.5003, 10), (47.1005, 8.5009, 20), (47.101, 8.501, 35)]
 OWN = [("OWNA", 10.25, 20.5), ("OWNB", -10.125, -20.75)]
+# gpsbabel waits about four seconds for an answer that does not come; an answered transfer takes
+# a fraction of a second, a few tenths more on a busy machine.
+ANSWERED = 3.0
 
 
 def own_files(product):
@@ -100,7 +103,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
 
         # No track file: an empty transfer at once.
         err, took = self.download("-t", "none.gpx", link)
-        self.assertLess(took, 3.0, err)
+        self.assertLess(took, ANSWERED, err)
         self.assertEqual(points(self.path("none.gpx"), "trkpt"), [])
         # The unit's own files.
         self.download("-w", "own.gpx", link)
@@ -115,7 +118,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
         self.download("-r", "back_route.gpx", link)
         err, took = self.download("-t", "back_track.gpx", link)
         self.assertNotIn("Timeout", err)
-        self.assertLess(took, 1.0, err)
+        self.assertLess(took, ANSWERED, err)
         log = self.stop_host(host, folder, jobs=9)
         self.assertFalse([line for line in log if "unknown mode" in line or "BEWARE" in line], log)
         self.assertIn("Unable to Open 'H_track.gar' for reading - no records sent", log)
