@@ -131,14 +131,18 @@ void UsbConnection::Complete(UsbPacketBuffer buffer, size_t count) {
     buffer[1] = entryPhase > 0 ? kUsbFromBulk : kUsbFromInterrupt;
     PutUsbU16(buffer.get() + 2, static_cast<uint32_t>(count));
     const size_t in = readIn_;
-    const bool wasEmpty = in == readOut_;
-    readQueue_[in] = std::move(buffer);
     const size_t next = (in + 1) % kReadSlots;
+    // Both tests read the consumer's index on the right side of the publication: before it,
+    // the ring is full only if it was so then (once published, the consumer may already have
+    // taken this packet and stand on `next`); after it, a consumer standing on this packet may
+    // have found the ring empty and gone back to wait for a message.
+    const bool full = next == readOut_;
+    readQueue_[in] = std::move(buffer);
     readIn_ = next;
-    if (next == readOut_) {
+    if (full) {
         // The ring has wrapped onto unread packets: the reader stops and reports it.
         status_ = kUsbReadQueueFull;
-    } else if (wasEmpty) {
+    } else if (readOut_ == in) {
         Post(kMsgUsbReceived, static_cast<uintptr_t>(entryPhase + (count == 0 ? 100 : 0)), 0);
     }
 }

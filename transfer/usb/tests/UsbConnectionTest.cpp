@@ -3,9 +3,11 @@
 // USB packets, queue wrap, time-outs, and the quiet end of a planned close.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,6 +36,8 @@ public:
     uint32_t packetSize = 64;
     bool writesTimeOut = false;
     bool open = false;
+    // While it says so, the bulk pipe has nothing yet.
+    std::function<bool()> holdBulk;
 
     UsbOpen Open(std::string& path, std::string&) override {
         path = "scripted";
@@ -59,7 +63,13 @@ public:
         return {UsbIo::Timeout, 0, 0};
     }
     UsbIoResult ReadInterrupt(uint8_t* b, size_t n, int ms) override { return Take(interrupt, b, n, ms); }
-    UsbIoResult ReadBulk(uint8_t* b, size_t n, int ms) override { return Take(bulk, b, n, ms); }
+    UsbIoResult ReadBulk(uint8_t* b, size_t n, int ms) override {
+        if (holdBulk && holdBulk()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return {UsbIo::Timeout, 0, 0};
+        }
+        return Take(bulk, b, n, ms);
+    }
     UsbIoResult WriteBulk(const uint8_t*, size_t n, int ms) override {
         if (writesTimeOut) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -232,6 +242,40 @@ TEST_F(UsbLinkThreads, QueueWrapIsReportedAndTheReaderStops) {
     std::lock_guard<std::mutex> lock(link.mutex);
     // The data-available packet and 1023 bulk packets fill the ring; nothing is read after.
     EXPECT_EQ(link.bulk.size(), 11u);
+}
+
+// A reader that runs beside a consumer woken only by its messages, as the user interface is,
+// with the link holding back while half the ring is unread: the ring never really fills, so
+// the reader must never say it did, and every packet must reach the consumer (a missed
+// message leaves the consumer waiting and the reader timing out).
+TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) {
+    constexpr size_t kPackets = 200000;
+    link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
+    for (size_t i = 0; i < kPackets; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
+    link.bulk.push_back(Bytes());  // back to interrupt reads, where the link then stays silent
+    usb.intraReadDelay = 5000;  // the reader's wait for a held-back link, however busy the machine
+    std::atomic<size_t> taken{0};
+    link.holdBulk = [&] {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        return kPackets + 2 - link.bulk.size() > taken + UsbConnection::kReadSlots / 2;
+    };
+    size_t seen = 0;
+    intptr_t status = 0;
+    std::thread consumer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (taken < kPackets + 2 && status == 0) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!cv.wait_until(lock, deadline, [&] { return posted.size() > seen; })) return;
+                for (; seen < posted.size() && status == 0; ++seen) status = posted[seen].lparam;
+            }
+            while (UsbPacketBuffer p = usb.TakeReceived()) ++taken;
+        }
+    });
+    ASSERT_TRUE(usb.ActivateRead());
+    consumer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(taken, kPackets + 2);  // the data-available packet, every bulk packet and the empty one
 }
 
 TEST_F(UsbLinkThreads, TimeOutsAreReported) {
