@@ -99,9 +99,11 @@ void FileMgr::AdoptDescriptor(int fd) {
 int FileMgr::Open() {
     m_createdFile = false;
     m_openDenied = false;
+    m_openTries = 0;
     int busy = 0;
     int creates = 0;
     while (m_fd < 0) {
+        ++m_openTries;
         int fd = DiskMgr::Open(m_path, O_RDWR);
         if (fd >= 0) {
             m_fd = fd;

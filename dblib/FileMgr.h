@@ -105,6 +105,9 @@ public:
     int OpenError() const { return m_openError; }
     // True when the last Open failed because the file (or its folder) may not be written.
     bool OpenDenied() const { return m_openDenied; }
+    // How many times the last Open tried to open the file (it tries again, after a pause,
+    // while another program holds it).
+    int OpenTries() const { return m_openTries; }
 
     // Header fields read from the file (0 when closed).
     int32_t SlotCount();
@@ -177,6 +180,7 @@ private:
     bool m_pastEnd = false;
     int m_openError = 0;
     bool m_openDenied = false;
+    int m_openTries = 0;
     std::vector<uint8_t> m_slot;   // one slot image: status word and record
     int32_t m_slotHolds = -1;      // the slot whose bytes m_slot holds, -1 none
     // Slot count and free-list head of an uncached file held by this object alone: read once

@@ -232,11 +232,11 @@ bool App::SetTimer(MessageTarget* target, unsigned id, unsigned ms) {
     for (Timer& t : timers_) {
         if (t.target == target && t.id == id) {
             t.period = period;
-            t.due = Clock::now() + period;
+            t.due = Now() + period;
             return true;
         }
     }
-    timers_.push_back(Timer{target, id, period, Clock::now() + period, false});
+    timers_.push_back(Timer{target, id, period, Now() + period, false});
     return true;
 }
 
@@ -271,7 +271,7 @@ void App::PostDueTimers() {
 
 void App::PostDueTimersLocked() {
     if (timers_.empty()) return;
-    auto now = Clock::now();
+    auto now = Now();
     for (Timer& t : timers_) {
         if (t.posted || t.due > now) continue;
         // One tick at a time, as window timers coalesce missed ticks.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,11 @@ public:
     bool SetTimer(MessageTarget* target, unsigned id, unsigned ms);
     bool KillTimer(MessageTarget* target, unsigned id);
     bool HasTimers() const;
+    // The clock the timers read (null: the steady clock). A test sets one of its own to move
+    // time by hand; the backend then waits for deadlines of that clock. UI thread, before the
+    // first timer.
+    void SetClock(std::function<Clock::time_point()> now) { clock_ = std::move(now); }
+    Clock::time_point Now() const { return clock_ ? clock_() : Clock::now(); }
     // Drops queued messages and timers of a target (its destructor calls this).
     void ForgetTarget(MessageTarget* target);
 
@@ -191,6 +197,7 @@ private:
     std::deque<Message> queue_;
     bool closing_ = false;
     std::vector<Timer> timers_;
+    std::function<Clock::time_point()> clock_;
     std::atomic<int> holds_{0};
     bool quit_ = false;
     int exitCode_ = 0;

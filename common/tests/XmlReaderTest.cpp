@@ -1,10 +1,9 @@
 // The expat reader: what XML allows reaches the handler as the same elements and texts, element
 // byte ranges, white space between elements, and the refusal of hostile and malformed documents
-// in little time.
+// by the limits that bound the work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -98,32 +97,57 @@ TEST(XmlReader, ElementsKnowTheirBytesDepthAndParent) {
 TEST(XmlReader, WhiteSpaceBetweenElementsIsNoText) {
     EXPECT_EQ(TraceOf("<r>\n  <a> x </a>\n  <b/>\n</r>"), (std::vector<std::string>{"r/a[]= x ", "r/b[]=", "/r[]="}));
     EXPECT_EQ(TraceOf("<r>one<a/>two</r>"), (std::vector<std::string>{"r/a[]=", "/r[]=onetwo"}));
-    // A large document of many small elements, and a long text within the limit, are read.
+    // A large document of many small elements (megabytes, many times the token limit), and a
+    // long text within the limit, are read.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kElements = 50000;
+#else
+    constexpr int kElements = 200000;
+#endif
     std::string big = "<r>";
-    for (int i = 0; i < 200000; ++i) big += "\n  <a lat=\"" + std::to_string(i) + "\"><n>x</n></a>";
+    for (int i = 0; i < kElements; ++i) big += "\n  <a lat=\"" + std::to_string(i) + "\"><n>x</n></a>";
     big += "\n<t a=\"" + std::string(kXmlMaxToken / 2, 'a') + "\">" + std::string(kXmlMaxToken / 2, 'b') + "</t></r>";
     Trace trace;
     std::string error;
     EXPECT_TRUE(ReadXml(big, trace, error)) << error;
-    EXPECT_EQ(trace.lines.size(), 400002u);
+    EXPECT_GT(big.size(), 2 * kXmlMaxToken);
+    EXPECT_EQ(trace.lines.size(), 2u * kElements + 2);
 }
 
-TEST(XmlReader, HostileDocumentsAreRefusedQuickly) {
-    for (const xmltest::XmlCase& c : xmltest::HostileXml("root", "a")) {
-        const auto start = std::chrono::steady_clock::now();
+// Each hostile document is refused by the limit that bounds the reader's work on it: no entity
+// is declared (so none is expanded), no element is opened below the depth limit, no token or
+// text is gathered beyond the token limit; the handler hears of no more than that.
+TEST(XmlReader, HostileDocumentsAreRefusedByTheLimitThatBoundsTheWork) {
+    struct Counting : XmlHandler {
+        int starts = 0;
+        size_t textBytes = 0;
+        void StartElement(const XmlElement&) override { ++starts; }
+        void EndElement(const XmlElement&, std::string_view text) override { textBytes += text.size(); }
+    };
+    const std::string token = std::to_string(kXmlMaxToken);
+    const std::string reasons[] = {
+        "entity declarations are not accepted (l0)",
+        "entity declarations are not accepted (big)",
+        "entity declarations are not accepted (x)",
+        "entity declarations are not accepted (p)",
+        "entity &x; is not defined",
+        "elements nested deeper than " + std::to_string(kXmlMaxDepth),
+        "a tag or comment longer than " + token + " bytes",
+        "an element text longer than " + token + " bytes",
+        "an element text longer than " + token + " bytes",
+        "a tag or comment longer than " + token + " bytes",
+    };
+    const std::vector<xmltest::XmlCase> cases = xmltest::HostileXml("root", "a");
+    ASSERT_EQ(cases.size(), std::size(reasons));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Counting counting;
         std::string error;
-        const std::vector<std::string> lines = TraceOf(c.text, &error);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_EQ(lines[0].rfind("error: line ", 0), 0u) << c.name << ": " << lines[0];
-        EXPECT_LT(seconds, 1.0) << c.name;
+        EXPECT_FALSE(ReadXml(cases[i].text, counting, error));
+        EXPECT_EQ(error, "line 1: " + reasons[i]);
+        EXPECT_LE(counting.starts, kXmlMaxDepth);
+        EXPECT_EQ(counting.textBytes, 0u);
     }
-    std::string error;
-    Trace trace;
-    EXPECT_FALSE(ReadXml(xmltest::HostileXml("root", "a")[0].text, trace, error));
-    EXPECT_EQ(error, "line 1: entity declarations are not accepted (l0)");
-    EXPECT_FALSE(ReadXml(xmltest::HostileXml("root", "a")[5].text, trace, error));
-    EXPECT_EQ(error, "line 1: elements nested deeper than 64");
 }
 
 TEST(XmlReader, MalformedDocumentsSayWhereAndWhy) {

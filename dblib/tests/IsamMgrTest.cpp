@@ -465,11 +465,10 @@ TEST_F(IsamMgrTest, ExclusiveOpenIsRefusedToASecondProcess) {
     EXPECT_EQ(late.Find(), -1);
 
     fatal.status.clear();
-    auto start = std::chrono::steady_clock::now();
+    // The open is tried again while the file is held, a bounded number of times (a pause of a
+    // tenth of a second between tries: about two seconds in all).
     EXPECT_EQ(t->Open(), -1);
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(waited, 1.0);
-    EXPECT_LT(waited, 5.0);
+    EXPECT_EQ(t->OpenTries(), 20);
     EXPECT_FALSE(t->IsOpen());
     ASSERT_EQ(fatal.status.size(), 1u);
     EXPECT_EQ(fatal.status[0], "Error: File held by another program: " + dta);

@@ -2,11 +2,13 @@
 // (commits, abandons, a small cache), and the playback of journals left behind.
 #include "dblib/testsupport/EngineTestSupport.h"
 
+#include "dblib/DiskMgr.h"
 #include "dblib/Transaction.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -216,14 +218,38 @@ TEST_F(TransactionModel, PagesKeptAtCloseServeOnlyTheUnchangedFile) {
         {"grown", true, true, Change::Grown, false},
         {"rewritten in place within the tick", true, false, Change::InPlace, false},
     };
-    timespec tick;
-    ASSERT_EQ(::clock_getres(CLOCK_REALTIME_COARSE, &tick), 0);
+    auto coarseNow = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now;
+    };
+    auto before = [](const timespec& a, const timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+    };
+    auto changeTime = [](const std::string& file) {
+        struct stat st{};
+        ::stat(file.c_str(), &st);
+        return st.st_ctim;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.File("kept.dta");
+        if (!c.settled) {
+            // From the start of a tick, so that the case runs within one where it can.
+            const timespec start = coarseNow();
+            for (timespec now = start; !before(start, now); now = coarseNow()) {
+            }
+        }
         std::vector<uint8_t> bytes(5000, 0x11);
         WriteAll(path, bytes);
-        if (c.settled) ::usleep(useconds_t(2 * (tick.tv_sec * 1000000 + tick.tv_nsec / 1000) + 1000));
+        if (c.settled) {
+            // Until the clock has passed the file's change time.
+            const timespec written = changeTime(path);
+            for (int spins = 0; !before(written, coarseNow()); ++spins) {
+                ASSERT_LT(spins, 60000) << "the clock stands still";
+                ::usleep(1000);
+            }
+        }
         std::vector<uint8_t> buffer(bytes.size());
         int fd = ::open(path.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
@@ -249,14 +275,14 @@ TEST_F(TransactionModel, PagesKeptAtCloseServeOnlyTheUnchangedFile) {
             WriteAll(path, bytes);
         }
 
-        const uint64_t before = dbtx::Counts().reads;
+        const uint64_t reads = dbtx::Counts().reads;
         fd = ::open(path.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
         dbtx::Opened(fd, path);
         buffer.assign(bytes.size(), 0);
         EXPECT_EQ(dbtx::ReadAt(fd, buffer.data(), buffer.size(), 0), long(bytes.size()));
         EXPECT_EQ(buffer, bytes);
-        EXPECT_EQ(dbtx::Counts().reads == before, c.reused);
+        EXPECT_EQ(dbtx::Counts().reads == reads, c.reused);
         dbtx::Closing(fd);
         ::close(fd);
     }
@@ -470,6 +496,9 @@ TEST(TransactionJournal, FailedCommitPlaysItsJournalBack) {
         WriteAll(path, before);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // The failed commit ends the child at once: the exit handlers of a fork of a threaded
+            // process (a sanitizer's leak check among them) may wait on the parent's threads.
+            IsamSetExitHandler([](int code) { _exit(code); });
             dbtx::SetSynced(false);
             if (c.cache > 0) dbtx::SetCacheLimit(c.cache);
             const int fd = ::open(path.c_str(), O_RDWR);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "TestSupport.h"
@@ -27,6 +29,58 @@ struct Recorder : MessageTarget {
         if (onTimer) onTimer(id);
     }
 };
+
+// A headless backend that tells when the loop waits for events. On a clock of the test's own
+// (SetClock), a wait for a timer's deadline moves that clock to the deadline instead, so ticks
+// come in the number and order their periods give however busy the machine is.
+class WaitingUi : public HeadlessUi {
+public:
+    WaitingUi() { SetStreams(nullptr, nullptr); }
+
+    bool WaitForEvents(App& app, const Clock::time_point* deadline, bool holds) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++waits;
+        }
+        waited.notify_all();
+        if (deadline && manual) {
+            if (*deadline > now) now = *deadline;
+            return true;
+        }
+        return HeadlessUi::WaitForEvents(app, deadline, holds);
+    }
+    // Waits (on any thread) until the loop waited for events; false only after a minute: a hang.
+    bool AwaitWait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return waited.wait_for(lock, std::chrono::seconds(60), [&] { return waits > 0; });
+    }
+    void UseManualClock(App& app) {
+        manual = true;
+        app.SetClock([this] { return now; });
+    }
+
+    static constexpr Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
+    Clock::time_point now = kStart;  // the manual clock (UI thread)
+    bool manual = false;
+    std::mutex mutex;
+    std::condition_variable waited;
+    int waits = 0;
+};
+
+class WaitingApp : public TestApp {
+public:
+    WaitingApp() {
+        auto owned = std::make_unique<WaitingUi>();
+        ui = owned.get();
+        SetUi(std::move(owned));
+    }
+    WaitingUi* ui;
+};
+
+// The time a manual clock has moved.
+std::chrono::milliseconds Moved(const WaitingUi& ui) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ui.now - WaitingUi::kStart);
+}
 
 TEST(AppLoop, PostedMessagesArriveInOrderAndTheLoopEndsWhenIdle) {
     TestApp app;
@@ -66,11 +120,12 @@ TEST(AppLoop, BaseIdleAsksForOneMoreTurnAfterCountZero) {
 }
 
 TEST(AppLoop, PostFromAnotherThreadWakesTheLoopWhileHeld) {
-    TestApp app;
+    WaitingApp app;
     Recorder r;
     app.KeepAlive();
     std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The posts come once the loop sleeps, held open by the worker.
+        EXPECT_TRUE(app.ui->AwaitWait());
         for (int i = 0; i < 100; ++i) EXPECT_TRUE(app.Post(&r, kUserMessage + 1, static_cast<WParam>(i)));
         app.Release();
     });
@@ -106,39 +161,52 @@ TEST(AppLoop, ManyThreadsPostingLoseNothing) {
 }
 
 TEST(AppLoop, TimersFireUntilKilled) {
-    TestApp app;
+    WaitingApp app;
+    app.ui->UseManualClock(app);
     Recorder r;
     r.onTimer = [&](unsigned id) {
         if (id == 1 && r.ticks.size() >= 3) r.KillTimer(1);
     };
     EXPECT_TRUE(r.SetTimer(1, 5));
     EXPECT_TRUE(app.HasTimers());
-    auto start = std::chrono::steady_clock::now();
     app.Run();  // ends once the timer is gone
-    auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.ticks, (std::vector<unsigned>{1, 1, 1}));
     EXPECT_FALSE(app.HasTimers());
-    EXPECT_GE(elapsed, std::chrono::milliseconds(14));
+    // Three periods of 5 ms, each waited for by the loop.
+    EXPECT_EQ(Moved(*app.ui), std::chrono::milliseconds(15));
 }
 
+// A timer of 2 ms beside one of 40 ms that kills both at its tick. Both are due at 40 ms and
+// are queued in the order they were set: set first, the slow tick goes ahead of the fast one
+// queued with it, which is then not delivered.
 TEST(AppLoop, TwoTimersKeepTheirRatesAndAKilledTickIsNotDelivered) {
-    TestApp app;
-    Recorder r;
-    int slow = 0, fast = 0;
-    r.onTimer = [&](unsigned id) {
-        if (id == 2) ++fast;
-        if (id == 3) {
-            ++slow;
-            r.KillTimer(2);
-            r.KillTimer(3);
-        }
-    };
-    r.SetTimer(2, 2);
-    r.SetTimer(3, 40);
-    app.Run();
-    EXPECT_EQ(slow, 1);
-    EXPECT_GE(fast, 3);
-    EXPECT_FALSE(r.KillTimer(2));  // already gone
+    for (bool slowFirst : {false, true}) {
+        SCOPED_TRACE(slowFirst ? "slow timer set first" : "fast timer set first");
+        WaitingApp app;
+        app.ui->UseManualClock(app);
+        Recorder r;
+        int slow = 0, fast = 0;
+        std::chrono::milliseconds slowAt{0};
+        r.onTimer = [&](unsigned id) {
+            if (id == 2) ++fast;
+            if (id == 3) {
+                ++slow;
+                slowAt = Moved(*app.ui);
+                r.KillTimer(2);
+                r.KillTimer(3);
+            }
+        };
+        if (slowFirst) r.SetTimer(3, 40);
+        r.SetTimer(2, 2);
+        if (!slowFirst) r.SetTimer(3, 40);
+        app.Run();
+        EXPECT_EQ(slow, 1);
+        EXPECT_EQ(slowAt, std::chrono::milliseconds(40));
+        // Ticks at 2, 4 ... 38 ms, and the one at 40 ms only when it came before the slow one.
+        EXPECT_EQ(fast, slowFirst ? 19 : 20);
+        EXPECT_FALSE(r.KillTimer(2));  // already gone
+        EXPECT_FALSE(app.HasTimers());
+    }
 }
 
 TEST(AppLoop, DestroyedTargetGetsNoQueuedMessagesOrTimers) {

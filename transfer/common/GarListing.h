@@ -30,6 +30,8 @@ public:
     bool IsListing() const { return listing_; }
     // True when the file listed last ended inside a record or before its end record.
     bool Truncated() const { return truncated_; }
+    // Reads made from the listed files so far.
+    uint64_t FileReads() const { return file_.FileReads(); }
 
     // Title line plus the lines of every record.
     int GetLineCount() const { return listing_ ? records_ * linesPerRecord_ + 1 : 0; }

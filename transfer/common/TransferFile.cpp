@@ -88,6 +88,7 @@ size_t TransferFile::ReadThrough(void* buf, size_t len) {
     while (done < len) {
         if (len - done >= kBufferSize) {
             // Large reads go straight to the caller.
+            ++fileReads_;
             const long n = platform::ReadAt(fd_, out + done, len - done, position_);
             if (n < 0) readError_ = errno != 0 ? errno : EIO;
             if (n <= 0) break;
@@ -97,6 +98,7 @@ size_t TransferFile::ReadThrough(void* buf, size_t len) {
         }
         if (position_ < bufferStart_ || position_ >= bufferStart_ + static_cast<int64_t>(bufferLength_)) {
             if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+            ++fileReads_;
             const long n = platform::ReadAt(fd_, buffer_.get(), kBufferSize, position_);
             if (n < 0) readError_ = errno != 0 ? errno : EIO;
             bufferStart_ = position_;
@@ -117,6 +119,7 @@ size_t TransferFile::Refill(const uint8_t*& data) {
     data = &kNone;
     if (fd_ < 0) return 0;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    ++fileReads_;
     const long n = platform::ReadAt(fd_, buffer_.get(), kBufferSize, position_);
     if (n < 0) readError_ = errno != 0 ? errno : EIO;
     bufferStart_ = position_;

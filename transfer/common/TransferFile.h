@@ -65,6 +65,8 @@ public:
     void Seek(int64_t position) { position_ = position < 0 ? 0 : position; }
     int64_t Position() const { return position_; }
     int64_t Size() const;
+    // Reads made from the file itself (not served by the buffer) since the object was made.
+    uint64_t FileReads() const { return fileReads_; }
 
     // Reads go through a buffer of this many of the file's bytes from bufferStart_; writes drop it.
     static constexpr size_t kBufferSize = 64 * 1024;
@@ -81,4 +83,5 @@ private:
     int64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
     int readError_ = 0;
+    uint64_t fileReads_ = 0;
 };

@@ -137,8 +137,10 @@ void UsbConnection::Complete(UsbPacketBuffer buffer, size_t count) {
     // taken this packet and stand on `next`); after it, a consumer standing on this packet may
     // have found the ring empty and gone back to wait for a message.
     const bool full = next == readOut_;
+    if (onPublish) onPublish(false);
     readQueue_[in] = std::move(buffer);
     readIn_ = next;
+    if (onPublish) onPublish(true);
     if (full) {
         // The ring has wrapped onto unread packets: the reader stops and reports it.
         status_ = kUsbReadQueueFull;

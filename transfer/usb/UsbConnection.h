@@ -63,6 +63,11 @@ public:
     std::atomic<int> intraReadDelay{5000};
     std::atomic<int> intraWriteDelay{5000};
 
+    // Called by the reader right before (false) and right after (true) it hands a packet to
+    // the read queue, so that a test can act as the consumer at either point. Null in programs;
+    // set it before ActivateRead.
+    std::function<void(bool published)> onPublish;
+
     // Start the threads; false when one is already active (or not running: nothing starts).
     bool ActivateRead();
     bool ActivateWrite();

@@ -84,17 +84,19 @@ TEST_F(ShellRunner, AnIdleTurnRunsStepCallsForASliceOfTime) {
     GenModel model = TestModel();
     int calls = 0;
     int last = 0;  // the call that finishes, 0 for never
+    // A turn that does not end by itself ends the operation here, which the state then shows:
+    // far more calls than any machine makes in a slice.
+    constexpr int kRunaway = 5000000;
     model.drivers[kModeCreateImage] = [&](OperationContext& ctx) {
         ++calls;
         ctx.ReplaceLastLine("Writing image " + std::to_string(calls));
-        return calls == last;
+        return calls == last || calls == kRunaway;
     };
     MakeApp(model);
     Go(kModeCreateImage, "new.img");
     ASSERT_EQ(App().State(), kStateStep);
-    const auto start = std::chrono::steady_clock::now();
     App().OnIdle(1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(calls, kRunaway) << "the turn went on until the operation ended";
     EXPECT_GT(calls, 1);
     EXPECT_EQ(App().State(), kStateStep);
     EXPECT_EQ(Doc().Lines().back(), "Writing image " + std::to_string(calls));

@@ -12,6 +12,8 @@
 #include <QToolBar>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "QtTestSupport.h"
@@ -233,19 +235,32 @@ struct Recorder : MessageTarget {
 TEST(QtLoop, PostsFromThreadsTimersAndIdleTurnsRunInsideQtEvents) {
     test::QtTestApp app;
     Recorder r;
+    // The worker posts once the loop runs (its first idle turn).
+    std::mutex mutex;
+    std::condition_variable running;
+    bool idled = false;
     std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(running.wait_for(lock, std::chrono::seconds(60), [&] { return idled; }));
+        }
         EXPECT_TRUE(app.Post(&r, kUserMessage + 1));
     });
     r.SetTimer(7, 10);
     int polls = 0;
-    app.idle = [&](long) { return false; };
+    app.idle = [&](long) {
+        std::lock_guard<std::mutex> lock(mutex);
+        idled = true;
+        running.notify_all();
+        return false;
+    };
     QTimer poll;
+    // Polls every 5 ms: the loop ends once both came, or after a minute and more (a hang).
     QObject::connect(&poll, &QTimer::timeout, [&] {
         ++polls;
         bool posted = std::find(r.got.begin(), r.got.end(), kUserMessage + 1) != r.got.end();
         bool ticked = std::count(r.got.begin(), r.got.end(), 1007u) >= 2;
-        if ((posted && ticked) || polls > 2000) app.Quit(0);
+        if ((posted && ticked) || polls > 12000) app.Quit(0);
     });
     poll.start(5);
     app.Run();
@@ -262,12 +277,12 @@ TEST(QtLoop, TimersAndPostsAreDeliveredWhileAModalWindowIsUp) {
     r.SetTimer(3, 5);
     EXPECT_TRUE(app.Post(&r, kUserMessage + 9));
     std::size_t seenDuringBox = 0;
-    // The box closes once three events came, or after ten seconds on a starved machine.
+    // The box closes once three events came, or after a minute (a hang).
     QTimer poll;
     QElapsedTimer shown;
     shown.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (r.got.size() < 3 && shown.elapsed() < 10000) return;
+        if (r.got.size() < 3 && shown.elapsed() < 60000) return;
         poll.stop();
         seenDuringBox = r.got.size();
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
@@ -308,7 +323,7 @@ TEST(QtLoop, InputAndCommandStatesAreHandledDuringLongIdleWork) {
         if (p.frame->downs > 0 && work > 3) p.frame->runEnabled = false;
         // The toolbar follows the command states while the idle work goes on.
         if (!p.frame->runEnabled && !p.Window()->ActionFor(kCmdRun)->isEnabled()) p.app.Quit(0);
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) p.app.Quit(1);
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) p.app.Quit(1);  // a hang
         return true;  // more idle work
     };
     EXPECT_EQ(p.app.Run(), 0);

@@ -209,21 +209,23 @@ TEST_F(GarListingTest, FileCutAfterCountingIsListedInOnePass) {
     for (int i = 0; i < 40000; ++i) gar.Record(34, TrackPoint(Semicircles(10.0), Semicircles(-20.0), 86400, 1000.0f, false));
     ASSERT_TRUE(listing.ListGarFile(Write("cut.gar", gar.End().bytes)));
     ASSERT_EQ(listing.GetLineCount(), 40001);
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
+    uint64_t reads = listing.FileReads();
     for (int n = 1; n < listing.GetLineCount(); ++n) listing.GetLine(n, true);
-    const auto whole = Clock::now() - start;
+    const uint64_t whole = listing.FileReads() - reads;
     const std::string second = listing.GetLine(2, true);
 
     std::filesystem::resize_file(Path("cut.gar"), std::filesystem::file_size(Path("cut.gar")) / 2);
-    start = Clock::now();
+    reads = listing.FileReads();
     int empty = 0;
     for (int n = 1; n < listing.GetLineCount(); ++n) empty += listing.GetLine(n, true).empty();
-    const auto cut = Clock::now() - start;
+    const uint64_t cut = listing.FileReads() - reads;
     EXPECT_GT(empty, 19000);
     EXPECT_LT(empty, 21000);
     EXPECT_EQ(listing.GetLine(2, true), second);
-    EXPECT_LT(cut, 20 * whole + std::chrono::milliseconds(200)) << "the file read again from its start per line";
+    // One pass: the reads of the whole file at most, and a few more where the cut is found;
+    // reading the file again from its start per line would take thousands.
+    EXPECT_GT(whole, 1u);
+    EXPECT_LE(cut, whole + 4) << "the file read again from its start per line";
 }
 
 TEST_F(GarListingTest, OtherKindsInHexadecimal) {

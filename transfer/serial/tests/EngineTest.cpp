@@ -171,17 +171,30 @@ protected:
         view_->OpenPort(kPortGiven);
         Pump(maxSteps, mustEnd);
     }
-    // Runs the transfer that is open on the fake clock.
+    // Runs the transfer that is open on the fake clock. A step is a dispatched message, a timer
+    // tick or a read time-out; the waits for the reader thread in between are none, and end in
+    // a failure only after a minute without a post (a hang).
     void Pump(int maxSteps, bool mustEnd) {
-        for (int steps = 0; view_->Busy() && steps < maxSteps; ++steps) {
-            if (app_.DispatchPending() != 0) continue;
-            if (view_->TimerId() != 0) {
+        const auto kHang = std::chrono::seconds(60);
+        auto quiet = std::chrono::steady_clock::now();
+        for (int steps = 0; view_->Busy() && steps < maxSteps;) {
+            bool stepped = true;
+            if (app_.DispatchPending() != 0) {
+            } else if (view_->TimerId() != 0) {
                 view_->OnTimer(1);
             } else if (link_.Starved()) {
                 link_.TimeOut();
             } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                stepped = false;
             }
+            if (stepped) {
+                ++steps;
+                quiet = std::chrono::steady_clock::now();
+                continue;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now() - quiet, kHang) << "the reader thread hangs";
+            const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+            app_.WaitForPost(&slice);
         }
         if (mustEnd) {
             ASSERT_FALSE(view_->Busy()) << "the transfer did not end";

@@ -78,11 +78,12 @@ class FrameReader : public ::testing::Test {
 protected:
     FrameReader() { app_.SetUi(std::make_unique<platform::HeadlessUi>()); }
 
-    // Dispatches until a frame message came, or a second passed.
+    // Dispatches until a frame message came, waiting for posts in between; gives up only
+    // after a minute without one (a hang).
     void Pump() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (catcher_.frames.empty() && std::chrono::steady_clock::now() < until) {
-            if (app_.DispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (app_.DispatchPending() == 0) app_.WaitForPost(&until);
         }
     }
 

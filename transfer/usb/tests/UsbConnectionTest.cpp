@@ -3,6 +3,7 @@
 // USB packets, queue wrap, time-outs, and the quiet end of a planned close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +39,9 @@ public:
     bool open = false;
     // While it says so, the bulk pipe has nothing yet.
     std::function<bool()> holdBulk;
+    // Interrupt reads that found nothing (the reader's empty looks).
+    size_t emptyLooks = 0;
+    std::condition_variable looked;
 
     UsbOpen Open(std::string& path, std::string&) override {
         path = "scripted";
@@ -62,7 +66,27 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return {UsbIo::Timeout, 0, 0};
     }
-    UsbIoResult ReadInterrupt(uint8_t* b, size_t n, int ms) override { return Take(interrupt, b, n, ms); }
+    UsbIoResult ReadInterrupt(uint8_t* b, size_t n, int ms) override {
+        const UsbIoResult r = Take(interrupt, b, n, ms);
+        if (r.status == UsbIo::Timeout) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++emptyLooks;
+            }
+            looked.notify_all();
+        }
+        return r;
+    }
+    // Waits until the reader has made `more` empty interrupt looks beyond `from`; false only
+    // after a minute without them (a hang).
+    bool AwaitEmptyLooks(size_t from, size_t more) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return looked.wait_for(lock, std::chrono::seconds(60), [&] { return emptyLooks >= from + more; });
+    }
+    size_t EmptyLooks() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return emptyLooks;
+    }
     UsbIoResult ReadBulk(uint8_t* b, size_t n, int ms) override {
         if (holdBulk && holdBulk()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -112,8 +136,11 @@ protected:
         usb.Close();
     }
 
+    // A wait for an event of the link threads: a minute passes only when they hang.
+    static constexpr int kHangMs = 60000;
+
     // Waits until a message with this number and a matching predicate was posted.
-    std::optional<Posted> WaitFor(unsigned message, int ms = 3000, std::function<bool(const Posted&)> test = {}) {
+    std::optional<Posted> WaitFor(unsigned message, int ms = kHangMs, std::function<bool(const Posted&)> test = {}) {
         std::unique_lock<std::mutex> lock(mutex);
         std::optional<Posted> found;
         cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
@@ -128,19 +155,33 @@ protected:
         return found;
     }
 
-    // Every packet the reader queued within ms milliseconds.
-    std::vector<Bytes> Received(size_t want, int ms = 3000) {
+    // The first `want` packets the reader queues, taken as the user interface takes them: all
+    // that is there at each message. Fewer only when no message came for a minute.
+    std::vector<Bytes> Received(size_t want) {
         std::vector<Bytes> out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (out.size() < want && std::chrono::steady_clock::now() < deadline) {
-            if (UsbPacketBuffer p = usb.TakeReceived()) {
+        size_t seen = 0;
+        for (;;) {
+            while (out.size() < want) {
+                UsbPacketBuffer p = usb.TakeReceived();
+                if (!p) break;
                 const size_t count = UsbU16(p.get() + 2);
                 out.emplace_back(p.get(), p.get() + (count < kUsbHeaderSize ? kUsbHeaderSize : count));
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            if (out.size() >= want) return out;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!cv.wait_for(lock, std::chrono::milliseconds(kHangMs), [&] { return posted.size() > seen; })) return out;
+            seen = posted.size();
         }
-        return out;
+    }
+
+    // Waits until the thread is no longer active; false only after a minute (a hang).
+    static bool AwaitEnd(const std::function<bool()>& active) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+        while (active()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 };
 
@@ -162,8 +203,9 @@ TEST_F(UsbLinkThreads, InterruptPiecesJoinAndEmptyPacketsAreDropped) {
     EXPECT_TRUE(std::equal(big.begin() + 4, big.end(), got[0].begin() + 4));
     EXPECT_EQ(got[1].size(), 64u);
     EXPECT_EQ(UsbPacketId(got[1].data()), 17);
-    // Transport packets make the reader wait: no silence tick follows.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Transport packets make the reader wait: no silence tick follows, however many times the
+    // interrupt pipe is found empty.
+    ASSERT_TRUE(link.AwaitEmptyLooks(link.EmptyLooks(), 3 * UsbConnection::kSilenceLooks));
     EXPECT_EQ(usb.TakeReceived(), nullptr);
 }
 
@@ -174,7 +216,7 @@ TEST_F(UsbLinkThreads, BulkPhaseAndOneSilenceTickAfterApplicationData) {
     link.bulk.push_back(Packet(kUsbApplication, 253, {'P', 0, 0}));
     link.bulk.push_back(Bytes());  // zero-length read: back to interrupt reads
     ASSERT_TRUE(usb.ActivateRead());
-    const std::vector<Bytes> got = Received(5, 2000);
+    const std::vector<Bytes> got = Received(5);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(UsbPacketId(got[0].data()), kUsbDataAvailable);
     EXPECT_EQ(got[0][1], kUsbFromInterrupt);
@@ -188,7 +230,8 @@ TEST_F(UsbLinkThreads, BulkPhaseAndOneSilenceTickAfterApplicationData) {
     EXPECT_EQ(got[3][1], kUsbFromBulk);
     EXPECT_EQ(got[4][1], kUsbFromInterrupt);
     EXPECT_EQ(UsbPacketId(got[4].data()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The tick is a transport packet: the reader waits after it, with no second tick.
+    ASSERT_TRUE(link.AwaitEmptyLooks(link.EmptyLooks(), 3 * UsbConnection::kSilenceLooks));
     EXPECT_EQ(usb.TakeReceived(), nullptr);
 }
 
@@ -224,9 +267,8 @@ TEST_F(UsbLinkThreads, ASixteenthPacketWaitsForTheWriter) {
         ASSERT_TRUE(usb.Queue(std::move(p)));
     }
     usb.ActivateWrite();
-    ASSERT_TRUE(WaitFor(kMsgUsbSent, 3000, [](const Posted&) { return true; }));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (usb.WriterActive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitFor(kMsgUsbSent));
+    ASSERT_TRUE(AwaitEnd([&] { return usb.WriterActive(); }));
     std::lock_guard<std::mutex> lock(link.mutex);
     EXPECT_EQ(link.writes.size(), 40u);
 }
@@ -235,7 +277,7 @@ TEST_F(UsbLinkThreads, QueueWrapIsReportedAndTheReaderStops) {
     link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
     for (size_t i = 0; i < UsbConnection::kReadSlots + 10; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
     ASSERT_TRUE(usb.ActivateRead());
-    const auto full = WaitFor(kMsgUsbReceived, 5000, [](const Posted& p) { return p.lparam != 0; });
+    const auto full = WaitFor(kMsgUsbReceived, kHangMs, [](const Posted& p) { return p.lparam != 0; });
     ASSERT_TRUE(full);
     EXPECT_EQ(full->lparam, kUsbReadQueueFull);
     EXPECT_STREQ(UsbReadErrorText(static_cast<int>(full->lparam)), "Error: Read packet Queue full");
@@ -244,16 +286,81 @@ TEST_F(UsbLinkThreads, QueueWrapIsReportedAndTheReaderStops) {
     EXPECT_EQ(link.bulk.size(), 11u);
 }
 
-// A reader that runs beside a consumer woken only by its messages, as the user interface is,
-// with the link holding back while half the ring is unread: the ring never really fills, so
-// the reader must never say it did, and every packet must reach the consumer (a missed
-// message leaves the consumer waiting and the reader timing out).
-TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) {
-    constexpr size_t kPackets = 200000;
+// The hand-over of a packet to the consumer, taken step by step: the consumer, woken only by
+// the reader's messages as the user interface is, runs just before or just after the reader
+// publishes each packet, in a fixed pattern over several laps of the ring. The ring never
+// really fills, so the reader must never say it did: the test for a full ring reads the
+// consumer's index before the publication (after it, the consumer may already have emptied the
+// ring and stand on the next slot). And no packet may be left without a message: the reader
+// decides whether to post from the consumer's index after the publication (before it, a
+// consumer about to empty the ring goes back to wait without seeing the new packet).
+TEST_F(UsbLinkThreads, EachHandOverStepLeavesNoFalseQueueFullAndNoPacketWithoutAMessage) {
+    constexpr size_t kPackets = 3 * UsbConnection::kReadSlots + 100;
+    constexpr size_t kExpected = kPackets + 2;  // with the data-available packet and the empty one
     link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
     for (size_t i = 0; i < kPackets; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
     link.bulk.push_back(Bytes());  // back to interrupt reads, where the link then stays silent
-    usb.intraReadDelay = 5000;  // the reader's wait for a held-back link, however busy the machine
+    size_t handled = 0, taken = 0, published = 0;
+    intptr_t status = 0;
+    // The consumer's turn: each message not yet handled empties the ring.
+    auto consume = [&] {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (handled == posted.size()) return;
+                if (status == 0) status = posted[handled].lparam;
+                ++handled;
+            }
+            while (UsbPacketBuffer p = usb.TakeReceived()) ++taken;
+        }
+    };
+    bool done = false;
+    // Packet k: the consumer runs before its publication when k % 3 is 0 or 1 (twice in a row,
+    // so that it empties the ring while the reader holds a packet not yet published), after it
+    // when k % 3 is 2 (so that it takes the packet just published and stands on the next slot).
+    usb.onPublish = [&](bool after) {
+        if (after == (published % 3 == 2)) consume();
+        if (!after) return;
+        if (++published == kExpected) {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            cv.notify_all();
+        }
+    };
+    ASSERT_TRUE(usb.ActivateRead());
+    {
+        // Until every packet is published, or the reader stops on an error.
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(kHangMs), [&] {
+            return done || std::any_of(posted.begin(), posted.end(), [](const Posted& p) { return p.lparam != 0; });
+        }));
+    }
+    // The reader's last hand-over is complete once it has ended.
+    usb.portClosing = true;
+    ASSERT_TRUE(AwaitEnd([&] { return usb.ReaderActive(); }));
+    usb.onPublish = nullptr;
+    // What the messages posted so far bring in is everything the reader queued.
+    consume();
+    EXPECT_EQ(status, 0) << UsbReadErrorText(static_cast<int>(status));
+    EXPECT_EQ(usb.TakeReceived(), nullptr) << "a packet left without a message";
+    EXPECT_EQ(taken, published);
+    EXPECT_GE(taken, kExpected);
+}
+
+// The same hand-over between real threads: a reader beside a consumer woken only by its
+// messages, with the link holding back while half the ring is unread. The ring never really
+// fills, so the reader must never say it did, and every packet must reach the consumer (a
+// missed message leaves the consumer waiting and the reader timing out).
+TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kPackets = 10000;  // the step-by-step test above covers each interleaving
+#else
+    constexpr size_t kPackets = 50000;
+#endif
+    link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
+    for (size_t i = 0; i < kPackets; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
+    link.bulk.push_back(Bytes());  // back to interrupt reads, where the link then stays silent
+    usb.intraReadDelay = kHangMs;  // the reader's wait for a held-back link, however busy the machine
     std::atomic<size_t> taken{0};
     link.holdBulk = [&] {
         std::lock_guard<std::mutex> lock(link.mutex);
@@ -261,12 +368,16 @@ TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) 
     };
     size_t seen = 0;
     intptr_t status = 0;
+    bool starved = false;
     std::thread consumer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (taken < kPackets + 2 && status == 0) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                if (!cv.wait_until(lock, deadline, [&] { return posted.size() > seen; })) return;
+                // Only a lost message (or a hang) leaves the consumer a minute without one.
+                if (!cv.wait_for(lock, std::chrono::milliseconds(kHangMs), [&] { return posted.size() > seen; })) {
+                    starved = true;
+                    return;
+                }
                 for (; seen < posted.size() && status == 0; ++seen) status = posted[seen].lparam;
             }
             while (UsbPacketBuffer p = usb.TakeReceived()) ++taken;
@@ -274,6 +385,7 @@ TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) 
     });
     ASSERT_TRUE(usb.ActivateRead());
     consumer.join();
+    EXPECT_FALSE(starved);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(taken, kPackets + 2);  // the data-available packet, every bulk packet and the empty one
 }
@@ -281,7 +393,7 @@ TEST_F(UsbLinkThreads, AConsumerKeepingUpGetsEveryPacketWithoutAFalseQueueFull) 
 TEST_F(UsbLinkThreads, TimeOutsAreReported) {
     link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));  // the bulk read then finds nothing
     ASSERT_TRUE(usb.ActivateRead());
-    const auto read = WaitFor(kMsgUsbReceived, 3000, [](const Posted& p) { return p.lparam != 0; });
+    const auto read = WaitFor(kMsgUsbReceived, kHangMs, [](const Posted& p) { return p.lparam != 0; });
     ASSERT_TRUE(read);
     EXPECT_EQ(read->lparam, kUsbReadTimeout);
     EXPECT_STREQ(UsbReadErrorText(kUsbReadTimeout), "Read operation timeout");
@@ -301,12 +413,12 @@ TEST_F(UsbLinkThreads, APlannedCloseEndsTheReaderWithoutAMessage) {
     ASSERT_TRUE(usb.ActivateRead());
     EXPECT_FALSE(usb.ActivateRead());  // already active
     usb.portClosing = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (usb.ReaderActive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(usb.ReaderActive());
-    EXPECT_FALSE(WaitFor(kMsgUsbReceived, 200));
+    ASSERT_TRUE(AwaitEnd([&] { return usb.ReaderActive(); }));
     usb.portClosing = false;
+    // The next start joins the reader that ended, after anything it would have posted.
     EXPECT_TRUE(usb.ActivateRead());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(posted.empty());
 }
 
 }  // namespace
