@@ -3,6 +3,8 @@ times a second at most, a reader that goes away (`| head -3`) never stopping the
 temporary database folders of killed runs removed at the next start."""
 import fcntl
 import os
+import re
+import shutil
 import subprocess
 import unittest
 
@@ -10,6 +12,11 @@ import suite
 from dbrecords import read_records
 
 LINES = 3000
+STRACE = shutil.which("strace")
+# The progress line's redraws on a terminal: at most one per interval.
+REDRAW_INTERVAL = 0.25
+# What strace's stamps, nanoseconds apart and summed, may lose in all.
+STAMP_ROUNDING = 0.001
 
 
 def batch(count):
@@ -27,12 +34,41 @@ class BatchOutput(suite.TempFolderRun):
     def stored(self):
         return len(read_records(self.path("db50"), "usr"))
 
+    def terminal_writes(self, log):
+        """The writes to standard output in strace's log: (seconds since the first traced call
+        began, a redraw of the open line) each."""
+        writes, now = [], 0.0
+        with open(log) as f:
+            for line in f:
+                found = re.match(r"\s*(?:\d+\s+)?(\d+\.\d+) (.*)", line)
+                if not found:
+                    continue
+                now += float(found.group(1))
+                call = re.match(r'write\(1, "(.*)', found.group(2))
+                if call:
+                    writes.append((now, call.group(1).startswith(r"\r\33[K")))
+        return writes
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
     def test_progress_on_a_terminal_is_redrawn_a_few_times_a_second(self):
-        self.assertEqual(self.run_headless("brondel", ["-F", "c.ctl"], terminal=True, timeout=300), 0, self.err_text)
+        # strace stamps each write as it begins (its monotonic clock, as the program's): a
+        # redraw's stamp lies past the program's check of its clock, the program's note of its
+        # last write lies past that write's stamp, so the stamps are at least as far apart as
+        # the program saw them, however slowly either runs.
+        log = self.path("writes.log")
+        trace = [STRACE, "-f", "-qq", "--relative-timestamps=ns", "-e", "trace=write", "-s", "8", "-o", log]
+        self.env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        code = self.run_headless("brondel", ["-F", "c.ctl"], terminal=True, wrapper=trace)
+        self.assertEqual(code, 0, self.err_text)
         text = self.stdout.decode()
         redraws = text.count(suite.REWRITE_LINE)
-        # At most four a second (and one for the last text), never one per line.
-        self.assertLessEqual(redraws, 4 * self.elapsed + 2, (redraws, self.elapsed))
+        writes = self.terminal_writes(log)
+        self.assertEqual(sum(redraw for _, redraw in writes), redraws, writes)
+        # Each redraw comes a redraw interval after the write before it, but for the last one
+        # before a new line or the end, written at once; so never one per line.
+        for i, (at, redraw) in enumerate(writes[1:-1], 1):
+            if redraw and writes[i + 1][1]:
+                self.assertGreaterEqual(at - writes[i - 1][0], REDRAW_INTERVAL - STAMP_ROUNDING, (i, writes))
         self.assertLess(redraws, LINES / 10)
         progress = [line for line in self.out if line.startswith("Processing line")]
         self.assertEqual(progress[-1], "Processing line %d" % LINES)
@@ -44,7 +80,7 @@ class BatchOutput(suite.TempFolderRun):
         for _ in range(3):
             proc.stdout.readline()
         proc.stdout.close()  # as `| head -3` does
-        _, err = proc.communicate(timeout=300)
+        _, err = proc.communicate(timeout=suite.HANG)
         self.assertEqual(proc.returncode, 0, err)
         self.assertEqual(err, b"")
         self.assertEqual(self.stored(), LINES)

@@ -1,6 +1,8 @@
 """Scenarios of the Brondel generator's shell, run headless with answer files."""
 import fcntl
 import os
+import re
+import shutil
 import unittest
 
 from suite import TempFolderRun, answer
@@ -16,6 +18,10 @@ MODES = {
     6: "Compile APR Text",
 }
 HEADING = ["", " ************* Brondel 5.4.10 *************", ""]
+STRACE = shutil.which("strace")
+# strace's lines of the calls that wait out a time: a sleep, a wait whose limit passed, a poll or
+# select that timed out.
+WAITED_OUT = re.compile(r"^(?:\d+\s+)?(?:clock_nanosleep|nanosleep)\(|= -1 ETIMEDOUT|\)\s+= 0 \(Timeout\)")
 GO_LINES = ["CLICK THE 'GO' BUTTON WHEN READY", ""]
 
 
@@ -38,7 +44,7 @@ class BrondelRun(TempFolderRun):
 
     def run_brondel(self, answers=None, args=()):
         switches = self.write_answers(answers) if answers is not None else []
-        return self.run_headless("brondel", switches + list(args), timeout=30)
+        return self.run_headless("brondel", switches + list(args))
 
     def assertSequence(self, expected):
         """The lines appear consecutively in the listing output."""
@@ -53,8 +59,21 @@ class StartUp(BrondelRun):
     def test_empty_folder_makes_db50_and_cancels_the_setup(self):
         self.assertEqual(self.run_brondel(), 0)
         self.assertTrue(os.path.isdir(self.path("db50")))
-        self.assertLess(self.elapsed, 10)
         self.assertEqual(self.err, [])
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_unanswered_setup_ends_the_program_without_waiting(self):
+        # Nothing sleeps or waits out a time limit between the start and the end: the setup is
+        # cancelled as soon as it opens, however slowly the machine goes.
+        log = self.path("waits.log")
+        trace = [STRACE, "-f", "-qq", "-o", log, "-e", "trace=futex,clock_nanosleep,nanosleep,poll,ppoll,select,"
+                 "pselect6,epoll_wait,epoll_pwait,epoll_pwait2"]
+        self.env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        self.assertEqual(self.run_headless("brondel", wrapper=trace), 0, self.err_text)
+        with open(log) as f:
+            waited = [line for line in f if WAITED_OUT.search(line)]
+        self.assertEqual(waited, [])
+        self.assertTrue(os.path.isdir(self.path("db50")))
 
     def test_existing_db50_folder_in_other_case_is_used(self):
         os.mkdir(self.path("DB50"))

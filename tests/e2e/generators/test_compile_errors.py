@@ -117,6 +117,8 @@ CASES = [
 
 
 class CompileErrors(TempFolderRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "compile-errors-"
     output_encoding = "cp1252"
 
@@ -125,7 +127,7 @@ class CompileErrors(TempFolderRun):
         for mode, name in sections:
             lines += ["Mode=%s" % mode, "Filename=%s" % name, "GO=1"]
         self.write(os.path.join(folder, "run.ctl"), lines)
-        return self.run_headless("brondel", ["-F", "run.ctl"], cwd=self.path(folder), timeout=120)
+        return self.run_headless("brondel", ["-F", "run.ctl"], cwd=self.path(folder))
 
     def test_error_table(self):
         os.makedirs(self.path("base"))

@@ -140,7 +140,7 @@ class GeneratorRun(suite.TempFolderRun):
     checker = None
     switches = ()
 
-    def run_program(self, program, sections, answers=None, timeout=120, terminal=False, switches=()):
+    def run_program(self, program, sections, answers=None, timeout=suite.HANG, terminal=False, switches=()):
         """Runs the program headless on a control file made of the sections (dicts of keys)."""
         lines = []
         for section in sections:

@@ -21,7 +21,7 @@ import unittest
 
 import imgcheck_selftest
 
-from suite import COMPLETED, EXAMPLE_BATCH, GOLDEN_DIR, TOOLS_DIR, TempFolderRun, listed_before_save
+from suite import COMPLETED, EXAMPLE_BATCH, GOLDEN_DIR, HANG, TOOLS_DIR, TempFolderRun, listed_before_save
 
 UPDATE_GOLDEN = os.environ.get("SAVEAS_GOLDEN_UPDATE") == "1"
 
@@ -185,7 +185,7 @@ class ListingGoldenFiles(SaveAsRun):
         tool = os.path.join(TOOLS_DIR, "make_example_image")
         if not os.path.exists(tool):
             self.skipTest("the make_example_image tool is not built")
-        done = subprocess.run([tool, self.path("example.img")], env=self.env, capture_output=True, timeout=120)
+        done = subprocess.run([tool, self.path("example.img")], env=self.env, capture_output=True, timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_saves_of_the_example_image_are_the_listing_golden_files(self):

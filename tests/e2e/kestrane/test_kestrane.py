@@ -152,7 +152,7 @@ class Windows(KestraneRun):
 
 
 class Refusals(KestraneRun):
-    def wait_until_held(self, folder, holder, limit=30.0):
+    def wait_until_held(self, folder, holder, limit=suite.HANG):
         """Waits until another process holds a lock on a record file of `folder` (asked, never
         taken: taking one could turn the holder away), however slowly the holder starts."""
         ask = struct.pack("hhqqi4x", fcntl.F_WRLCK, 0, 0, 0, 0)
@@ -165,21 +165,35 @@ class Refusals(KestraneRun):
                     if struct.unpack("hhqqi4x", fcntl.fcntl(f, fcntl.F_OFD_GETLK, ask))[0] != fcntl.F_UNLCK:
                         return
             time.sleep(0.02)
-        self.fail(f"no process held a record file of {folder} within {limit} s")
+        self.fail(f"the first instance hangs: no record file of {folder} held after {limit} s")
 
     def test_database_in_use(self):
         self.load()
-        # A first instance that keeps the database for a while.
-        self.write("hold.txt", ["wait 8000", "close"])
+        # A first instance that keeps the database until the test lets it go: its driver writes
+        # the clipboard to a FIFO, which blocks until the test opens the FIFO's other end.
+        release = self.path("release.fifo")
+        os.mkfifo(release)
+        self.write("hold.txt", ["clipboard " + release, "close"])
         env = dict(self.env, SUITE_QT_DRIVE=self.path("hold.txt"))
         first = subprocess.Popen([suite.program("kestrane"), "--headless"], cwd=self.run_dir, env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             self.wait_until_held(os.path.join(self.run_dir, "db50"), first)
             self.assertEqual(self.kestrane([], ["close"]), 1)
             self.assertIn("Sorry, Database in Use", self.err_text)
         finally:
-            first.wait(timeout=30)
+            reader = os.open(release, os.O_RDONLY | os.O_NONBLOCK)
+            try:
+                _, err = first.communicate(timeout=suite.HANG)
+            except subprocess.TimeoutExpired:
+                first.kill()
+                first.communicate()
+                self.fail("the first instance hangs: no end after its release")
+            finally:
+                os.close(reader)
+        # It held the database until released, then ran its last statement and ended.
+        self.assertEqual(first.returncode, 0, err)
+        self.assertNotIn(b"driver:", err)
         # A test process holding an exclusive lock on one record file.
         with open(os.path.join(self.run_dir, "db50", "ndbs.dta"), "r+b") as held:
             fcntl.fcntl(held, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, 0, 0, 0, 0))

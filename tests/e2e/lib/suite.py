@@ -3,6 +3,7 @@ lines, and a test case that runs the programs headless in a temporary working fo
 (settings kept in that folder, no display)."""
 import os
 import pty
+import random
 import select
 import subprocess
 import tempfile
@@ -27,6 +28,9 @@ GPX_SCHEMA = os.path.join(E2E_DIR, "data", "gpx11.xsd")
 GOLDEN_DIR = os.path.join(E2E_DIR, "golden")
 # What a program writes to a terminal to rewrite its last line in place.
 REWRITE_LINE = "\r\x1b[K"
+# The limit of a whole program run, or of a wait for a program's event: only a hang reaches it,
+# a sanitized build on a slow, busy machine included. Its expiry fails the scenario as a hang.
+HANG = 300
 
 
 def program(name):
@@ -71,6 +75,30 @@ def unit_link_format():
         if len(fields) >= 5 and fields[0] == "serial" and fields[4].endswith(" serial/USB protocol"):
             return fields[2]
     raise RuntimeError("gpsbabel lists no serial/USB protocol format")
+
+
+def sampled(table, seed):
+    """The trials of a table to run: all of them, or with E2E_TRIAL_SAMPLE=k (the sanitizer build)
+    a fixed sample of k drawn with the seed, in table order. Make the whole table first (every
+    random draw of every trial), so that a trial is the same whether it runs alone or with all."""
+    table = list(table)
+    k = int(os.environ.get("E2E_TRIAL_SAMPLE", "0"))
+    if k <= 0 or k >= len(table):
+        return table
+    keep = set(random.Random(str(seed)).sample(range(len(table)), k))
+    return [t for i, t in enumerate(table) if i in keep]
+
+
+def chosen(cases):
+    """The cases of a class's table that this run takes: the one E2E_CASE names (the CTest entry
+    of that case), or all of them."""
+    case = os.environ.get("E2E_CASE")
+    if not case:
+        return list(cases)
+    picked = [c for c in cases if str(c) == case]
+    if not picked:
+        raise ValueError("E2E_CASE=%s is none of %r" % (case, list(cases)))
+    return picked
 
 
 def answer(match, press, **values):
@@ -138,21 +166,23 @@ class TempFolderRun(unittest.TestCase):
             f.write("".join(answers))
         return ["--answers", name]
 
-    def run_headless(self, name, args=(), cwd=None, timeout=120, terminal=False):
+    def run_headless(self, name, args=(), cwd=None, timeout=HANG, terminal=False, wrapper=()):
         """Runs the program headless in the folder (or in cwd); its output lines are kept in
         self.out, its messages in self.err (each without the "name: " that starts it on
-        standard error), all of its standard error as it came in self.err_text, the time it took
-        in self.elapsed. Returns its exit code. With terminal, standard output is a terminal and
-        self.out holds every text written, a line rewritten in place included; self.stdout
-        keeps the bytes as they came."""
-        start = time.monotonic()
-        argv = [program(name), "--headless", *args]
-        if terminal:
-            code, stdout, stderr = self._run_on_terminal(argv, cwd or self.dir, timeout)
-        else:
-            done = subprocess.run(argv, cwd=cwd or self.dir, env=self.env, capture_output=True, timeout=timeout)
-            code, stdout, stderr = done.returncode, done.stdout, done.stderr
-        self.elapsed = time.monotonic() - start
+        standard error), all of its standard error as it came in self.err_text. Returns its exit
+        code; a run not ended within timeout fails as a hang. With terminal, standard output is a
+        terminal and self.out holds every text written, a line rewritten in place included;
+        self.stdout keeps the bytes as they came. wrapper (strace and its switches) runs the
+        program."""
+        argv = [*wrapper, program(name), "--headless", *args]
+        try:
+            if terminal:
+                code, stdout, stderr = self._run_on_terminal(argv, cwd or self.dir, timeout)
+            else:
+                done = subprocess.run(argv, cwd=cwd or self.dir, env=self.env, capture_output=True, timeout=timeout)
+                code, stdout, stderr = done.returncode, done.stdout, done.stderr
+        except subprocess.TimeoutExpired:
+            self.fail("%s hangs: no end after %d s (%s)" % (name, timeout, " ".join(args)))
         self.stdout = stdout
         text = stdout.decode(self.output_encoding)
         if terminal:

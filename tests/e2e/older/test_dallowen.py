@@ -255,6 +255,9 @@ class Listings(DallowenRun):
 
 
 class Refusals(DallowenRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
+
     def test_damaged_image_leaves_the_database_alone(self):
         self.load(sua=False)
         a = self.image("a.img")

@@ -181,6 +181,9 @@ class Listings(FulmaroRun):
 
 
 class Refusals(FulmaroRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
+
     def test_mutated_images_are_listed_or_refused_without_a_crash(self):
         self.load(geo=3)
         good = self.image("a.img")

@@ -353,6 +353,9 @@ class DamagedImages(SovrickRun):
 
 
 class MutatedImages(SovrickRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
+
     def test_mutated_images_are_listed_or_refused_without_a_crash(self):
         self.load(airspace=True)
         good = self.image("a.img")

@@ -33,7 +33,7 @@ class QtAmbrelo(XvfbRun):
                    SUITE_QT_DRIVE=self.path("drive.txt"),
                    LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         env.pop("QT_QPA_PLATFORM", None)
-        done = subprocess.run([BIN], cwd=self.path("db50"), env=env, capture_output=True, timeout=120)
+        done = subprocess.run([BIN], cwd=self.path("db50"), env=env, capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertEqual(done.returncode, 0, err)
         self.assertNotIn("driver:", err)

@@ -136,7 +136,7 @@ class XServer:
 
     def stop(self):
         self.proc.terminate()
-        self.proc.wait(timeout=10)
+        self.proc.wait(timeout=suite.HANG)
 
 
 class XvfbRun(TempFolderRun):
@@ -173,7 +173,7 @@ class QtBrondel(XvfbRun):
                    LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         env.pop("QT_QPA_PLATFORM", None)
         done = subprocess.run([BIN] + switches, cwd=self.dir, env=env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=suite.HANG)
         self.err = done.stderr.decode("utf-8", "replace")
         # Every answer and statement fitted its window.
         self.assertNotIn("answers:", self.err)

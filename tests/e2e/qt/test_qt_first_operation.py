@@ -59,6 +59,8 @@ def printed_word_heights(pdf):
 
 @unittest.skipUnless(qt_backend_built(suite.program("brondel")), "built without the Qt backend")
 class FirstOperation(TempFolderRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "qtfirst-"
 
     @classmethod

@@ -7,7 +7,7 @@ import os
 import subprocess
 import unittest
 
-from suite import SOURCE_DIR, TempFolderRun, answer, program
+from suite import HANG, SOURCE_DIR, TempFolderRun, answer, program
 
 SAMPLE = os.path.join(SOURCE_DIR, "sidedata", "flarm", "tests", "data", "data.fln")
 
@@ -28,7 +28,7 @@ class GindralWindow(TempFolderRun):
                    SUITE_QT_DRIVE=self.path("drive.txt"),
                    LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         done = subprocess.run([program("gindral"), *answers], cwd=self.dir, env=env, capture_output=True,
-                              timeout=120)
+                              timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)
         if not os.path.exists(os.path.join(shots, "opened.txt")):
             self.skipTest("gindral has no Qt backend")

@@ -46,7 +46,7 @@ class QtKestrane(TempFolderRun):
                    SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"),
                    LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         done = subprocess.run([BIN, "-r", "--answers", self.path("answers.txt")], cwd=run, env=env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertNotIn("answers:", err)
         self.assertNotIn("driver:", err)

@@ -77,7 +77,7 @@ class QtKestraneEdit(TempFolderRun):
                    SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"),
                    LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         done = subprocess.run([BIN, "--answers", self.path("answers.txt")], cwd=self.path("A"), env=env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertNotIn("driver:", err)
         self.assertNotIn("answers:", err)

@@ -59,7 +59,7 @@ class QtMenus(XvfbRun):
         env.pop("XDG_RUNTIME_DIR", None)
         work = cwd or self.path(name)
         os.makedirs(work, exist_ok=True)
-        done = subprocess.run([suite.program(name)] + switches, cwd=work, env=env, capture_output=True, timeout=120)
+        done = subprocess.run([suite.program(name)] + switches, cwd=work, env=env, capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertEqual(done.returncode, 0, name + ": " + err)
         self.assertNotIn("driver:", err, name)

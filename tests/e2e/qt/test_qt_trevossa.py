@@ -38,7 +38,7 @@ class QtTrevossa(TempFolderRun):
         with open(self.path("drive.txt"), "w", encoding="utf-8") as f:
             f.write("command View/Filters...\ncommand File/Save As...\nclose\n")
         env = dict(window_env(self), SUITE_QT_DRIVE=self.path("drive.txt"))
-        done = subprocess.run([BIN, "-B"] + switches, cwd=self.dir, env=env, capture_output=True, timeout=120)
+        done = subprocess.run([BIN, "-B"] + switches, cwd=self.dir, env=env, capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertNotIn("answers:", err)
         self.assertNotIn("driver:", err)
@@ -50,7 +50,7 @@ class QtTrevossa(TempFolderRun):
 
     def test_unattended_run_with_a_display_opens_no_window(self):
         done = subprocess.run([BIN, "-S", os.path.join(DATA, "nothing.awp"), "-D", "out.txt"], cwd=self.dir,
-                              env=window_env(self), capture_output=True, timeout=60)
+                              env=window_env(self), capture_output=True, timeout=suite.HANG)
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"trevossa: No VRPs, Obstacles, or AOPA Data in this file", done.stderr)
         self.assertFalse(os.path.exists(self.path("out.txt")))

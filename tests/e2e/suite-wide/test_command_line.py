@@ -135,6 +135,8 @@ class SeparateHome(suite.TempFolderRun):
 
 
 class CommandLines(SeparateHome):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "command-line-"
 
     def test_every_case_with_every_generator(self):
@@ -330,7 +332,7 @@ class EveryProgram(SeparateHome):
                 os.chmod(folder, 0o777)
         os.mkdir(self.path("db50"))
         os.chmod(self.path("db50"), 0)
-        done = subprocess.run(argv, cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=60)
+        done = subprocess.run(argv, cwd=self.dir, env=self.env, capture_output=True, text=True, timeout=suite.HANG)
         os.chmod(self.path("db50"), 0o755)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertRegex(done.stderr, r"^kestrane: Cannot \S+ \S*db50/\S+.*: Permission denied\n")

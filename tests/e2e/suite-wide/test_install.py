@@ -79,7 +79,7 @@ class Install(suite.TempFolderRun):
         self.assertGreater(os.path.getsize(os.path.join(copy, "run2", "puget.img")), 0)
         # A checker the README names, with what it imports: the same records, no output.
         check = subprocess.run([sys.executable, "../tests/e2e/checkers/dbcompare.py", "db50", "db50"], cwd=os.path.join(copy, "run2"),
-                               capture_output=True, text=True, timeout=120)
+                               capture_output=True, text=True, timeout=suite.HANG)
         self.assertEqual((check.returncode, check.stdout), (0, ""), check.stderr)
 
     def test_a_program_without_its_window_module_says_so_when_it_opens_a_window(self):
@@ -89,13 +89,13 @@ class Install(suite.TempFolderRun):
         program = self.path("moved", "bin", "pelmora")
         shutil.copy2(os.path.join(suite.BIN_DIR, "pelmora"), program)
         env = dict(self.env, DISPLAY=":99", QT_QPA_PLATFORM="offscreen")
-        run = subprocess.run([program], cwd=self.path("moved"), env=env, capture_output=True, text=True, timeout=60)
+        run = subprocess.run([program], cwd=self.path("moved"), env=env, capture_output=True, text=True, timeout=suite.HANG)
         self.assertEqual(run.returncode, 2, run.stderr)
         self.assertIn("Cannot load the window backend: " + self.path("moved", "bin", "..", QT_MODULE), run.stderr)
         self.assertIn("No such file or directory", run.stderr)
         # Headless it needs no module.
         run = subprocess.run([program, "--headless", "--version"], cwd=self.path("moved"), env=env,
-                             capture_output=True, text=True, timeout=60)
+                             capture_output=True, text=True, timeout=suite.HANG)
         self.assertEqual(run.returncode, 0, run.stderr)
 
 

@@ -30,6 +30,9 @@ def digests(folder):
 
 
 class OutputSnapshotTest(unittest.TestCase):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
+
     @unittest.skipUnless(shutil.which("faketime"), "needs faketime: images carry the day they were made")
     def test_outputs_match_the_stored_digests(self):
         with tempfile.TemporaryDirectory() as tmp:

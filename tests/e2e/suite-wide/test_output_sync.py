@@ -37,7 +37,7 @@ class OutputsSyncedBeforeRename(suite.TempFolderRun):
             trace += ["-e", "inject=" + inject]
         env = dict(self.env, ASAN_OPTIONS=(self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
         done = subprocess.run(trace + ["--", suite.program(program), "--headless"] + args, cwd=self.dir, env=env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=suite.HANG)
         with open(log) as f:
             return done, f.read()
 

@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from suite import TempFolderRun, program
+from suite import HANG, TempFolderRun, program
 from transfer.test_norvesk import container, part_number
 
 SETUP = "command 32771\n"
@@ -36,14 +36,14 @@ class CelvaneRun(TempFolderRun):
     def celvane(self, steps, *args, limit=None):
         extra = self.write_answers(steps)
         if limit is None:
-            return self.run_headless("celvane", [*extra, *args], timeout=60)
+            return self.run_headless("celvane", [*extra, *args])
 
         def small_files():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
         done = subprocess.run([program("celvane"), "--headless", *extra, *args], cwd=self.dir, env=self.env,
-                              capture_output=True, timeout=60, preexec_fn=small_files)
+                              capture_output=True, timeout=HANG, preexec_fn=small_files)
         self.out = done.stdout.decode("utf-8").splitlines()
         self.err = [line.split(": ", 1)[-1] for line in done.stderr.decode("utf-8").splitlines()]
         return done.returncode

@@ -69,7 +69,7 @@ class NorveskRun(TempFolderRun):
 
     def norvesk(self, unit, *args, answers=None):
         extra = self.write_answers(answers) if answers else []
-        return self.run_headless("norvesk", ["--usb-emulator=%d" % unit, *extra, *args], timeout=60)
+        return self.run_headless("norvesk", ["--usb-emulator=%d" % unit, *extra, *args])
 
 
 class Reads(NorveskRun):
@@ -110,7 +110,7 @@ class Reads(NorveskRun):
         self.write(".config/Norvesk/norvesk.ini", FAST_DELAYS.replace("IntraReadDelay=3000", "IntraReadDelay=300"))
         self.write("H_usr.gar", gar_file(145, waypoints(2), count=5))
         cases = [
-            ("no unit", lambda: self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"], timeout=60), 1),
+            ("no unit", lambda: self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"]), 1),
             ("short read", lambda: self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 3),
         ]
         for name, run, status in cases:
@@ -293,7 +293,7 @@ class CommandLine(NorveskRun):
                 self.assertEqual(sorted(os.listdir(self.dir)), [".config"])
 
     def test_no_unit_on_the_real_link(self):
-        code = self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"], timeout=60)
+        code = self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"])
         self.assertEqual(code, 1)
         # What failed here, in the log and on standard error.
         failed = [line for line in self.out if line.startswith("USB unit not found (")]

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from suite import TempFolderRun, program, validate_gpx
+from suite import HANG, TempFolderRun, program, validate_gpx
 from transfer.test_celvane import GO as CELVANE_GO, MODELS, SETUP as CELVANE_SETUP, image, setup
 from transfer.test_norvesk import container
 
@@ -37,7 +37,7 @@ class DriveRun(TempFolderRun):
             setup = setup.replace("press OK", "press Aera Drive") + "match Setup Transfer\npress OK\n"
         extra = self.write_answers([setup] + ([GO] if go else []))
         done = subprocess.run([program("norvesk"), "--headless", "--usb-emulator=745", *extra, *args], cwd=self.dir,
-                              env=self.env, capture_output=True, timeout=120, preexec_fn=preexec)
+                              env=self.env, capture_output=True, timeout=HANG, preexec_fn=preexec)
         self.out = done.stdout.decode("utf-8").splitlines()
         self.err = [line.split(": ", 1)[-1] for line in done.stderr.decode("utf-8").splitlines()]
         return done.returncode
@@ -258,7 +258,7 @@ class TmpfsDrive(DriveRun):
         answers = self.write_answers(["command %d\n" % MODELS["696"], CELVANE_SETUP, setup(self.path("mnt"), "data.img"),
                                       CELVANE_GO])
         done = subprocess.run([program("celvane"), "--headless", *answers], cwd=self.dir, env=self.env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=HANG)
         out = done.stdout.decode("utf-8").splitlines()
         self.assertEqual(done.returncode, 1, out)
         self.assertEqual(out[-1], "")

@@ -327,7 +327,7 @@ class SaveAs(WistrelRun):
                    LSAN_OPTIONS="suppressions=" + os.path.join(suite.SOURCE_DIR, "platform/qt/tests/lsan.supp"))
         env.pop("QT_QPA_PLATFORM", None)
         done = subprocess.run([suite.program("wistrel")] + switches, cwd=self.dir, env=env, capture_output=True,
-                              timeout=120)
+                              timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
         self.assertEqual(done.returncode, 0, err)
         self.assertNotIn("answers:", err)
@@ -359,7 +359,7 @@ class SaveAs(WistrelRun):
                 self.assertEqual(((len(b) - offset) // height) % 4, 0, "rows padded to 4 bytes")
                 if shutil.which("identify"):
                     out = subprocess.run(["identify", "-format", "%w %h %z", self.path(bmp)],
-                                         capture_output=True, text=True, timeout=60)
+                                         capture_output=True, text=True, timeout=suite.HANG)
                     self.assertEqual(out.returncode, 0, out.stderr)
                     self.assertEqual(out.stdout.split()[:2], [str(width), str(height)])
 

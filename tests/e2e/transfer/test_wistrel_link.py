@@ -10,7 +10,7 @@ import unittest
 
 import garfixtures as g
 import linkfixtures as lf
-from suite import TempFolderRun, answer, program
+from suite import HANG, TempFolderRun, answer, program
 
 SETUP = "Setup Communications"
 GO = "Confirm Transfer Details"
@@ -142,45 +142,48 @@ class ClientRun(TempFolderRun):
         answers = self.write_answers(client("Write", "Aviation", "db.img"))
         proc = subprocess.Popen([program("wistrel"), "--headless", "-d"] + answers, cwd=self.dir, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 30
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        deadline = time.monotonic() + HANG
         child = None
-        while time.monotonic() < deadline and child is None:
+        while child is None:
+            self.assertLess(time.monotonic(), deadline, "wistrel hangs: no child after %d s" % HANG)
+            self.assertIsNone(proc.poll(), "the client ended before its child started")
             out = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True, text=True).stdout.split()
             child = int(out[0]) if out else None
             time.sleep(0.05)
-        self.assertIsNotNone(child)
         # Wait until blocks flow.
-        while time.monotonic() < deadline:
-            if os.path.exists(self.path("wistrel-server.log")) and "Receiving" in "\n".join(self.server_log()):
-                break
+        while not (os.path.exists(self.path("wistrel-server.log")) and "Receiving" in "\n".join(self.server_log())):
+            self.assertLess(time.monotonic(), deadline, "the upload hangs: no block after %d s" % HANG)
+            self.assertIsNone(proc.poll(), "the client ended before its blocks flowed")
             time.sleep(0.05)
         return proc, child
 
-    def wait_gone(self, pid, seconds):
-        deadline = time.monotonic() + seconds
+    def wait_gone(self, pid):
+        """Waits until the process has ended (gone, or a zombie of its parent); fails only when it
+        never does."""
+        deadline = time.monotonic() + HANG
         while time.monotonic() < deadline:
             try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                return True
-            with open("/proc/%d/stat" % pid) as f:
-                if f.read().split()[2] == "Z":
-                    return True
+                with open("/proc/%d/stat" % pid) as f:
+                    if f.read().split()[2] == "Z":
+                        return
+            except (FileNotFoundError, ProcessLookupError):
+                return
             time.sleep(0.02)
-        return False
+        self.fail("the child hangs: still running %d s after its parent ended" % HANG)
 
     def test_stop_mid_upload_and_killing_the_parent(self):
         proc, child = self.start_upload()
         proc.send_signal(signal.SIGTERM)
-        out, _ = proc.communicate(timeout=20)
+        out, _ = proc.communicate(timeout=HANG)
         self.assertEqual(proc.returncode, 3, "the upload did not complete")
         self.assertIn("Transfer Aborted (Operator)", out.decode("cp1252").splitlines())
-        self.assertTrue(self.wait_gone(child, 5), "the child ends with its parent")
+        self.wait_gone(child)
 
         proc, child = self.start_upload()
         proc.kill()
-        proc.communicate(timeout=20)
-        self.assertTrue(self.wait_gone(child, 2), "a killed parent's child ends at once")
+        proc.communicate(timeout=HANG)
+        self.wait_gone(child)
         self.assertIn("Read error 32 occurred - Transfer Terminated", self.server_log())
 
 

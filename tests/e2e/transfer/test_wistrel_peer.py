@@ -6,12 +6,11 @@ import os
 import shutil
 import struct
 import subprocess
-import time
 import unittest
 
 import garcheck as g
 from serialhost import SerialHostRun, gpx, points, segments
-from suite import program, unit_link_format
+from suite import HANG, program, unit_link_format
 from kestrane.test_kestrane_exchange import EXPORT_RTE, EXPORT_USR, IMPORT_RTE, IMPORT_USR, OPEN_RTE, ExchangeRun
 from transfer.test_wistrel import list_answers
 
@@ -22,9 +21,9 @@ WAYPOINTS = [("ALPHA1", 47.449, -122.309), ("BRAVO2", -33.9, 151.2), ("DELTA1", 
 ROUTE = [("HOME", 51.0, -1.0), ("EGLL", 51.4775, -0.461389), ("BIG", 51.33, 0.03)]
 TRACK = [(47.1, 8.5, 0), (47.1002, 8.5003, 10), (47.1005, 8.5009, 20), (47.101, 8.501, 35)]
 OWN = [("OWNA", 10.25, 20.5), ("OWNB", -10.125, -20.75)]
-# gpsbabel waits about four seconds for an answer that does not come; an answered transfer takes
-# a fraction of a second, a few tenths more on a busy machine.
-ANSWERED = 3.0
+# What gpsbabel reports on standard error for each read whose answer did not come in its few
+# seconds: a request left unanswered (a missing file, the laps of a track) shows there.
+WAITED_OUT = "Timeout"
 
 
 def own_files(product):
@@ -51,12 +50,12 @@ def degrees(circle_units):
 class PeerRun(SerialHostRun, ExchangeRun):
     prefix = "wistrel-peer-"
 
-    def babel(self, *args, seconds=20):
-        """gpsbabel's run over the peer's port; its standard error and the time it took."""
-        start = time.monotonic()
-        done = subprocess.run(["gpsbabel", *args], cwd=self.dir, capture_output=True, text=True, timeout=seconds)
+    def babel(self, *args):
+        """gpsbabel's run over the peer's port, every request answered; its standard error."""
+        done = subprocess.run(["gpsbabel", *args], cwd=self.dir, capture_output=True, text=True, timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)
-        return done.stderr, time.monotonic() - start
+        self.assertNotIn(WAITED_OUT, done.stderr, args)
+        return done.stderr
 
     def download(self, kind, name, link):
         return self.babel(kind, "-i", link, "-f", self.relay.names[1], "-o", "gpx", "-F", name)
@@ -71,7 +70,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
         """wistrel's List of a file of the host's folder."""
         self.write_answers(list_answers(name), "list.txt")
         done = subprocess.run([program("wistrel"), "--headless", "--answers", self.path("list.txt")],
-                              cwd=self.path(folder), env=self.env, capture_output=True, text=True, timeout=60)
+                              cwd=self.path(folder), env=self.env, capture_output=True, text=True, timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.splitlines()
 
@@ -102,8 +101,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
         host = self.start_host(["-" + word], folder)
 
         # No track file: an empty transfer at once.
-        err, took = self.download("-t", "none.gpx", link)
-        self.assertLess(took, ANSWERED, err)
+        self.download("-t", "none.gpx", link)
         self.assertEqual(points(self.path("none.gpx"), "trkpt"), [])
         # The unit's own files.
         self.download("-w", "own.gpx", link)
@@ -116,9 +114,7 @@ class PeerRun(SerialHostRun, ExchangeRun):
         self.upload("-t", "track.gpx", link)
         self.download("-w", "back.gpx", link)
         self.download("-r", "back_route.gpx", link)
-        err, took = self.download("-t", "back_track.gpx", link)
-        self.assertNotIn("Timeout", err)
-        self.assertLess(took, ANSWERED, err)
+        self.download("-t", "back_track.gpx", link)
         log = self.stop_host(host, folder, jobs=9)
         self.assertFalse([line for line in log if "unknown mode" in line or "BEWARE" in line], log)
         self.assertIn("Unable to Open 'H_track.gar' for reading - no records sent", log)

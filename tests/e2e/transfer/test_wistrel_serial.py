@@ -43,7 +43,7 @@ class SerialRun(SerialHostRun):
                           Max_Baud="28800"), answer(GO, "GO"), "command 32771\n",
                    answer(SETUP, "OK", Mode="Read", Port="COM 2", Database="User", Filename="back.gar",
                           Max_Baud="115200"), answer(GO, "GO")]
-        code = self.run_headless("wistrel", self.write_answers(answers), timeout=120)
+        code = self.run_headless("wistrel", self.write_answers(answers))
         self.assertEqual(code, 0, self.err_text)
         log = self.stop_host(host, "unit", jobs=2)
         for line in ["Accepted offer of 28800 Baud", "Changed Baudrate to 28800", "Accepted offer of 115200 Baud",
