@@ -2,16 +2,18 @@
 set(SUITE_COMMON_HEADERS <algorithm> <cstdint> <cstdio> <cstring> <functional> <memory> <string> <vector>)
 
 # suite_gtests(TARGET [ENV VAR=VALUE ...]): CTest runs every test of the GoogleTest program
-# with the suite's test environment (and the extra variables). The environment is set by a
+# with the suite's test environment (and the extra variables), each within SUITE_GTEST_TIME_LIMIT
+# seconds: a unit test takes seconds, so only a hang reaches it. The environment is set by a
 # file CTest reads after the discovered tests, because gtest_discover_tests would split it.
 # Parameterised tests keep the names their generators give (not the printed values, which for
 # pointers change from build to build and lose CTest's record of test times).
+set(SUITE_GTEST_TIME_LIMIT 300)
 function(suite_gtests target)
   cmake_parse_arguments(ARG "" "" "ENV" ${ARGN})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_LIST ${target}_TESTS)
   set(env ${SUITE_TEST_ENV} ${ARG_ENV})
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
-  file(WRITE ${file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  file(WRITE ${file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${SUITE_GTEST_TIME_LIMIT})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 

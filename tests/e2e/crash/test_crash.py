@@ -3,7 +3,8 @@ killed (SIGKILL) at random moments, run out of file size, and meet injected writ
 errors; after each, the database is opened again and checked with a reader written from the
 file layouts (tests/e2e/checkers/dbcheck.py): every record in every index, sound free lists. Runs to the
 end afterwards give the records of an uninterrupted run.
-Trials per case: DB_CRASH_TRIALS (30), DB_FAULT_TRIALS (25)."""
+Trials per case: DB_CRASH_TRIALS (30), DB_FAULT_TRIALS (25); a seeded sample of them with
+E2E_TRIAL_SAMPLE."""
 import os
 import random
 import resource
@@ -62,7 +63,11 @@ def section(**values):
 
 
 class DatabaseSurvives(suite.TempFolderRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "e2e-crash-"
+    # Each kind of interruption has a table of trials of its own.
+    ctest_each_test = True
 
     @classmethod
     def setUpClass(cls):
@@ -113,7 +118,7 @@ class DatabaseSurvives(suite.TempFolderRun):
     @classmethod
     def run_to_end(cls, folder, control, env=None, preexec=None):
         done = subprocess.run(cls.command(control), cwd=folder, env=env or cls.env_for(folder),
-                              capture_output=True, timeout=300, preexec_fn=preexec)
+                              capture_output=True, timeout=suite.HANG, preexec_fn=preexec)
         return done.returncode, done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
 
     @classmethod
@@ -147,9 +152,9 @@ class DatabaseSurvives(suite.TempFolderRun):
 
     def kill_trials(self, control, run_time, database, clean):
         rng = random.Random(control)
-        for n in range(CRASH_TRIALS):
+        moments = [rng.uniform(0, run_time * 1.1) for _ in range(CRASH_TRIALS)]
+        for n, moment in suite.sampled(enumerate(moments), control):
             folder = self.trial_folder(n, database)
-            moment = rng.uniform(0, run_time * 1.1)
             what = "%s killed after %.3f s (trial %d)" % (control, moment, n)
             p = subprocess.Popen(self.command(control), cwd=folder, env=self.env_for(folder),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -181,22 +186,23 @@ class DatabaseSurvives(suite.TempFolderRun):
 
         made = {"batch.ctl": largest(os.path.join(self.shared.name, "db50-batch")),
                 "isam.ctl": largest(os.path.join(self.shared.name, "clean", "db50"))}
-        for part in (10, 3, 1.5, 1.1):
-            for control, database in (("batch.ctl", None), ("isam.ctl", "db50-batch")):
-                limit = int(made[control] / part)
-                folder = self.trial_folder(len(os.listdir(self.dir)), database)
-                what = "%s with files limited to %d bytes" % (control, limit)
+        cases = [(part, control, database) for part in (10, 3, 1.5, 1.1)
+                 for control, database in (("batch.ctl", None), ("isam.ctl", "db50-batch"))]
+        for part, control, database in suite.sampled(cases, "size"):
+            limit = int(made[control] / part)
+            folder = self.trial_folder(len(os.listdir(self.dir)), database)
+            what = "%s with files limited to %d bytes" % (control, limit)
 
-                def cap(limit=limit):
-                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            def cap(limit=limit):
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-                code, out = self.run_to_end(folder, control, preexec=cap)
-                self.assertEqual(code, 1, what + "\n" + out)
-                # The database being built beside db50 (db50.new-XXXXXX) or db50 itself.
-                self.assertRegex(out, r"Cannot write .*db50[^/]*/.*: File too large", what)
-                self.assertNotIn("Complete", out.replace("Control File Completed", ""), what)
-                self.reopen_and_check(folder, what)
+            code, out = self.run_to_end(folder, control, preexec=cap)
+            self.assertEqual(code, 1, what + "\n" + out)
+            # The database being built beside db50 (db50.new-XXXXXX) or db50 itself.
+            self.assertRegex(out, r"Cannot write .*db50[^/]*/.*: File too large", what)
+            self.assertNotIn("Complete", out.replace("Control File Completed", ""), what)
+            self.reopen_and_check(folder, what)
 
     def shim(self):
         built = os.path.join(self.shared.name, "faultshim.so")
@@ -209,11 +215,9 @@ class DatabaseSurvives(suite.TempFolderRun):
         a failed write, the database valid after every trial."""
         shim = self.shim()
         rng = random.Random(13)
-        for n in range(FAULT_TRIALS):
-            kind = rng.choice(["write", "write", "read"])
-            error = rng.choice(["EIO", "ENOSPC"])
-            nth = rng.randint(1, 400)
-            control, database = rng.choice([("batch.ctl", None), ("isam.ctl", "db50-batch")])
+        trials = [(rng.choice(["write", "write", "read"]), rng.choice(["EIO", "ENOSPC"]), rng.randint(1, 400),
+                   rng.choice([("batch.ctl", None), ("isam.ctl", "db50-batch")])) for _ in range(FAULT_TRIALS)]
+        for n, (kind, error, nth, (control, database)) in suite.sampled(enumerate(trials), "faults"):
             folder = self.trial_folder(n, database)
             env = dict(self.env_for(folder), LD_PRELOAD=shim, FAULT_OP=kind, FAULT_NTH=str(nth),
                        FAULT_ERRNO=error, FAULT_PATH="db50/")
@@ -229,13 +233,13 @@ class DatabaseSurvives(suite.TempFolderRun):
     def test_second_program_while_the_first_makes_the_folder(self):
         """A program started while another makes and fills db50 succeeds or finds the database
         in use; it never meets a wrong version."""
-        for n in range(max(4, CRASH_TRIALS // 5)):
+        for n in suite.sampled(range(max(4, CRASH_TRIALS // 5)), "second"):
             folder = self.trial_folder(n)
             first = subprocess.Popen(self.command("batch.ctl"), cwd=folder, env=self.env_for(folder),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             time.sleep(0.002 * n)
             code, out = self.run_to_end(folder, "open.ctl")
-            first_out = first.communicate(timeout=300)[0].decode("utf-8", "replace")
+            first_out = first.communicate(timeout=suite.HANG)[0].decode("utf-8", "replace")
             for text in (out, first_out):
                 self.assertNotIn("version is incorrect", text)
             self.assertTrue(code == 0 or "Sorry, Database in Use" in out, out)

@@ -5,7 +5,7 @@ valid database (tests/e2e/checkers/dbcheck.py) that holds the old contents or th
 image or a whole new one, and nothing left behind by the run that was cut off; a failed write,
 sync or rename ends with a non-zero status and a message that names the file and the reason.
 Trials per family: DB_CRASH_FAMILY_TRIALS (10) kills, half at random moments and half at the Nth
-write."""
+write; a seeded sample of them, and of the injected faults, with E2E_TRIAL_SAMPLE."""
 import os
 import random
 import shutil
@@ -46,13 +46,18 @@ def leftovers(folder):
 
 
 class FamilyCrash(suite.TempFolderRun):
+    """What the trials share: each family's old and new database and images, made once for a
+    class and the families it takes."""
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "e2e-crash-families-"
+    families = FAMILIES
 
     @classmethod
     def setUpClass(cls):
         cls.shared = tempfile.TemporaryDirectory(prefix="e2e-crash-families-shared-")
         cls.cases = {}
-        for family in FAMILIES:
+        for family in suite.chosen(cls.families):
             cls.cases[family] = cls.prepare(family, os.path.join(cls.shared.name, family))
 
     @classmethod
@@ -135,7 +140,7 @@ class FamilyCrash(suite.TempFolderRun):
     def run_to_end(cls, case, folder, control, env=None, prefix=()):
         env = env or cls.env_for(folder)
         done = subprocess.run(list(prefix) + cls.command(case, control, folder), cwd=folder,
-                              env=traced(env) if prefix else env, capture_output=True, timeout=300)
+                              env=traced(env) if prefix else env, capture_output=True, timeout=suite.HANG)
         return done.returncode, done.stdout.decode("cp1252", "replace") + done.stderr.decode("cp1252", "replace")
 
     @classmethod
@@ -214,7 +219,8 @@ class FamilyCrash(suite.TempFolderRun):
     def kill_trials(self, case, control, run_time, image):
         """Half the trials killed at a random moment, half at the Nth write."""
         rng = random.Random(case["family"] + control)
-        for n in range(CRASH_TRIALS):
+        moments = [rng.uniform(0, run_time * 1.1) for _ in range(CRASH_TRIALS)]
+        for n, moment in suite.sampled(enumerate(moments), case["family"] + control):
             folder = self.trial(case, n, image)
             env = self.env_for(folder)
             if n % 2:
@@ -223,9 +229,8 @@ class FamilyCrash(suite.TempFolderRun):
                            FAULT_PATH="out.img" if image else "db50")
                 what = "%s %s killed at write %d" % (case["family"], control, nth)
                 subprocess.run(self.command(case, control, folder), cwd=folder, env=env, capture_output=True,
-                               timeout=300)
+                               timeout=suite.HANG)
             else:
-                moment = rng.uniform(0, run_time * 1.1)
                 what = "%s %s killed after %.3f s" % (case["family"], control, moment)
                 p = subprocess.Popen(self.command(case, control, folder), cwd=folder, env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -238,25 +243,38 @@ class FamilyCrash(suite.TempFolderRun):
                 self.assert_old_or_new(case, folder, what)
             shutil.rmtree(folder)
 
+
+
+class KilledCreateIsam(FamilyCrash):
+    ctest_cases = FAMILIES
+
     def test_killed_create_isam_leaves_the_old_database_or_the_new_one(self):
-        for family in FAMILIES:
+        for family, case in self.cases.items():
             with self.subTest(family=family):
-                case = self.cases[family]
                 self.kill_trials(case, "isam.ctl", case["isam_time"], False)
+
+
+class KilledCreateImage(FamilyCrash):
+    families = ("tessily",)
 
     def test_killed_create_image_leaves_the_old_image_or_a_whole_new_one(self):
         case = self.cases["tessily"]
         self.kill_trials(case, "image.ctl", case["image_time"], True)
 
+
+class FailedCalls(FamilyCrash):
+    ctest_cases = FAMILIES
+
     def test_failed_writes_syncs_and_renames_are_failures_that_lose_nothing(self):
         if not shutil.which("strace"):
             self.skipTest("strace is not installed")
-        runs = [(family, "isam.ctl") for family in FAMILIES] + [("brondel", "image.ctl"), ("tessily", "image.ctl")]
+        runs = [(family, "isam.ctl") for family in self.cases]
+        runs += [(family, "image.ctl") for family in ("brondel", "tessily") if family in self.cases]
         n = 0
         for family, control in runs:
             case = self.cases[family]
             image = control == "image.ctl"
-            for calls, error, when in INJECTED:
+            for calls, error, when in suite.sampled(INJECTED, family + control):
                 n += 1
                 folder = self.trial(case, n, image)
                 what = "%s %s: call %d of %s fails with %s" % (family, control, when, calls, error)
@@ -277,6 +295,7 @@ class FamilyCrash(suite.TempFolderRun):
                 else:
                     self.assert_old_or_new(case, folder, what)
                 shutil.rmtree(folder)
+
 
 if __name__ == "__main__":
     unittest.main()

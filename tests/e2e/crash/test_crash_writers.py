@@ -6,7 +6,7 @@ nothing is lost: the old file stays or a whole new one is in place, no temporary
 is left behind, and the database opens valid (tests/e2e/checkers/dbcheck.py) and takes the batch again.
 Norvesk reads into a file and uploads through its emulated unit; celvane copies to a folder that
 stands in for a card.
-Faults per case: WRITER_FAULTS (all of the case's table)."""
+Faults per case: all of the case's table, or a seeded sample of it with E2E_TRIAL_SAMPLE."""
 import os
 import shutil
 import subprocess
@@ -25,12 +25,11 @@ REASONS = {"EIO": "Input/output error", "ENOSPC": "No space left on device"}
 # Each fault: the kind of call, the number of that call on the chosen file, the error.
 FILE_FAULTS = [("write", 1, "EIO"), ("sync", 1, "ENOSPC"), ("rename", 1, "EIO"), ("sync", 2, "EIO"),
                ("write", 2, "ENOSPC")]
-LIMIT = int(os.environ.get("WRITER_FAULTS", "0")) or None
 
 
 def some(faults):
-    """The first WRITER_FAULTS faults of a table (all when unset)."""
-    return faults[:LIMIT]
+    """The faults of a table to run: all, or a seeded sample of them (E2E_TRIAL_SAMPLE)."""
+    return suite.sampled(faults, repr(faults))
 
 
 def temporaries(folder):
@@ -45,6 +44,7 @@ def temporaries(folder):
 
 
 class FaultRun(suite.TempFolderRun):
+    ctest_each_test = True
     prefix = "e2e-crash-writers-"
 
     @classmethod
@@ -65,7 +65,7 @@ class FaultRun(suite.TempFolderRun):
         # A sanitizer build's runtime accepts the preloaded library before it.
         env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0:detect_leaks=0").lstrip(":")
         os.makedirs(env["TMPDIR"], exist_ok=True)
-        done = subprocess.run(argv, cwd=folder, env=env, capture_output=True, timeout=120)
+        done = subprocess.run(argv, cwd=folder, env=env, capture_output=True, timeout=suite.HANG)
         out = done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
         return done.returncode, out, "fault injected" in out
 
@@ -197,7 +197,7 @@ class DatabaseFaults(FaultRun):
     @classmethod
     def brondel(cls, folder, control):
         done = subprocess.run(cls.command(control), cwd=folder, env=suite.headless_env(folder), capture_output=True,
-                              timeout=300)
+                              timeout=suite.HANG)
         assert done.returncode == 0, done.stderr
         return done
 
@@ -255,7 +255,7 @@ class DatabaseFaults(FaultRun):
         os.chmod(folder, 0o555)
         try:
             done = subprocess.run(self.command("open.ctl"), cwd=folder, env=suite.headless_env(folder),
-                                  capture_output=True, timeout=60)
+                                  capture_output=True, timeout=suite.HANG)
         finally:
             os.chmod(folder, 0o755)
         self.assertEqual(done.returncode, 1)
@@ -298,7 +298,7 @@ class ImageReadFaults(FaultRun):
             f.write(suite.answer("Your ISAM database", "Yes"))
         argv = [suite.program(family), "--headless", "--answers", "answers.txt", "-F", control]
         return subprocess.run(argv, cwd=folder, env=env or suite.headless_env(folder), capture_output=True,
-                              timeout=300)
+                              timeout=suite.HANG)
 
     @staticmethod
     def snapshot(folder):

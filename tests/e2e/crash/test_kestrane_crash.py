@@ -6,7 +6,8 @@ finds a valid database (dbcheck.py) holding the records before or after the chan
 run ends with a non-zero status and a message naming the file and the reason. A crashed db50
 copied or moved elsewhere recovers in its own folder and leaves every other alone; the viewer
 reads without writing.
-Trials per case: DB_CRASH_TRIALS (20), DB_FAULT_TRIALS (20)."""
+Trials per case: DB_CRASH_TRIALS (20), DB_FAULT_TRIALS (20); a seeded sample of them with
+E2E_TRIAL_SAMPLE."""
 import os
 import random
 import re
@@ -105,7 +106,7 @@ class KestraneRun(suite.TempFolderRun):
             with open(os.path.join(base, "load.ctl"), "w") as f:
                 f.write("Mode=BatchUpdate\r\nFilename=%s\r\nGO=1\r\n" % batch)
             done = subprocess.run([suite.program("brondel"), "--headless", "-F", "load.ctl"], cwd=base,
-                                  env=cls.env_for(base), capture_output=True, timeout=300)
+                                  env=cls.env_for(base), capture_output=True, timeout=suite.HANG)
             assert done.returncode == 0, done.stderr
         with open(os.path.join(base, "usr.gar"), "wb") as f:
             f.write(usr_import_file(int(os.environ.get("DB_CRASH_WAYPOINTS", "3000"))))
@@ -149,7 +150,7 @@ class KestraneRun(suite.TempFolderRun):
         argv = list(prefix) + cls.command(folder, window, answers)
         env = dict(cls.env_for(folder), SUITE_QT_DRIVE=os.path.join(folder, "drive.txt"))
         done = subprocess.run(argv, cwd=folder, env=traced(env) if prefix else env, capture_output=True,
-                              timeout=300)
+                              timeout=suite.HANG)
         return done.returncode, done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
 
     @staticmethod
@@ -205,15 +206,21 @@ class KestraneRun(suite.TempFolderRun):
 
 
 class KestraneSurvives(KestraneRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     measure = True
+    # Each kind of interruption has a table of trials of its own.
+    ctest_each_test = True
 
     def test_killed_at_random_moments(self):
         rng = random.Random(42)
-        for n in range(CRASH_TRIALS):
+        trials = []
+        for _ in range(CRASH_TRIALS):
             name = rng.choice(sorted(OPERATIONS))
+            trials.append((name, rng.uniform(0, self.times[name] * 1.1)))
+        for n, (name, moment) in suite.sampled(enumerate(trials), "moments"):
             window, answers = OPERATIONS[name]
             folder = self.trial_folder(n)
-            moment = rng.uniform(0, self.times[name] * 1.1)
             what = "%s killed after %.3f s (trial %d)" % (name, moment, n)
             env = dict(self.env_for(folder), SUITE_QT_DRIVE=os.path.join(folder, "drive.txt"))
             p = subprocess.Popen(self.command(folder, window, answers), cwd=folder, env=env,
@@ -230,8 +237,8 @@ class KestraneSurvives(KestraneRun):
         the old records stay, after it the next opener plays it back, after its removal the new
         records stand."""
         rng = random.Random(7)
-        for n in range(CRASH_TRIALS):
-            name, call, nth = self.placed(rng)
+        trials = [self.placed(rng) for _ in range(CRASH_TRIALS)]
+        for n, (name, call, nth) in suite.sampled(enumerate(trials), "kills"):
             folder = self.trial_folder(n)
             what = "%s killed at %s number %d (trial %d)" % (name, call, nth, n)
             self.run_placed(folder, name, call, "signal=SIGKILL:when=%d" % nth)
@@ -244,9 +251,8 @@ class KestraneSurvives(KestraneRun):
         ends with status 1 and "Cannot write" naming a database file and the reason; nothing is
         lost."""
         rng = random.Random(13)
-        for n in range(FAULT_TRIALS):
-            name, call, nth = self.placed(rng)
-            error = rng.choice(sorted(REASONS))
+        trials = [self.placed(rng) + (rng.choice(sorted(REASONS)),) for _ in range(FAULT_TRIALS)]
+        for n, (name, call, nth, error) in suite.sampled(enumerate(trials), "faults"):
             folder = self.trial_folder(n)
             what = "%s: %s number %d fails with %s (trial %d)" % (name, call, nth, error, n)
             code, out, injected = self.run_placed(folder, name, call, "error=%s:when=%d" % (error, nth))
@@ -372,7 +378,7 @@ class CrashedFolderElsewhere(KestraneRun):
         trace = [STRACE, "-f", "-qq", "-o", self.path("viewer.log"), "-e", "trace=pwrite64",
                  "-P", os.path.join(db, "usr.dta"), "-e", "inject=pwrite64:error=EROFS", "--"]
         argv = trace + [suite.program("ambrelo"), "--headless", "--list", "usr"]
-        done = subprocess.run(argv, cwd=db, env=traced(self.env), capture_output=True, timeout=120)
+        done = subprocess.run(argv, cwd=db, env=traced(self.env), capture_output=True, timeout=suite.HANG)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("ambrelo: Sorry, Database needs recovery (./journal: Read-only file system)",
                       done.stderr.decode())

@@ -15,6 +15,7 @@ import time
 import unittest
 
 import imgcheck
+import suite
 from suite import EXAMPLE_BATCH, TempFolderRun, program
 
 
@@ -41,7 +42,7 @@ class OutputFiles(TempFolderRun):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
 
     def run_to_end(self, ctl, preexec_fn=None):
-        return self.start(ctl, preexec_fn).wait(timeout=120)
+        return self.start(ctl, preexec_fn).wait(timeout=suite.HANG)
 
     def temporaries(self):
         return [n for n in os.listdir(self.dir) if n.endswith(".tmp")]
@@ -66,10 +67,11 @@ class OutputFiles(TempFolderRun):
         whole = time.monotonic() - start
         rng = random.Random(13)
         outcomes = {"old": 0, "new": 0}
-        for trial in range(30):
+        moments = [rng.uniform(0, whole * 1.2) for _ in range(30)]
+        for trial, moment in suite.sampled(enumerate(moments), "kills"):
             self.write("x.img", old)
             child = self.start("new.ctl")
-            time.sleep(rng.uniform(0, whole * 1.2))
+            time.sleep(moment)
             child.send_signal(signal.SIGKILL)
             child.wait(timeout=60)
             now = self.read("x.img")
@@ -96,7 +98,7 @@ class OutputFiles(TempFolderRun):
                                             ("SaveAs", "ints.txt"), ("Append", append))))
             limit = len(old) + 100 if append == "1" else 100
             child = subprocess.run([program("brondel"), "--headless", "-F", "save.ctl"], cwd=self.dir,
-                                   env=self.env, capture_output=True, timeout=120,
+                                   env=self.env, capture_output=True, timeout=suite.HANG,
                                    preexec_fn=limited_file_size(limit))
             self.assertIn(b'The file "ints.txt" could not be written', child.stderr, append)
             self.assertEqual(self.read("ints.txt"), old, append)

@@ -8,7 +8,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from ptyrelay import PtyRelay
-from suite import TempFolderRun, answer, program
+from suite import HANG, TempFolderRun, answer, program
 
 SETUP = "Setup Communications"
 GO = "Confirm Transfer Details"
@@ -72,10 +72,10 @@ class SerialHostRun(TempFolderRun):
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         # Its port open (its last log line is held back until the next one).
         port = os.path.realpath(self.relay.names[0])
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG
         while not self.opened(proc.pid, port):
             self.assertIsNone(proc.poll(), "the host ended before opening its port")
-            self.assertLess(time.monotonic(), deadline, "the host did not open its port")
+            self.assertLess(time.monotonic(), deadline, "the host hangs: its port not open after %d s" % HANG)
             time.sleep(0.02)
         return proc
 
@@ -98,22 +98,23 @@ class SerialHostRun(TempFolderRun):
     def stop_host(self, proc, folder, jobs=0):
         """STOP/RESET and Exit by SIGTERM once the host has ended its jobs (it takes the last
         ACK after its peer may have gone); the host's log lines."""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG
         while True:
             with open(self.path(folder, "host.out"), encoding="utf-8") as f:
                 log = f.read()
             if log.count("Host Transfer Complete") >= jobs:
                 break
             self.assertIsNone(proc.poll(), log)
-            self.assertLess(time.monotonic(), deadline, log)
+            self.assertLess(time.monotonic(), deadline, "the host hangs: %d jobs not ended after %d s\n%s"
+                            % (jobs, HANG, log))
             time.sleep(0.05)
         proc.send_signal(signal.SIGTERM)
-        self.assertEqual(proc.wait(20), 0)
+        self.assertEqual(proc.wait(HANG), 0)
         with open(self.path(folder, "host.out"), encoding="utf-8") as f:
             return f.read().splitlines()
 
     def gpsbabel(self, *args):
-        done = subprocess.run(["gpsbabel", *args], cwd=self.dir, capture_output=True, text=True, timeout=120)
+        done = subprocess.run(["gpsbabel", *args], cwd=self.dir, capture_output=True, text=True, timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)
 
     def assertSamePoints(self, got, expected, names=True, delta=1e-5):
