@@ -3,11 +3,12 @@ set(SUITE_COMMON_HEADERS <algorithm> <cstdint> <cstdio> <cstring> <functional> <
 
 # suite_gtests(TARGET [ENV VAR=VALUE ...]): CTest runs every test of the GoogleTest program
 # with the suite's test environment (and the extra variables), each within SUITE_GTEST_TIME_LIMIT
-# seconds: a unit test takes seconds, so only a hang reaches it. The environment is set by a
+# seconds: most unit tests take a second, the fuzz tests a few minutes under the sanitizers on a
+# busy 2-core machine, so only a hang reaches it. The environment is set by a
 # file CTest reads after the discovered tests, because gtest_discover_tests would split it.
 # Parameterised tests keep the names their generators give (not the printed values, which for
 # pointers change from build to build and lose CTest's record of test times).
-set(SUITE_GTEST_TIME_LIMIT 300)
+set(SUITE_GTEST_TIME_LIMIT 900)
 function(suite_gtests target)
   cmake_parse_arguments(ARG "" "" "ENV" ${ARGN})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_LIST ${target}_TESTS)

@@ -38,6 +38,8 @@ def read_menus(path):
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
 @unittest.skipUnless(qt_backend_built(suite.program("kestrane")), "the programs were built without the Qt backend")
 class QtMenus(XvfbRun):
+    # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
+    ctest_time_limit = 2400
     prefix = "qtmenus-"
 
     def setUp(self):
