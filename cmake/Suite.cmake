@@ -1,6 +1,3 @@
-# The standard headers most files include, precompiled once per library and test program.
-set(SUITE_COMMON_HEADERS <algorithm> <cstdint> <cstdio> <cstring> <functional> <memory> <string> <vector>)
-
 # suite_gtests(TARGET [ENV VAR=VALUE ...]): CTest runs every test of the GoogleTest program
 # with the suite's test environment (and the extra variables), each within SUITE_GTEST_TIME_LIMIT
 # seconds: most unit tests take a second, the fuzz tests a few minutes under the sanitizers on a
@@ -52,18 +49,15 @@ function(suite_test_program target)
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} suite_build_paths GTest::gtest GTest::gtest_main)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${SUITE_COMMON_HEADERS})
   suite_gtests(${target})
 endfunction()
 
-# suite_static_library(NAME SOURCES ... DEPS ...): a static library with the suite's include root
-# and the standard headers most of its files use precompiled.
+# suite_static_library(NAME SOURCES ... DEPS ...): a static library with the suite's include root.
 function(suite_static_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${name} PRIVATE ${SUITE_COMMON_HEADERS})
 endfunction()
 
 # How a program is linked. Most of a short run's start-up was the dynamic loader binding the
