@@ -104,6 +104,29 @@ protected:
     // Hundreds of scratch databases: commits need not wait for the disk.
     CreateIsamFuzz() { dbtx::SetSynced(false); }
     ~CreateIsamFuzz() override { dbtx::SetSynced(true); }
+
+    // The family's database made into good.img, which Create ISAM reads; the end of what the
+    // damage reaches. Each test of the three below damages the image with a stream of its own.
+    void MakeGoodImage() {
+        const ImageParams& params = *GetParam();
+        Start(params);
+        FillDatabase();
+        Create("good.img");
+        good_ = imgtest::ReadAll("good.img");
+        std::string message;
+        ASSERT_TRUE(ReadAsCreateIsam(params, "good.img", &message)) << message;
+        Image image(params);
+        ASSERT_TRUE(image.Open("good.img").ok());
+        ImageLayout layout(params);
+        ASSERT_TRUE(ReadImageLayout(image, &layout).ok());
+        imageEnd_ = std::min<uint32_t>(static_cast<uint32_t>(good_.size()), layout.ImageEnd() + 256);
+        EXPECT_TRUE(image.Close().ok());
+    }
+
+    std::vector<uint8_t> Damaged(std::mt19937& random) const { return Damage(good_, imageEnd_, random); }
+
+    std::vector<uint8_t> good_;
+    uint32_t imageEnd_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, CreateIsamFuzz, ::testing::Values(&ImageParams496, &ImageParams195),
@@ -111,23 +134,12 @@ INSTANTIATE_TEST_SUITE_P(Families, CreateIsamFuzz, ::testing::Values(&ImageParam
 
 TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
     const ImageParams& params = *GetParam();
-    Start(params);
-    FillDatabase();
-    Create("good.img");
-    const std::vector<uint8_t> good = imgtest::ReadAll("good.img");
-    std::string message;
-    ASSERT_TRUE(ReadAsCreateIsam(params, "good.img", &message)) << message;
-    Image image(params);
-    ASSERT_TRUE(image.Open("good.img").ok());
-    ImageLayout layout(params);
-    ASSERT_TRUE(ReadImageLayout(image, &layout).ok());
-    const uint32_t imageEnd = std::min<uint32_t>(static_cast<uint32_t>(good.size()), layout.ImageEnd() + 256);
-    EXPECT_TRUE(image.Close().ok());
-
+    ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
     std::mt19937 random(params.partNumber);
+    std::string message;
     int refused = 0;
     for (int i = 0; i < 3000; ++i) {
-        imgtest::WriteAll("bad.img", Damage(good, imageEnd, random));
+        imgtest::WriteAll("bad.img", Damaged(random));
         message.clear();
         if (!ReadAsCreateIsam(params, "bad.img", &message)) {
             ++refused;
@@ -136,12 +148,17 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
         if (HasFailure()) return;
     }
     EXPECT_GT(refused, 100);
+}
 
-    // A share of them through the whole operation, sealed again after the damage: a message and
-    // "Operation Aborted", or the database complete.
+// A share of them through the whole operation, sealed again after the damage: a message and
+// "Operation Aborted", or the database complete.
+TEST_P(CreateIsamFuzz, ResealedDamageAbortsWithAMessageOrCompletes) {
+    const ImageParams& params = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
+    std::mt19937 random(params.partNumber + 1);
     int completed = 0;
     for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> bad = Damage(good, imageEnd, random);
+        std::vector<uint8_t> bad = Damaged(random);
         Reseal(params, bad);
         imgtest::WriteAll("bad.img", bad);
         const std::vector<std::string> lines = Isam("bad.img");
@@ -158,14 +175,19 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
     // Damage that leaves the image readable (a changed position, name or count) is rebuilt.
     EXPECT_GT(completed, 30);
     EXPECT_LT(completed, 270);
+}
 
-    // Damage without a new seal: refused by the seal check (or before it) with the database left
-    // as it was, unless the damage left every byte the seal covers as it was.
+// Damage without a new seal: refused by the seal check (or before it) with the database left as
+// it was, unless the damage left every byte the seal covers as it was.
+TEST_P(CreateIsamFuzz, DamageWithoutANewSealLeavesTheDatabase) {
+    const ImageParams& params = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
+    std::mt19937 random(params.partNumber + 2);
     Isam("good.img");
     const size_t airports = All<AptRecord>("asno").size();
     int refusedBySeal = 0;
     for (int i = 0; i < 100; ++i) {
-        const std::vector<uint8_t> bad = Damage(good, imageEnd, random);
+        const std::vector<uint8_t> bad = Damaged(random);
         imgtest::WriteAll("bad.img", bad);
         const size_t messages = Messages().size();
         const std::vector<std::string> lines = Isam("bad.img");
