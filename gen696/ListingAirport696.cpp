@@ -284,7 +284,7 @@ void FormatAirportLine696(ListingState696& state, const ListingFlags& flags, uin
         return;
     }
     ListingLine line;
-    if (i < a.frequencies.size()) FrequencyPart(a.frequencies[i], flags, line);
-    if (i < a.runways.size()) RunwayPart(a.runways[i], flags, record, line);
+    if (i < a.frequencies.size() && flags.frequencyPart) FrequencyPart(a.frequencies[i], flags, line);
+    if (i < a.runways.size() && flags.runwayPart) RunwayPart(a.runways[i], flags, record, line);
     out.assign(line.Text(), static_cast<size_t>(line.Trim()));
 }

@@ -130,22 +130,54 @@ bool RecordSection696(int section) {
            section == kSectionSuaA || section == kSectionSuaB;
 }
 
-uint32_t SectionEnd696(const std::vector<ImageDirectoryEntry>& directory, int section) {
+namespace {
+
+// The bytes a section's count and size give; section 41's block (its start lowered by 3) also
+// holds the 3 bytes before the section.
+uint64_t SectionExtent(const std::vector<ImageDirectoryEntry>& directory, int section) {
+    const ImageDirectoryEntry& e = directory[static_cast<size_t>(section)];
+    return static_cast<uint64_t>(e.count) * e.size + (section == kSectionSuaShapes ? 3 : 0);
+}
+
+// Whether the section holds none of the bytes at its start: it has no records while another
+// section that starts there has some (an empty section takes the start of the one after it).
+bool EmptyAtSharedStart(const std::vector<ImageDirectoryEntry>& directory, int section) {
+    if (SectionExtent(directory, section) != 0) return false;
     const uint32_t start = directory[static_cast<size_t>(section)].start;
-    uint32_t best = 0;
+    for (size_t n = 1; n < directory.size(); ++n) {
+        if (static_cast<int>(n) != section && directory[n].start == start &&
+            SectionExtent(directory, static_cast<int>(n)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest directory start above the section's own; 0 when there is none.
+uint32_t NextStart(const std::vector<ImageDirectoryEntry>& directory, int section) {
+    const uint32_t start = directory[static_cast<size_t>(section)].start;
+    uint32_t next = 0;
     for (size_t n = 1; n < directory.size(); ++n) {
         const uint32_t s = directory[n].start;
-        if (s > start + 3 && (best == 0 || s < best)) best = s;
+        if (s > start && (next == 0 || s < next)) next = s;
     }
-    return best ? best : start;
+    return next;
+}
+
+}  // namespace
+
+uint32_t SectionEnd696(const std::vector<ImageDirectoryEntry>& directory, int section) {
+    const uint32_t start = directory[static_cast<size_t>(section)].start;
+    if (start == 0 || EmptyAtSharedStart(directory, section)) return start;
+    const uint32_t next = NextStart(directory, section);
+    return next ? next : start;
 }
 
 uint32_t SectionDataLength696(const std::vector<ImageDirectoryEntry>& directory, int section) {
-    const ImageDirectoryEntry& e = directory[static_cast<size_t>(section)];
-    if (e.start == 0) return 0;
-    const uint32_t end = SectionEnd696(directory, section);
-    if (end != e.start) return end - e.start;
-    return e.count * e.size;
+    const uint32_t start = directory[static_cast<size_t>(section)].start;
+    if (start == 0 || EmptyAtSharedStart(directory, section)) return 0;
+    if (const uint32_t next = NextStart(directory, section)) return next - start;
+    return static_cast<uint32_t>(SectionExtent(directory, section));
 }
 
 GenResult RecordIntoImage696(int section, uint8_t* rec, size_t size, const ImageFile696& image,

@@ -147,9 +147,11 @@ GenResult VisitDatRecords696(const std::string& folder, const SectionFileDecl696
                              const std::vector<int>& sections,
                              const std::function<void(int section, const uint8_t* record, size_t size)>& visit);
 
-// A section's data length in a section file: the distance from its start to the nearest start
-// of the directory more than 3 bytes beyond it; count x size when there is none; 0 for a start
-// of 0.
+// A section's data length in a section file: the distance from its start to the nearest
+// directory start above it; count x size (section 41: plus its 3 leading bytes) when there is
+// none; 0 for a start of 0, and for a section without records that shares its start with one
+// that has some (an empty section takes the start of the section after it).
 uint32_t SectionDataLength696(const std::vector<ImageDirectoryEntry>& directory, int section);
-// The end of a section: the smallest directory start above start + 3, or the start itself.
+// The end of a section by the same rule: the nearest directory start above its own, or the
+// start itself when the section is empty or nothing follows it.
 uint32_t SectionEnd696(const std::vector<ImageDirectoryEntry>& directory, int section);

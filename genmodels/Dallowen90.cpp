@@ -7,6 +7,7 @@
 #include "gen/api/Compile.h"
 #include "gen/api/ImageFile.h"
 #include "gen/api/Program.h"
+#include "genmodels/Batch92.h"
 #include "genmodels/CreateImage90.h"
 #include "genmodels/CreateIsam90.h"
 #include "genmodels/ImageFile90.h"
@@ -47,7 +48,7 @@ void InstallDallowen(GenModel& model) {
                            [](CGenApp& app) { SetXlMode90(app, !XlMode90(app)); }, XlMode90}};
     InstallCreateImage90(model);
     InstallCreateIsam90(model);
-    InstallBatchUpdate(model, DefaultBatchHandlers());
+    InstallBatchUpdate(model, BatchHandlers90());
     InstallListing90(model);
     InstallImageOperations(model);
 }

@@ -28,6 +28,8 @@ void InstallFulmaro(GenModel& model) {
         };
     }
     model.compileFilter = [](CGenApp&, int) { return true; };
+    // The image holds no INTs or NDBs, and the batch update takes none.
+    model.listingHasBatchForm = [](int kind) { return kind != kListInts && kind != kListNdbs; };
     InstallCreateImage89(model);
     InstallCreateIsam89(model);
     InstallBatchUpdate(model, BatchHandlers89());

@@ -7,6 +7,7 @@
 #include "common/DateText.h"
 #include "common/Frequency.h"
 #include "common/ListingLine.h"
+#include "common/ListingTables.h"
 #include "common/PartNumber.h"
 #include "gen/api/App.h"
 #include "gen/api/CreateImage.h"
@@ -38,6 +39,20 @@ constexpr uint8_t kEntryMarkedBits = 0x38;
 constexpr uint32_t kSuaRecordSizes[2] = {24, 22};
 constexpr uint32_t kLabelLength = 20;
 constexpr uint32_t kSuaTableSizes[4] = {20, 2, 24, 22};
+// The columns of the dump form that the framework's batch and SBS converters read.
+constexpr int kDumpAptLetterColumn = 42;
+constexpr int kDumpAptNamesColumn = 46;
+constexpr int kDumpNdbMarkColumn = 41;
+constexpr int kDumpNdbNamesColumn = 44;
+constexpr int kDumpVorClassColumn = 45;
+constexpr int kDumpVorRangeColumn = 52;
+constexpr int kDumpVorNamesColumn = 57;
+constexpr int kDumpRunwayColumn = 46;
+constexpr int kDumpLengthColumn = 54;
+constexpr const char* kUnsetName = "<UNSET>";
+constexpr uint32_t kOtherEndGiven = 0x80;
+constexpr uint32_t kOtherEndDistance = 18;
+constexpr uint8_t kRestrictionMark = 0x40;
 
 const GenSettings& Settings(const OperationContext& c) {
     static const GenSettings kNone;
@@ -58,6 +73,18 @@ std::string DateText(const uint8_t* date) {
 std::string HexBytes(const uint8_t* bytes, uint32_t count) {
     std::string text;
     for (uint32_t i = 0; i < count && text.size() + 3 <= kRawLineLimit; ++i) text += StringFormatC(" %02x", bytes[i]);
+    return text;
+}
+
+// A runway's designator as the batch reads it back to the same word: the first end ("09",
+// "16L", ".." for number 0), then, only where the word holds the other end (bit 7), "-" and its
+// number ("16L-34"); the other end's letter is not read.
+std::string DesignatorText(uint32_t word) {
+    static const char kLetters[] = " CLR";
+    const uint32_t number = word & 31;
+    std::string text = number == 0 ? ".." : StringFormatC("%02u", number);
+    if (number != 0 && kLetters[(word >> 5) & 3] != ' ') text += kLetters[(word >> 5) & 3];
+    if (word & kOtherEndGiven) text += StringFormatC("-%02u", ((word >> 8) & 0xFF) + kOtherEndDistance);
     return text;
 }
 
@@ -288,13 +315,33 @@ std::string OlderImageListing::NamesPart(int section, const uint8_t* record, boo
         text.insert(text.size() - 2, 1, recordNumbers ? '\x40' : ' ');
     }
     if (city != 0xFFFFFFFF && (city != facility || recordNumbers)) text += "(" + NameText(city) + ")";
-    const uint32_t country = record[p.sections[section].countryByte];
+    return (text.empty() ? "" : text + " ") + CountryText(record, section);
+}
+
+std::string OlderImageListing::CountryText(const uint8_t* record, int section) const {
+    const uint32_t country = record[source_->Params().sections[section].countryByte];
     std::string id;
     std::string name;
     if (country < source_->CountryCount()) source_->Country(country, &id, &name);
     while (!id.empty() && id.back() == ' ') id.pop_back();
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    return (text.empty() ? "" : text + " ") + name + "-" + id;
+    return name + "-" + id;
+}
+
+std::string OlderImageListing::DumpNamesPart(int section, const uint8_t* record) const {
+    const ImageParams& p = source_->Params();
+    const SectionParams& params = p.sections[section];
+    if (!params.hasNames) return kUnsetName + std::string(" (") + kUnsetName + ") " + CountryText(record, section);
+    const NamePosition facility = GetNamePointer(p, params, NameField::Facility, record);
+    const NamePosition city = GetNamePointer(p, params, NameField::City, record);
+    // An empty field would vanish from the batch line: a blank name is no name.
+    std::string cityText = city.absent ? "" : NameText(city.bit);
+    if (cityText.empty()) cityText = kUnsetName;
+    // The batch reads the mark from the city field.
+    if ((record[kNameFlagByte[section]] & 0x20) && cityText.size() >= 2) cityText.insert(cityText.size() - 2, 1, '@');
+    std::string facilityText = facility.absent ? "" : NameText(facility.bit);
+    if (facilityText.empty()) facilityText = kUnsetName;
+    return cityText + " (" + facilityText + ") " + CountryText(record, section);
 }
 
 void OlderImageListing::Line(OperationContext& c, int32_t handle, std::string& out) {
@@ -396,6 +443,93 @@ void OlderImageListing::Line(OperationContext& c, int32_t handle, std::string& o
     out = line.Text();
 }
 
+void OlderImageListing::DumpDetailLine(uint32_t n, uint32_t index, const ListingFlags& flags, std::string& out) const {
+    out.clear();
+    if (!family_.loadTables) return;
+    AirportTables tables;
+    family_.loadTables(*source_, n, &tables);
+    // A frequency with a restriction code carries the mark that the batch form reads it by.
+    for (FrequencyEntry& f : tables.frequencies) {
+        if (f.present && f.extension.size() >= 2) f.type |= kRestrictionMark;
+    }
+    GeoPoint airport;
+    UnpackPosition(source_->Record(kSectionApt, n), &airport.lat, &airport.lon);
+    // The frequency part in the framework's form; the runway part in the family's.
+    ListingFlags frequencyOnly = flags;
+    frequencyOnly.runwayPart = false;
+    ListingLine& line = SharedListingLine();
+    if (!FormatRunwayFrequencyLine(tables, index, airport, frequencyOnly, line)) return;
+    const RunwayEntry& r = tables.runways[index];
+    if (flags.runwayPart && r.present) {
+        line.Append(kDumpRunwayColumn, DesignatorText(r.designator).c_str());
+        const int end = line.Format(kDumpLengthColumn, "%5u' %-6s %-6s", r.length * 100,
+                                    RunwaySurfaceName(static_cast<int>(r.surfaceLights & 7)),
+                                    RunwayLightingName(static_cast<int>((r.surfaceLights >> 3) & 7)));
+        // The diagram word alone: the batch stores it as the runway's picture without flags.
+        if (r.picture != 0) line.Format(end, " (%08x)", r.picture);
+    }
+    line.Trim();
+    out = line.Text();
+}
+
+void OlderImageListing::DumpLine(OperationContext& c, int kind, int32_t handle, bool decimal, std::string& out) {
+    out.clear();
+    if (kind < kListApts || kind > kListVors) {
+        Line(c, handle, out);
+        return;
+    }
+    if (!source_ || !error_.empty() || handle < 0) return;
+    const ListingFlags flags = ListingFlagsOf(c, true, decimal);
+    const int section = kind - kListApts;
+    const uint32_t n = section == kSectionApt ? static_cast<uint32_t>(handle) >> 8 : static_cast<uint32_t>(handle);
+    const uint32_t sub = section == kSectionApt ? static_cast<uint32_t>(handle) & 255 : 0;
+    const uint8_t* record = source_->Record(section, n);
+    if (sub > 0) {
+        const uint32_t raw = RawLines(flags.extraLevel, record);
+        // Raw byte lines stay as listed (the batch forms leave them out).
+        if (sub <= raw) return Line(c, handle, out);
+        return DumpDetailLine(n, sub - raw - 1, flags, out);
+    }
+    int32_t lat = 0;
+    int32_t lon = 0;
+    UnpackPosition(record, &lat, &lon);
+    ListingLine& line = SharedListingLine();
+    FormatPointPrefix(kKindNames[section], source_->Ident(section, n), lat, lon, n, flags, line);
+    char text[32];
+    switch (section) {
+    case kSectionApt:
+        line.Format(kValueColumn, "%5d'", family_.aptElevation(record));
+        {
+            const uint8_t bits = record[5] & family_.aptLetterBits;
+            std::string letters;
+            if (bits & 0x10) letters += 'J';
+            if (bits & 0x04) letters += 'A';
+            if (bits & 0x08) letters += 'M';
+            line.Append(kDumpAptLetterColumn, letters.c_str());
+        }
+        line.Append(kDumpAptNamesColumn, DumpNamesPart(section, record).c_str());
+        break;
+    case kSectionInt:
+        line.Append(kValueColumn, CountryText(record, section).c_str());
+        break;
+    case kSectionNdb:
+        FormatFrequency(text, static_cast<int32_t>(GetU16(record + 8) & 0x7FFF), 10);
+        line.Append(kValueColumn, text);
+        if (record[9] & 0x80) line.Append(kDumpNdbMarkColumn, "L");
+        line.Append(kDumpNdbNamesColumn, DumpNamesPart(section, record).c_str());
+        break;
+    default:
+        FormatFrequency(text, OlderVorFrequency(record[family_.vorFrequencyByte]), 100);
+        line.Append(kValueColumn, text);
+        if (record[5] & 0x04) line.Append(kDumpVorClassColumn, "VORDME");
+        if (family_.vorRangeWord) line.Append(kDumpVorRangeColumn, family_.vorRangeWord);
+        line.Append(kDumpVorNamesColumn, DumpNamesPart(section, record).c_str());
+        break;
+    }
+    line.Trim();
+    out = line.Text();
+}
+
 void InstallOlderImageListing(GenModel& model, const OlderListingFamily& family) {
     // The airspace sections (SUA, FSS, TCC) are the framework's 18-bit records: its listings
     // serve them.
@@ -423,6 +557,15 @@ void InstallOlderImageListing(GenModel& model, const OlderListingFamily& family)
             listing->Line(c, handle, out);
         }
     };
+    model.listDumpLine = [listing](OperationContext& c, int kind, int32_t handle, bool decimal, std::string& out) {
+        if (kind >= kAirspaceKinds) {
+            ListSection(c, ListingRequest{kind, true, decimal}, handle, out);
+        } else {
+            listing->DumpLine(c, kind, handle, decimal, out);
+        }
+    };
+    // The dump shows a runway's other end only where its designator word holds one.
+    model.batchKeepsOtherRunwayEnd = true;
 }
 
 uint32_t ListSuaSectionMap(OperationContext& c, const IsamImageSource& source, uint32_t imageEnd) {

@@ -39,6 +39,12 @@ struct OlderListingFamily {
     bool aptLetters;
     // Whether the name filter picks the countries whose line begins with it.
     bool countryNameFilter;
+    // The bits of byte 5 of an APT record that hold the airport's J (0x10), A (0x04) and M
+    // (0x08) letters, which the dump form carries.
+    uint8_t aptLetterBits;
+    // The range word of a VOR in the dump form, so that the batch update stores the class word
+    // that Create ISAM reads back (null: none, the batch's "no range" bits).
+    const char* vorRangeWord;
 };
 
 class OlderImageListing {
@@ -53,6 +59,11 @@ public:
     // APT lines are record x 256 + sub-line (0 the airport, then its runway and frequency lines).
     int32_t Next(OperationContext& c);
     void Line(OperationContext& c, int32_t handle, std::string& out);
+    // The line of a point handle of `kind` in the dump form that Save As turns into batch text
+    // and SBS lines (signed decimal coordinates when `decimal`), in the framework's columns: the
+    // names as "CITY (FACILITY) NAME-ID", a runway's designator as its word holds it and its
+    // diagram word as one hex word. Other kinds: their listing line.
+    void DumpLine(OperationContext& c, int kind, int32_t handle, bool decimal, std::string& out);
 
 private:
     // What the shared walk takes of the context's listing kind (nothing for the title page).
@@ -70,6 +81,12 @@ private:
     // The bit addresses of the names that APT, NDB, VOR and SUA records refer to, in that order.
     std::vector<uint32_t> ReferencedNames() const;
     std::string NamesPart(int section, const uint8_t* record, bool recordNumbers) const;
+    // The dump form of the names and the country: the city (or "<UNSET>") with the record's '@'
+    // mark, the facility in brackets, the country as "NAME-ID".
+    std::string DumpNamesPart(int section, const uint8_t* record) const;
+    std::string CountryText(const uint8_t* record, int section) const;
+    // Runway-and-frequency line `index` of airport n in the dump form.
+    void DumpDetailLine(uint32_t n, uint32_t index, const ListingFlags& flags, std::string& out) const;
 
     const OlderListingFamily& family_;
     std::unique_ptr<IsamImageSource> source_;
@@ -82,8 +99,8 @@ private:
     ListingCursor cursor_;
 };
 
-// The listing hooks of the model: the older families' listing of the point sections, and the
-// framework's listings of the airspace sections.
+// The listing hooks of the model: the older families' listing of the point sections (and their
+// dump form), and the framework's listings of the airspace sections.
 void InstallOlderImageListing(GenModel& model, const OlderListingFamily& family);
 
 // Shared by the families' section maps: with an SUA section, its line at a debug level

@@ -9,6 +9,7 @@
 #include "common/LetterText.h"
 #include "common/SixBitCode.h"
 #include "manager/AirportChildren.h"
+#include "manager/ChangeJournal.h"
 #include "manager/HighestRecord.h"
 #include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
@@ -212,7 +213,12 @@ bool ValidateFrequency(CKestraneAddFrqDlg& d) {
         const uint32_t n = PackLetterText(words.c_str(), 127, 7, field);
         field[0] |= static_cast<uint8_t>(2 * (n / 8) + 2);
         s[1] |= 16;
-        if (s.size() + n / 8 + 1 > CKestraneAddFrqDlg::kMaxRestriction) {
+        // Its readers (the list, the journal, this dialog) unpack a bounded number of bits: a
+        // text that would not read back whole is refused as one too long for the field.
+        char back[128];
+        UnpackLetterText(field, n / 8 + 1, back, sizeof back, 7);
+        if (s.size() + n / 8 + 1 > CKestraneAddFrqDlg::kMaxRestriction ||
+            std::strlen(back) < std::min<size_t>(words.size(), 127)) {
             Fail("Restriction text too long");
             return false;
         }
@@ -222,19 +228,28 @@ bool ValidateFrequency(CKestraneAddFrqDlg& d) {
         Fail("Restriction text too long");
         return false;
     }
-    if (s[1] != 0) {
-        s[0] = static_cast<uint8_t>(s.size() - 1);
-        d.restriction = s;
-    }
+    if (s[1] != 0) s[0] = static_cast<uint8_t>(s.size() - 1);
+    FreqRecord taken = f;
     if (legacy) {
-        f.ftype = d.type | flag;
+        taken.ftype = d.type | flag;
+        taken.f431 = -1;  // as the older form stores it
     } else {
         const int t = (flag >> 1) | d.type;
-        f.ftype = FreqTypeIndex(t & 63) | ((t & 64) << 1) | (t << 8);
+        taken.ftype = FreqTypeIndex(t & 63) | ((t & 64) << 1) | (t << 8);
         const bool five = typed.size() > 6 && typed[6] == '5' && typed[5] != '2' && typed[5] != '7';
-        f.f431 = (f.f431 & ~32) | (five ? 32 : 0);
-        f.f431 = (f.f431 & ~(3 << 21)) | (d.txRx << 21);
+        taken.f431 = (taken.f431 & ~32) | (five ? 32 : 0);
+        taken.f431 = (taken.f431 & ~(3 << 21)) | (d.txRx << 21);
     }
+    taken.freq = value;
+    // The journal carries the frequency as one batch line, which the batch update reads whole
+    // only up to its width: a restriction that would not fit is refused here, not cut there.
+    if (s[1] != 0 && FormatFrequencyJournalLine(taken, s).size() > kJournalLineWidth) {
+        Fail("Restriction text too long");
+        return false;
+    }
+    if (s[1] != 0) d.restriction = s;
+    f.ftype = taken.ftype;
+    if (!legacy) f.f431 = taken.f431;
     f.freq = value;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr size_t kLineWidth = 159;
 const char* const kTypeWords[] = {"APT", "INT", "NDB", "VOR", "FRQ", "RWY", "USR", "RTE"};
 // The batch update's frequency type words by the older form's code.
 const char* const kBatchFreqTypes[16] = {"ATIS", "TAXI", "CLRNCE", "GROUND", "TOWER", "UNICOM", "MULTI", "OTHER",
@@ -98,7 +98,7 @@ std::string Frequency(int32_t value, int32_t divisor) {
 }
 
 // The frequency of a FRQ line; a 696 database adds the third decimal.
-std::string FrqFrequency(const dfFREQ3& f) {
+std::string FrqFrequency(const FreqRecord& f) {
     std::string text = Frequency(f.freq, 100);
     if (!Manager().Legacy()) {
         const bool five = (text.size() > 5 && (text[5] == '2' || text[5] == '7')) || (f.f431 != -1 && (f.f431 & 32));
@@ -177,8 +177,14 @@ void AppendAirportWords(std::string& line, const dfAPTS& a, bool olderForm) {
     }
 }
 
-void AppendFrequencyWords(std::string& line, const dfFREQ3& f) {
+// `restriction`, when given, stands for the frequency's chain (the string the dialog built).
+void AppendFrequencyWords(std::string& line, const FreqRecord& f, const std::vector<uint8_t>* restriction) {
     if (f.ftype & 128) AppendField(line, "M");
+    if (restriction) {
+        if (restriction->size() > 1)
+            AppendField(line, "R:" + FormatRestriction(restriction->data() + 1, restriction->size() - 1, true));
+        return;
+    }
     if (f.frsno == 0) {
         if (f.f431 != -1 && ((f.f431 >> 21) & 3) != 0) AppendField(line, (f.f431 & (1 << 21)) ? "R:TX" : "R:RX");
         return;
@@ -262,12 +268,17 @@ size_t AppendField(std::string& line, const std::string& text) {
     return line.size();
 }
 
-std::string FormatJournalLine(int operation, int type) {
+namespace {
+
+// The whole line, its comment included. `frequency` and `restriction`, when given, stand for the
+// record of freq3 and its chain; the airport is then the one held in apts.
+std::string WholeLine(int operation, int type, const FreqRecord* frequency,
+                      const std::vector<uint8_t>* restriction) {
     if (type < kJournalApt || type >= kJournalRte) return "";
     KestraneDatabase& db = KestraneDb();
     std::string line = operation == kJournalAdd ? "ADD" : "DEL";
     AppendField(line, kTypeWords[type]);
-    if (type == kJournalFrq) LoadParentAirport(db.freq3->faptno);
+    if (type == kJournalFrq && !frequency) LoadParentAirport(db.freq3->faptno);
     if (type == kJournalRwy) LoadParentAirport(db.rwy3->raptno);
 
     {
@@ -283,7 +294,7 @@ std::string FormatJournalLine(int operation, int type) {
             AppendField(line, NameField(j.second, j.olderForm));
         }
         if (type == kJournalFrq) {
-            const dfFREQ3& f = *db.freq3;
+            const FreqRecord& f = frequency ? *frequency : *db.freq3;
             AppendField(line, f.f431 == -1 ? kBatchFreqTypes[f.ftype & 15] : FreqTypeWord(f.ftype, false));
             AppendField(line, FrqFrequency(f));
         }
@@ -319,7 +330,7 @@ std::string FormatJournalLine(int operation, int type) {
                 AppendVorClass(line, *db.vors, j.olderForm);
                 break;
             case kJournalFrq:
-                AppendFrequencyWords(line, *db.freq3);
+                AppendFrequencyWords(line, frequency ? *frequency : *db.freq3, restriction);
                 break;
             case kJournalRwy: {
                 const dfRWY3& r = *db.rwy3;
@@ -340,15 +351,25 @@ std::string FormatJournalLine(int operation, int type) {
             }
         }
         line = Trimmed(line);
-        if (type == kJournalFrq || type == kJournalRwy) {
-            const std::string comment = "\t// " + NameText(db.apts->afacil);
-            // The comment goes first when the line would be too long.
-            if (line.size() < kLineWidth) line += comment.substr(0, kLineWidth - line.size());
-            line = Trimmed(line);
-        }
+        if (type == kJournalFrq || type == kJournalRwy) line = Trimmed(line + "\t// " + NameText(db.apts->afacil));
     }
-    if (line.size() > kLineWidth) line.resize(kLineWidth);
     return line;
+}
+
+}  // namespace
+
+std::string FormatJournalLine(int operation, int type) {
+    std::string line = WholeLine(operation, type, nullptr, nullptr);
+    // A line too long for the batch update loses its comment first (a reader skips it). Its fields
+    // are never cut: one that still does not fit is refused whole by a reader, not stored cut.
+    const size_t comment = line.find('\t');
+    if (line.size() > kJournalLineWidth && comment != std::string::npos)
+        line = Trimmed(line.substr(0, std::max(comment, kJournalLineWidth)));
+    return line;
+}
+
+std::string FormatFrequencyJournalLine(const FreqRecord& frequency, const std::vector<uint8_t>& restriction) {
+    return WholeLine(kJournalAdd, kJournalFrq, &frequency, &restriction);
 }
 
 namespace {

@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "dblib/dfFREQ3.h"
 
 enum JournalType { kJournalApt, kJournalInt, kJournalNdb, kJournalVor, kJournalFrq, kJournalRwy, kJournalUsr,
                    kJournalRte };
 constexpr int kJournalAdd = 1;
 constexpr int kJournalDel = 0;
+// The longest line the generators' batch update reads whole (without its line end); a longer one
+// is refused there as one bad line.
+constexpr size_t kJournalLineWidth = 159;
 
 // What every line of a type starts from.
 struct JournalFields {
@@ -31,8 +37,13 @@ JournalFields GetJournalFields(int type);
 size_t AppendField(std::string& line, const std::string& text);
 
 // The line for the record held in the type's object (FRQ and RWY: that record, and its airport,
-// which is loaded into apts), without its line end. Type kJournalRte gives "".
+// which is loaded into apts), without its line end. Type kJournalRte gives "". A line longer than
+// kJournalLineWidth has its comment cut to fit; its fields are kept whole.
 std::string FormatJournalLine(int operation, int type);
+
+// The whole ADD line, comment included, of the frequency of the airport held in apts, with the
+// restriction string (length byte first) in place of a chain: what the frequency dialog checks.
+std::string FormatFrequencyJournalLine(const FreqRecord& frequency, const std::vector<uint8_t>& restriction);
 
 // Writes the line to the journal stream (nothing when there is none): on the run's first write
 // the date header, then the line with CR LF, flushed.

@@ -108,7 +108,8 @@ void ImportRtePackets(GarReader& reader, GarPacket& packet, GarHeader& header, d
                 rte.rttype = GarGetWaypointType(r, size, format);
                 if (rte.rttype != 1) {
                     SetField(rte.rtname1, ImportText(rte.rttype == 4 ? texts.comment : texts.name, 31));
-                    if (rte.rttype != 4) SetField(rte.rtname2, ImportText(texts.city, 26));
+                    // The whole field: a city of 24 characters or more keeps its "@" and state.
+                    if (rte.rttype != 4) SetField(rte.rtname2, ImportText(texts.city, sizeof rte.rtname2 - 1));
                 }
                 std::string country;
                 uint32_t altitude;

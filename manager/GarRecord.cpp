@@ -81,8 +81,10 @@ size_t SplitCity(std::string_view city, uint8_t* state) {
     return at;
 }
 
+// Joins the state to the city as "CITY@ST"; the old layout's blank padding goes first.
 void AppendState(std::string& city, const uint8_t* record, int size, int offset) {
     if (!Holds(size, offset, 1) || record[offset] == ' ' || record[offset] == 0) return;
+    while (!city.empty() && city.back() == ' ') city.pop_back();
     city += '@';
     city += FieldText(record, size, offset, 2);
 }

@@ -1,9 +1,11 @@
 // The pieces that several batch handlers share.
 #include <algorithm>
 
+#include "common/CLocale.h"
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
+#include "gen/image/AirportDetail.h"
 
 namespace {
 
@@ -22,7 +24,35 @@ void CommitName(BatchContext& c, BatchName& name) {
     c.session.NoteName(name.text, name.number);
 }
 
+// The airport's records in a child file (by its airport index), counted up to `limit`.
+template <class Record>
+size_t CountAirportRecords(const char* index, int32_t Record::*airport, int32_t asno, size_t limit) {
+    BatchUseFile<Record>();
+    dbif_index<Record>(index);
+    Record buf{};
+    buf.*airport = asno;
+    size_t n = 0;
+    for (bool more = dbif_find(buf); more && buf.*airport == asno && n < limit; more = dbif_next(buf)) ++n;
+    return n;
+}
+
 }  // namespace
+
+int RefuseLine(BatchContext& c, int code, std::string reason) {
+    c.reason = std::move(reason);
+    return code;
+}
+
+int RoomForAnother(BatchContext& c, BatchType kind, int32_t asno) {
+    const bool runway = kind == kBatchRwy;
+    const size_t limit = runway ? kMaxDetailRunways : kMaxDetailFrequencies;
+    const size_t count = runway ? CountAirportRecords("raptno", &RwyRecord::raptno, asno, limit)
+                                : CountAirportRecords("faptno", &FreqRecord::faptno, asno, limit);
+    if (count < limit) return 0;
+    return RefuseLine(c, runway ? kBatchErrRwy : kBatchErrFrq,
+                      StringFormatC("an image holds at most %zu %s of an airport", limit,
+                                    runway ? "runways" : "frequencies"));
+}
 
 void CopyIdent(char (&field)[8], std::string_view ident) {
     std::fill(std::begin(field), std::end(field), '\0');

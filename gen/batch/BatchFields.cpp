@@ -62,6 +62,12 @@ int32_t ThresholdWord(int32_t airportLat, int32_t airportLon, int32_t lat, int32
     return static_cast<int32_t>(high | low);
 }
 
+// "ff" is the flag byte the journal writes for a runway without a bearing (-1): with no picture,
+// or with the picture word of a runway threshold alone, which has no picture start and bit 31
+// clear (its bearing of 0-185 fills bits 23-30). A picture packed from two ends has bit 31 set, so
+// an "ff" beside it is the flag byte 0xFF and stays: -1 would drop the picture from the image.
+bool IsNoBearingForm(const RunwayFields& f) { return f.rpicst == 0 && (static_cast<uint32_t>(f.rpic) >> 31) == 0; }
+
 }  // namespace
 
 // ---- Numbers -------------------------------------------------------------------------------
@@ -288,13 +294,12 @@ int ParseRunwayFields(const BatchLine& line, int32_t airportLat, int32_t airport
     } else {
         return kBatchBadPicture;
     }
-    // A flags byte "ff" is the journal's form of no bearing (-1): bearings are 0-185.
-    if (f.rflags == 0xFF && rules.ffIsNoFlags) f.rflags = -1;
     if (f.picture == RunwayFields::Picture::Ends) {
         RunwayPicture p = PackRunwayPicture(static_cast<uint32_t>(f.marker), f.rnpic, f.rnpic2);
         f.rpicst = p.start;
         f.rpic = static_cast<int32_t>(p.picture);
     }
+    if (f.rflags == 0xFF && rules.ffIsNoFlags && IsNoBearingForm(f)) f.rflags = -1;
     if (f.rpicst != 0 || f.rpic != 0 || f.rnpic != 0 || f.rnpic2 != 0) f.rsl |= 64;
     *out = f;
     return 0;

@@ -80,7 +80,7 @@ struct RunwayFields {
 struct RunwayFieldRules {
     int (*surface)(const std::string& word);
     int (*lighting)(const std::string& word);
-    bool ffIsNoFlags = true;   // a flags byte "ff" is read as -1 (no flags)
+    bool ffIsNoFlags = true;   // "ff" in the journal's forms of a runway without a bearing is -1
 };
 const RunwayFieldRules& DefaultRunwayFieldRules();
 

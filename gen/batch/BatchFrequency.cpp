@@ -6,6 +6,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
+#include "gen/image/AirportDetail.h"
 #include "gen/image/FieldCoding.h"
 
 namespace {
@@ -41,6 +42,9 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
     int32_t freq = 0;
     int32_t type = 0;
     if (!ReadFrequency(l, &freq, &type)) return kBatchErrFrq;
+    if (!AirportFrequencyFits(freq)) {
+        return RefuseLine(c, kBatchErrFrq, "an image holds airport frequencies of " + AirportFrequencyRange());
+    }
     const std::string& last = l.Field(l.count);
     const bool hasList = l.count >= 7 && last.compare(0, 2, "R:") == 0;
     std::vector<uint8_t> restriction;
@@ -49,6 +53,7 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
     FreqRecord rec{};
     int result = kBatchDone;
     if (!FindFrequency(apt.asno, freq, type, &rec)) {
+        if (int r = RoomForAnother(c, kBatchFrq, apt.asno)) return r;
         rec.fsno = TakeSerial(c.next, kFileFreq3);
         rec.faptno = apt.asno;
         rec.ftype = type;

@@ -21,6 +21,7 @@ struct BatchContext {
     BatchSession& session;          // what the run has looked up so far
     int32_t csno = -1;              // the country of field 4 (-1 when unknown or not looked up)
     int32_t now = 0;                // seconds since 1989-12-31 00:00 UTC
+    std::string reason;             // why the line was refused, when its code does not say
 };
 
 using BatchHandler = int (*)(BatchContext&);
@@ -86,6 +87,11 @@ int ReadDelNames(BatchContext& c, DelNames* out);
 // airport ident's length and the line's field count are checked: 0, kBatchErrF3, kBatchErrFc,
 // kBatchErrCid or kBatchAbs.
 int FindLineAirport(BatchContext& c, BatchType kind, bool fieldCountFits, AptRecord* apt);
+// Refuses the line with `code` and the reason the listing shows below it.
+int RefuseLine(BatchContext& c, int code, std::string reason);
+// 0 when an image can hold one more runway (kBatchRwy) or frequency (kBatchFrq) of the airport;
+// otherwise the line is refused with kBatchErrRwy or kBatchErrFrq.
+int RoomForAnother(BatchContext& c, BatchType kind, int32_t asno);
 // Clears the airport's "no runway or frequency yet" mark (afuel bit 0) and writes the airport
 // when the mark was set.
 void ClearBriefMark(BatchContext& c, AptRecord& apt);

@@ -5,6 +5,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 
@@ -83,7 +84,12 @@ int BatchAddNdb(BatchContext& c) {
     int32_t freq = 0;
     return AddPointRecord(
         c, PointAddRules{BatchIdentLimit(kBatchNdb), 9}, kNdbPointMembers, NoPointFieldCheck,
-        [&] { return ScaledDecimal(l.Field(9), 10, &freq) ? 0 : kBatchErrFrq; },
+        [&]() -> int {
+            if (!ScaledDecimal(l.Field(9), 10, &freq)) return kBatchErrFrq;
+            if (NdbFrequencyFits(freq)) return 0;
+            return RefuseLine(c, kBatchErrFrq,
+                              "an image holds NDB frequencies of " + FrequencyRangeText(0, kMaxNdbFrequency, 1, "kHz"));
+        },
         [&](NdbRecord& rec, const PointFields& p, bool found) {
             rec.bfreq = freq;
             const bool lAttribute = l.count >= 10 && l.Field(10).compare(0, 1, "L") == 0;
@@ -104,7 +110,14 @@ int BatchAddVor(BatchContext& c) {
     return AddPointRecord(
         c, PointAddRules{BatchIdentLimit(kBatchVor), 9}, kVorPointMembers,
         [&] { return ClassBits(l, &classBits) ? 0 : kBatchErrDme; },
-        [&] { return ScaledDecimal(l.Field(9), 100, &freq) ? 0 : kBatchErrFrq; },
+        [&]() -> int {
+            if (!ScaledDecimal(l.Field(9), 100, &freq)) return kBatchErrFrq;
+            uint8_t code = 0;
+            if (VorFrequencyCode(freq, &code)) return 0;
+            return RefuseLine(c, kBatchErrFrq,
+                              "an image holds VOR frequencies of " +
+                                  FrequencyRangeText(kLowestVorFrequency, kHighestVorFrequency, 2, "MHz"));
+        },
         [&](VorRecord& rec, const PointFields& p, bool found) {
             rec.vfreq = freq;
             rec.vdme = (p.at ? 1 : 0) | classBits;

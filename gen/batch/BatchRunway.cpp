@@ -9,6 +9,15 @@ namespace {
 
 constexpr int32_t kPictureKindBase = static_cast<int32_t>(0xF0000000u);
 constexpr int32_t kRslPicture = 64;
+constexpr int32_t kOtherEndGiven = 128;       // designator word: bits 8-15 give the other end
+constexpr int32_t kOtherEndBits = 0xFF00 | kOtherEndGiven;
+
+// A designator word with an other end that is the first end's reciprocal ("16L-34R", stored with
+// its other end because the letters differ) in the form of the first end alone ("16L").
+int32_t FirstEndForm(int32_t rw) {
+    if ((rw & kOtherEndGiven) && ((rw >> 8) & 0xFF) == (rw & 31)) return rw & ~kOtherEndBits;
+    return rw;
+}
 
 }  // namespace
 
@@ -18,6 +27,9 @@ bool FindRunway(int32_t asno, int32_t code, bool takePlaceholder, RwyRecord* out
     RwyRecord buf{};
     buf.raptno = asno;
     if (!dbif_find(buf)) return false;
+    // An exact match first; then the same runway written with or without its reciprocal end
+    // (a dump writes "16L" for a runway stored as "16L-34R"); then a placeholder.
+    int32_t sameEnds = -1;
     int32_t placeholder = -1;
     do {
         if (buf.raptno != asno) break;
@@ -25,8 +37,10 @@ bool FindRunway(int32_t asno, int32_t code, bool takePlaceholder, RwyRecord* out
             *out = buf;
             return true;
         }
+        if (sameEnds < 0 && FirstEndForm(buf.rw) == FirstEndForm(code)) sameEnds = buf.rsno;
         if (takePlaceholder && code != 0 && buf.rw == 0 && placeholder < 0) placeholder = buf.rsno;
     } while (dbif_next(buf));
+    if (sameEnds >= 0) placeholder = sameEnds;
     if (placeholder < 0) return false;
     dbif_index<RwyRecord>("rsno");
     buf = RwyRecord{};
@@ -46,6 +60,7 @@ int AddRunwayRecord(BatchContext& c, const RunwayAddRules& rules) {
     if (int r = ParseRunwayFields(l, apt.alat, apt.along, rules.fields, &f)) return r;
     RwyRecord rec{};
     const bool found = FindRunway(apt.asno, code, rules.takePlaceholder, &rec);
+    if (int r = found ? 0 : RoomForAnother(c, kBatchRwy, apt.asno)) return r;
 
     if (!found) {
         rec.rflags = -1;
@@ -54,7 +69,8 @@ int AddRunwayRecord(BatchContext& c, const RunwayAddRules& rules) {
     rec.raptno = apt.asno;
     rec.rlen = f.length;
     rec.rwidth = f.width;
-    rec.rw = code;
+    // A runway found under the other form of its designator keeps the form it has.
+    if (!found || FirstEndForm(rec.rw) != FirstEndForm(code)) rec.rw = code;
     rules.picture(f, rec);
     if (f.hasMarker) rec.rpicfl = (rec.rpicfl & ~3) | f.marker;
     const int result = WriteBatchRecord(c, found, &RwyRecord::rsno, kFileRwy3, "RWY", &rec);

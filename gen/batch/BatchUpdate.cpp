@@ -24,6 +24,8 @@ namespace {
 constexpr int64_t kUnitEpoch = 631065600;
 
 inline constexpr const char* kProgressText = "Processing line ";
+// Where the listing shows a line's text, and below it the reason of its refusal.
+constexpr size_t kLineTextColumn = 11;
 
 BatchHandlerTable MakeDefaultHandlers() {
     BatchHandlerTable t;
@@ -46,15 +48,19 @@ BatchHandlerTable MakeDefaultHandlers() {
 
 // Lists the result of a line: in detailed mode the result line replaces the "CMD: " line; in
 // normal mode successes only move the progress line on, and errors (and ABS of an ADD line)
-// replace the progress line and keep an empty line below them.
-void ListResult(OperationContext& context, const BatchLine& line, int code, bool detailed, uint32_t counter,
-                const std::vector<std::string>& resultTexts) {
+// replace the progress line and keep an empty line below them. The reason of a refusal, when
+// the handler gave one, follows its result line, under the line's text.
+void ListResult(OperationContext& context, const BatchLine& line, int code, const std::string& reason, bool detailed,
+                uint32_t counter, const std::vector<std::string>& resultTexts) {
     const bool add = line.count >= 1 && line.Field(1) == "ADD";
     const std::string result = FormatBatchResultLine(code, line.text, resultTexts);
     const bool shown = IsBatchError(code, resultTexts) || (code == kBatchAbs && add);
     ++(shown ? context.batchRejected : context.batchDone);
+    const std::string because =
+        shown && !reason.empty() ? (std::string(kLineTextColumn, ' ') + reason).substr(0, kBatchLineLength) : "";
     if (detailed) {
         context.ReplaceLastLine(result, true);
+        if (!because.empty()) context.AddLine(because);
         return;
     }
     if (!shown) {
@@ -68,6 +74,7 @@ void ListResult(OperationContext& context, const BatchLine& line, int code, bool
     } else {
         context.AddLine(result);
     }
+    if (!because.empty()) context.AddLine(because);
     context.AddLine("");
 }
 
@@ -100,7 +107,7 @@ const BatchHandlerTable& DefaultBatchHandlers() {
 int32_t BatchTimeNow() { return static_cast<int32_t>(static_cast<int64_t>(std::time(nullptr)) - kUnitEpoch); }
 
 int DispatchBatchLine(BatchLine& line, int32_t* next, BatchSession& session, int32_t now,
-                      const BatchHandlerTable& handlers) {
+                      const BatchHandlerTable& handlers, std::string* reason) {
     if (line.count < 3) return kBatchErrFc;
     line.type = BatchTypeOf(line.Field(2));
     if (line.type == kBatchNoType || line.type == kBatchRte) return kBatchErrF2;
@@ -112,7 +119,9 @@ int DispatchBatchLine(BatchLine& line, int32_t* next, BatchSession& session, int
     c.now = now;
     if (line.type != kBatchUsr && line.count >= 4) c.csno = session.CountryOf(line.Field(4));
     BatchHandler handler = command == kBatchAdd ? handlers.add[line.type] : handlers.del[line.type];
-    return handler ? handler(c) : kBatchErrF2;
+    const int code = handler ? handler(c) : kBatchErrF2;
+    if (reason) *reason = std::move(c.reason);
+    return code;
 }
 
 bool RunBatchUpdate(OperationContext& context, BatchSession& session, const BatchHandlerTable& handlers) {
@@ -143,15 +152,16 @@ bool RunBatchUpdate(OperationContext& context, BatchSession& session, const Batc
     const bool detailed = context.settings && context.settings->listing;
     if (detailed) context.AddLine("CMD: " + line.text);
     int code = kBatchErrFc;
+    std::string reason;
     if (!bad) {
         dbtx::Begin(GetDbDir());
-        code = DispatchBatchLine(line, context.nextSerial, session, BatchTimeNow(), handlers);
+        code = DispatchBatchLine(line, context.nextSerial, session, BatchTimeNow(), handlers, &reason);
         BatchWriteBack();
         // A rerun of a batch is idempotent, so lines need not commit singly: a transaction
         // holds as many as fill its share of the cache.
         if (dbtx::Full()) dbtx::Commit();
     }
-    ListResult(context, line, code, detailed, counter, handlers.resultTexts);
+    ListResult(context, line, code, reason, detailed, counter, handlers.resultTexts);
     return false;
 }
 

@@ -29,9 +29,9 @@ const BatchHandlerTable& DefaultBatchHandlers();
 // Splits and dispatches one prepared line: kBatchErrFc for fewer than 3 fields, kBatchErrF2 for
 // an unknown record type (RTE included), kBatchErrF3 for a bad ident, kBatchErrF1 for an unknown
 // command; otherwise the handler's result. The ident of APT to FRQ lines is turned into its
-// stored form in the line.
+// stored form in the line. A handler that gives the reason of a refusal leaves it in *reason.
 int DispatchBatchLine(BatchLine& line, int32_t* next, BatchSession& session, int32_t now,
-                      const BatchHandlerTable& handlers);
+                      const BatchHandlerTable& handlers, std::string* reason = nullptr);
 
 // One step of the operation: reads and applies one line of the open batch source and lists it;
 // at the end of the file closes it and lists "Database Update Complete". True when finished.

@@ -96,8 +96,8 @@ GenResult GatherApproaches(const CreateImageBuild& b, const AptRecord& a, const 
         if (p.paptno != a.asno) break;
         if (!b.apocc.Has(p.psno, OccurrenceTable::kUsed)) continue;
         if (approaches->size() >= kMaxApproachRecords) {
-            return GenResult::Data(StringFormatC("APT=0x%x: more than %u approaches (limit %u)",
-                                                 static_cast<unsigned>(a.asno), kMaxApproachRecords,
+            return GenResult::Data(StringFormatC("APT \"%s\": more than %u approaches (limit %u)",
+                                                 TrimmedIdent(Ident7::Field(a.aident)).c_str(), kMaxApproachRecords,
                                                  kMaxApproachRecords));
         }
         DetailApproach d;
@@ -115,6 +115,7 @@ GenResult CodeAirportDetail(const OperationContext& c, const CreateImageBuild& b
     in.approaches.clear();
     in.approachCount = 0;
     in.asno = a.asno;
+    in.ident = Ident7::Field(a.aident);
     in.lat = a.alat;
     in.lon = a.along;
     in.afuel = a.afuel;

@@ -6,6 +6,7 @@
 #include "common/CLocale.h"
 #include "dblib/dfFREQ3.h"
 #include "dblib/dfRWY3.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr uint32_t kKindVor = 0x60;
 constexpr uint32_t kKindRunway = 0xA0;
 constexpr uint32_t kKindLocalA = 0xC0;
 constexpr uint32_t kKindLocalB = 0xE0;
-constexpr uint32_t kMaxFrequencyCode = 0xFFF;
 // Room an entry is given at once: most airports' runways and frequencies fit it.
 constexpr size_t kEntryReserve = 64;
 
@@ -32,7 +32,8 @@ constexpr uint8_t kHasApproaches = 0x10;
 // only grows) and handed over by CopyTo.
 class EntryBuilder {
 public:
-    explicit EntryBuilder(int32_t asno) : asno_(asno), room_(Room()), data_(room_.data()), end_(data_ + room_.size()) {}
+    EntryBuilder(int32_t asno, const Ident7& ident)
+        : asno_(asno), ident_(ident), room_(Room()), data_(room_.data()), end_(data_ + room_.size()) {}
     EntryBuilder(const EntryBuilder&) = delete;
     EntryBuilder& operator=(const EntryBuilder&) = delete;
 
@@ -60,8 +61,13 @@ public:
     // Appends the bytes written to `out`.
     void CopyTo(std::vector<uint8_t>& out) const { out.insert(out.end(), data_, data_ + size_); }
 
+    // The airport as messages name it: its ident, or its serial when it has none.
+    std::string Airport() const {
+        const std::string ident = TrimmedIdent(ident_);
+        return ident.empty() ? StringFormatC("APT=0x%x", static_cast<unsigned>(asno_)) : "APT \"" + ident + "\"";
+    }
     GenResult Error(const char* what, size_t count, size_t limit) const {
-        return GenResult::Data(StringFormatC("APT=0x%x: %zu %s (limit %zu)", static_cast<unsigned>(asno_), count, what, limit));
+        return GenResult::Data(StringFormatC("%s: %zu %s (limit %zu)", Airport().c_str(), count, what, limit));
     }
 
 private:
@@ -76,6 +82,7 @@ private:
     }
 
     int32_t asno_;
+    Ident7 ident_;
     std::vector<uint8_t>& room_;
     uint8_t* data_;
     uint8_t* end_;
@@ -116,19 +123,18 @@ void AddRunways(const std::vector<DetailRunway>& runways, EntryBuilder& b) {
     }
 }
 
-GenResult AddFrequencies(const std::vector<DetailFrequency>& freqs, int32_t asno, EntryBuilder& b) {
+GenResult AddFrequencies(const std::vector<DetailFrequency>& freqs, EntryBuilder& b) {
     for (size_t i = 0; i < freqs.size(); ++i) {
         const DetailFrequency& f = freqs[i];
-        const int32_t code = f.freq - kFrequencyBase;
-        if (code < 0 || code > static_cast<int32_t>(kMaxFrequencyCode)) {
-            return GenResult::Data(StringFormatC("APT=0x%x: frequency %d does not fit its 12-bit code (108.00 to 148.95 MHz)",
-                                                 static_cast<unsigned>(asno), f.freq));
+        if (!AirportFrequencyFits(f.freq)) {
+            return GenResult::Data(StringFormatC("%s: frequency %d does not fit its 12-bit code (%s)",
+                                                 b.Airport().c_str(), f.freq, AirportFrequencyRange().c_str()));
         }
+        const int32_t code = f.freq - kFrequencyBase;
         const bool restricted = !f.restriction.empty();
         if (restricted && f.restriction.size() < static_cast<size_t>(f.restriction[0]) + 1) {
-            return GenResult::Data(StringFormatC("APT=0x%x: restriction of %zu bytes shorter than its length %u",
-                                                 static_cast<unsigned>(asno), f.restriction.size(),
-                                                 f.restriction[0] + 1u));
+            return GenResult::Data(StringFormatC("%s: restriction of %zu bytes shorter than its length %u",
+                                                 b.Airport().c_str(), f.restriction.size(), f.restriction[0] + 1u));
         }
         const bool more = i + 1 < freqs.size();
         const size_t extra = restricted ? f.restriction[0] : 0;
@@ -152,14 +158,15 @@ int FindOrAdd(std::vector<std::vector<uint8_t>>& table, const std::vector<uint8_
     return static_cast<int>(table.size() - 1);
 }
 
-GenResult LocalEntry(const AirportDetailInput& in, const ApproachWaypoint& w, std::vector<uint8_t>* entry) {
+GenResult LocalEntry(const AirportDetailInput& in, const ApproachWaypoint& w, const EntryBuilder& b,
+                     std::vector<uint8_t>* entry) {
     const int32_t dLat = LocalDifference(in.lat, w.local.lat);
     const int32_t dLon = LocalDifference(in.lon, w.local.lon);
     const bool tableA = (w.kind & 0xF0) == kKindLocalA;
     const int32_t limit = tableA ? 0x8000 : 0x400;
     if (dLat < -limit || dLat >= limit || dLon < -limit || dLon >= limit) {
-        return GenResult::Data(StringFormatC("APT=0x%x: local waypoint %s lies too far from the airport",
-                                             static_cast<unsigned>(in.asno), w.local.ident.c_str()));
+        return GenResult::Data(StringFormatC("%s: local waypoint %s lies too far from the airport", b.Airport().c_str(),
+                                             w.local.ident.c_str()));
     }
     const auto la = static_cast<uint32_t>(dLat);
     const auto lo = static_cast<uint32_t>(dLon);
@@ -188,8 +195,8 @@ GenResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t* 
     uint32_t placed = 0;
     for (const DetailApproach& a : in.approaches) {
         if (a.sequence < 0 || a.sequence > static_cast<int32_t>(kMaxApproachSequence)) {
-            return GenResult::Data(StringFormatC("APT=0x%x: approach sequence number %d outside 0-%u",
-                                                 static_cast<unsigned>(in.asno), a.sequence, kMaxApproachSequence));
+            return GenResult::Data(StringFormatC("%s: approach sequence number %d outside 0-%u", b.Airport().c_str(),
+                                                 a.sequence, kMaxApproachSequence));
         }
         if (!bySequence[a.sequence]) ++placed;
         bySequence[a.sequence] = &a;
@@ -214,7 +221,7 @@ GenResult AddApproaches(const AirportDetailInput& in, EntryBuilder& b, uint8_t* 
             const uint32_t kind = w.kind & 0xF0;
             if (kind != kKindLocalA && kind != kKindLocalB) continue;
             std::vector<uint8_t> entry;
-            if (GenResult r = LocalEntry(in, w, &entry); !r) return r;
+            if (GenResult r = LocalEntry(in, w, b, &entry); !r) return r;
             const bool isA = kind == kKindLocalA;
             const int position = FindOrAdd(isA ? tableA : tableB, entry, isA ? kMaxLocalTableA : kMaxLocalTableB);
             if (position < 0) {
@@ -290,8 +297,8 @@ DetailFrequency DetailFrequency::From(const dfFREQ3& rec, std::vector<uint8_t> r
 
 GenResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
                                std::vector<uint8_t>* out) {
-    EntryBuilder b(asno);
-    GenResult r = AddFrequencies(frequencies, asno, b);
+    EntryBuilder b(asno, Ident7());
+    GenResult r = AddFrequencies(frequencies, b);
     if (r) b.CopyTo(*out);
     return r;
 }
@@ -333,7 +340,7 @@ GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput
     out->summary = 0;
     const std::vector<DetailRunway>& runways = RunwaysOrPlaceholder(in.runways);
     out->entry.clear();
-    EntryBuilder b(in.asno);
+    EntryBuilder b(in.asno, in.ident);
     if (runways.size() > kMaxDetailRunways) return b.Error("runways", runways.size(), kMaxDetailRunways);
     if (in.frequencies.size() > kMaxDetailFrequencies) {
         return b.Error("frequencies", in.frequencies.size(), kMaxDetailFrequencies);
@@ -348,7 +355,7 @@ GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput
     AddRunways(runways, b);
     if (!in.frequencies.empty()) {
         flags |= kHasFrequencies;
-        if (GenResult r = AddFrequencies(in.frequencies, in.asno, b); !r) return r;
+        if (GenResult r = AddFrequencies(in.frequencies, b); !r) return r;
     }
     if (params.approaches && (!in.approaches.empty() || in.approachCount > 0)) {
         if (GenResult r = AddApproaches(in, b, &flags); !r) return r;
@@ -361,6 +368,10 @@ GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput
     b.CopyTo(out->entry);
     out->hasEntry = true;
     return GenResult::Ok();
+}
+
+std::string AirportFrequencyRange() {
+    return FrequencyRangeText(kFrequencyBase, kFrequencyBase + kMaxFrequencyCode, 2, "MHz");
 }
 
 const std::vector<DetailRunway>& RunwaysOrPlaceholder(const std::vector<DetailRunway>& runways) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gen/image/GenResult.h"
+#include "gen/image/IdentCoder.h"
 #include "gen/image/ImageParams.h"
 
 class dfRWY3;
@@ -21,6 +22,15 @@ constexpr uint32_t kMaxApproachSlots = 4;
 constexpr uint32_t kMaxLocalTableA = 256;
 constexpr uint32_t kMaxLocalTableB = 16;
 constexpr int32_t kFrequencyBase = 10800;
+constexpr int32_t kMaxFrequencyCode = 0xFFF;
+
+// True when an airport frequency (MHz x 100) fits its 12-bit code above kFrequencyBase: 108.00
+// to 148.95 MHz.
+constexpr bool AirportFrequencyFits(int32_t freq) {
+    return freq >= kFrequencyBase && freq - kFrequencyBase <= kMaxFrequencyCode;
+}
+// That range as messages give it: "108.00 to 148.95 MHz".
+std::string AirportFrequencyRange();
 
 // One runway of the airport, as its RWY record holds it.
 struct DetailRunway {
@@ -77,7 +87,8 @@ struct DetailApproach {
 };
 
 struct AirportDetailInput {
-    int32_t asno = 0;             // for messages
+    int32_t asno = 0;             // for messages when the ident is blank
+    Ident7 ident;                 // for messages
     int32_t lat = 0;
     int32_t lon = 0;
     int32_t afuel = 0;            // flag word: bits 5-7 go into the entry
@@ -98,7 +109,7 @@ struct AirportDetail {
 
 // Appends the frequency items of an entry: 12-bit frequency code, flags bits 12-14, the
 // more-follows bit, the type with bit 6 for a restriction, then the restriction's bytes. A
-// frequency outside the code's range is an error naming the airport.
+// frequency outside the code's range is an error naming the airport by its serial.
 GenResult AppendFrequencyItems(const std::vector<DetailFrequency>& frequencies, int32_t asno,
                                std::vector<uint8_t>* out);
 
@@ -108,7 +119,7 @@ uint32_t MainRunwaySummary(const std::vector<DetailRunway>& runways);
 
 // Builds the airport's entry, or its summary when it needs none (brief, or no frequency, no
 // approach, a first runway without designator and a flag word not above 31). Tables over their
-// limits and an entry over 2048 bytes are errors naming the limit.
+// limits and an entry over 2048 bytes are errors naming the limit (and the airport by its ident).
 GenResult BuildAirportDetail(const ImageParams& params, const AirportDetailInput& in, AirportDetail* out);
 
 // (airport - waypoint) >> 11, with 2048 added first when the airport's value is not negative

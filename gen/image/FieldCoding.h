@@ -189,8 +189,18 @@ struct VorRecordInput : PointRecordInput {
 uint32_t ElevationCode(int32_t feet);
 
 // VOR frequency code: (vfreq - 10800) / 5 (108.00 MHz gives 0, 117.95 MHz 199); false when the
-// frequency does not fit the byte.
+// frequency does not fit the byte (below kLowestVorFrequency, or a code above 255).
+constexpr int32_t kLowestVorFrequency = 10800;                           // MHz x 100, code 0
+constexpr int32_t kHighestVorFrequency = kLowestVorFrequency + 255 * 5;  // code 255: 120.75 MHz
 bool VorFrequencyCode(int32_t vfreq, uint8_t* code);
+
+// The NDB frequencies a record holds in its 15-bit field: 0 to 3276.7 kHz (kHz x 10).
+constexpr int32_t kMaxNdbFrequency = 0x7FFF;
+constexpr bool NdbFrequencyFits(int32_t bfreq) { return bfreq >= 0 && bfreq <= kMaxNdbFrequency; }
+
+// A range of frequencies kept with `decimals` decimals (MHz x 100: 2, kHz x 10: 1) as messages
+// give it: "108.00 to 120.75 MHz".
+std::string FrequencyRangeText(int32_t lowest, int32_t highest, int decimals, const char* unit);
 
 // Encoders: fill a record of the section's size (bytes not named by the layout are 0). Values
 // that do not fit their fields are errors that name the record.

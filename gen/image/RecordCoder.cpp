@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t kDetailBits = 19;
 constexpr uint32_t kMaxElevationCode = 0xFFF;
-constexpr int32_t kVorBase = 10800;
-constexpr int32_t kMaxNdbFrequency = 0x7FFF;
 
 bool DetailFits(uint32_t detailValue) { return detailValue < (1u << kDetailBits); }
 
@@ -92,10 +90,16 @@ uint32_t ElevationCode(int32_t feet) {
 }
 
 bool VorFrequencyCode(int32_t vfreq, uint8_t* code) {
-    const int32_t value = (vfreq - kVorBase) / 5;
-    if (vfreq < kVorBase || value > 255) return false;
+    const int32_t value = (vfreq - kLowestVorFrequency) / 5;
+    if (vfreq < kLowestVorFrequency || value > 255) return false;
     *code = static_cast<uint8_t>(value);
     return true;
+}
+
+std::string FrequencyRangeText(int32_t lowest, int32_t highest, int decimals, const char* unit) {
+    const int32_t scale = decimals == 1 ? 10 : 100;
+    return StringFormatC("%d.%0*d to %d.%0*d %s", lowest / scale, decimals, lowest % scale, highest / scale, decimals,
+                         highest % scale, unit);
 }
 
 PointSectionCoder::PointSectionCoder(const ImageParams& params, int section, const SerialMap* countries,
@@ -184,7 +188,7 @@ bool PointSectionCoder::Int(const IntRecordInput& in, uint8_t* out, GenResult* e
 }
 
 bool PointSectionCoder::Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* error) const {
-    if (in.bfreq < 0 || in.bfreq > kMaxNdbFrequency) {
+    if (!NdbFrequencyFits(in.bfreq)) {
         *error = GenResult::Data(StringFormatC("NDB %s: frequency %d does not fit its 15-bit field (limit %d)",
                                                RecordName(in).c_str(), in.bfreq, kMaxNdbFrequency));
         return false;
@@ -202,8 +206,9 @@ bool PointSectionCoder::Ndb(const NdbRecordInput& in, uint8_t* out, GenResult* e
 bool PointSectionCoder::Vor(const VorRecordInput& in, uint8_t* out, GenResult* error) const {
     uint8_t code = 0;
     if (!VorFrequencyCode(in.vfreq, &code)) {
-        *error = GenResult::Data(StringFormatC("VOR %s: frequency %d does not fit the frequency code (108.00 to 120.75 MHz)",
-                                               RecordName(in).c_str(), in.vfreq));
+        *error = GenResult::Data(StringFormatC(
+            "VOR %s: frequency %d does not fit the frequency code (%s)", RecordName(in).c_str(), in.vfreq,
+            FrequencyRangeText(kLowestVorFrequency, kHighestVorFrequency, 2, "MHz").c_str()));
         return false;
     }
     if (!Point(in, out, error)) return false;

@@ -67,9 +67,9 @@ void PlaceFrequencies(const std::vector<DetailFrequency>& frequencies, uint32_t 
         const bool restricted = !f.restriction.empty();
         uint32_t index = next;
         if (restricted) {
-            while (index < kMaxAirportEntries && t->runways[index].present) ++index;
+            while (index < kMaxAirportLines && t->runways[index].present) ++index;
         }
-        if (index >= kMaxAirportEntries) {
+        if (index >= kMaxAirportLines) {
             if (t->error.empty()) t->error = StringFormatC("Too many FRQs in APT %04x", number);
             return;
         }
@@ -142,8 +142,8 @@ ApproachWaypointRef ListedWaypoint(const ApproachWaypoint& w, const GeoPoint& ai
 // Empties the tables for the next airport; keeps the entry index and the buffers' room. Only the
 // entries below the counts can have been filled.
 void ClearTables(AirportTables* t) {
-    for (uint32_t i = 0; i < t->runwayCount && i < kMaxAirportEntries; ++i) t->runways[i] = RunwayEntry{};
-    for (uint32_t i = 0; i < t->frequencyLines && i < kMaxAirportEntries; ++i) {
+    for (uint32_t i = 0; i < t->runwayCount && i < kMaxAirportLines; ++i) t->runways[i] = RunwayEntry{};
+    for (uint32_t i = 0; i < t->frequencyLines && i < kMaxAirportLines; ++i) {
         FrequencyEntry& f = t->frequencies[i];
         std::vector<uint8_t> extension = std::move(f.extension);
         extension.clear();

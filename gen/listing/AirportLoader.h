@@ -14,6 +14,9 @@
 #include "gen/image/ImageReader.h"
 
 constexpr uint32_t kMaxAirportEntries = 80;
+// Runway-and-frequency lines of an airport: every runway has a line, and every restricted
+// frequency may need one of its own after them.
+constexpr uint32_t kMaxAirportLines = 2 * kMaxAirportEntries;
 
 struct RunwayEntry {
     bool present = false;
@@ -50,8 +53,8 @@ struct AirportTables {
     uint32_t infoOffset = 0;  // offset of the entry in the table
     uint32_t infoEnd = 0;     // where the next airport's entry begins (or the table's end)
     uint8_t infoFlags = 0;
-    RunwayEntry runways[kMaxAirportEntries];
-    FrequencyEntry frequencies[kMaxAirportEntries];
+    RunwayEntry runways[kMaxAirportLines];
+    FrequencyEntry frequencies[kMaxAirportLines];
     uint32_t runwayCount = 0;
     uint32_t frequencyLines = 0;  // one past the highest frequency index used
     uint32_t approachStart = 0;   // offset in the table where the approach data begins (infoEnd
@@ -70,8 +73,8 @@ struct AirportTables {
 // counts. A repeated call for the same airport uses the tables as loaded.
 //
 // Display rules on top of the decoded entry: a restricted frequency takes the next line that has
-// no runway (its restriction text runs into the runway columns), and more than 80 lines end the
-// tables with "Too many FRQs in APT %04x"; a runway flag byte with its top bit set and no picture
+// no runway (its restriction text runs into the runway columns), so that 80 runways and 80
+// frequencies take up to 160 lines; more end the tables with "Too many FRQs in APT %04x"; a runway flag byte with its top bit set and no picture
 // behind it is the writer's form of the flag word -1 (a runway without width), so it is
 // negative, while a runway with a picture has a flag byte of 0-255.
 uint32_t LoadAirportInfo(const ImageReader& reader, uint32_t number, const uint8_t* record, bool larger,

@@ -27,6 +27,56 @@ GenResult FlushedLines(LineWriter& out, bool written) {
     return GenResult::Data(std::strerror(out.ErrorNumber() != 0 ? out.ErrorNumber() : EIO));
 }
 
+namespace {
+
+// Sets the part of the detail lines that the listing formats, for its lifetime.
+class DetailPartScope {
+public:
+    DetailPartScope(OperationContext& context, ListedDetailPart part)
+        : context_(context), old_(context.listingDetailPart) {
+        context.listingDetailPart = part;
+    }
+    ~DetailPartScope() { context_.listingDetailPart = old_; }
+    DetailPartScope(const DetailPartScope&) = delete;
+    DetailPartScope& operator=(const DetailPartScope&) = delete;
+
+private:
+    OperationContext& context_;
+    ListedDetailPart old_;
+};
+
+}  // namespace
+
+bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert,
+                       const std::function<void(std::string&)>& format, std::string& text, LineWriter& out) {
+    format(text);
+    if (kind != kListApts || convert.GetForm() != ListingLineToBatch::Form::Batch ||
+        ListingLineTypeOf(text) != kLineDetail) {
+        convert.Convert(text, out);
+        return true;
+    }
+    std::string runway;
+    {
+        DetailPartScope scope(context, ListedDetailPart::Runway);
+        format(runway);
+    }
+    std::string frequency;
+    {
+        DetailPartScope scope(context, ListedDetailPart::Frequency);
+        format(frequency);
+    }
+    // A line that shows one part only (or neither: a message) is converted as it is.
+    if (runway == text || frequency == text) {
+        convert.Convert(text, out);
+        return true;
+    }
+    convert.ConvertPart(frequency, out, ListedDetailPart::Frequency);
+    bool ok = frequency.empty() || out.WriteLine(frequency);
+    text = std::move(runway);
+    convert.ConvertPart(text, out, ListedDetailPart::Runway);
+    return ok;
+}
+
 GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
     ListingModesSwap swap(context, 0, modes.dumpFlag, 0);
     std::vector<int> kinds;
@@ -57,15 +107,21 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         for (int32_t handle; ok;) {
             handle = ownListing ? model->nextListingItem(context) : NextListingItem(context, request);
             if (handle < 0) break;
-            if (ownListing && request.dump) {
-                model->listDumpLine(context, kind, handle, request.decimal, text);
-            } else if (ownListing) {
-                model->listSection(context, handle, text);
+            const auto format = [&](std::string& line) {
+                if (ownListing && request.dump) {
+                    model->listDumpLine(context, kind, handle, request.decimal, line);
+                } else if (ownListing) {
+                    model->listSection(context, handle, line);
+                } else {
+                    ListSection(context, request, handle, line);
+                }
+            };
+            if (converted) {
+                ok = ConvertRecordLine(context, kind, convert, format, text, out);
             } else {
-                ListSection(context, request, handle, text);
+                format(text);
             }
-            if (converted) convert.Convert(text, out);
-            if (!text.empty()) ok = out.WriteLine(text);
+            if (ok && !text.empty()) ok = out.WriteLine(text);
         }
     }
     context.kind = shownKind;

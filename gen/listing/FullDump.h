@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gen/image/GenResult.h"
@@ -27,6 +28,14 @@ struct SaveAsModes {
 // True for a raw byte line (" 4a 3d ...": a blank, two hex digits, a blank), which the batch
 // forms leave out.
 bool IsRawByteLine(const std::string& line);
+
+// Formats a record line of the listing kind with `format` into `text` and converts it. In the
+// batch form an airport's line that shows both a frequency and a runway is formatted and
+// converted one part at a time, so that a frequency's text that runs into the runway's columns
+// loses neither: the frequency's batch line is written to `out`, the runway's left in `text`.
+// False when that write failed.
+bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert,
+                       const std::function<void(std::string&)>& format, std::string& text, LineWriter& out);
 
 // Writes the dump: with the Record Numbers flag off, the extra debug level 0 and the debug level
 // equal to the dump flag while it runs, walks APT, INT, NDB and VOR (in this order) when the

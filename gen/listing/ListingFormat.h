@@ -20,6 +20,8 @@ struct ListingFlags {
     bool dump = false;           // Save As dumps: raw-code forms
     bool decimal = false;        // decimal coordinates (one Save As form)
     bool rawReferences = false;  // -p: runway remarks show their raw values
+    bool frequencyPart = true;   // an airport's runway-and-frequency line shows its frequency
+    bool runwayPart = true;      // ... and its runway
 
     bool RawCoordinates() const;  // debug bit 16: coordinates as raw values
 };

@@ -168,11 +168,11 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
 bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const GeoPoint& airport,
                                const ListingFlags& flags, ListingLine& line) {
     line.Clear();
-    if (index >= kMaxAirportEntries) return false;
+    if (index >= kMaxAirportLines) return false;
     const FrequencyEntry& f = t.frequencies[index];
     const RunwayEntry& r = t.runways[index];
     if (!f.present && !r.present) return false;
-    if (f.present) {
+    if (f.present && flags.frequencyPart) {
         // "%-6s%c %3u.%02u%c ", then the restriction texts.
         const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
         char head[ListingLine::kSize];
@@ -193,7 +193,7 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
             line.Append(kFrequencyColumn, text.c_str());
         }
     }
-    if (r.present) {
+    if (r.present && flags.runwayPart) {
         bool swapped = false;
         const uint32_t designator = ListedDesignator(r.designator, &swapped);
         if (designator == 0) {

@@ -63,6 +63,8 @@ ListingFlags ListingFlagsOf(const OperationContext& context, bool dump, bool dec
     f.rawReferences = s.rawReferenceSwitch != 0;
     f.dump = dump || context.listingDump;
     f.decimal = decimal;
+    f.frequencyPart = context.listingDetailPart != ListedDetailPart::Runway;
+    f.runwayPart = context.listingDetailPart != ListedDetailPart::Frequency;
     return f;
 }
 

@@ -112,7 +112,9 @@ void AppendRunway(const RunwayFields& r, std::string& out) {
 
 }  // namespace
 
-void ListingLineToBatch::Convert(std::string& line, LineWriter& out) {
+void ListingLineToBatch::Convert(std::string& line, LineWriter& out) { ConvertPart(line, out, ListedDetailPart::Both); }
+
+void ListingLineToBatch::ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part) {
     split_.Assign(line);
     if (form_ == Form::SbsWaypoints) {
         line = SbsWaypointLine(split_);
@@ -123,7 +125,7 @@ void ListingLineToBatch::Convert(std::string& line, LineWriter& out) {
         return;
     }
     if (split_.Type() == kLineDetail) {
-        ConvertDetail(line, out);
+        ConvertDetail(line, out, part);
         return;
     }
     // "ADD|%s|%s|%s": each piece as far as a NUL, as "%s" takes it.
@@ -160,7 +162,7 @@ void ListingLineToBatch::AppendFrequency() {
     }
 }
 
-void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out) {
+void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out, ListedDetailPart part) {
     const std::string_view text = split_.Text();
     if (!split_.Field(0).empty()) {
         line.assign(kCommentPrefix);
@@ -173,13 +175,14 @@ void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out) {
         line.clear();
         return;
     }
-    const bool frequency = !split_.Field(kTypeColumn).empty();
+    const bool frequency = part != ListedDetailPart::Runway && !split_.Field(kTypeColumn).empty();
     if (frequency) {
         KeepHead(buffer_, head, "FRQ");
         AppendFrequency();
     }
     RunwayFields runway;
-    if (text.size() < kRunwayLineLength || split_.StarAt17() || !ReadRunway(split_, keepOtherEnd_, &runway)) {
+    if (part == ListedDetailPart::Frequency || text.size() < kRunwayLineLength || split_.StarAt17() ||
+        !ReadRunway(split_, keepOtherEnd_, &runway)) {
         if (frequency) {
             line.assign(buffer_);
         } else {

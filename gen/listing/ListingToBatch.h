@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gen/listing/SaveAsFields.h"
+#include "gen/shell/OperationContext.h"
 
 class LineWriter;
 
@@ -28,11 +29,17 @@ public:
     // is not empty (a damaged airport's message) becomes a batch comment holding it whole.
     void Convert(std::string& line, LineWriter& out);
 
+    // The same for an airport's detail line that shows only one of its parts (its frequency or its
+    // runway), as the batch form formats them: the line is read for that part alone.
+    void ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part);
+
+    Form GetForm() const { return form_; }
+
     // The last batch line built (the last airport's line while its detail lines follow).
     const std::string& Buffer() const { return buffer_; }
 
 private:
-    void ConvertDetail(std::string& line, LineWriter& out);
+    void ConvertDetail(std::string& line, LineWriter& out, ListedDetailPart part);
     void AppendFrequency();
 
     Form form_;

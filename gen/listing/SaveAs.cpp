@@ -64,11 +64,12 @@ SaveAsModes ModesFor(const CGenApp& app, int kind, const SaveAsNameFlags& flags)
 }  // namespace
 
 GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsModes& modes, LineWriter& out) {
-    const int count = doc.GetLineCount();
+    // Every listed line, not only those the view can hold.
+    const int count = doc.ListedLineCount();
     bool ok = true;
     if (!modes.batch || doc.ShownKind() == 0) {
         for (int i = 0; i < count && ok; ++i) {
-            const std::string& text = doc.GetLine(i);
+            const std::string& text = doc.ListedLine(i);
             if (!text.empty()) ok = out.WriteLine(text);
         }
         return FlushedLines(out, ok);
@@ -84,17 +85,20 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
     for (int i = 0; i < count && ok; ++i) {
         const int32_t entry = index[static_cast<size_t>(i)];
         if (entry < 0) {
-            line = doc.GetLine(i);
+            line = doc.ListedLine(i);
         } else {
-            if (model && model->listDumpLine) {
-                model->listDumpLine(context, request.kind, entry, request.decimal, line);
-            } else {
-                ListSection(context, request, entry, line);
-            }
+            const auto format = [&](std::string& text) {
+                if (model && model->listDumpLine) {
+                    model->listDumpLine(context, request.kind, entry, request.decimal, text);
+                } else {
+                    ListSection(context, request, entry, text);
+                }
+            };
+            format(line);
             if (IsRawByteLine(line)) continue;
-            convert.Convert(line, out);
+            ok = ConvertRecordLine(context, request.kind, convert, format, line, out);
         }
-        if (!line.empty()) ok = out.WriteLine(line);
+        if (ok && !line.empty()) ok = out.WriteLine(line);
     }
     return FlushedLines(out, ok);
 }
@@ -112,6 +116,11 @@ GenResult SaveListingAs(CGenApp& app, const std::string& userPath, ExistingFile 
         return GenResult::Data({});   // the refusal or failure has been shown
     }
     if (std::string refusal = SaveAsReservedMessage(kind, path); !refusal.empty()) return Refused(std::move(refusal));
+    const SaveAsNameFlags named = SaveAsNameFlags::Of(path);
+    const GenModel& model = app.Model();
+    if (named.BatchForm() && !named.Dump() && model.listingHasBatchForm && !model.listingHasBatchForm(kind)) {
+        return Refused(kNotBatchConvertible);
+    }
     platform::AtomicFile file;
     if (GenResult opened = OpenSaveFile(path, existing, file); !opened) return opened;
 

@@ -61,7 +61,7 @@ std::string SaveAsReservedMessage(int kind, const std::string& path) {
     if (kind != kListAirways && Holds(name, "awy.")) return "Format reserved for Airway dumps";
     std::string message;
     if (!PointKind(kind)) {
-        if (f.bat) message = "Screen not convertible to Batch format";
+        if (f.bat) message = kNotBatchConvertible;
         if ((f.txt && kind != kListAirways) || (f.sbs && !f.out)) message = "Format reserved for APT/INT/NDB/VOR dumps";
     }
     if (kind != kListSuas && (Holds(name, "sua.") || (f.sbs && f.out))) message = "Format reserved for SUA dumps";

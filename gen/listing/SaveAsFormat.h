@@ -50,6 +50,9 @@ struct SaveAsNameFlags {
     bool Dump() const { return all || out; }
 };
 
+// The refusal of the batch form for a listing whose lines have none.
+inline constexpr const char* kNotBatchConvertible = "Screen not convertible to Batch format";
+
 // The refusal of a name for listing kind K ("Format reserved for ..."), or "" when the name may
 // be used. A later rule's text replaces an earlier one's.
 std::string SaveAsReservedMessage(int kind, const std::string& path);

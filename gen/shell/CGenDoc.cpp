@@ -30,15 +30,29 @@ CGenDoc::~CGenDoc() {
 void CGenDoc::SetImage(std::unique_ptr<Image> image) { image_ = std::move(image); }
 
 int CGenDoc::GetLineCount() const {
-    if (shownKind_ != 0) return static_cast<int>(listingIndex_.size());
-    return ListingDocument::GetLineCount();
+    if (shownKind_ == 0) return ListingDocument::GetLineCount();
+    const size_t count = listingIndex_.size();
+    return static_cast<int>(count > kMaxListingHandles ? kMaxListingHandles + 1 : count);
 }
 
 const std::string& CGenDoc::GetLine(int i) {
+    if (shownKind_ != 0 && i == static_cast<int>(kMaxListingHandles) && listingIndex_.size() > kMaxListingHandles) {
+        lineBuffer_ = kMaxListableText;
+        return lineBuffer_;
+    }
+    return ListedLine(i);
+}
+
+int CGenDoc::ListedLineCount() const {
+    if (shownKind_ == 0) return ListingDocument::GetLineCount();
+    return static_cast<int>(listingIndex_.size());
+}
+
+const std::string& CGenDoc::ListedLine(int i) {
     if (shownKind_ == 0) return ListingDocument::GetLine(i);
     static const std::string empty;
-    if (i < 0 || i >= GetLineCount()) return empty;
-    int32_t entry = listingIndex_[i];
+    if (i < 0 || i >= ListedLineCount()) return empty;
+    const int32_t entry = listingIndex_[static_cast<size_t>(i)];
     if (entry == kListingMaxLines) {
         lineBuffer_ = kMaxListableText;
     } else if (entry == kListingNoItems) {

@@ -26,7 +26,7 @@ class CGenDoc : public platform::ListingDocument {
 public:
     static constexpr size_t kMaxLines = 2040;       // stored lines after an append
     static constexpr size_t kTruncateLines = 510;   // dropped from the front when over
-    static constexpr size_t kMaxListingHandles = 2041;  // then the entry -2
+    static constexpr size_t kMaxListingHandles = 2041;  // the view's lines, then the limit line
     static constexpr size_t kCompareLength = 12;    // ReplaceLastLine's "same progress text"
 
     // What the document is given to show image-section listings: the formatter of one
@@ -40,10 +40,16 @@ public:
     explicit CGenDoc(ListingHooks hooks = {});
     ~CGenDoc() override;
 
-    // Lines the view shows: listing index entries while a listing kind is shown, else lines.
+    // Lines the view shows: while a listing kind is shown, the listing index's entries, at most
+    // kMaxListingHandles of them and then the line "Maximum listable lines - ..."; else lines.
     int GetLineCount() const override;
     // Text of line i as the view shows it; valid until the next call. Outside the count: "".
     const std::string& GetLine(int i) override;
+
+    // Every line of the shown listing, beyond what the view can hold (Save As and the listing
+    // of a run without a window write them all), and the text of one of them.
+    int ListedLineCount() const;
+    const std::string& ListedLine(int i);
 
     // Starts building an image-section listing of kind (negative: the kind shown last) from
     // the file, or, with kind 0 or no file, shows the stored lines again.
@@ -53,6 +59,8 @@ public:
     // The requested kind becomes the shown kind (end of a listing).
     void ShowRequestedKind();
 
+    // One entry per listed line: a record handle, or -1 "No Matching Items"; it holds every
+    // matching record.
     std::vector<int32_t>& ListingIndex() { return listingIndex_; }
     const std::vector<int32_t>& ListingIndex() const { return listingIndex_; }
 

@@ -135,6 +135,9 @@ struct GenModel {
     // Batch text keeps a runway's other end wherever the dump line shows one (a family whose
     // dump shows it only where the record holds it); else only where it is not the reciprocal.
     bool batchKeepsOtherRunwayEnd = false;
+    // Whether the lines of a listing kind have a batch form (empty: every point kind has one); a
+    // Save As of the lines of a kind without one in the batch or SBS form is refused.
+    std::function<bool(int kind)> listingHasBatchForm;
     StopHook onStop;
     SaveAsHook saveAs;
     // Command-line switches the framework does not know, and what they do.

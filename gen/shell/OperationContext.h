@@ -43,6 +43,13 @@ enum ListingKind : int {
     kListApproaches = 11,
 };
 
+// The parts of an airport's runway-and-frequency listing line.
+enum class ListedDetailPart {
+    Both,
+    Frequency,
+    Runway,
+};
+
 // Entries of the listing index that are not record handles.
 constexpr int32_t kListingNoItems = -1;     // "No Matching Items"
 constexpr int32_t kListingMaxLines = -2;    // "Maximum listable lines - use filters to see later entries"
@@ -71,6 +78,10 @@ public:
     int kind = 0;
     // A model's own listing is being walked for a dump of Save As (its lines in dump form).
     bool listingDump = false;
+    // Which part of an airport's runway-and-frequency line the listing formats (the batch forms
+    // convert the two parts one at a time: a frequency's long text can run into the runway's
+    // columns).
+    ListedDetailPart listingDetailPart = ListedDetailPart::Both;
     // Where progress and result lines go.
     CGenDoc* doc = nullptr;
 

@@ -107,23 +107,19 @@ void CGenApp::OperationStep(CGenDoc& document) {
 void CGenApp::ListingStep(CGenDoc& document) {
     std::vector<int32_t>& index = document.ListingIndex();
     int32_t handle = model_.nextListingItem ? model_.nextListingItem(context_) : -1;
-    bool end = handle < 0;
-    if (!end) {
-        if (index.size() > CGenDoc::kMaxLines) {
-            index.push_back(kListingMaxLines);
-            end = true;
-        } else {
-            index.push_back(handle);
-        }
+    // The index takes every matching record: the view shows as many as it can hold, Save As
+    // and a run without a window write them all.
+    if (handle >= 0) {
+        index.push_back(handle);
+        return;
     }
-    if (!end) return;
     if (index.empty()) index.push_back(kListingNoItems);
     platform::EndWaitCursor();
     document.ShowRequestedKind();
     // Without a window the listing's lines go to standard output, as the view would show them.
     if (GetUi().IsHeadless()) {
-        const int count = document.GetLineCount();
-        for (int i = 0; i < count; ++i) document.EchoLine(document.GetLine(i));
+        const int count = document.ListedLineCount();
+        for (int i = 0; i < count; ++i) document.EchoLine(document.ListedLine(i));
     }
     EndOfOperation(document, false);
     document.LinesChanged();

@@ -86,21 +86,93 @@ TEST(DatRecords696, WantedSectionsRecordByRecordAndDamagedFilesRefused) {
     EXPECT_EQ(missing.text.rfind("Cannot Open ", 0), 0u) << missing.text;
 }
 
-TEST(SectionBounds696, EndIsTheNearestStartMoreThanThreeBytesOn) {
-    std::vector<ImageDirectoryEntry> d(8);
-    d[0] = {512, 8, 8, 512};
-    d[1] = {2000, 10, 1, 520};
-    d[2] = {2002, 0, 9, 528};   // within 3 bytes: not an end
-    d[3] = {2100, 0, 1, 536};
-    d[4] = {0, 0, 0, 544};      // not in the image
-    d[5] = {2200, 4, 5, 552};   // the last: count x size
-    d[6] = {1344, 2, 3, 560};
-    EXPECT_EQ(SectionDataLength696(d, 1), 100u);
-    EXPECT_EQ(SectionDataLength696(d, 3), 100u);
-    EXPECT_EQ(SectionDataLength696(d, 4), 0u);
-    EXPECT_EQ(SectionDataLength696(d, 5), 20u);
-    EXPECT_EQ(SectionEnd696(d, 5), 2200u);
-    EXPECT_EQ(SectionDataLength696(d, 6), 2000u - 1344u);
+// How a section of no bytes stands in the directory.
+enum class Empty {
+    StartZero,     // start 0, no records: as Create Image sets it from an empty block
+    SharedStart,   // no records, at the start of the section after it
+    SizeZero,      // records of size 0, at the start of the section after it
+};
+
+// Sections laid out one after another in the given order, each with its length in bytes; a
+// plain section has one-byte records, section 41 is as Create ISAM reads it (its start lowered
+// by 3, the 3 bytes before it counted in its block, its records those after them).
+std::vector<ImageDirectoryEntry> LaidOut(const std::vector<int>& order, const std::vector<uint32_t>& lengths,
+                                         Empty empty) {
+    std::vector<ImageDirectoryEntry> d(104);
+    d[0] = {512, 104, 8, 512};
+    for (size_t n = 1; n < d.size(); ++n) d[n].position = static_cast<uint32_t>(512 + 8 * n);
+    uint32_t at = 1344;
+    for (size_t i = 0; i < order.size(); ++i) {
+        ImageDirectoryEntry& e = d[static_cast<size_t>(order[i])];
+        const uint32_t length = lengths[i];
+        e.start = at;
+        e.size = 1;
+        e.count = order[i] == 41 ? length - 3 : length;
+        if (length == 0 && empty == Empty::StartZero) e.start = 0;
+        if (length == 0 && empty == Empty::SizeZero) {
+            e.size = 0;
+            e.count = 3;
+        }
+        at += length;
+    }
+    return d;
+}
+
+// Every section's bytes, whatever its length and place: a section of 1 to 3 bytes ends where the
+// next begins, an empty one holds nothing of the section after it, the last one its count x
+// size, and the airspace shapes' block the 3 bytes before the section even with no records.
+TEST(SectionBounds696, EachSectionHoldsItsOwnBytesOnly) {
+    // Section 41 among the others, and last.
+    const std::vector<std::vector<int>> orders = {{1, 28, 2, 41, 38, 43, 66}, {87, 11, 43, 66, 41}};
+    const uint32_t kPlain = 7;
+    for (const std::vector<int>& order : orders) {
+        // The lengths of a layout: those of 41 count its 3 leading bytes.
+        auto lengthsOf = [&order](std::vector<uint32_t> small) {
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (order[i] == 41) small[i] += 3;
+            }
+            return small;
+        };
+        struct Case {
+            std::string what;
+            std::vector<uint32_t> lengths;
+        };
+        std::vector<Case> cases;
+        for (size_t at = 0; at < order.size(); ++at) {
+            for (uint32_t k = 0; k <= 4; ++k) {
+                std::vector<uint32_t> small(order.size(), kPlain);
+                small[at] = k;
+                cases.push_back({"section " + std::to_string(order[at]) + " of " + std::to_string(k), lengthsOf(small)});
+            }
+        }
+        // Every section small at once, each length in every place.
+        for (uint32_t shift = 0; shift < order.size(); ++shift) {
+            std::vector<uint32_t> small;
+            for (size_t i = 0; i < order.size(); ++i) small.push_back(static_cast<uint32_t>((i + shift) % 5));
+            cases.push_back({"all small, shifted " + std::to_string(shift), lengthsOf(small)});
+        }
+        for (const Case& c : cases) {
+            for (Empty empty : {Empty::StartZero, Empty::SharedStart, Empty::SizeZero}) {
+                const auto d = LaidOut(order, c.lengths, empty);
+                for (size_t i = 0; i < order.size(); ++i) {
+                    const int section = order[i];
+                    const uint32_t start = d[static_cast<size_t>(section)].start;
+                    SCOPED_TRACE(c.what + ", empty form " + std::to_string(static_cast<int>(empty)) + ", section " +
+                                 std::to_string(section) + " at " + std::to_string(i));
+                    EXPECT_EQ(SectionDataLength696(d, section), start == 0 ? 0 : c.lengths[i]);
+                    // The end too, but for a last section of some bytes, which nothing in the
+                    // directory ends.
+                    bool followed = false;
+                    for (size_t j = i + 1; j < order.size(); ++j) followed |= d[static_cast<size_t>(order[j])].start > start;
+                    if (followed || c.lengths[i] == 0) {
+                        EXPECT_EQ(SectionEnd696(d, section), start == 0 ? 0 : start + c.lengths[i]);
+                    }
+                }
+                // Not in the image.
+                EXPECT_EQ(SectionDataLength696(d, 50), 0u);
+            }
+        }
+    }
 }
 
 // Names 100 and 7 are in the names table at (offset, bit) (0x12345, 3) and (0x7FFFF, 0).

@@ -1,5 +1,9 @@
 // The 92/190 family's batch rules: RWY lines of exactly 9 fields, user idents of at most 6
-// characters, restriction texts without the "UNK20 " keyword.
+// characters, restriction texts without the "UNK20 " keyword; and the runway picture of one hex
+// word that the 92/190 and 90/95 XL families read alike.
+#include <iterator>
+#include <string>
+
 #include "gen/testsupport/BatchTestSupport.h"
 #include "genmodels/Batch92.h"
 
@@ -28,6 +32,65 @@ TEST_F(Batch92, RunwayLinesHaveExactlyNineFields) {
     ASSERT_EQ(runways.size(), 1u);
     EXPECT_EQ(runways[0].rw, 18 + 64);
     EXPECT_EQ(Apply92("ADD|RWY|LFPO|LF|7875X148|02|hard|unkn1|0"), kBatchErrLit);
+}
+
+// A picture field of one hex word is the runway's diagram word as the images hold it (rflags -1),
+// in both families; the framework's forms keep their meaning, and a field that is no hex word
+// is still refused.
+TEST_F(Batch92, RunwayPictureOfOneHexWordIsTheDiagramWord) {
+    struct Case {
+        const char* picture;
+        int result;
+        int32_t rflags;
+        uint32_t rpic;
+    };
+    const Case cases[] = {
+        {"00001234", kBatchDone, -1, 0x1234},
+        {"8000ABCD", kBatchDone, -1, 0x8000ABCD},
+        {"1f", kBatchDone, -1, 0x1F},
+        {"ff 0000 00001234", kBatchDone, -1, 0x1234},
+        {"01 0000 00001234", kBatchDone, 1, 0x1234},
+        {"0", kBatchDone, -1, 0},
+        {"PICTURE", kBatchBadPicture, 0, 0},
+        {"123456789", kBatchBadPicture, 0, 0},
+        {"-1234", kBatchBadPicture, 0, 0},
+    };
+    const struct {
+        const char* airport;
+        BatchHandlerTable handlers;
+    } families[] = {{"LFPA", BatchHandlers92()}, {"LFPB", BatchHandlers90()}};
+    for (const auto& family : families) {
+        const std::string airport = family.airport;
+        ASSERT_EQ(Apply("ADD|APT|" + airport + "|LF-FRANCE|PARIS|ORLY|N 48~43.400|E 002~22.750|291|JA", 1000,
+                        family.handlers),
+                  kBatchDone);
+        int32_t asno = -1;
+        for (const AptRecord& a : All<AptRecord>()) {
+            if (batchtest::Ident(a.aident) == airport) asno = a.asno;
+        }
+        // Case i adds runway i + 1.
+        for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(airport + " " + c.picture);
+            const std::string line = "ADD|RWY|" + airport + "|LF|7875X148|0" + std::to_string(i + 1) +
+                                     "|hard|ft lts|" + c.picture;
+            EXPECT_EQ(Apply(line, 1000, family.handlers), c.result);
+            const RwyRecord* found = nullptr;
+            const auto runways = All<RwyRecord>();
+            for (const RwyRecord& r : runways) {
+                if (r.raptno == asno && r.rw == i + 1) found = &r;
+            }
+            if (c.result != kBatchDone) {
+                EXPECT_EQ(found, nullptr);
+                continue;
+            }
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->rflags, c.rflags);
+            EXPECT_EQ(found->rpicst, 0);
+            EXPECT_EQ(static_cast<uint32_t>(found->rpic), c.rpic);
+            EXPECT_EQ((found->rsl & 64) != 0, c.rpic != 0);
+        }
+    }
 }
 
 TEST_F(Batch92, UserIdentsOfSixCharactersAtMost) {

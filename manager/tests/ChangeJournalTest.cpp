@@ -1,5 +1,6 @@
 // Journal lines in the batch grammar: the older form's fields (names, '@', VOR class words,
-// frequency type words, runway picture "0"), restriction lists, the date header and CR LF.
+// frequency type words, runway picture "0"), restriction lists, the date header and CR LF; lines
+// as long as the batch update reads, and the frequency dialog that keeps to them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/LetterText.h"
+#include "manager/CKestraneAddFrqDlg.h"
 #include "manager/ChangeJournal.h"
 #include "manager/KestraneDatabase.h"
 #include "manager/ManagerSettings.h"
@@ -212,6 +215,86 @@ TEST_F(Journal, HeaderOnceAndLinesEndCrLf) {
     ASSERT_EQ(t.substr(0, 5), "\r\n// ");
     EXPECT_EQ(t.substr(t.size() - 26), "\r\n\r\nDEL|USR|A\r\nDEL|USR|A\r\n");
     EXPECT_EQ(t.find("// ", 5), std::string::npos) << "one header a run";
+}
+
+// The frequency dialog accepts a restriction text as long as the journal line that carries it
+// fits the batch update's line, comment included, and as its readers unpack it whole: letters
+// of 3 bits reach the line's width first, letters of 9 bits the unpacked bits. A longer text is
+// refused with its message.
+TEST_F(Journal, FrequencyDialogTakesWhatItsLineCarries) {
+    KestraneDatabase& db = KestraneDb();
+    dfFREQ3& f = *db.freq3;
+    for (const char letter : {'A', 'W'}) {
+        SCOPED_TRACE(letter);
+        size_t longestLine = 0;
+        bool refused = false;
+        for (size_t n = 1; n <= 100; ++n) {
+            SCOPED_TRACE(n);
+            CKestraneAddFrqDlg d;
+            d.type = 10;
+            d.frequency = "118.10";
+            d.bearings = "000-090";
+            d.below = "1620";
+            d.above = "3000";
+            d.remoteVor = "ABC";
+            d.text = std::string(n, letter);
+            testing::internal::CaptureStderr();
+            const bool ok = ValidateFrequency(d);
+            const std::string shown = testing::internal::GetCapturedStderr();
+            if (!ok) {
+                EXPECT_NE(shown.find("Restriction text too long"), std::string::npos) << shown;
+                refused = true;
+                continue;
+            }
+            EXPECT_FALSE(refused) << "a longer text accepted after a shorter one was refused";
+            // Stored as the Add command stores it, then journaled.
+            f.faptno = 7;
+            f.f431 = -1;
+            f.frsno = WriteRestrChain(d.restriction);
+            const std::string line = FormatJournalLine(kJournalAdd, kJournalFrq);
+            EraseRestrChain(f.frsno);
+            EXPECT_EQ(line, "ADD|FRQ|LFXY|LF-FRANCE|ARRIVL|118.10|R:000-090 BELOW 1620 ABOVE 3000 REMOTEVOR ABC " +
+                                d.text + "\t// ORLY");
+            longestLine = line.size();
+        }
+        EXPECT_TRUE(refused);
+        if (letter == 'A') EXPECT_EQ(longestLine, kJournalLineWidth) << "a line that fits is refused";
+    }
+}
+
+// A frequency whose stored restriction is longer than a line holds (not made by the dialog):
+// its comment gives way first, and its fields are never cut, so that a replay refuses the line
+// whole instead of storing a cut text.
+TEST_F(Journal, LongLinesKeepTheirFieldsWhole) {
+    KestraneDatabase& db = KestraneDb();
+    dfFREQ3& f = *db.freq3;
+    f.faptno = 7;
+    f.ftype = 10;
+    f.freq = 11810;
+    f.f431 = -1;
+    const std::string head = "ADD|FRQ|LFXY|LF-FRANCE|ARRIVL|118.10|R:";
+    const struct {
+        size_t letters;
+        std::string comment;  // what is left of the comment
+    } cases[] = {{kJournalLineWidth - head.size() - 8, "\t// ORLY"},
+                 {kJournalLineWidth - head.size() - 3, "\t//"},
+                 {kJournalLineWidth - head.size(), ""},
+                 {kJournalLineWidth - head.size() + 1, ""},
+                 {127, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letters);
+        const std::string text(c.letters, 'A');
+        uint8_t field[320] = {};
+        const uint32_t bits = PackLetterText(text.c_str(), 127, 7, field);
+        field[0] |= static_cast<uint8_t>(2 * (bits / 8) + 2);
+        std::vector<uint8_t> s = {0, 16};
+        s.insert(s.end(), field, field + bits / 8 + 1);
+        s[0] = static_cast<uint8_t>(s.size() - 1);
+        f.frsno = WriteRestrChain(s);
+        const std::string line = FormatJournalLine(kJournalAdd, kJournalFrq);
+        EraseRestrChain(f.frsno);
+        EXPECT_EQ(line, head + text + c.comment);
+    }
 }
 
 }  // namespace

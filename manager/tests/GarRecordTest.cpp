@@ -172,7 +172,7 @@ TEST(GarRecord, OldLayoutCommentAndState) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 116), 2), "OX");
     const GarTexts out = GarGetTexts(r, 127, 5);
     EXPECT_EQ(out.comment, "A");
-    EXPECT_EQ(out.city, "OXFORD" + std::string(18, ' ') + "@OX");
+    EXPECT_EQ(out.city, "OXFORD@OX") << "the city's padding is not part of it";
 
     // No state: two blanks, nothing appended.
     in.city = "LEEDS";

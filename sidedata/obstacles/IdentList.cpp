@@ -6,6 +6,8 @@ namespace obstacles {
 
 namespace {
 
+const char* const kOverflowIdent = "XXXXX";
+
 const char* const kPhonetic[26] = {"alpha",  "bravo",  "charlie", "delta",   "echo",   "foxtrot", "golf",
                                    "hotel",  "india",  "juliet",  "kilo",    "lima",   "mike",    "november",
                                    "oscar",  "papa",   "quebec",  "romeo",   "sierra", "tango",   "uniform",
@@ -54,27 +56,35 @@ int IdentList::CountIdentUse(const std::string& ident) {
 
 void IdentList::MakeUniqueIdent(std::string& ident) {
     if (ident.empty()) ident = "VRP";
-    int count = CountIdentUse(ident);
-    if (count == 0) return;
-    std::string digits = std::to_string(count);
-    if (digits.size() >= 6) {
-        ident = "XXXXX";
-    } else if (ident.size() + digits.size() <= kIdentLength) {
-        ident += digits;
-    } else {
-        ident.resize(kIdentLength, ' ');
-        ident.replace(kIdentLength - digits.size(), digits.size(), digits);
+    ident = Issue(ident);
+}
+
+std::string IdentList::Issue(const std::string& base) {
+    for (;;) {
+        const int count = CountIdentUse(base);
+        if (count == 0) return base;
+        const std::string digits = std::to_string(count);
+        if (digits.size() >= 6) return base == kOverflowIdent ? base : Issue(kOverflowIdent);
+        std::string ident = base;
+        if (ident.size() + digits.size() <= kIdentLength) {
+            ident += digits;
+        } else {
+            ident.resize(kIdentLength, ' ');
+            ident.replace(kIdentLength - digits.size(), digits.size(), digits);
+        }
+        // Issued before (as a name of its own or a numbered one): the next count.
+        if (uses_.try_emplace(ident, 0).second) return ident;
     }
 }
 
 std::string IdentList::MakeNumberedName(int height) {
     for (;;) {
-        std::string text = height < 0 ? "M" + std::to_string(-static_cast<long>(height)) : std::to_string(height);
-        int n = CountIdentUse(text);
-        std::string name = text;
-        if (n > 26 * 27) {
-            name.clear();  // no letter suffix left: the next height
-        } else if (n > 0) {
+        const std::string text =
+            height < 0 ? "M" + std::to_string(-static_cast<long>(height)) : std::to_string(height);
+        const int n = CountIdentUse(text);
+        if (n == 0) {
+            if (text.size() <= kIdentLength) return text;
+        } else if (n <= 26 * 27) {
             std::string suffix;
             if (n <= 26) {
                 suffix = std::string(1, static_cast<char>('A' + n - 1));
@@ -82,16 +92,20 @@ std::string IdentList::MakeNumberedName(int height) {
                 suffix = std::string(1, static_cast<char>('A' + (n - 1) / 26 - 1));
                 suffix += static_cast<char>('A' + (n - 1) % 26);
             }
+            std::string name = text + suffix;
             if (text.size() > 4) {
                 long hundreds = std::labs(static_cast<long>(height)) / 100;
                 if (std::labs(static_cast<long>(height)) % 100 >= 10) ++hundreds;
                 name = (height < 0 ? "LM" : "L") + std::to_string(hundreds) + suffix;
-            } else {
-                name = text + suffix;
+            }
+            if (name.size() <= kIdentLength) {
+                // Another height's name ("L124A" of 12346 and of 12352): the next suffix.
+                if (uses_.try_emplace(name, 0).second) return name;
+                continue;
             }
         }
-        if (!name.empty() && name.size() <= kIdentLength) return name;
-        if (height >= 9998) return "XXXXX";
+        // No suffix left, or the name does not fit: the next height.
+        if (height >= 9998) return Issue(kOverflowIdent);
         ++height;
     }
 }

@@ -16,16 +16,21 @@ public:
     // Times the ident was asked for before (0 the first time); counts this use.
     int CountIdentUse(const std::string& ident);
     // A first ident stays; one issued before gets its use count: appended while that fits in
-    // 5 characters, else written over the last places of the 5-character field; a count of
-    // 6 or more digits gives "XXXXX". An empty ident becomes "VRP" first.
+    // 5 characters, else written over the last places of the 5-character field; a count that
+    // gives an ident issued before is passed over for the next. A count of 6 or more digits
+    // gives "XXXXX" (numbered in turn). An empty ident becomes "VRP" first.
     void MakeUniqueIdent(std::string& ident);
     // The name of an obstacle of this height: the height, with a letter suffix for a height
-    // used before (see the listing of fixed-layout files); a negative height is written
-    // with "M" for the minus sign.
+    // used before (see the listing of fixed-layout files), the next suffix when that name was
+    // issued for another height; a negative height is written with "M" for the minus sign.
     std::string MakeNumberedName(int height);
     void Clear() { uses_.clear(); }
 
 private:
+    // The ident itself or its first numbered form not issued before, now issued.
+    std::string Issue(const std::string& base);
+
+    // Every ident issued, and of each looked up as a base the times it was asked for again.
     std::unordered_map<std::string, int> uses_;
 };
 

@@ -74,9 +74,15 @@ TEST(BatchFields, RunwayPictureForms) {
         {"<L-R> 0", 0, P::Cleared, 1, -1, 0, 0, 0, 0, false},
         {"<R-L>", 0, P::None, 2, 0, 0, 0, 0, 0, false},
         {"1f 0123 89abcdef", 0, P::Words, 0, 0x1f, 0x123, static_cast<int32_t>(0x89abcdef), 0, 0, true},
-        {"ff 0000 00000000", 0, P::Words, 0, -1, 0, 0, 0, 0, false},  // "ff": no bearing
-        {"ff 1234 80000080", 0, P::Words, 0, -1, 0x1234, static_cast<int32_t>(0x80000080), 0, 0, true},
+        // "ff" is the journal's no bearing (-1) without a picture and beside a threshold-only word;
+        // beside a packed picture (given or packed from ends) it is the flag byte 0xFF.
+        {"ff 0000 00000000", 0, P::Words, 0, -1, 0, 0, 0, 0, false},
+        {"ff 0000 2e9c1234", 0, P::Words, 0, -1, 0, 0x2e9c1234, 0, 0, true},
+        {"ff 1234 80000080", 0, P::Words, 0, 0xFF, 0x1234, static_cast<int32_t>(0x80000080), 0, 0, true},
+        {"FF 0000 80000080", 0, P::Words, 0, 0xFF, 0, static_cast<int32_t>(0x80000080), 0, 0, true},
         {"<L-L> 05 00100020 ffe0fff0", 0, P::Ends, 3, 5, -1, -1, 0x00100020, static_cast<int32_t>(0xffe0fff0), true},
+        {"<L-R> ff 00100020 ffe0fff0", 0, P::Ends, 1, 0xFF, -1, -1, 0x00100020, static_cast<int32_t>(0xffe0fff0), true},
+        {"<L-R> ff 00000000 00000000", 0, P::Ends, 1, -1, -1, -1, 0, 0, false},
         {"<L-R 0", kBatchBadPicture, P::None, 0, 0, 0, 0, 0, 0, false},
         {"1f 012 89abcdef", kBatchBadPicture, P::None, 0, 0, 0, 0, 0, 0, false},
         {"1g 0123 89abcdef", kBatchBadPicture, P::None, 0, 0, 0, 0, 0, 0, false},
@@ -121,6 +127,14 @@ TEST(BatchFields, RunwayEndsFromPositions) {
                                             (static_cast<uint32_t>((lon - west) >> 7) & 0xFFFF)));
     EXPECT_EQ(f.rnpic2 >> 16, (lat - DegreesToCircle(50.01, 21)) >> 7);  // negative: north of the airport
     EXPECT_NE(f.rsl & 64, 0);
+    // The flag byte FF of a dump's line stays beside its ends.
+    RunwayFields ff;
+    ASSERT_EQ(ParseRunwayFields(Line("ADD|RWY|X|XX|9000|07|hard|ft lts|<L-R> FF|N 49~59.400|E 007~59.400|N 50~00.600|"
+                                     "E 008~00.600"),
+                                lat, lon, &ff),
+              0);
+    EXPECT_EQ(ff.rflags, 0xFF);
+    EXPECT_EQ(ff.rpic, f.rpic);
 
     RunwayFields g;
     EXPECT_EQ(ParseRunwayFields(Line("ADD|RWY|X|XX|9000|07|hard|ft lts|1|N 99~00.000|E 007~59.400|N 1~0.0|E 1~0.0"),

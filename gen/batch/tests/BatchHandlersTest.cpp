@@ -1,6 +1,7 @@
 // ADD and DEL of every record type against a real database.
 #include "gen/testsupport/BatchTestSupport.h"
 #include "common/Angle.h"
+#include "common/CLocale.h"
 #include "gen/image/FieldCoding.h"
 
 namespace batchtest {
@@ -209,6 +210,39 @@ TEST_F(BatchHandlers, UnknownDesignatorsMatchOnlyEachOther) {
     EXPECT_EQ(Apply("DEL|RWY|LFPO|LF|2200|.."), kBatchAbs);
 }
 
+// A runway whose ends carry letters is stored with its other end ("16L-34R"); a dump writes its
+// first end alone ("16L"). Either form names the same runway: the ADD updates it, the DEL finds it.
+TEST_F(BatchHandlers, ARunwayIsFoundUnderEitherFormOfAReciprocalPair) {
+    ASSERT_EQ(Apply(kOrly), kBatchDone);
+    ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|11900X150|16L-34R|hard|ft lts|0"), kBatchDone);
+    ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|8500X150|16R-34L|hard|ft lts|0"), kBatchDone);
+    ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|5000X100|16|hard|ft lts|0"), kBatchDone);
+    const auto before = All<RwyRecord>();
+    ASSERT_EQ(before.size(), 3u);
+    const struct {
+        const char* line;
+        size_t runway;  // the record the line updates
+    } cases[] = {
+        {"ADD|RWY|LFPO|LF|11950X150|16L|hard|ft lts|0", 0},
+        {"ADD|RWY|LFPO|LF|8550X150|16R|hard|ft lts|0", 1},
+        {"ADD|RWY|LFPO|LF|5050X100|16-34|hard|ft lts|0", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Apply(c.line), kBatchModified);
+        const auto rwys = All<RwyRecord>();
+        ASSERT_EQ(rwys.size(), 3u);
+        // The runway keeps the designator word it had.
+        EXPECT_EQ(rwys[c.runway].rw, before[c.runway].rw);
+        EXPECT_EQ(rwys[c.runway].rlen % 100, 50);
+    }
+    // A different other end is another runway.
+    EXPECT_EQ(Apply("ADD|RWY|LFPO|LF|4000|16L-33|hard|ft lts|0"), kBatchDone);
+    EXPECT_EQ(Apply("DEL|RWY|LFPO|LF|1|16L"), kBatchDone);
+    EXPECT_EQ(Apply("DEL|RWY|LFPO|LF|1|16L"), kBatchAbs);
+    EXPECT_EQ(All<RwyRecord>().size(), 3u);
+}
+
 TEST_F(BatchHandlers, FrequenciesWithRestrictionChains) {
     ASSERT_EQ(Apply(kOrly), kBatchDone);
     const std::string tower = "ADD|FRQ|LFPO|LF|TOWER|118.70|R:090-270 BELOW 3000 ABOVE 1500 NORTH OF TOWN";
@@ -384,6 +418,13 @@ TEST_F(BatchHandlers, FailingLinesChangeNothing) {
         {"ADD|FRQ|LFPO|LF|TOWER|118.70|X", kBatchErrFrq},
         {"ADD|FRQ|LFPO|LF|TOWER|118.70|R:BELOW 99999", kBatchErrFrq},
         {"ADD|NDB|NEW|ED-GERMANY|NEWCITY|NEWNDB|N 48~58.000|E 002~26.500|LOUD", kBatchErrFrq},
+        // Frequencies an image cannot code.
+        {"ADD|FRQ|LFPO|LF|TOWER|149.00", kBatchErrFrq},
+        {"ADD|FRQ|LFPO|LF|TOWER|107.95|R:BELOW 3000", kBatchErrFrq},
+        {"ADD|VOR|NEW|ED-GERMANY|NEWCITY|NEWVOR|N 48~58.000|E 002~26.500|120.80", kBatchErrFrq},
+        {"ADD|VOR|NEW|ED-GERMANY|NEWCITY|NEWVOR|N 48~58.000|E 002~26.500|107.95|VORDME", kBatchErrFrq},
+        {"ADD|NDB|NEW|ED-GERMANY|NEWCITY|NEWNDB|N 48~58.000|E 002~26.500|3276.8", kBatchErrFrq},
+        {"ADD|NDB|OL|LF|ORLY|ORLY NDB|N 48~40.000|E 002~20.000|-1", kBatchErrFrq},
         {"ADD|RWY|LFPO|LF|8000|02|hard|no lts|<L+R> 0", kBatchBadPicture},
         {"ADD|RWY|LFPO|LF|8000|02|hard|no lts|1|N 48~42.900|E 002~22.000|N 98~44.000|E 002~23.000", kBatchErrLat},
     };
@@ -395,6 +436,63 @@ TEST_F(BatchHandlers, FailingLinesChangeNothing) {
         EXPECT_TRUE(Snapshot() == before);
     }
     EXPECT_EQ(next_[kFileNames], nextBefore);
+}
+
+// An airport holds as many runways and frequencies as an image can: the line that would add one
+// more is refused, with its reason, while the airport's own can still be amended; the frequencies
+// at the ends of what an image codes are taken.
+TEST_F(BatchHandlers, WhatAnImageCannotHoldIsRefused) {
+    ASSERT_EQ(Apply(kOrly), kBatchDone);
+    std::vector<std::string> designators;
+    for (int n = 1; n <= 18; ++n) {
+        for (int other = 0; other <= 5; ++other) {
+            if (other != n) designators.push_back(StringFormatC("%02d-%02d", n, other + 18));
+        }
+    }
+    for (size_t i = 0; i < 80; ++i) {
+        ASSERT_EQ(Apply("ADD|RWY|LFPO|LF|5000X100|" + designators[i] + "|hard|no lts|0"), kBatchDone) << i;
+        ASSERT_EQ(Apply(StringFormatC("ADD|FRQ|LFPO|LF|TOWER|%d.%02d", 108 + static_cast<int>(i) / 20,
+                                      static_cast<int>(i) % 20 * 5)),
+                  kBatchDone)
+            << i;
+    }
+    const auto full = Snapshot();
+    struct Case {
+        const char* line;
+        int code;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"ADD|RWY|LFPO|LF|5000X100|18-23|hard|no lts|0", kBatchErrRwy, "an image holds at most 80 runways of an airport"},
+        {"ADD|FRQ|LFPO|LF|GROUND|121.90", kBatchErrFrq, "an image holds at most 80 frequencies of an airport"},
+        {"ADD|FRQ|LFPO|LF|TOWER|148.96", kBatchErrFrq, "an image holds airport frequencies of 108.00 to 148.95 MHz"},
+        {"ADD|VOR|NEW|LF|PARIS|NEW VOR|N 48~58.000|E 002~26.500|120.80", kBatchErrFrq,
+         "an image holds VOR frequencies of 108.00 to 120.75 MHz"},
+        {"ADD|NDB|NEW|LF|PARIS|NEW NDB|N 48~58.000|E 002~26.500|3276.8", kBatchErrFrq,
+         "an image holds NDB frequencies of 0.0 to 3276.7 kHz"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.line);
+        BatchLine line;
+        ASSERT_TRUE(PrepareBatchLine(c.line, line));
+        BatchSession session;
+        std::string reason;
+        EXPECT_EQ(DispatchBatchLine(line, next_, session, 1000, DefaultBatchHandlers(), &reason), c.code);
+        BatchCloseFiles();
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_TRUE(Snapshot() == full);
+    }
+    // The airport's own runway and frequency are amended as before.
+    EXPECT_EQ(Apply("ADD|RWY|LFPO|LF|6000X100|01-18|turf|no lts|0"), kBatchModified);
+    EXPECT_EQ(Apply("ADD|FRQ|LFPO|LF|TOWER|108.00|R:BELOW 3000"), kBatchDone);
+    EXPECT_EQ(All<RwyRecord>().size(), 80u);
+    EXPECT_EQ(All<FreqRecord>().size(), 80u);
+    // The ends of the codes.
+    EXPECT_EQ(Apply("DEL|FRQ|LFPO|LF|TOWER|108.00"), kBatchDone);
+    EXPECT_EQ(Apply("ADD|FRQ|LFPO|LF|TOWER|148.95"), kBatchDone);
+    EXPECT_EQ(Apply("ADD|VOR|NEW|LF|PARIS|NEW VOR|N 48~58.000|E 002~26.500|120.75"), kBatchDone);
+    EXPECT_EQ(Apply("ADD|VOR|NEX|LF|PARIS|NEX VOR|N 48~58.000|E 002~26.500|108.00"), kBatchDone);
+    EXPECT_EQ(Apply("ADD|NDB|NEW|LF|PARIS|NEW NDB|N 48~58.000|E 002~26.500|3276.7"), kBatchDone);
 }
 
 // A write that the database refuses ends the program (here: a serial number already in use).

@@ -86,6 +86,29 @@ TEST_F(BatchUpdateRun, NormalListingShowsProgressAndErrors) {
     EXPECT_EQ(Lines(), expected);
 }
 
+// A line refused for what an image cannot hold lists the reason below it, in both modes.
+TEST_F(BatchUpdateRun, ARefusalWithAReasonListsItBelowTheLine) {
+    const std::string file =
+        "ADD|VOR|PAR|LF-FRANCE|PARIS|PARIS VOR|N 48~43.400|E 002~22.750|121.00|VORDME\r\n"
+        "ADD|VOR|PAR|LF-FRANCE|PARIS|PARIS VOR|N 48~43.400|E 002~22.750|115.00|VORDME\r\n";
+    const char* const refused = " *ERR-FRQ* ADD|VOR|PAR|LF-FRANCE|PARIS|PARIS VOR|N 48~43.400|E 002~22.750|121.00|VORDME";
+    const char* const reason = "           an image holds VOR frequencies of 108.00 to 120.75 MHz";
+    Run(file, true);
+    const std::vector<std::string> detailed = Lines();
+    ASSERT_GE(detailed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(detailed.begin(), detailed.begin() + 3),
+              (std::vector<std::string>{refused, reason,
+                                        "    (DONE) ADD|VOR|PAR|LF-FRANCE|PARIS|PARIS VOR|N 48~43.400|E 002~22.750|"
+                                        "115.00|VORDME"}));
+    Run(file, false);
+    const std::vector<std::string> normal = Lines();
+    ASSERT_GE(normal.size(), detailed.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(normal.begin() + detailed.size(), normal.begin() + detailed.size() + 4),
+              (std::vector<std::string>{refused, reason, "", "Processing line 2"}));
+    ASSERT_EQ(All<VorRecord>().size(), 1u);
+    EXPECT_EQ(All<VorRecord>()[0].vfreq, 11500);
+}
+
 TEST_F(BatchUpdateRun, SerialNumbersContinueFromTheDatabase) {
     ASSERT_EQ(Apply("ADD|USR|A|N 1~0.0|E 1~0.0|A"), kBatchDone);
     ASSERT_EQ(Apply("ADD|USR|B|N 1~0.0|E 1~0.0|B"), kBatchDone);

@@ -584,6 +584,98 @@ TEST_F(CreateImageTest, ARestrictionChainNamingAMissingRecordAbortsNamingIt) {
     ExpectAbortedWith(Messages(), Create(), "Failed to read restrictions record 77");
 }
 
+// The flag byte FF of a runway with ends is the runway's like any other: the image keeps the
+// picture beside it.
+TEST_F(CreateImageTest, ARunwayFlagOfFFKeepsItsPicture) {
+    Start();
+    Batch("ADD|APT|KSEA|US United States|SEATTLE|TACOMA|N 47~26.940|W 122~18.540|433\r\n"
+          "ADD|RWY|KSEA|US|12000X150|05-23|hard|ft lts|FF|N 47~26.000|W 122~19.000|N 47~28.000|W 122~18.000\r\n"
+          "ADD|RWY|KSEA|US|9000X150|16-34|hard|ft lts|FE|N 47~25.000|W 122~18.000|N 47~27.000|W 122~18.500\r\n");
+    const std::vector<RwyRecord> runways = All<RwyRecord>("rsno");
+    ASSERT_EQ(runways.size(), 2u);
+    const std::vector<std::string> lines = Create();
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines[lines.size() - 2], "Image Complete");
+    const ImageBack back = ReadImageBack(ImageParams496, "test.img");
+    const uint8_t* item = &back.file[back.layout.detailStart] + 1;
+    const uint8_t flags[] = {0xFF, 0xFE};
+    for (size_t i = 0; i < runways.size(); ++i, item += 11) {
+        SCOPED_TRACE(i);
+        const RwyRecord& r = runways[i];
+        EXPECT_EQ(r.rflags, flags[i]);
+        EXPECT_EQ(item[0], r.rlen / 100);
+        EXPECT_EQ(item[1], 0x30 | 0x40 | (i == 0 ? 0x80 : 0));  // ft lts, hard; a picture follows
+        EXPECT_EQ(item[2], 150 / 5);
+        EXPECT_EQ(item[4], flags[i]);
+        EXPECT_EQ(GetU16(item + 5), static_cast<uint32_t>(r.rpicst) & 0xFFFF);
+        EXPECT_EQ(GetU32(item + 7), static_cast<uint32_t>(r.rpic));
+    }
+}
+
+// What the batch update takes, Create Image writes: the lines that ask for more runways or
+// frequencies than an image holds, or for frequencies it cannot code, are refused, and the
+// image of the rest is made.
+TEST_F(CreateImageTest, WhatTheBatchUpdateTakesTheImageHolds) {
+    Start();
+    std::string lines = kSmallDatabase;
+    for (int i = 0; i < 81; ++i) {
+        lines += StringFormatC("ADD|RWY|EGLL|GB|5000X100|%02d-%02d|hard|no lts|0\r\n", i % 18 + 1, i / 18 + 24);
+        lines += StringFormatC("ADD|FRQ|EGLL|GB|GROUND|%d.%02d\r\n", 121 + i / 20, i % 20 * 5);
+    }
+    lines += "ADD|FRQ|KJFK|US|TOWER|148.95\r\n"
+             "ADD|FRQ|KJFK|US|TOWER|149.00\r\n"
+             "ADD|VOR|LON|GB|LONDON|LONDON VOR|N512914|W0002800|120.80|VORDME\r\n"
+             "ADD|VOR|JFK|US|NEW YORK|KENNEDY VOR|N403800|W0734600|120.75\r\n"
+             "ADD|NDB|BIG|GB|BIGGIN|BIGGIN HILL|N511948|E0000203|3276.8\r\n"
+             "ADD|NDB|JF|US|NEW YORK|KENNEDY NDB|N403800|W0734600|3276.7\r\n";
+    Batch(lines);
+    EXPECT_EQ(All<RwyRecord>("rsno").size(), 80u);
+    EXPECT_EQ(All<FreqRecord>("fsno").size(), 80u + 1);
+    EXPECT_EQ(All<VorRecord>("vsno")[0].vfreq, 11360);
+    EXPECT_EQ(All<NdbRecord>("bsno")[0].bfreq, 4290);
+    const std::vector<std::string> created = Create();
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    ASSERT_GE(created.size(), 2u);
+    EXPECT_EQ(created[created.size() - 2], "Image Complete");
+}
+
+// Create Image names the airport whose runways or frequencies an image cannot hold by its ident.
+TEST_F(CreateImageTest, AnAirportOverTheLimitsAbortsNamingItsIdent) {
+    Start();
+    Batch(kSmallDatabase);
+    const AptRecord egll = All<AptRecord>("aident")[0];
+    const FreqRecord tower = All<FreqRecord>("fsno")[0];
+    auto setFrequency = [&](int32_t freq) {
+        FreqRecord f = tower;
+        f.freq = freq;
+        ASSERT_EQ(App().OpenDatabaseChecked(), 1);
+        dbif_open<FreqRecord>();
+        dbif_index<FreqRecord>("fsno");
+        FreqRecord found = tower;
+        ASSERT_TRUE(dbif_find(found));
+        ASSERT_TRUE(dbif_upd(f));
+        dbif_close<FreqRecord>();
+    };
+    setFrequency(14900);
+    std::vector<std::string> lines = Create();
+    ExpectAbortedWith(Messages(), lines,
+                      "APT \"EGLL\": frequency 14900 does not fit its 12-bit code (108.00 to 148.95 MHz)");
+
+    setFrequency(tower.freq);
+    for (int i = 1; i <= 80; ++i) {
+        RwyRecord r{};
+        r.rsno = 100 + i;
+        r.raptno = egll.asno;
+        r.rlen = 5000;
+        r.rw = i % 18 + 1;
+        r.rflags = -1;
+        Add(r);
+    }
+    lines = Create();
+    ASSERT_EQ(Messages().size(), 2u);
+    ExpectAbortedWith({Messages()[1]}, lines, "APT \"EGLL\": 81 runways (limit 80)");
+}
+
 // 300 countries, of which only ten are used by a record.
 std::string ManyCountries() {
     std::string lines;

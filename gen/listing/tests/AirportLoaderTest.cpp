@@ -96,14 +96,29 @@ TEST_F(AirportLoaderTest, FrequenciesBesideTheRunwaysAndRestrictedOnesBelowThem)
     EXPECT_EQ(tables_.infoEnd, info_.detail.size());
     EXPECT_EQ(RunwayLine(2), "           Tower * 125.90  UNK20");
 
-    // 79 runways leave one line for the first restricted frequency: a second one is too many.
-    AirportDetailInput full;
-    full.runways.assign(79, Runway(9));
-    full.frequencies = {Frequency(11870, {1, 0x20}), Frequency(11880, {1, 0x20})};
-    info_.detail.clear();
-    const std::vector<uint8_t> many = Write(full);
-    EXPECT_EQ(LoadAirportInfo(reader_, 6, many.data(), true, &tables_), 80u);
-    EXPECT_EQ(tables_.error, "Too many FRQs in APT 0006");
+    // Restricted frequencies below as many runways as the image holds: every one keeps its line.
+    const struct {
+        size_t runways;
+        size_t frequencies;
+        uint32_t lines;
+    } full[] = {{18, 70, 88}, {79, 2, 81}, {80, 80, 160}};
+    uint32_t number = 6;
+    for (const auto& c : full) {
+        SCOPED_TRACE(c.runways);
+        AirportDetailInput in2;
+        in2.runways.assign(c.runways, Runway(9));
+        for (size_t i = 0; i < c.frequencies; ++i) {
+            in2.frequencies.push_back(Frequency(11800 + static_cast<int32_t>(i) * 5, {1, 0x20}));
+        }
+        info_.detail.clear();
+        const std::vector<uint8_t> many = Write(in2);
+        EXPECT_EQ(LoadAirportInfo(reader_, number++, many.data(), true, &tables_), c.lines);
+        EXPECT_EQ(tables_.error, "");
+        const uint32_t lastValue = 11800u + static_cast<uint32_t>(c.frequencies - 1) * 5;
+        EXPECT_TRUE(tables_.frequencies[c.lines - 1].present);
+        EXPECT_EQ(RunwayLine(c.lines - 1).substr(11, 14),
+                  StringFormatC("Tower * %3u.%02u", lastValue / 100, lastValue % 100));
+    }
 }
 
 TEST_F(AirportLoaderTest, SummaryAndDamagedEntries) {

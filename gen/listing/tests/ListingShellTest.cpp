@@ -2,11 +2,13 @@
 // information lines and "duff_suas.txt".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "gen/testsupport/ShellTestSupport.h"
+#include "gen/listing/SaveAs.h"
 #include "gen/testsupport/ListingExample.h"
 #include "gen496/ImageParams496.h"
 
@@ -19,6 +21,7 @@ protected:
         GenModel model = TestModel();
         model.imageParams = &ImageParams496;
         InstallImageListings(model);
+        InstallSaveAs(model);
         return MakeApp(model);
     }
     // Starts a listing as GO does and runs it to its end.
@@ -65,6 +68,29 @@ TEST_F(ListingShell, AtMost2041RecordLinesThenTheLimitLine) {
     lines = Shown();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 10), "INT  A2041");
+}
+
+// The limit is the view's: Save As writes every record of the listing, in every form.
+TEST_F(ListingShell, SaveAsWritesTheRecordsBeyondTheViewsLimit) {
+    BuildInts("ints2500.img", 2500);
+    MakeListingApp();
+    List("ints2500.img", kListInts);
+    const std::vector<std::string> lines = Shown();
+    ASSERT_EQ(lines.size(), 2042u);
+    EXPECT_EQ(lines.back(), kMaxListableText);
+    for (const char* name : {"ints.txt", "intsbat.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SaveListingAs(App(), name, ExistingFile::Overwrite));
+        std::istringstream saved(ReadFile(name));
+        std::vector<std::string> written;
+        for (std::string line; std::getline(saved, line);) written.push_back(line);
+        ASSERT_EQ(written.size(), 2500u);
+        EXPECT_EQ(written.back().find(name == std::string("ints.txt") ? "INT  A2499" : "ADD|INT|A2499|"), 0u)
+            << written.back();
+        EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                                [](const std::string& l) { return l.find("Maximum listable") != std::string::npos; }),
+                  0);
+    }
 }
 
 TEST_F(ListingShell, EmptySectionsAndUnreadableFilesShowNoMatchingItems) {

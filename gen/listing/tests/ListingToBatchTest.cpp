@@ -11,6 +11,7 @@
 #include "gen/testsupport/GoldenFiles.h"
 #include "common/LineWriter.h"
 #include "common/ListingLine.h"
+#include "gen/listing/FullDump.h"
 #include "gen/listing/ListingToBatch.h"
 
 namespace {
@@ -157,6 +158,46 @@ TEST(ListingToBatch, DetailLines) {
         EXPECT_EQ(Convert({apt, line}, ListingLineToBatch::Form::Batch, true),
                   (std::vector<std::string>{head, std::string("ADD|RWY|KSEA|US-UNITED STA|") + fields}));
     }
+}
+
+// A frequency's restriction that runs into the runway's columns (as one family lists it): the
+// batch form formats the two parts one at a time, so neither the text nor the runway is lost.
+TEST(ListingToBatch, AFrequencyAndARunwaySharingALineAreConvertedFromTheirOwnParts) {
+    const std::string apt = At({{0, "APT"}, {5, "KSEA"}, {11, "N 47\xB0" "26.935"}, {23, "W122\xB0" "18.544"},
+                                {35, "  430'"}, {42, "JA"}, {46, "SEATTLE (SEATTLE-TACOMA INTL) UNITED STA-US"}});
+    const std::string frequency = At({{11, "Tower * 119.90"}, {27, "RX 090-270 BELOW 3000"}});
+    const std::string runway = At({{47, "18-36   5000x100' turf   no lts"}});
+    OperationContext context;
+    // The line as listed: the runway written over the end of the restriction.
+    const auto format = [&](std::string& line) {
+        switch (context.listingDetailPart) {
+            case ListedDetailPart::Frequency: line = frequency; break;
+            case ListedDetailPart::Runway: line = runway; break;
+            case ListedDetailPart::Both: line = frequency.substr(0, 46) + runway.substr(46); break;
+        }
+    };
+    ListingLineToBatch convert;
+    std::string written;
+    LineWriter out(&written);
+    std::string text = apt;
+    convert.Convert(text, out);
+    out.WriteLine(text);
+    ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, format, text, out));
+    out.WriteLine(text);
+    EXPECT_EQ(context.listingDetailPart, ListedDetailPart::Both);
+    const std::string head = "ADD|APT|KSEA|US-UNITED STA|SEATTLE|SEATTLE-TACOMA INTL|N 47\xB0" "26.935|W122\xB0"
+                             "18.544|430'|JA";
+    EXPECT_EQ(written, head + "\r\n" + "ADD|FRQ|KSEA|US-UNITED STA|Tower|119.90|R:RX 090-270 BELOW 3000\r\n" +
+                           "ADD|RWY|KSEA|US-UNITED STA|5000x100|18|turf|no lts|0\r\n");
+
+    // A line with one part only is converted once.
+    written.clear();
+    const auto alone = [&](std::string& line) {
+        line = context.listingDetailPart == ListedDetailPart::Runway ? "" : At({{11, "Clrnce  128.00"}});
+    };
+    ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, alone, text, out));
+    EXPECT_EQ(text, "ADD|FRQ|KSEA|US-UNITED STA|Clrnce|128.00");
+    EXPECT_EQ(written, "");
 }
 
 TEST(ListingToBatch, UnusualRecordAndRunwayLines) {

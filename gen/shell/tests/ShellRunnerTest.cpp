@@ -37,16 +37,19 @@ ListingIterator Handles(int count) {
 }
 
 TEST_F(ShellRunner, ListingFillsTheIndexAndEndsWithItsMarkers) {
+    // The index holds every handle; the view shows at most 2041 of them and then the limit line.
     struct Case {
         int handles;
         size_t entries;
         int32_t last;
+        int shown;
         const char* lastText;
     } cases[] = {
-        {0, 1, kListingNoItems, "No Matching Items"},
-        {3, 3, 2, "APT 2"},
-        {2041, 2041, 2040, "APT 2040"},
-        {5000, 2042, kListingMaxLines, "Maximum listable lines - use filters to see later entries"},
+        {0, 1, kListingNoItems, 1, "No Matching Items"},
+        {3, 3, 2, 3, "APT 2"},
+        {2041, 2041, 2040, 2041, "APT 2040"},
+        {2042, 2042, 2041, 2042, "Maximum listable lines - use filters to see later entries"},
+        {5000, 5000, 4999, 2042, "Maximum listable lines - use filters to see later entries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handles);
@@ -66,8 +69,12 @@ TEST_F(ShellRunner, ListingFillsTheIndexAndEndsWithItsMarkers) {
         EXPECT_EQ(doc.ShownKind(), kListApts);
         ASSERT_EQ(doc.ListingIndex().size(), c.entries);
         EXPECT_EQ(doc.ListingIndex().back(), c.last);
-        EXPECT_EQ(doc.GetLineCount(), static_cast<int>(c.entries));
+        EXPECT_EQ(doc.GetLineCount(), c.shown);
         EXPECT_EQ(doc.GetLine(doc.GetLineCount() - 1), c.lastText);
+        if (c.shown > 2041) EXPECT_EQ(doc.GetLine(2040), "APT 2040");
+        // Every listed line beyond the view's.
+        EXPECT_EQ(doc.ListedLineCount(), static_cast<int>(c.entries));
+        if (c.handles > 0) EXPECT_EQ(doc.ListedLine(doc.ListedLineCount() - 1), "APT " + std::to_string(c.handles - 1));
         // A listing that ended by itself stays marked running; STOP/RESET lists "Listing Completed".
         EXPECT_TRUE(View().running);
         App().RouteCommand(kCmdStopReset);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "sidedata/obstacles/IdentList.h"
@@ -148,6 +150,66 @@ TEST(Idents, NumberedNames) {
     IdentList full;
     for (int i = 0; i < 27 * 26 + 1; ++i) full.MakeNumberedName(7);
     EXPECT_EQ(full.MakeNumberedName(7), "8");  // no suffix left for 7
+}
+
+// A numbered ident can be one issued before: "LAKE2" of a VRP "Lake 2" and the third "Lake",
+// "L124A" of the second 12346 and of the second 12352. Every ident of a listing is issued once,
+// and the first of each name or height keeps its own text unless that text was issued already.
+TEST(Idents, NoIdentIsIssuedTwice) {
+    {
+        IdentList list;
+        std::vector<std::string> made;
+        for (std::string ident : {"LAKE2", "LAKE", "LAKE", "LAKE", "LAKE1", "LAKE"}) {
+            list.MakeUniqueIdent(ident);
+            made.push_back(ident);
+        }
+        EXPECT_EQ(made, (std::vector<std::string>{"LAKE2", "LAKE", "LAKE1", "LAKE3", "LAKE4", "LAKE5"}));
+        IdentList heights;
+        made.clear();
+        for (int h : {12346, 12346, 12352, 12352}) made.push_back(heights.MakeNumberedName(h));
+        EXPECT_EQ(made, (std::vector<std::string>{"12346", "L124A", "12352", "L124B"}));
+    }
+    const std::vector<std::string> bases = {"LAKE",  "LAKE1", "LAKE2", "LAKE9", "LAK",  "LAK1",  "AB",  "AB1",
+                                            "ABCDE", "ABCD1", "ABC12", "",      "VRP",  "VRP1",  "Q",   "1",
+                                            "10",    "XXXXX", "XXXX1", "ZZZZZ", "ZZZZ1", "ZZZ10", "ZZ"};
+    const std::vector<int> heights = {12346, 12352, 12345, 12399, 12400, 12347, 12, 13, 1234, 12342, 9997,
+                                      9998,  9999,  10000, 99999, -40,   -41,   0,  7,    8,    123456};
+    std::mt19937 random(63);
+    std::vector<std::string> faults;   // the first few, so that a failure stays readable
+    auto fault = [&](int round, const std::string& what) {
+        if (faults.size() < 10) faults.push_back("round " + std::to_string(round) + ": " + what);
+    };
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + static_cast<int>(random() % 400);
+        IdentList vrps;
+        IdentList obstacles;
+        std::set<std::string> issuedVrps;
+        std::set<std::string> issuedNames;
+        std::set<std::string> seenBases;
+        std::set<int> seenHeights;
+        for (int i = 0; i < n; ++i) {
+            const std::string base = bases[random() % bases.size()];
+            std::string ident = base;
+            vrps.MakeUniqueIdent(ident);
+            const std::string own = base.empty() ? "VRP" : base;
+            if (seenBases.insert(own).second && !issuedVrps.count(own) && ident != own) {
+                fault(round, "first " + own + " issued as " + ident);
+            }
+            if (ident.size() > kIdentLength) fault(round, ident + " is too long");
+            if (!issuedVrps.insert(ident).second) fault(round, ident + " issued twice");
+
+            const int height = heights[random() % heights.size()];
+            const std::string name = obstacles.MakeNumberedName(height);
+            const std::string text = height < 0 ? "M" + std::to_string(-height) : std::to_string(height);
+            if (seenHeights.insert(height).second && text.size() <= kIdentLength && !issuedNames.count(text) &&
+                name != text) {
+                fault(round, "first " + text + " named " + name);
+            }
+            if (name.size() > kIdentLength) fault(round, name + " is too long");
+            if (!issuedNames.insert(name).second) fault(round, name + " issued twice");
+        }
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 }  // namespace

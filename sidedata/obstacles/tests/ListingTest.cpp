@@ -186,6 +186,32 @@ TEST_F(ObstacleTest, FixedObstaclesWithNumberedNamesAndMinAgl) {
     EXPECT_NE(lines[7].find(" 1234 394) lit {1234}"), std::string::npos);
 }
 
+// A batch line whose ident was issued before would change the first point when loaded: every
+// ADD line of a listing has its own ident.
+TEST_F(ObstacleTest, BatchLinesNeverShareAnIdent) {
+    doc->batchFormat = true;
+    auto idents = [](const std::vector<std::string>& add) {
+        std::vector<std::string> out;
+        for (const auto& l : add) out.push_back(l.substr(8, l.find('|', 8) - 8));
+        return out;
+    };
+    std::vector<Bytes> vrps;
+    for (const char* name : {"Lake 2", "Lake", "Lake", "Lake"}) {
+        vrps.push_back(unitfile::VrpRecord(name, Circle(50.0), Circle(8.0), "", false));
+    }
+    vrps.push_back(unitfile::EndOfFileRecord());
+    EXPECT_EQ(idents(Matching(Output(unitfile::Container({"VRPs"}, {{51, unitfile::Join(vrps)}})), "ADD|INT|")),
+              (std::vector<std::string>{"LAKE2", "LAKE", "LAKE1", "LAKE3"}));
+    // 3763 m is 12346 ft and 3765 m 12352 ft: both second ones round to 124 hundreds.
+    unitfile::FixedData fixed;
+    fixed.groups = {{{47.0, 8.0, 3763, 50, false}, {47.1, 8.1, 3763, 50, false}},
+                    {{47.2, 8.2, 3765, 50, false}, {47.3, 8.3, 3765, 50, false}}};
+    doc->heightUnits = HeightUnits::Feet;
+    EXPECT_EQ(idents(Matching(Output(unitfile::Container({"Fixed"}, {{53, unitfile::FixedFileData(fixed)}})),
+                              "ADD|INT|")),
+              (std::vector<std::string>{"12346", "L124A", "12352", "L124B"}));
+}
+
 // ---- The output path: filters and the screen limit -------------------------------------------
 
 TEST_F(ObstacleTest, FiltersOnTheOutputLines) {

@@ -248,6 +248,8 @@ BAD_INPUTS = [
     ("FRQ", FRQ, dict(Below="70000"), "Below altitude out of range"),
     ("FRQ", FRQ, dict(Above="-6000"), "Above altitude out of range"),
     ("FRQ", FRQ, dict(Text="W" * 120), "Restriction text too long"),
+    # Within the field, but its journal line would be longer than the batch update reads.
+    ("FRQ", FRQ, dict(Text=("ARENA " * 14)[:82]), "Restriction text too long"),
 ]
 OPENERS = {  # the window, its filter, the selection and the command that opens each dialog
     "APT": ("KXE5", [], "command 32830", "Add a Waypoint"),
