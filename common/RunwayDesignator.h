@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Bit 7 of the word: bits 8-12 hold the other end's number, which is 18 less than the end's own.
+constexpr unsigned kRunwayOtherEndGiven = 0x80;
+constexpr unsigned kRunwayEndDistance = 18;
+
 // Room for a designator, NUL included.
 constexpr size_t kRunwayDesignatorSize = 4;
 

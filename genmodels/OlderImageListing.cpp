@@ -9,6 +9,7 @@
 #include "common/ListingLine.h"
 #include "common/ListingTables.h"
 #include "common/PartNumber.h"
+#include "common/RunwayDesignator.h"
 #include "gen/api/App.h"
 #include "gen/api/CreateImage.h"
 #include "gen/api/CreateIsam.h"
@@ -50,8 +51,6 @@ constexpr int kDumpVorNamesColumn = 57;
 constexpr int kDumpRunwayColumn = 46;
 constexpr int kDumpLengthColumn = 54;
 constexpr const char* kUnsetName = "<UNSET>";
-constexpr uint32_t kOtherEndGiven = 0x80;
-constexpr uint32_t kOtherEndDistance = 18;
 constexpr uint8_t kRestrictionMark = 0x40;
 
 const GenSettings& Settings(const OperationContext& c) {
@@ -84,7 +83,7 @@ std::string DesignatorText(uint32_t word) {
     const uint32_t number = word & 31;
     std::string text = number == 0 ? ".." : StringFormatC("%02u", number);
     if (number != 0 && kLetters[(word >> 5) & 3] != ' ') text += kLetters[(word >> 5) & 3];
-    if (word & kOtherEndGiven) text += StringFormatC("-%02u", ((word >> 8) & 0xFF) + kOtherEndDistance);
+    if (word & kRunwayOtherEndGiven) text += StringFormatC("-%02u", ((word >> 8) & 0xFF) + kRunwayEndDistance);
     return text;
 }
 

@@ -1,6 +1,7 @@
 // Batch RWY lines: 3 the airport's ident, 4 country, 5 length (and 'X' width), 6 designator,
 // 7 surface, 8 lighting, 9 picture field; in the 13-field form 9 the flag word and 10-13 the
 // positions of the two runway ends.
+#include "common/RunwayDesignator.h"
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
@@ -9,13 +10,12 @@ namespace {
 
 constexpr int32_t kPictureKindBase = static_cast<int32_t>(0xF0000000u);
 constexpr int32_t kRslPicture = 64;
-constexpr int32_t kOtherEndGiven = 128;       // designator word: bits 8-15 give the other end
-constexpr int32_t kOtherEndBits = 0xFF00 | kOtherEndGiven;
+constexpr int32_t kOtherEndBits = 0xFF00 | kRunwayOtherEndGiven;
 
 // A designator word with an other end that is the first end's reciprocal ("16L-34R", stored with
 // its other end because the letters differ) in the form of the first end alone ("16L").
 int32_t FirstEndForm(int32_t rw) {
-    if ((rw & kOtherEndGiven) && ((rw >> 8) & 0xFF) == (rw & 31)) return rw & ~kOtherEndBits;
+    if ((rw & kRunwayOtherEndGiven) && ((rw >> 8) & 0xFF) == (rw & 31)) return rw & ~kOtherEndBits;
     return rw;
 }
 
