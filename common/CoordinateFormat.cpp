@@ -101,15 +101,15 @@ char* PutLettered(char* out, bool negative, uint64_t magnitude, bool isLongitude
 
 }  // namespace
 
-void FormatCoordinate(char* text, int32_t angle, bool isLongitude, int notation, bool raw) {
+void FormatCoordinate(char* text, int32_t angle, bool isLongitude, int notation, bool raw, bool snapToZero) {
     char* end;
     if (raw) {
         end = PutRawAngle(text, static_cast<uint32_t>(angle));
     } else {
         // CircleToDegrees snaps values near zero to zero; the rest is exact in 2^-23 degrees.
-        const double degrees = CircleToDegrees(angle);
-        const bool negative = degrees < 0;
         const int64_t units = angle >> 6;
+        const double degrees = snapToZero ? CircleToDegrees(angle) : static_cast<double>(units);
+        const bool negative = degrees < 0;
         const uint64_t magnitude = degrees == 0 ? 0 : static_cast<uint64_t>(units < 0 ? -units : units) * 45;
         if (notation == kNotationSigned11) {
             end = PutSignedFixed(text, negative, magnitude, 100000, 5, 11);
@@ -122,12 +122,12 @@ void FormatCoordinate(char* text, int32_t angle, bool isLongitude, int notation,
     *end = '\0';
 }
 
-void FormatPositionPair(char* text, int32_t latitude, int32_t longitude, bool decimal, bool raw) {
+void FormatPositionPair(char* text, int32_t latitude, int32_t longitude, bool decimal, bool raw, bool snapToZero) {
     const int notation = decimal ? kNotationSigned11 : kNotationDecimalMinutes;
-    FormatCoordinate(text, latitude, false, notation, raw);
+    FormatCoordinate(text, latitude, false, notation, raw, snapToZero);
     char* const blank = text + std::strlen(text);
     *blank = ' ';
-    FormatCoordinate(blank + 1, longitude, true, notation, raw);
+    FormatCoordinate(blank + 1, longitude, true, notation, raw, snapToZero);
 }
 
 void AppendPositionPair(char* text, size_t size, int32_t latitude, int32_t longitude, bool decimal) {

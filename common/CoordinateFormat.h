@@ -19,15 +19,19 @@ enum CoordinateNotation : int {
 constexpr size_t kCoordinateTextSize = 16;
 
 // One coordinate in a notation; text must hold kCoordinateTextSize bytes.
-// With `raw` set (debug bit 16 of the generators) every notation becomes "[%08x] ".
-void FormatCoordinate(char* text, int32_t angle, bool isLongitude, int notation, bool raw = false);
+// With `raw` set (debug bit 16 of the generators) every notation becomes "[%08x] ". A value
+// within 0.00027 degrees of zero is written as zero unless `snapToZero` is false (text that is
+// read back, as batch text is, keeps it).
+void FormatCoordinate(char* text, int32_t angle, bool isLongitude, int notation, bool raw = false,
+                      bool snapToZero = true);
 
 // Room for a position pair, NUL included.
 constexpr size_t kPositionPairTextSize = 2 * kCoordinateTextSize;
 
 // Latitude, a blank and longitude in notation 1, or 4 when `decimal` is set: latitude at
 // column 0, the blank at 11, longitude from 12. text must hold kPositionPairTextSize bytes.
-void FormatPositionPair(char* text, int32_t latitude, int32_t longitude, bool decimal, bool raw = false);
+void FormatPositionPair(char* text, int32_t latitude, int32_t longitude, bool decimal, bool raw = false,
+                        bool snapToZero = true);
 
 // Appends latitude, a blank and longitude to the NUL-terminated text in `text` (size bytes in
 // all) in notation 3, or 5 when `decimal` is set; never the raw form. Cut to fit size.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/CLocale.h"
+#include "gen/api/RecordCoding.h"
 
 namespace {
 
@@ -276,4 +277,10 @@ GenResult BuildAirportBlock696(const AirportBlockInput696& in, std::vector<uint8
         if (!p.empty()) out = std::copy(p.begin(), p.end(), out);
     }
     return GenResult::Ok();
+}
+
+void SetRunwayPictureWords696(RwyRecord& w) {
+    const RunwayPicture picture = PackRunwayPicture(static_cast<uint32_t>(w.rpicfl) & 3u, w.rnpic, w.rnpic2);
+    w.rpicst = picture.start;
+    w.rpic = static_cast<int32_t>(picture.picture);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dblib/dfRWY3.h"
 #include "gen/api/Result.h"
 #include "gen696/AirportInfo696.h"
 
@@ -22,6 +23,12 @@ struct FrequencySlot696 {
 uint8_t FrequencyTypeCode696(int32_t ftype, int32_t flags);
 // The older form's type word (0-15) of a type code's low 6 bits; 7 for a code it lacks.
 int32_t FrequencyTypeIndex696(uint8_t code);
+
+// `rsl`'s mark of a runway whose picture words are given.
+inline constexpr int32_t kRslPicture696 = 64;
+// A runway's `rpicst` and `rpic` as a 696 database keeps them: made from its picture words
+// (`rnpic`, `rnpic2`) and sides (`rpicfl` bits 0-1), both 0 without picture words.
+void SetRunwayPictureWords696(RwyRecord& w);
 
 // An approach's fixed part (head) is value 19 of section 1 long; the builder's head takes 7 bytes.
 inline constexpr uint32_t kApproachHeadValue = 19;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kRslPicture = 64;
 constexpr int32_t kSidesRead = 0x100000;   // a221507: the runways' sides are not given
 constexpr int32_t kHighestFrequency = 14895;
 constexpr int32_t kMarked = 128;
@@ -85,12 +84,13 @@ int FrequencyTypeIndexOfWord696(const std::string& word) {
 
 int BatchAddRwy696(BatchContext& c) {
     // The picture's parts are taken one by one, and rsl's picture mark follows the runway ends;
-    // a line without the "<X-Y>" marker leaves the airport's sides unread.
+    // a line without the "<X-Y>" marker leaves the airport's sides unread. Runway ends give
+    // rpicst and rpic as Create ISAM makes them, with the line's sides.
     static const RunwayFieldRules fields{SurfaceBits696, LightingBits696, false};
     static const RunwayAddRules rules{
         fields, true, false, 0,
         [](const RunwayFields& f, RwyRecord& rec) {
-            rec.rsl = f.rsl & ~kRslPicture;
+            rec.rsl = f.rsl & ~kRslPicture696;
             switch (f.picture) {
             case RunwayFields::Picture::None:
                 break;
@@ -98,6 +98,7 @@ int BatchAddRwy696(BatchContext& c) {
                 rec.rflags = f.rflags;
                 rec.rnpic = f.rnpic;
                 rec.rnpic2 = f.rnpic2;
+                SetRunwayPictureWords696(rec);
                 break;
             case RunwayFields::Picture::Words:
                 rec.rflags = f.rflags;
@@ -109,7 +110,11 @@ int BatchAddRwy696(BatchContext& c) {
                 rec.rpicst = rec.rpic = rec.rnpic = rec.rnpic2 = 0;
                 break;
             }
-            if (rec.rnpic != 0 || rec.rnpic2 != 0) rec.rsl |= kRslPicture;
+            if (rec.rnpic != 0 || rec.rnpic2 != 0) {
+                rec.rsl |= kRslPicture696;
+                if (f.hasMarker) rec.rpicfl = (rec.rpicfl & ~3) | f.marker;
+                SetRunwayPictureWords696(rec);
+            }
         },
         [](BatchContext& c, AptRecord& apt, const RunwayFields& f) {
             if (!f.hasMarker && apt.a221507 != -1) apt.a221507 &= ~kSidesRead;
@@ -139,11 +144,21 @@ int BatchAddFrq696(BatchContext& c) {
     FreqRecord rec{};
     const bool found = FindFrequency696(apt.asno, freq, typeIndex, &rec);
     if (found && rec.frsno == 0 && !hasText) return kBatchOk;
-    if (found && rec.frsno != 0) DeleteRestrictionChain(rec.frsno);
+    // A chain that already holds the line's restriction is kept, so that a line that changes
+    // nothing writes nothing.
+    const bool sameChain = found && hasText && rec.frsno != 0 && SameRestrictionChain696(rec.frsno, restriction.form);
+    if (sameChain) {
+        const int32_t f431 = FrequencyFlags696(rec.f431, restriction.flagBits, marked);
+        if (rec.ftype == ftype && rec.f431 == f431) return kBatchOk;
+    }
+    if (!found) {
+        if (int r = RoomForAnother(c, kBatchFrq, apt.asno)) return r;
+    }
+    if (found && rec.frsno != 0 && !sameChain) DeleteRestrictionChain(rec.frsno);
     rec.ftype = ftype;
     rec.freq = freq;
-    rec.frsno = 0;
-    if (hasText) StoreRestriction696(restriction, c.next, &rec);
+    if (!sameChain) rec.frsno = 0;
+    if (hasText && !sameChain) StoreRestriction696(restriction, c.next, &rec);
     rec.f431 = FrequencyFlags696(found ? rec.f431 : 0, restriction.flagBits, marked);
     if (found) {
         BatchUpdateRecord(rec, "FRQ", rec.fsno);

@@ -10,6 +10,7 @@
 #include "gen/api/Batch.h"
 #include "gen/api/Database.h"
 #include "gen696/Batch696.h"
+#include "gen696/PointRecords696.h"
 #include "gen696/Tessily696.h"
 #include "gen696/Words696.h"
 
@@ -91,19 +92,6 @@ bool VorClasses(const BatchLine& l, int32_t* vtr, int32_t* vmag) {
     return true;
 }
 
-// vdme rebuilt from vtr: its low byte the brief mark and the DME bit, its second byte the range
-// class and the kind's bits; bits 16-23 stay.
-int32_t VorDme(int32_t old, int32_t vtr, bool brief) {
-    const int kind = (vtr >> 5) & 7;
-    const bool dme = kind == 2 || kind == 4 || kind == 6;
-    int32_t second = (vtr >> 3) & 3;
-    if (kind == 2 || kind == 6) second += 32;
-    if (kind == 3) second += 160;
-    if (kind == 5) second += 128;
-    if (vtr & kVorWx) second += 64;
-    return (old & 0xFF0000) | second << 8 | (dme ? 4 : 0) | (brief ? 1 : 0);
-}
-
 }  // namespace
 
 int BatchAddApt696(BatchContext& c) {
@@ -170,7 +158,7 @@ int BatchAddVor696(BatchContext& c) {
                               }
                               rec.vtr = vtr;
                               rec.vmag = vmag;
-                              rec.vdme = VorDme(rec.vdme, vtr, p.at);
+                              rec.vdme = VorDme696(rec.vdme, vtr, p.at);
                           });
 }
 

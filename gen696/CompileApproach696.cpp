@@ -14,6 +14,7 @@
 #include "gen/api/Database.h"
 #include "gen/api/Model.h"
 #include "gen/api/RecordCoding.h"
+#include "gen696/AirportInfo696.h"
 #include "gen696/ApproachGroup696.h"
 #include "gen696/CompileText696.h"
 
@@ -124,6 +125,10 @@ GenResult ApproachLine(OperationContext& c, ApproachPart& a, const std::string& 
     const unsigned long type = std::strtoul(typeText.c_str(), &end, 16);
     if (typeText.empty() || *end != '\0' || type >= kLegacyTypes) return GenResult::Compile(kErrApproachType);
     AirportBlock& block = a.blocks.back();
+    if (block.approaches.size() >= kMaxApproaches696) {
+        return FieldTooLarge("approaches at one airport", static_cast<long long>(block.approaches.size()) + 1,
+                             static_cast<long long>(kMaxApproaches696));
+    }
     ApprRecord& p = a.current;
     p = ApprRecord{};
     StoreApproachId(p.pid, line.substr(slash + 1, close - slash - 1));

@@ -56,6 +56,7 @@ StepStatus SectionsPhase::Seal(OperationContext& c, ImageFile696& image) {
         if (!image.Flush()) return WriteFailed(c);
         platform::ShowMessage(StringFormatC("Please note image is %ld bytes too long - DO NOT USE",
                                             static_cast<long>(end - kMaxImageLength696)));
+        c.failed = true;  // an image the unit cannot take: the run is not done
         return StepStatus::Next;
     }
     if (!image.SealImageCrc()) return WriteFailed(c);

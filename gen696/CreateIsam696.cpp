@@ -474,7 +474,9 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         FreqRecord f{};
         f.fsno = c.nextSerial[kFileFreq3]++;
         f.faptno = apt.asno;
-        f.ftype = FrequencyTypeIndex696(e.type) + ((e.type & 64) ? 128 : 0) + e.type * 256;
+        // Bit 7 of the stored code only says that remarks follow (the chain in frsno).
+        const uint8_t type = e.type & 0x7F;
+        f.ftype = FrequencyTypeIndex696(type) + ((type & 64) ? 128 : 0) + type * 256;
         f.freq = static_cast<int32_t>(e.value) + kFrequencyBase696;
         f.flags = 0;
         const uint32_t remarksFlags = e.remarks.size() > 1 ? e.remarks[1] : 0;
@@ -496,18 +498,19 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         w.raptno = apt.asno;
         w.rlen = static_cast<int32_t>(e.length);
         w.rwidth = static_cast<int32_t>(e.width);
-        w.rsl = ((e.surface & 15) == 0 ? 7 : (e.surface & 15)) - 1 + (e.surface & 0x30);
+        w.rsl = ((e.surface & 15) == 0 ? 7 : (e.surface & 15)) - 1 + (e.surface & 0x30) +
+                (e.picture[0] != 0 || e.picture[1] != 0 ? kRslPicture696 : 0);
         uint32_t rw = e.designator;
         if (rw & 0x80) rw = (rw & ~0x80u) | 0x10000;
         if (e.pictureFlags & 4) rw |= 0x80;
         w.rw = static_cast<int32_t>(rw);
         w.rflags = e.flags;
-        w.rpicfl = e.pictureFlags;
+        // The picture's sides; its other flags are the image's own marks of the designator's
+        // other end (rw), the picture words and the extras line, which are kept there.
+        w.rpicfl = e.pictureFlags & 3;
         w.rnpic = static_cast<int32_t>(e.picture[0]);
         w.rnpic2 = static_cast<int32_t>(e.picture[1]);
-        const RunwayPicture picture = PackRunwayPicture(e.pictureFlags & 3u, w.rnpic, w.rnpic2);
-        w.rpicst = picture.start;
-        w.rpic = static_cast<int32_t>(picture.picture);
+        SetRunwayPictureWords696(w);
         dbif_add(w);
         runwaySerials.push_back(w.rsno);
         const uint32_t second = (e.pictureFlags & 16) ? 4 : 0;

@@ -138,12 +138,12 @@ ListedKind ListedKindOf(ListingState696& s, const ListingFlags& flags, int kind)
 void OpenImageSource696(OperationContext& context, ListingState696& state) {
     CloseImage696(state);
     if (context.imageFd < 0) {
-        if (!context.imageName.empty()) context.AddLine("Cannot open " + context.imageName);
+        if (!context.imageName.empty()) context.RefuseListing("Cannot open " + context.imageName);
         return;
     }
     auto image = std::make_unique<ListedImage696>();
     if (GenResult loaded = image->Load(context.imageFd, context.imageName); !loaded) {
-        context.AddLine(loaded.text);
+        context.RefuseListing(loaded.text.empty() ? "Cannot read image file " + context.imageName : loaded.text);
         context.AddLine("");
         return;
     }
@@ -200,9 +200,17 @@ void ListSection696(OperationContext& context, ListingState696& s, int32_t code,
 void ListDumpLine696(OperationContext& context, ListingState696& s, int kind, int32_t code, bool decimal,
                      std::string& out) {
     ListingFlags flags = ListingFlagsOf(context, true, decimal);
-    // Point lines are converted to batch text from their record-number form.
-    if (kind >= kListApts && kind <= kListVors) flags.recordNumbers = true;
+    // Point lines are converted to batch text from their record-number form; a record's own line
+    // is batch text here already, its names read from the record.
+    const bool point = kind >= kListApts && kind <= kListVors;
+    if (point) flags.recordNumbers = true;
     FormatListedLine696(s, kind, flags, code, out);
+    if (!point || decimal || !s.Loaded() || code < 0 || out.empty()) return;
+    const int shift = kind == kListApts ? 8 : 1;
+    const auto c = static_cast<uint32_t>(code);
+    if ((c & ((1u << shift) - 1)) != 0) return;
+    const int type = PointTypeOfKind(kind);
+    if (const uint8_t* record = s.image->Point(type, c >> shift)) PointLineToBatch696(*s.image, flags, type, record, out);
 }
 
 void FormatListedLine696(ListingState696& s, int kind, const ListingFlags& flags, int32_t code, std::string& out) {

@@ -88,6 +88,10 @@ int FormatListingIdent696(const ListedImage696& image, const ListingFlags& flags
 // Line 0 of a point record.
 void FormatPointLine696(const ListedImage696& image, const ListingFlags& flags, int type, uint32_t n,
                         const uint8_t* record, std::string& out);
+// A point record's line (record-number form) as batch text, its names taken from the record, so
+// that a bracket in a name never moves the split between them.
+void PointLineToBatch696(const ListedImage696& image, const ListingFlags& flags, int type, const uint8_t* record,
+                         std::string& line);
 // Every record byte as " %02x".
 std::string RecordBytesLine696(const uint8_t* record, uint32_t size);
 // The first and second name of a point record.

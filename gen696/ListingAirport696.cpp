@@ -92,9 +92,10 @@ void RunwayPart(const RunwaySlot696& r, const ListingFlags& flags, const uint8_t
     end = numtext::PutLeft(end, lights, 6);
     const bool pictures = (r.pictureFlags & 8) || r.flags != -1;
     // The batch form leaves out R-R sides when the airport's all-sides-given bit (byte 22 bit 4)
-    // is clear: a line with sides would set that bit again when read back.
-    const bool sides = pictures && (!flags.dump || (record[22] & 0x10) || (r.pictureFlags & 3));
-    if (pictures && flags.dump) *end++ = ' ';
+    // is clear, and gives them when it is set, a runway without picture data too: a line with
+    // sides sets that bit again when read back, one without clears it.
+    const bool sides = flags.dump ? (record[22] & 0x10) || (r.pictureFlags & 3) : pictures;
+    if (flags.dump) *end++ = ' ';
     if (sides) {
         *end++ = '<';
         *end++ = (r.pictureFlags & 1) ? 'L' : 'R';
@@ -104,7 +105,11 @@ void RunwayPart(const RunwaySlot696& r, const ListingFlags& flags, const uint8_t
         if (flags.dump) *end++ = ' ';
     }
     at = line.Append(at, text, static_cast<size_t>(end - text));
-    if (!pictures) return;
+    if (!pictures) {
+        // Flags all ones, no picture: batch text's "0", which reads back as just that.
+        if (flags.dump) line.Append(at, "(0)");
+        return;
+    }
     const unsigned flagsByte = r.flags < 0 ? 0xFFu : static_cast<unsigned>(r.flags);
     if (flags.recordNumbers && (r.picture[0] || r.picture[1])) {
         int32_t lat = 0;

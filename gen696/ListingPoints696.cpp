@@ -53,19 +53,61 @@ std::string AirportExtras(const uint8_t* record) {
 
 // The names part of an APT, NDB or VOR line from `column` (one further in the dump form, whose
 // columns are those Save As reads back), with the extras before the country.
-void AppendNames(const ListedImage696& image, const ListingFlags& flags, int type, const uint8_t* record, int column,
-                 const std::string& extras, ListingLine& line) {
-    if (flags.dump) ++column;
+// The names an APT, NDB or VOR line shows: the second name (the first when the second is blank)
+// with the brief mark in place, and the first name in brackets when shown.
+struct ShownNames {
+    std::string outer;
+    std::string inner;
+    bool bracketed = false;
+    std::string city;   // batch text's city field: the second name with its brief mark, or "<UNSET>"
+};
+
+ShownNames NamesShown(const ListedImage696& image, const ListingFlags& flags, int type, const uint8_t* record) {
     const PointLayout696& layout = kPointLayouts696[type];
     const uint32_t first = Pointer(record, layout.firstName);
     const uint32_t second = Pointer(record, layout.secondName);
     const bool showSecond = !image.IsBlankName(second);
-    std::string shown = image.NamePointerText(showSecond ? second : first);
-    if (Brief(type, record) && shown.size() >= 2) shown.insert(shown.size() - 2, 1, flags.recordNumbers ? '@' : ' ');
-    int at = line.Append(column, shown.c_str());
-    if (showSecond || flags.recordNumbers) {
+    ShownNames out;
+    out.outer = image.NamePointerText(showSecond ? second : first);
+    const bool brief = Brief(type, record);
+    if (brief && out.outer.size() >= 2) out.outer.insert(out.outer.size() - 2, 1, flags.recordNumbers ? '@' : ' ');
+    out.city = showSecond ? out.outer : brief ? "@<UNSET>" : "<UNSET>";
+    out.bracketed = showSecond || flags.recordNumbers;
+    if (out.bracketed) out.inner = image.NamePointerText(first);
+    return out;
+}
+
+// An INT's name and parent as its line shows them ("UNSET" for a blank one with record numbers;
+// "VRP " before the parent of a reporting point).
+ShownNames IntersectionNamesShown(const ListedImage696& image, const ListingFlags& flags, const uint8_t* record) {
+    const PointLayout696& layout = kPointLayouts696[kInt696];
+    const uint32_t name = Pointer(record, layout.secondName);
+    const uint32_t parent = Pointer(record, layout.firstName);
+    ShownNames out;
+    if (!image.IsBlankName(name)) {
+        out.outer = image.NamePointerText(name);
+    } else if (flags.recordNumbers) {
+        out.outer = "UNSET";
+    }
+    out.city = out.outer;
+    if (!image.IsBlankName(parent)) {
+        out.inner = std::string((record[8] & 1) ? "VRP " : "") + image.NamePointerText(parent);
+        out.bracketed = true;
+    } else if (flags.recordNumbers) {
+        out.inner = "UNSET";
+        out.bracketed = true;
+    }
+    return out;
+}
+
+void AppendNames(const ListedImage696& image, const ListingFlags& flags, int type, const uint8_t* record, int column,
+                 const std::string& extras, ListingLine& line) {
+    if (flags.dump) ++column;
+    const ShownNames names = NamesShown(image, flags, type, record);
+    int at = line.Append(column, names.outer.c_str());
+    if (names.bracketed) {
         at = line.Append(at, " (");
-        at = line.Append(at, image.NamePointerText(first).c_str());
+        at = line.Append(at, names.inner.c_str());
         at = line.Append(at, ")");
     }
     at = line.Append(at, extras.c_str());
@@ -76,22 +118,9 @@ void AppendNames(const ListedImage696& image, const ListingFlags& flags, int typ
 // An INT's name, then its parent in parentheses ("VRP " before it for a reporting point).
 void AppendIntersectionNames(const ListedImage696& image, const ListingFlags& flags, const uint8_t* record,
                              int column, ListingLine& line) {
-    const PointLayout696& layout = kPointLayouts696[kInt696];
-    const uint32_t name = Pointer(record, layout.secondName);
-    const uint32_t parent = Pointer(record, layout.firstName);
-    std::string text;
-    if (!image.IsBlankName(name)) {
-        text = image.NamePointerText(name);
-    } else if (flags.recordNumbers) {
-        text = "UNSET";
-    }
-    std::string inner;
-    if (!image.IsBlankName(parent)) {
-        inner = std::string("(") + ((record[8] & 1) ? "VRP " : "") + image.NamePointerText(parent) + ")";
-    } else if (flags.recordNumbers) {
-        inner = "(UNSET)";
-    }
-    if (!inner.empty()) text += (text.empty() ? "" : " ") + inner;
+    const ShownNames names = IntersectionNamesShown(image, flags, record);
+    std::string text = names.outer;
+    if (names.bracketed) text += (text.empty() ? "(" : " (") + names.inner + ")";
     int at = line.Append(column + 1, text.c_str());
     if (!text.empty()) at = line.Append(at, " ");
     line.Append(at, image.CountryText(RecordCountry696(record)).c_str());
@@ -157,6 +186,33 @@ void FormatPointLine696(const ListedImage696& image, const ListingFlags& flags, 
         break;
     }
     out.assign(line.Text(), static_cast<size_t>(line.Trim()));
+}
+
+void PointLineToBatch696(const ListedImage696& image, const ListingFlags& flags, int type, const uint8_t* record,
+                         std::string& line) {
+    const ShownNames shown =
+        type == kInt696 ? IntersectionNamesShown(image, flags, record) : NamesShown(image, flags, type, record);
+    RecordNames names;
+    names.city = shown.outer;
+    names.facility = shown.inner;
+    const SplitListingLine split(line);
+    // "ADD|%s|%s|": each piece as far as a NUL, as the framework's conversion writes it.
+    std::string out = "ADD|";
+    AppendCText(out, split.Field(0));
+    out += '|';
+    AppendCText(out, split.Field(5));
+    out += '|';
+    const size_t fields = out.size();
+    AppendBatchFields(split, out, shown.bracketed ? &names : nullptr);
+    const size_t nul = out.find('\0', fields);
+    if (nul != std::string::npos) out.resize(nul);
+    // A record without a city shows its facility in the city's place: batch text has none.
+    if (shown.bracketed && shown.city != shown.outer) {
+        const size_t from = out.find('|', fields);
+        const size_t to = from == std::string::npos ? from : out.find('|', from + 1);
+        if (to != std::string::npos) out.replace(from + 1, to - from - 1, shown.city);
+    }
+    line = std::move(out);
 }
 
 std::string RecordBytesLine696(const uint8_t* record, uint32_t size) { return FormatRawRecord(record, size); }

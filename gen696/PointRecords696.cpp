@@ -211,8 +211,9 @@ std::string UnpackIdent696(const PointLayout696& l, const uint8_t* x1, uint32_t 
 
 void UnpackApt696(const uint8_t* rec, AptRecord* a) {
     a->aheight = static_cast<int32_t>((rec[11] & 0x7F) << 8 | rec[10]) - 5000;
-    int32_t fuel = (rec[11] & 0x80) ? 0 : 1;
-    fuel |= ((rec[22] >> 1) & 1) << 2 | (rec[22] & 1) << 4 | ((rec[22] >> 2) & 1) << 5;
+    // Bit 0 (the airport's runways not yet given) stays clear: its runways come with it, an
+    // airport without an information block given the one its record holds.
+    int32_t fuel = ((rec[22] >> 1) & 1) << 2 | (rec[22] & 1) << 4 | ((rec[22] >> 2) & 1) << 5;
     const uint32_t code = (rec[7] >> 2) & 7;
     if (code == 2) fuel |= 0x40;
     if (code == 3) fuel |= 0x80;
@@ -224,29 +225,32 @@ void UnpackApt696(const uint8_t* rec, AptRecord* a) {
 }
 
 void UnpackInt696(const uint8_t* rec, IntRecord* i) {
-    i->iflags = rec[7] + (rec[8] & 3) * 256;
+    i->iflags = (rec[7] & 0xF0) + (rec[8] & 3) * 256;
     i->icompat = 0;
 }
 
 void UnpackNdb696(const uint8_t* rec, NdbRecord* b) {
     b->bfreq = (rec[11] & 0x7F) << 8 | rec[10];
     b->bcompat = ((rec[11] >> 4) | (rec[7] & 0x20)) >> 3;
-    b->bflags = rec[7] & 0xDC;
+    b->bflags = rec[7] & 0xD0;
+}
+
+int32_t VorDme696(int32_t old, int32_t vtr, bool brief) {
+    const int kind = (vtr >> 5) & 7;
+    const bool dme = kind == 2 || kind == 4 || kind == 6;
+    int32_t second = (vtr >> 3) & 3;
+    if (kind == 2 || kind == 6) second += 32;
+    if (kind == 3) second += 160;
+    if (kind == 5) second += 128;
+    if (vtr & 4) second += 64;
+    return (old & 0xFF0000) | second << 8 | (dme ? 4 : 0) | (brief ? 1 : 0);
 }
 
 void UnpackVor696(const uint8_t* rec, VorRecord* v) {
     v->vfreq = (rec[13] + 2160) * 5;
     v->vtr = rec[7] & 0xFC;
     v->vmag = rec[19];
-    v->v221817 = (rec[22] & 0xF7) << 16 | rec[18] << 8 | rec[17];
-    const uint32_t kind = (static_cast<uint32_t>(v->vtr) >> 5) & 7;
-    const bool dme = rec[22] & 8;
-    const bool classed = kind >= 2 && kind <= 6;
-    const uint32_t low = classed ? (dme ? 5 : 4) : (dme ? 1 : 0);
-    uint32_t high = (static_cast<uint32_t>(v->vtr) >> 3) & 3;
-    if (kind == 2 || kind == 6) high |= 32;
-    if (kind == 3) high |= 160;
-    if (kind == 5) high |= 128;
-    if (v->vtr & 4) high |= 64;
-    v->vdme = static_cast<int32_t>(high << 8 | low);
+    // Byte 22: bits 0-1 the airway reference, bit 3 the brief mark.
+    v->v221817 = (rec[22] & 0xF4) << 16 | rec[18] << 8 | rec[17];
+    v->vdme = VorDme696(0, v->vtr, (rec[22] & 8) != 0);
 }

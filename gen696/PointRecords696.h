@@ -69,6 +69,8 @@ GenResult PackNdb696(const NdbRecord& b, const PointHead696& h, uint8_t* rec);
 GenResult PackVor696(const VorRecord& v, const PointHead696& h, uint8_t* rec);
 // The class code of a VOR whose word B is negative, from `vdme`.
 uint8_t VorClassCode696(int32_t vdme);
+// A VOR's `vdme` made from its kind and range in `vtr` and its brief mark; bits 16-23 of `old` stay.
+int32_t VorDme696(int32_t old, int32_t vtr, bool brief);
 
 // The airway index reference of a point record (18 bits) and its rewrite.
 uint32_t AirwayReference696(PointType696 type, const uint8_t* rec);
@@ -78,7 +80,9 @@ void SetAirwayReference696(PointType696 type, uint8_t* rec, uint32_t reference);
 // digits as the database stores them ('p'-'y'), trailing blanks cut.
 std::string UnpackIdent696(const PointLayout696& layout, const uint8_t* x1, uint32_t recno, const uint8_t* rec);
 
-// The type's own fields back into the database record (names and common fields by the caller).
+// The type's own fields back into the database record (names and common fields by the caller):
+// the bits the packers store, never those of the country or the airway reference that share
+// their bytes, and what the record derives from them as the batch update derives it.
 void UnpackApt696(const uint8_t* rec, AptRecord* a);
 void UnpackInt696(const uint8_t* rec, IntRecord* i);
 void UnpackNdb696(const uint8_t* rec, NdbRecord* b);

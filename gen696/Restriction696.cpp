@@ -1,5 +1,9 @@
 #include "gen696/Restriction696.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "gen/api/Batch.h"
 #include "gen/api/Database.h"
 #include "gen/api/RecordCoding.h"
 
@@ -45,4 +49,21 @@ int32_t FrequencyFlags696(int32_t f431, uint32_t flagBits, bool thirdDecimalMark
 
 void StoreRestriction696(const Restriction696& r, int32_t* next, FreqRecord* rec) {
     rec->frsno = StoreRestrictionChain(next, r.form);
+}
+
+bool SameRestrictionChain696(int32_t first, const std::vector<uint8_t>& form) {
+    const size_t records = (form.size() + 7) / 8;
+    BatchUseFile<RestrRecord>();
+    dbif_index<RestrRecord>("rcsno");
+    int32_t serial = first;
+    for (size_t i = 0; i < records; ++i) {
+        RestrRecord buf{};
+        buf.rcsno = serial;
+        if (serial == 0 || !dbif_find(buf) || buf.rcsno != serial) return false;
+        uint8_t expected[sizeof buf.rcres] = {};
+        std::memcpy(expected, form.data() + i * 8, std::min<size_t>(8, form.size() - i * 8));
+        if (std::memcmp(expected, buf.rcres, sizeof expected) != 0) return false;
+        serial = buf.rcnxt;
+    }
+    return serial == 0;
 }

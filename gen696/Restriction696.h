@@ -26,3 +26,7 @@ int32_t FrequencyFlags696(int32_t f431, uint32_t flagBits, bool thirdDecimalMark
 
 // Writes the form as a chain of RESTR records: `frsno` is its first serial.
 void StoreRestriction696(const Restriction696& r, int32_t* next, FreqRecord* rec);
+
+// Whether the RESTR chain that starts at `first` holds the form as StoreRestriction696 writes it
+// (the same records, the last one padded with zeros).
+bool SameRestrictionChain696(int32_t first, const std::vector<uint8_t>& form);

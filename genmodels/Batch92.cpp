@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/CLocale.h"
+#include "gen/api/RecordCoding.h"
 
 namespace {
 
@@ -13,14 +14,15 @@ constexpr size_t kPictureWordDigits = 8;
 // The picture kind of a runway that a batch line adds.
 constexpr int32_t kNewPictureKind = static_cast<int32_t>(0xF0000000u);
 
-// The word as the runway's picture, without flags or picture start.
+// The word as the runway's picture, without flags or picture start; its ends and kind as Create
+// ISAM gives them back from the picture.
 void StorePictureWord(const RunwayFields& f, RwyRecord& rec) {
     rec.rsl = f.rsl;
     rec.rflags = -1;
     rec.rpicst = 0;
     rec.rpic = f.rpic;
-    rec.rnpic = 0;
-    rec.rnpic2 = 0;
+    const uint32_t kind = RunwayPictureEnds(rec.rpicst, rec.rpic, &rec.rnpic, &rec.rnpic2);
+    rec.rpicfl = static_cast<int32_t>((static_cast<uint32_t>(rec.rpicfl) & ~3u) | kind);
 }
 
 }  // namespace

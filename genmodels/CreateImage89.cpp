@@ -140,6 +140,7 @@ StepStatus CalcSumcheckByte89(OperationContext& c, CreateImageBuild& build) {
     if (end > kImage89DataLimit) {
         platform::ShowMessage(StringFormatC("Please note image is %ld bytes too long - DO NOT USE",
                                             static_cast<long>(end - kImage89DataLimit)));
+        c.failed = true;  // an image the unit cannot take: the run is not done
         return StepStatus::Next;
     }
     std::vector<uint8_t> data(kImage89Size);

@@ -223,6 +223,7 @@ StepStatus CalcSumcheckBytes90(OperationContext& c, CreateImageBuild& build) {
     if (c.calls == 0 && end > limit) {
         platform::ShowMessage(StringFormatC("Please note image is %ld bytes too long - DO NOT USE",
                                             static_cast<long>(end - limit)));
+        c.failed = true;  // an image the unit cannot take: the run is not done
         return StepStatus::Next;
     }
     if (c.calls % 2 == 0) return StepStatus::Again;

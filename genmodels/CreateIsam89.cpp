@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint32_t kGeoPiece = 132;
 constexpr uint8_t kAfuelBits = 0x0E;
+// The image holds no names: the record files' "no name".
+constexpr int32_t kNoName = -1;
 
 // Every record file but those of the user waypoints and routes.
 const char* const kEraseList89[] = {"appr", "apts", "country", "freq3", "ints", "lwpt", "names",
@@ -31,7 +33,7 @@ StepStatus IsamWriteApts89(OperationContext& c, CreateIsamState& s) { return Isa
 void ReadVor89(const uint8_t* record, VorRecord* v) {
     v->vfreq = 10800 + 5 * static_cast<int32_t>(record[8]);
     v->vdme = record[5] & 6;
-    v->vfacil = v->vcity = 0;
+    v->vfacil = v->vcity = kNoName;
 }
 
 StepStatus IsamWriteVors89(OperationContext& c, CreateIsamState& s) { return IsamWriteVorsWith(c, s, ReadVor89); }
@@ -72,9 +74,10 @@ void ReadAirport89(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     *apt = IsamAptRecord(*s.source, n, *s.names, s.countryNumber);
     const uint8_t* record = s.source->Record(kSectionApt, n);
     apt->aheight = AptElevation89(record);
-    apt->afuel = record[5] & kAfuelBits;
-    apt->afacil = apt->acity = 0;
+    apt->afacil = apt->acity = kNoName;
+    // Nor runways or frequencies: every airport is brief.
     *detail = DecodedAirportDetail{};
+    apt->afuel = (record[5] & kAfuelBits) | BriefMark(*detail);
 }
 
 void InstallCreateIsam89(GenModel& model) { InstallCreateIsam(model, kRows89); }

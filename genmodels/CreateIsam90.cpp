@@ -78,7 +78,8 @@ void ReadAirport90(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     *apt = IsamAptRecord(source, n, *s.names, s.countryNumber);
     const uint8_t* record = source.Record(kSectionApt, n);
     *detail = DecodedAirportDetail{};
-    apt->afuel = (record[5] & kAfuelBits) | ((record[8] & 0x80) ? 0 : 1);
+    // Bit 7 of byte 8 belongs to the entry's offset, not to the flags.
+    apt->afuel = record[5] & kAfuelBits;
     uint32_t offset = 0;
     if (!AptEntryOffset92(record, &offset)) {
         DetailRunway brief = SummaryRunway(GetU16(record + 16));
@@ -96,6 +97,7 @@ void ReadAirport90(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
         d.freq = kFrequencyBase + static_cast<int32_t>(f.offset);
         detail->frequencies.push_back(d);
     }
+    apt->afuel |= BriefMark(*detail);
 }
 
 void InstallCreateIsam90(GenModel& model) { InstallCreateIsam(model, kRows90); }

@@ -24,7 +24,6 @@ const std::vector<IsamStepRow> kRows92 = {
 };
 
 constexpr uint8_t kAfuelBits = 0x3E;
-constexpr int32_t kNoEntry = 1;
 
 // The entry of airport n, decoded.
 GenResult DecodeEntry(const IsamImageSource& source, uint32_t n, uint32_t offset, VlrEntry92* entry) {
@@ -81,7 +80,8 @@ void ReadAirport92(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     *detail = DecodedAirportDetail{};
     uint32_t offset = 0;
     const bool hasEntry = AptEntryOffset92(record, &offset);
-    apt->afuel = (record[5] & kAfuelBits) | (hasEntry ? 0 : kNoEntry);
+    // Every airport without an entry gets its summary runway.
+    apt->afuel = record[5] & kAfuelBits;
     if (!hasEntry) {
         DetailRunway brief = SummaryRunway(GetU16(record + 16));
         brief.rsl &= 0x7F;
@@ -93,6 +93,11 @@ void ReadAirport92(const CreateIsamState& state, uint32_t n, AptRecord* apt, Dec
     (void)DecodeEntry(source, n, offset, &entry);
     for (const VlrRunway92& r : entry.runways) detail->runways.push_back(RunwayOfItem92(r));
     detail->frequencies = std::move(entry.frequencies);
+    apt->afuel |= BriefMark(*detail);
+}
+
+int32_t BriefMark(const DecodedAirportDetail& detail) {
+    return detail.runways.empty() && detail.frequencies.empty() ? 1 : 0;
 }
 
 StepStatus EraseDatabaseFiles92(OperationContext& c, CreateIsamState& s) {

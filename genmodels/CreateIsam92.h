@@ -12,9 +12,13 @@ extern const size_t kEraseCount92;
 GenResult CheckImageRecords92(const IsamImageSource& source);
 // Every country byte inside the country table and every name pointer inside the names text.
 GenResult CheckNamePointers(const IsamImageSource& source);
-// Airport n: its record with afuel bits 1-5 from byte 5 (bit 0 set when it has no VLR entry),
-// and its runways and frequencies from the entry or its brief runway.
+// Airport n: its record with afuel bits 1-5 from byte 5 and bit 0 by BriefMark, and its
+// runways and frequencies from the entry or its brief runway.
 void ReadAirport92(const CreateIsamState& s, uint32_t n, AptRecord* apt, DecodedAirportDetail* detail);
+// Bit 0 of a rebuilt airport's afuel, which no older image holds: set when the airport gets no
+// runway and no frequency, as the batch update leaves a new airport and clears the bit when it
+// adds either.
+int32_t BriefMark(const DecodedAirportDetail& detail);
 
 StepStatus EraseDatabaseFiles92(OperationContext& c, CreateIsamState& s);
 StepStatus BuildNamesRefList92(OperationContext& c, CreateIsamState& s);

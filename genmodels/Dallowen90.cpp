@@ -33,6 +33,7 @@ void InstallDallowen(GenModel& model) {
         "Builds database images of the 90/95 XL family from the aeronautical database in db50, reads images back "
         "into it, applies batch updates, compiles airspace text and lists images.";
     model.compileModes = {{kModeCompileSua, kModeTexts[kModeCompileSua].comboText}};
+    model.otherModesDoneAtOnce = true;  // no FSS/TCC and no approach compile
     model.imageParams = &ImageParams90Xl;
     model.compileErrorFrame = kErrorFrame;
     model.twoVertexAreaIsError = true;

@@ -49,6 +49,8 @@ constexpr int kDumpVorClassColumn = 45;
 constexpr int kDumpVorRangeColumn = 52;
 constexpr int kDumpVorNamesColumn = 57;
 constexpr int kDumpRunwayColumn = 46;
+// The longitude's column in a point line (the latitude's is kPositionColumn).
+constexpr int kLongitudeColumn = 23;
 constexpr int kDumpLengthColumn = 54;
 constexpr const char* kUnsetName = "<UNSET>";
 constexpr uint8_t kRestrictionMark = 0x40;
@@ -85,6 +87,25 @@ std::string DesignatorText(uint32_t word) {
     if (number != 0 && kLetters[(word >> 5) & 3] != ' ') text += kLetters[(word >> 5) & 3];
     if (word & kRunwayOtherEndGiven) text += StringFormatC("-%02u", ((word >> 8) & 0xFF) + kRunwayEndDistance);
     return text;
+}
+
+// The J, A and M letters of an APT record's byte 5 bits.
+std::string AptLetters(uint8_t bits) {
+    std::string letters;
+    if (bits & 0x10) letters += 'J';
+    if (bits & 0x04) letters += 'A';
+    if (bits & 0x08) letters += 'M';
+    return letters;
+}
+
+// The characters [from, to) of a line, without blanks at either end.
+std::string ColumnText(const char* line, size_t from, size_t to) {
+    const std::string_view text(line);
+    if (from >= text.size()) return {};
+    std::string_view field = text.substr(from, to - from);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    return std::string(field);
 }
 
 }  // namespace
@@ -317,30 +338,50 @@ std::string OlderImageListing::NamesPart(int section, const uint8_t* record, boo
     return (text.empty() ? "" : text + " ") + CountryText(record, section);
 }
 
-std::string OlderImageListing::CountryText(const uint8_t* record, int section) const {
+void OlderImageListing::CountryOf(const uint8_t* record, int section, std::string* id, std::string* name) const {
     const uint32_t country = record[source_->Params().sections[section].countryByte];
+    id->clear();
+    name->clear();
+    if (country < source_->CountryCount()) source_->Country(country, id, name);
+    while (!id->empty() && id->back() == ' ') id->pop_back();
+    while (!name->empty() && name->back() == ' ') name->pop_back();
+}
+
+std::string OlderImageListing::CountryText(const uint8_t* record, int section) const {
     std::string id;
     std::string name;
-    if (country < source_->CountryCount()) source_->Country(country, &id, &name);
-    while (!id.empty() && id.back() == ' ') id.pop_back();
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    CountryOf(record, section, &id, &name);
     return name + "-" + id;
 }
 
-std::string OlderImageListing::DumpNamesPart(int section, const uint8_t* record) const {
+OlderImageListing::DumpNames OlderImageListing::DumpNamesOf(int section, const uint8_t* record) const {
     const ImageParams& p = source_->Params();
     const SectionParams& params = p.sections[section];
-    if (!params.hasNames) return kUnsetName + std::string(" (") + kUnsetName + ") " + CountryText(record, section);
+    DumpNames names{kUnsetName, kUnsetName};
+    if (!params.hasNames) return names;
     const NamePosition facility = GetNamePointer(p, params, NameField::Facility, record);
     const NamePosition city = GetNamePointer(p, params, NameField::City, record);
     // An empty field would vanish from the batch line: a blank name is no name.
-    std::string cityText = city.absent ? "" : NameText(city.bit);
-    if (cityText.empty()) cityText = kUnsetName;
+    if (!city.absent) names.city = NameText(city.bit);
+    if (names.city.empty()) names.city = kUnsetName;
     // The batch reads the mark from the city field.
-    if ((record[kNameFlagByte[section]] & 0x20) && cityText.size() >= 2) cityText.insert(cityText.size() - 2, 1, '@');
-    std::string facilityText = facility.absent ? "" : NameText(facility.bit);
-    if (facilityText.empty()) facilityText = kUnsetName;
-    return cityText + " (" + facilityText + ") " + CountryText(record, section);
+    if ((record[kNameFlagByte[section]] & 0x20) && names.city.size() >= 2) names.city.insert(names.city.size() - 2, 1, '@');
+    if (!facility.absent) names.facility = NameText(facility.bit);
+    if (names.facility.empty()) names.facility = kUnsetName;
+    return names;
+}
+
+std::string OlderImageListing::DumpNamesPart(int section, const uint8_t* record) const {
+    const DumpNames names = DumpNamesOf(section, record);
+    return names.city + " (" + names.facility + ") " + CountryText(record, section);
+}
+
+std::string OlderImageListing::BatchCountryField(const uint8_t* record, int section) const {
+    std::string id;
+    std::string name;
+    CountryOf(record, section, &id, &name);
+    if (id.size() < 2) id.append(2 - id.size(), ' ');
+    return id + "-" + name;
 }
 
 void OlderImageListing::Line(OperationContext& c, int32_t handle, std::string& out) {
@@ -471,6 +512,37 @@ void OlderImageListing::DumpDetailLine(uint32_t n, uint32_t index, const Listing
     out = line.Text();
 }
 
+std::string OlderImageListing::BatchPointLine(int section, uint32_t n, const char* prefix) const {
+    const uint8_t* record = source_->Record(section, n);
+    const DumpNames names = DumpNamesOf(section, record);
+    std::string out = StringFormatC("ADD|%s|%s|%s|%s|%s|%s|%s", kKindNames[section], source_->Ident(section, n).c_str(),
+                                    BatchCountryField(record, section).c_str(), names.city.c_str(),
+                                    names.facility.c_str(),
+                                    ColumnText(prefix, kPositionColumn, kLongitudeColumn).c_str(),
+                                    ColumnText(prefix, kLongitudeColumn, kValueColumn).c_str());
+    char text[32];
+    switch (section) {
+    case kSectionApt: {
+        out += StringFormatC("|%d'", family_.aptElevation(record));
+        const std::string letters = AptLetters(record[5] & family_.aptLetterBits);
+        if (!letters.empty()) out += "|" + letters;
+        break;
+    }
+    case kSectionNdb:
+        FormatFrequency(text, static_cast<int32_t>(GetU16(record + 8) & 0x7FFF), 10);
+        out += "|" + ColumnText(text, 0, sizeof text);
+        if (record[9] & 0x80) out += "|L";
+        break;
+    default:
+        FormatFrequency(text, OlderVorFrequency(record[family_.vorFrequencyByte]), 100);
+        out += "|" + ColumnText(text, 0, sizeof text);
+        if (record[5] & 0x04) out += "|VORDME";
+        if (family_.vorRangeWord) out += std::string("|") + family_.vorRangeWord;
+        break;
+    }
+    return out;
+}
+
 void OlderImageListing::DumpLine(OperationContext& c, int kind, int32_t handle, bool decimal, std::string& out) {
     out.clear();
     if (kind < kListApts || kind > kListVors) {
@@ -494,18 +566,15 @@ void OlderImageListing::DumpLine(OperationContext& c, int kind, int32_t handle, 
     UnpackPosition(record, &lat, &lon);
     ListingLine& line = SharedListingLine();
     FormatPointPrefix(kKindNames[section], source_->Ident(section, n), lat, lon, n, flags, line);
+    if (!decimal && section != kSectionInt) {
+        out = BatchPointLine(section, n, line.Text());
+        return;
+    }
     char text[32];
     switch (section) {
     case kSectionApt:
         line.Format(kValueColumn, "%5d'", family_.aptElevation(record));
-        {
-            const uint8_t bits = record[5] & family_.aptLetterBits;
-            std::string letters;
-            if (bits & 0x10) letters += 'J';
-            if (bits & 0x04) letters += 'A';
-            if (bits & 0x08) letters += 'M';
-            line.Append(kDumpAptLetterColumn, letters.c_str());
-        }
+        line.Append(kDumpAptLetterColumn, AptLetters(record[5] & family_.aptLetterBits).c_str());
         line.Append(kDumpAptNamesColumn, DumpNamesPart(section, record).c_str());
         break;
     case kSectionInt:

@@ -62,7 +62,8 @@ public:
     // The line of a point handle of `kind` in the dump form that Save As turns into batch text
     // and SBS lines (signed decimal coordinates when `decimal`), in the framework's columns: the
     // names as "CITY (FACILITY) NAME-ID", a runway's designator as its word holds it and its
-    // diagram word as one hex word. Other kinds: their listing line.
+    // diagram word as one hex word. An APT, NDB or VOR line of the batch form (not `decimal`) is
+    // its batch ADD line already, made from the record. Other kinds: their listing line.
     void DumpLine(OperationContext& c, int kind, int32_t handle, bool decimal, std::string& out);
 
 private:
@@ -81,10 +82,26 @@ private:
     // The bit addresses of the names that APT, NDB, VOR and SUA records refer to, in that order.
     std::vector<uint32_t> ReferencedNames() const;
     std::string NamesPart(int section, const uint8_t* record, bool recordNumbers) const;
-    // The dump form of the names and the country: the city (or "<UNSET>") with the record's '@'
-    // mark, the facility in brackets, the country as "NAME-ID".
+    // The names as the dump and batch forms give them: the city (or "<UNSET>") with the
+    // record's '@' mark, and the facility (or "<UNSET>").
+    struct DumpNames {
+        std::string city;
+        std::string facility;
+    };
+    DumpNames DumpNamesOf(int section, const uint8_t* record) const;
+    // The dump form of the names and the country: the city, the facility in brackets, the
+    // country as "NAME-ID".
     std::string DumpNamesPart(int section, const uint8_t* record) const;
+    // The batch country field of the record: the id padded to two characters, '-', the name.
+    std::string BatchCountryField(const uint8_t* record, int section) const;
+    // The ADD line of an APT, NDB or VOR record, made from the record (a name may hold any
+    // bracket, which the dump line's names column cannot carry); the position as `prefix`, the
+    // dump line's start, shows it.
+    std::string BatchPointLine(int section, uint32_t n, const char* prefix) const;
     std::string CountryText(const uint8_t* record, int section) const;
+    // The record's country id and name, without trailing blanks (empty for a number the table
+    // lacks).
+    void CountryOf(const uint8_t* record, int section, std::string* id, std::string* name) const;
     // Runway-and-frequency line `index` of airport n in the dump form.
     void DumpDetailLine(uint32_t n, uint32_t index, const ListingFlags& flags, std::string& out) const;
 

@@ -150,6 +150,7 @@ void CKestraneAdchDialog::OnOk() {
 void BindWaypointDialog(CKestraneAdchDialog& d, const WaypointBindings& b, bool change) {
     d.bind = b;
     d.texts = {};
+    d.shown.reset();
     d.heldHeight.reset();
     CKestraneAdchDialog::Texts& t = d.texts;
     KestraneDatabase& db = KestraneDb();
@@ -206,10 +207,12 @@ void BindWaypointDialog(CKestraneAdchDialog& d, const WaypointBindings& b, bool 
             t.magVar = std::to_string(v == 31 ? 0 : v);
         }
         if (b.utc) {
+            // 31: no time zone, an empty field (which OK keeps as 31).
             const int32_t u = *b.utc & 31;
-            t.utc = std::to_string(u == 31 ? 0 : 12 - u);
+            t.utc = u == 31 ? std::string() : std::to_string(12 - u);
             t.dst = u != 31 && (*b.utc & 32);
         }
+        d.shown = t;
     }
     if (!namesHeld) db.names->Close();
     if (!countryHeld) db.country->Close();
@@ -240,11 +243,12 @@ WaypointBindings VorBindings(bool form696) {
     b.city = &v.vcity;
     b.country = &v.vcountry;
     b.frequency = &v.vfreq;
+    // The DME word follows the class word in both forms (the 696 batch update rebuilds it from
+    // the class word as the older form's dialog does).
+    b.dme = &v.vdme;
     if (form696) {
         b.magVar = &v.vmag;
         b.vorClass = &v.vtr;
-    } else {
-        b.dme = &v.vdme;
     }
     return b;
 }
@@ -305,8 +309,9 @@ bool ResolveNameText(CKestraneAdchDialog& d, int which) {
     std::string text = TrimRight(which == 0 ? d.texts.facility : d.texts.city);
     int32_t* field = which == 0 ? d.bind.facility : d.bind.city;
     if (which == 0) {
+        // No facility: no name (-1); name 0 is a name like any other.
         if (text.empty()) {
-            *field = 0;
+            *field = -1;
             return true;
         }
     } else {
@@ -381,21 +386,29 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
     const CKestraneAdchDialog::Texts& t = d.texts;
     const bool legacy = Manager().Legacy();
     char buffer[64];
+    // A field whose texts are those the stored record showed keeps its stored value.
+    const auto kept = [&](auto CKestraneAdchDialog::Texts::*... fields) {
+        return d.shown && ((t.*fields == (*d.shown).*fields) && ...);
+    };
+    using T = CKestraneAdchDialog::Texts;
 
     const std::string ident = Upper(TrimRight(t.ident));
     const size_t longest = static_cast<size_t>(d.mode & 7);
-    bool identOk = !ident.empty() && ident.size() <= longest;
-    for (char c : ident) identOk = identOk && std::isalnum(static_cast<unsigned char>(c));
-    if (!identOk) {
-        std::snprintf(buffer, sizeof buffer, "Locator code must have 1 to %d letters or digits", static_cast<int>(longest));
-        Fail(buffer);
-        return false;
+    if (!kept(&T::ident)) {
+        bool identOk = !ident.empty() && ident.size() <= longest;
+        for (char c : ident) identOk = identOk && std::isalnum(static_cast<unsigned char>(c));
+        if (!identOk) {
+            std::snprintf(buffer, sizeof buffer, "Locator code must have 1 to %d letters or digits",
+                          static_cast<int>(longest));
+            Fail(buffer);
+            return false;
+        }
+        std::memset(b.ident, 0, 8);
+        std::memcpy(b.ident, ident.data(), ident.size());
+        EncodeIdentDigits(b.ident);
     }
-    std::memset(b.ident, 0, 8);
-    std::memcpy(b.ident, ident.data(), ident.size());
-    EncodeIdentDigits(b.ident);
 
-    if (b.country && !ResolveCountryText(d)) {
+    if (b.country && !(d.mode & CKestraneAdchDialog::kChange) && !ResolveCountryText(d)) {
         Fail("Incorrectly specified Country");
         return false;
     }
@@ -403,31 +416,32 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
         Fail("This ICAO/Country combination already exists");
         return false;
     }
+    int32_t latitude = *b.latitude, longitude = *b.longitude;
     std::snprintf(buffer, sizeof buffer, "%s", t.latitude.c_str());
-    int32_t latitude = 0, longitude = 0;
-    if (ParseLatLon(buffer, &latitude, false, false) != 0) {
+    if (!kept(&T::latitude) && ParseLatLon(buffer, &latitude, false, false) != 0) {
         Fail("Error in format of Latitude");
         return false;
     }
     std::snprintf(buffer, sizeof buffer, "%s", t.longitude.c_str());
-    if (ParseLatLon(buffer, &longitude, true, false) != 0) {
+    if (!kept(&T::longitude) && ParseLatLon(buffer, &longitude, true, false) != 0) {
         Fail("Longitude format Error");
         return false;
     }
     *b.latitude = latitude;
     *b.longitude = longitude;
-    if (b.facility && !ResolveNameText(d, 0)) {
+    // The city falls back on the facility's text: both are kept only together.
+    const bool namesKept = kept(&T::facility, &T::city);
+    if (b.facility && !namesKept && !ResolveNameText(d, 0)) {
         Fail("Error in Facility Name");
         return false;
     }
-    if (b.city && !ResolveNameText(d, 1)) {
+    if (b.city && !namesKept && !ResolveNameText(d, 1)) {
         Fail("Error in City Name");
         return false;
     }
-    if (b.height) {
-        std::snprintf(buffer, sizeof buffer, "%s", t.height.c_str());
-        const long h = std::atol(buffer);
-        if (CheckNumericText(buffer, '\0') != 0 || h < -5000 || h > 30000) {
+    if (b.height && !kept(&T::height)) {
+        long h = 0;
+        if (!ReadInteger(t.height, &h) || h < -5000 || h > 30000) {
             Fail("Height must be between -5000 and +30000");
             return false;
         }
@@ -437,7 +451,7 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
         }
         *b.height = static_cast<int32_t>(h);
     }
-    if (b.frequency) {
+    if (b.frequency && !kept(&T::freq)) {
         std::snprintf(buffer, sizeof buffer, "%s", t.freq.c_str());
         int32_t value = 0;
         const bool vhf = b.dme || b.vorClass;
@@ -450,7 +464,7 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
         }
         *b.frequency = value;
     }
-    if (b.fuel) {
+    if (b.fuel && !kept(&T::fuel, &T::mp)) {
         const std::string letters = Upper(TrimRight(t.fuel));
         int32_t bits = 0;
         bool ok = true;
@@ -471,36 +485,38 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
         if (t.mp == 3 && !d.olderForm) fuel |= 256;
         *b.fuel = fuel;
     }
-    if (b.utc) {
+    const bool utcKept = kept(&T::utc, &T::dst);
+    if (b.utc && !utcKept) {
         long utc = 0;
         if (!TrimRight(t.utc).empty() && (!ReadInteger(t.utc, &utc) || utc < -18 || utc > 12)) {
             Fail("UTC must be between -18 and +12");
             return false;
         }
     }
-    if (b.magVar) {
+    const bool magVarKept = kept(&T::magVar);
+    if (b.magVar && !magVarKept) {
         long v = 0;
         if (!TrimRight(t.magVar).empty() && (!ReadInteger(t.magVar, &v) || v < -99 || v > 99)) {
             Fail("Mag Var must be between -99 and +99");
             return false;
         }
     }
-    if (b.dme || b.vorClass) {
+    if ((b.dme || b.vorClass) && !kept(&T::vor, &T::pwr, &T::wx)) {
         const int32_t word = (t.wx ? 4 : 0) | ((t.vor + 1) << 5) | (std::max(t.pwr, 0) << 3);
         if (b.vorClass) *b.vorClass = word;
         if (b.dme) *b.dme = RebuildDmeWord(word, *b.dme, d.at);
     }
-    if (b.flags) *b.flags = (*b.flags & ~4) | (t.wx ? 4 : 0);
-    if (b.utc) {
+    if (b.flags && !kept(&T::wx)) *b.flags = (*b.flags & ~4) | (t.wx ? 4 : 0);
+    if (b.utc && !utcKept) {
         long utc = 0;
         // No hours typed: no UTC (31).
         *b.utc = ReadInteger(t.utc, &utc) ? static_cast<int32_t>((12 - utc) & 31) | (t.dst ? 32 : 0) : 31;
     }
-    if (b.magVar) {
+    if (b.magVar && !magVarKept) {
         long v = 0;
         (void)ReadInteger(t.magVar, &v);
         *b.magVar = static_cast<int32_t>(v);
     }
-    if (b.vrp) *b.vrp = (*b.vrp & ~256) | (t.vrp ? 256 : 0);
+    if (b.vrp && !kept(&T::vrp)) *b.vrp = (*b.vrp & ~256) | (t.vrp ? 256 : 0);
     return true;
 }

@@ -57,6 +57,9 @@ public:
         int vor = -1, pwr = -1, mp = 0;
         bool wx = false, dst = false, vrp = false;
     } texts;
+    // On change, the texts as the stored record gave them: a field whose texts the user left as
+    // they were keeps the value the record holds (a text may show it rounded or not at all).
+    std::optional<Texts> shown;
 
 private:
     std::vector<int32_t> countries_;

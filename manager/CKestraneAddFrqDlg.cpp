@@ -47,6 +47,39 @@ bool ReadAltitude(const std::string& text, long* value) {
 
 void Fail(const char* text) { platform::ShowMessage(text); }
 
+// The restriction string's parts in the dialog's texts.
+void ShowRestriction(CKestraneAddFrqDlg& d, const std::vector<uint8_t>& s) {
+    char text[kFrequencyTextSize + 4];
+    if (s.size() < 2) return;
+    const unsigned flags = s[1];
+    size_t p = 2;
+    auto has = [&](size_t n) { return p + n <= s.size(); };
+    if ((flags & 1) && has(2)) {
+        std::snprintf(text, sizeof text, "%03d-%03d ", (s[p] + ((flags & 64) ? 256 : 0)) % 360,
+                      (s[p + 1] + ((flags & 128) ? 256 : 0)) % 360);
+        d.bearings = text;
+        p += 2;
+    }
+    for (auto [bit, out] : {std::pair<unsigned, std::string*>{4, &d.below}, {2, &d.above}}) {
+        if ((flags & bit) && has(2)) {
+            *out = std::to_string((s[p] | (s[p + 1] << 8)) - 5000);
+            p += 2;
+        }
+    }
+    if ((flags & 8) && has(3)) {
+        const uint8_t stored[3] = {s[p + 2], s[p + 1], s[p]};
+        char ident[5];
+        UnpackSixBitIdent(ident, stored);
+        d.remoteVor = ident;
+        p += 3;
+    }
+    if ((flags & 16) && has(1)) {
+        char letters[128];
+        UnpackLetterText(s.data() + p, std::min<size_t>(s[p] >> 1, s.size() - p), letters, sizeof letters, 7);
+        d.text = letters;
+    }
+}
+
 }  // namespace
 
 CKestraneAddFrqDlg::CKestraneAddFrqDlg()
@@ -115,54 +148,16 @@ void FillFrequencyDialog(CKestraneAddFrqDlg& d, const FrequencyEntry& e) {
     d.frequency = f;
     d.type = e.f431 != -1 ? (e.ftype >> 8) & 63 : e.ftype & 15;
     d.txRx = e.f431 != -1 ? (e.f431 >> 21) & 3 : 0;
-    const std::vector<uint8_t>& s = e.restriction;
-    if (s.size() < 2) return;
-    const unsigned flags = s[1];
-    size_t p = 2;
-    auto has = [&](size_t n) { return p + n <= s.size(); };
-    if ((flags & 1) && has(2)) {
-        std::snprintf(text, sizeof text, "%03d-%03d ", (s[p] + ((flags & 64) ? 256 : 0)) % 360,
-                      (s[p + 1] + ((flags & 128) ? 256 : 0)) % 360);
-        d.bearings = text;
-        p += 2;
-    }
-    for (auto [bit, out] : {std::pair<unsigned, std::string*>{4, &d.below}, {2, &d.above}}) {
-        if ((flags & bit) && has(2)) {
-            *out = std::to_string((s[p] | (s[p + 1] << 8)) - 5000);
-            p += 2;
-        }
-    }
-    if ((flags & 8) && has(3)) {
-        const uint8_t stored[3] = {s[p + 2], s[p + 1], s[p]};
-        char ident[5];
-        UnpackSixBitIdent(ident, stored);
-        d.remoteVor = ident;
-        p += 3;
-    }
-    if ((flags & 16) && has(1)) {
-        char letters[128];
-        UnpackLetterText(s.data() + p, std::min<size_t>(s[p] >> 1, s.size() - p), letters, sizeof letters, 7);
-        d.text = letters;
-    }
+    d.heldRestriction = e.restriction;
+    ShowRestriction(d, e.restriction);
+    d.shown = d.Current();
 }
 
-bool ValidateFrequency(CKestraneAddFrqDlg& d) {
-    d.restriction.clear();
-    const bool legacy = Manager().Legacy();
-    dfFREQ3& f = *KestraneDb().freq3;
-    if (d.type < 0 || d.type >= RowCount()) {
-        Fail("You must choose one of the frequency types");
-        return false;
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "%s", d.frequency.c_str());
-    const std::string typed = TrimRight(d.frequency);
-    int32_t value = 0, flag = 0;
-    if (ParseFrequency(text, 2, &value, &flag) != 0) {
-        Fail("Frequency must be in range 108 to 150 MHz");
-        return false;
-    }
-    std::vector<uint8_t> s = {0, 0};
+namespace {
+
+// The restriction string of the dialog's texts into s (its length byte left 0); false after a
+// message.
+bool BuildRestriction(CKestraneAddFrqDlg& d, std::vector<uint8_t>& s) {
     const std::string bearings = TrimRight(d.bearings);
     if (!bearings.empty()) {
         bool ok = bearings.size() == 7;
@@ -229,28 +224,69 @@ bool ValidateFrequency(CKestraneAddFrqDlg& d) {
         return false;
     }
     if (s[1] != 0) s[0] = static_cast<uint8_t>(s.size() - 1);
-    FreqRecord taken = f;
-    if (legacy) {
-        taken.ftype = d.type | flag;
-        taken.f431 = -1;  // as the older form stores it
-    } else {
-        const int t = (flag >> 1) | d.type;
-        taken.ftype = FreqTypeIndex(t & 63) | ((t & 64) << 1) | (t << 8);
-        const bool five = typed.size() > 6 && typed[6] == '5' && typed[5] != '2' && typed[5] != '7';
-        taken.f431 = (taken.f431 & ~32) | (five ? 32 : 0);
-        taken.f431 = (taken.f431 & ~(3 << 21)) | (d.txRx << 21);
+    return true;
+}
+
+}  // namespace
+
+bool ValidateFrequency(CKestraneAddFrqDlg& d) {
+    d.restriction.clear();
+    const bool legacy = Manager().Legacy();
+    dfFREQ3& f = *KestraneDb().freq3;
+    if (d.type < 0 || d.type >= RowCount()) {
+        Fail("You must choose one of the frequency types");
+        return false;
     }
-    taken.freq = value;
+    using F = CKestraneAddFrqDlg::Fields;
+    const F now = d.Current();
+    const auto kept = [&](auto F::*... fields) { return d.shown && ((now.*fields == (*d.shown).*fields) && ...); };
+    char text[160];
+    std::snprintf(text, sizeof text, "%s", d.frequency.c_str());
+    const std::string typed = TrimRight(d.frequency);
+    int32_t value = 0, flag = 0;
+    const bool frequencyKept = kept(&F::frequency, &F::type);
+    if (!frequencyKept && ParseFrequency(text, 2, &value, &flag) != 0) {
+        Fail("Frequency must be in range 108 to 150 MHz");
+        return false;
+    }
+    const bool restrictionKept = kept(&F::bearings, &F::below, &F::above, &F::remoteVor, &F::text);
+    std::vector<uint8_t> s = {0, 0};
+    if (!restrictionKept && !BuildRestriction(d, s)) return false;
+    if (restrictionKept) s = d.heldRestriction.size() > 1 ? d.heldRestriction : std::vector<uint8_t>{0, 0};
+    const bool allKept = frequencyKept && restrictionKept && kept(&F::txRx);
+    // The 696 batch update gives a TX or RX mark without restrictions a chain of its own (no
+    // parts): so does the manager, so that the journal's replay stores the same.
+    if (!legacy && !allKept && s[0] == 0 && d.txRx != 0) s = {1, 0};
+    FreqRecord taken = f;
+    if (!legacy && !allKept && taken.f431 == -1) taken.f431 = 0;
+    if (!frequencyKept) {
+        if (legacy) {
+            taken.ftype = d.type | flag;
+        } else {
+            const int t = (flag >> 1) | d.type;
+            taken.ftype = FreqTypeIndex(t & 63) | ((t & 64) << 1) | (t << 8);
+            const bool five = typed.size() > 6 && typed[6] == '5' && typed[5] != '2' && typed[5] != '7';
+            taken.f431 = (taken.f431 & ~32) | (five ? 32 : 0);
+        }
+        taken.freq = value;
+    }
+    if (legacy) {
+        taken.f431 = -1;  // as the older form stores it
+    } else if (!allKept) {
+        taken.f431 = (taken.f431 & ~(3 << 21)) | (d.txRx << 21);
+        // Bits 16-20 tell the parts the restriction holds, as the batch update sets them.
+        if (!restrictionKept) taken.f431 = (taken.f431 & ~(31 << 16)) | ((s[1] & 31) << 16);
+    }
     // The journal carries the frequency as one batch line, which the batch update reads whole
     // only up to its width: a restriction that would not fit is refused here, not cut there.
-    if (s[1] != 0 && FormatFrequencyJournalLine(taken, s).size() > kJournalLineWidth) {
+    if (s[0] != 0 && FormatFrequencyJournalLine(taken, s).size() > kJournalLineWidth) {
         Fail("Restriction text too long");
         return false;
     }
-    if (s[1] != 0) d.restriction = s;
+    if (s[0] != 0) d.restriction = s;
     f.ftype = taken.ftype;
     if (!legacy) f.f431 = taken.f431;
-    f.freq = value;
+    f.freq = taken.freq;
     return true;
 }
 

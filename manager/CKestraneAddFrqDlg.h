@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ public:
     int type = -1;  // the chosen type row
     std::string frequency, bearings, below, above, remoteVor, text;
     int txRx = 0;
+    // On change, the fields as the stored frequency gave them, and its restriction string: what
+    // the user left as it was keeps the stored value.
+    struct Fields {
+        int type = -1;
+        std::string frequency, bearings, below, above, remoteVor, text;
+        int txRx = 0;
+        bool operator==(const Fields&) const = default;
+    };
+    std::optional<Fields> shown;
+    std::vector<uint8_t> heldRestriction;
+    Fields Current() const { return {type, frequency, bearings, below, above, remoteVor, text, txRx}; }
     std::function<bool()> validate;
     std::vector<uint8_t> restriction;  // built by ValidateFrequency: length byte first
 };

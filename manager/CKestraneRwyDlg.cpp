@@ -148,6 +148,7 @@ void FillRunwayDialog(CKestraneRwyDlg& d, const RunwayEntry& e, int32_t lat0, in
     d.width = std::to_string(e.rwidth);
     d.heldLength = e.rlen;
     d.heldWidth = e.rwidth;
+    d.heldRw = e.rw;
     char text[16];
     if (e.rflags >= 0) std::snprintf(text, sizeof text, "%03d", e.rflags & 255);
     else if (e.rpic != 0) std::snprintf(text, sizeof text, "%03d", (static_cast<uint32_t>(e.rpic) >> 23) & 0x1FF);
@@ -157,22 +158,30 @@ void FillRunwayDialog(CKestraneRwyDlg& d, const RunwayEntry& e, int32_t lat0, in
     d.lighting = (e.rsl >> 4) & 3;
     d.pattern = (e.rpic & 128) ? ((e.rpic & 64) ? 0 : 1) : 2;
     d.recip = (e.rpic & (1 << 30)) ? 0 : 1;
-    if (e.rpicst == 0 && e.rpic == 0) return;
     const auto pic = static_cast<uint32_t>(e.rpic);
     const auto st = static_cast<uint32_t>(e.rpicst);
-    int32_t dLat, dLon, rLat = 0, rLon = 0;
+    int32_t dLat = 0, dLon = 0, rLat = 0, rLon = 0;
     int shift = 11;
     bool reciprocal = true;
-    if (e.rflags < 0) {
-        dLat = SignExtend(pic, 11);
-        dLon = SignExtend(pic >> 11, 12);
-        reciprocal = false;
-    } else if (e.rpicfl >= 0) {
+    if (e.rnpic != 0 || e.rnpic2 != 0) {
+        // The 16-bit offsets, the finer form, wherever the record holds them (a 696 runway of
+        // the batch update may hold no other); its traffic patterns are rpicfl's bits 0 and 1.
         shift = 7;
         dLat = e.rnpic >> 16;
         dLon = static_cast<int16_t>(e.rnpic & 0xFFFF);
         rLat = e.rnpic2 >> 16;
         rLon = static_cast<int16_t>(e.rnpic2 & 0xFFFF);
+        if (e.rpicfl >= 0) {
+            d.pattern = (e.rpicfl & 1) ? 0 : 1;
+            d.recip = (e.rpicfl & 2) ? 0 : 1;
+        }
+    } else if (e.rpicst == 0 && e.rpic == 0) {
+        d.shown = d.Current();
+        return;
+    } else if (e.rflags < 0) {
+        dLat = SignExtend(pic, 11);
+        dLon = SignExtend(pic >> 11, 12);
+        reciprocal = false;
     } else {
         dLat = SignExtend(((st >> 11) & 31) | ((pic & 63) << 5), 11);
         dLon = SignExtend(st, 11);
@@ -185,6 +194,7 @@ void FillRunwayDialog(CKestraneRwyDlg& d, const RunwayEntry& e, int32_t lat0, in
         d.recipLatitude = Coordinate(FromOffset(lat0, rLat, shift), false);
         d.recipLongitude = Coordinate(FromOffset(lon0, rLon, shift), true);
     }
+    d.shown = d.Current();
 }
 
 bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
@@ -198,8 +208,11 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
         Fail("You must choose one of the 4 lighting types");
         return false;
     }
-    int32_t rw = 0;
-    if (ParseRwWord(d.runway, &rw) != 0) {
+    using F = CKestraneRwyDlg::Fields;
+    const F now = d.Current();
+    const auto kept = [&](auto F::*... fields) { return d.shown && ((now.*fields == (*d.shown).*fields) && ...); };
+    int32_t rw = d.heldRw;
+    if (!kept(&F::runway) && ParseRwWord(d.runway, &rw) != 0) {
         Fail("Runway must be two digits (00-18), optionally followed by R, L, or C");
         return false;
     }
@@ -207,12 +220,13 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
         const std::string s = TrimRight(t);
         return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (!digits(d.length)) {
+    const bool lengthKept = kept(&F::length);
+    if (!lengthKept && !digits(d.length)) {
         Fail("Only digits allowed in Length field");
         return false;
     }
-    const long length = std::atol(d.length.c_str());
-    if (rw != 0 && length < 100) {
+    const long length = lengthKept ? d.heldLength : std::atol(d.length.c_str());
+    if (rw != 0 && length < 100 && !(lengthKept && kept(&F::runway))) {
         Fail("Runway length must be > 100");
         return false;
     }
@@ -220,23 +234,37 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
         Fail("Runway length must be a multiple of 100");
         return false;
     }
-    if (!digits(d.width)) {
+    const bool widthKept = kept(&F::width);
+    if (!widthKept && !digits(d.width)) {
         Fail("Only digits allowed in Width field");
         return false;
     }
-    const long width = rw == 0 ? 0 : std::atol(d.width.c_str());
+    const long width = widthKept ? d.heldWidth : rw == 0 ? 0 : std::atol(d.width.c_str());
     if (legacy && width % 5 != 0 && width != d.heldWidth) {
         Fail("Runway width must be a multiple of 5");
         return false;
     }
+    // The picture: the thresholds, the bearing and the traffic patterns, kept or made anew together.
+    const bool pictureKept = kept(&F::latitude, &F::longitude, &F::recipLatitude, &F::recipLongitude, &F::bearing,
+                                  &F::pattern, &F::recip);
+    const bool surfaceKept = kept(&F::surface, &F::lighting);
+    if (pictureKept) {
+        r.rw = rw;
+        r.rlen = static_cast<int32_t>(length);
+        r.rwidth = static_cast<int32_t>(width);
+        if (!surfaceKept) r.rsl = (r.rsl & ~0x37) | d.lighting * 16 | d.surface;
+        return true;
+    }
     int32_t bearing = -1;
     const std::string b = TrimRight(d.bearing);
-    if (!b.empty() && b.find_first_not_of("0123456789") == std::string::npos) {
-        bearing = std::atoi(b.c_str());
-        if (bearing > 185) {
+    if (!b.empty()) {
+        char* end = nullptr;
+        const long typed = std::strtol(b.c_str(), &end, 10);
+        if (end == b.c_str() || *end != '\0' || typed < 0 || typed > 185) {
             Fail("Bearing is max 185 degrees");
             return false;
         }
+        bearing = static_cast<int32_t>(typed);
     }
     const int shift = legacy ? 11 : 7;
     const int32_t limit = legacy ? 1023 : 32767;
@@ -312,14 +340,13 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
     r.rw = rw;
     r.rlen = static_cast<int32_t>(length);
     r.rwidth = static_cast<int32_t>(width);
-    r.rsl = d.lighting * 16 | d.surface;
+    r.rsl = surfaceKept ? r.rsl & ~64 : d.lighting * 16 | d.surface;
     r.rpicst = 0;
     r.rpic = 0;
     r.rnpic = 0;
     r.rnpic2 = 0;
     if (bearing >= 0) {
         if (legacy) {
-            r.rpicfl = static_cast<int32_t>(0xF0000000u);
             if (runwayCount && recipCount) {
                 r.rpicst = ((dLat & 31) << 11) | (dLon & 0x7FF);
                 r.rpic = static_cast<int32_t>(((static_cast<uint32_t>(rLat & 0x7FF) << 11 | (rLon & 0x7FF)) << 8) |
@@ -337,7 +364,9 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
                 bearing = -1;
             }
         } else {
-            r.rpicfl = 0;
+            // The traffic-pattern marks are the picture's; the other bits stay as the record
+            // has them, as the batch update keeps them.
+            r.rpicfl &= ~3;
             if (runwayCount) {
                 r.rnpic = static_cast<int32_t>((static_cast<uint32_t>(dLon) & 0xFFFF) | static_cast<uint32_t>(dLat) << 16);
                 r.rnpic2 = static_cast<int32_t>((static_cast<uint32_t>(rLon) & 0xFFFF) | static_cast<uint32_t>(rLat) << 16);
@@ -356,6 +385,6 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
     }
     r.rflags = bearing;
     // The batch update marks a runway with a picture in rsl bit 6.
-    if (r.rpicst != 0 || r.rpic != 0) r.rsl |= 64;
+    if (r.rpicst != 0 || r.rpic != 0 || r.rnpic != 0 || r.rnpic2 != 0) r.rsl |= 64;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Dialog.h"
@@ -27,6 +28,20 @@ public:
     // The length and width the stored runway holds (-1 on add): kept as they are even where the
     // database's grid would refuse them when typed (a batch-loaded 3709 ft runway).
     long heldLength = -1, heldWidth = -1;
+    int32_t heldRw = 0;  // the stored designator word
+    // On change, the fields as the stored runway gave them: what the user left as it was keeps
+    // the stored value (a threshold's text rounds it; a picture may be one the dialog cannot
+    // show at all).
+    struct Fields {
+        std::string runway, length, width, latitude, longitude, recipLatitude, recipLongitude, bearing;
+        int surface = -1, lighting = -1, pattern = 2, recip = 1;
+        bool operator==(const Fields&) const = default;
+    };
+    std::optional<Fields> shown;
+    Fields Current() const {
+        return {runway, length, width, latitude, longitude, recipLatitude, recipLongitude, bearing,
+                surface, lighting, pattern, recip};
+    }
     std::function<bool()> validate;
 };
 

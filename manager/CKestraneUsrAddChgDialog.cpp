@@ -48,6 +48,8 @@ bool CKestraneUsrAddChgDialog::OnInit() {
             SetCurSel(kView, display <= 1 ? 2 : (display == 4 || display == 5) ? 1 : 0);
         }
     }
+    shownRow_ = GetCurSel(kIcon);
+    shownView_ = GetCurSel(kView);
     return true;
 }
 
@@ -58,8 +60,10 @@ void CKestraneUsrAddChgDialog::OnOk() {
     name = GetItemText(kName);
     const int row = GetCurSel(kIcon);
     const int view = GetCurSel(kView);
-    const int32_t symbol = row >= 0 ? static_cast<int32_t>(kWaypointSymbols[row].code << 8) : (icon & ~15 & ~0xFF);
-    icon = symbol | (view >= 0 ? kViewCodes[view] : 3);
+    if (row != shownRow_ || view != shownView_) {
+        const int32_t symbol = row >= 0 ? static_cast<int32_t>(kWaypointSymbols[row].code << 8) : (icon & ~15 & ~0xFF);
+        icon = symbol | (view >= 0 ? kViewCodes[view] : 3);
+    }
     if (!validate || validate()) End(platform::kIdOk);
 }
 
@@ -75,6 +79,7 @@ void FillUsrDialog(CKestraneUsrAddChgDialog& d) {
     while (n > 0 && u.uname[n - 1] == '_') u.uname[--n] = '\0';
     d.name = std::string(u.uname, n);
     d.icon = u.uicon;
+    d.shown = d.Current();
 }
 
 bool CheckUsrIdentUnique() {
@@ -100,6 +105,9 @@ bool CheckUsrIdentUnique() {
 
 bool ValidateUsrWaypoint(CKestraneUsrAddChgDialog& d, bool change, const std::string& oldIdent) {
     dfUSR& u = *KestraneDb().usr;
+    using F = CKestraneUsrAddChgDialog::Fields;
+    const F now = d.Current();
+    const auto kept = [&](auto F::*... fields) { return d.shown && ((now.*fields == (*d.shown).*fields) && ...); };
     std::string ident = TrimRight(d.ident);
     for (char& c : ident) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     bool ok = !ident.empty() && ident.size() <= 7;
@@ -108,8 +116,10 @@ bool ValidateUsrWaypoint(CKestraneUsrAddChgDialog& d, bool change, const std::st
         platform::ShowMessage("Ident must have 1 to 7 letters or digits");
         return false;
     }
-    std::memset(u.uident, 0, sizeof u.uident);
-    std::memcpy(u.uident, ident.data(), ident.size());
+    if (!kept(&F::ident)) {
+        std::memset(u.uident, 0, sizeof u.uident);
+        std::memcpy(u.uident, ident.data(), ident.size());
+    }
     // A change to another waypoint's ident would fail in the database: refused here.
     if ((!change || ident != oldIdent) && !CheckUsrIdentUnique()) {
         platform::ShowMessage("This Ident exists already");
@@ -117,13 +127,13 @@ bool ValidateUsrWaypoint(CKestraneUsrAddChgDialog& d, bool change, const std::st
     }
     char text[64];
     std::snprintf(text, sizeof text, "%s", d.latitude.c_str());
-    int32_t latitude = 0, longitude = 0;
-    if (ParseLatLon(text, &latitude, false, true) != 0) {
+    int32_t latitude = u.ulat, longitude = u.ulong;
+    if (!kept(&F::latitude) && ParseLatLon(text, &latitude, false, true) != 0) {
         platform::ShowMessage("Error in format of Latitude");
         return false;
     }
     std::snprintf(text, sizeof text, "%s", d.longitude.c_str());
-    if (ParseLatLon(text, &longitude, true, true) != 0) {
+    if (!kept(&F::longitude) && ParseLatLon(text, &longitude, true, true) != 0) {
         platform::ShowMessage("Error in format of Longitude");
         return false;
     }
@@ -136,8 +146,11 @@ bool ValidateUsrWaypoint(CKestraneUsrAddChgDialog& d, bool change, const std::st
     }
     u.ulat = latitude;
     u.ulong = longitude;
-    std::memset(u.uname, 0, sizeof u.uname);
-    std::memcpy(u.uname, name.data(), name.size());
-    u.utime = static_cast<int32_t>(std::time(nullptr) - kUnitEpoch);
+    if (!kept(&F::name)) {
+        std::memset(u.uname, 0, sizeof u.uname);
+        std::memcpy(u.uname, name.data(), name.size());
+    }
+    if (!kept(&F::ident, &F::latitude, &F::longitude, &F::name, &F::icon))
+        u.utime = static_cast<int32_t>(std::time(nullptr) - kUnitEpoch);
     return true;
 }

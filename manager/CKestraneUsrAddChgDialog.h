@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Dialog.h"
@@ -18,8 +19,21 @@ public:
     void OnOk() override;
 
     std::string ident, latitude, longitude, name;
-    int32_t icon = kDefaultIcon;  // in: the icon word shown; out: the chosen one
+    int32_t icon = kDefaultIcon;  // in: the icon word shown; out: the chosen one (the same while
+                                  // the user leaves Icon and View as they were)
+    // On change, the texts and icon of the stored waypoint: what the user left as it was keeps
+    // its stored value, and a waypoint left whole keeps its time.
+    struct Fields {
+        std::string ident, latitude, longitude, name;
+        int32_t icon = 0;
+        bool operator==(const Fields&) const = default;
+    };
+    std::optional<Fields> shown;
+    Fields Current() const { return {ident, latitude, longitude, name, icon}; }
     std::function<bool()> validate;
+
+private:
+    int shownRow_ = -1, shownView_ = -1;
 };
 
 // Shows the user waypoint held in the usr object (change); the name's trailing '_' are cut.

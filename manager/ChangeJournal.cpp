@@ -83,12 +83,9 @@ std::string CountryField(int32_t csno) {
     return texts[csno] = Trimmed(Text(c.cid, sizeof c.cid)) + "-" + Trimmed(Text(c.cname, sizeof c.cname));
 }
 
-// A name field: "UNSET" for a name the record's form leaves unset (older form: negative; 696
-// form: 0 or negative), else the name's text.
-std::string NameField(int32_t n, bool olderForm) {
-    if (n < 0 || (n == 0 && !olderForm)) return "UNSET";
-    return NameText(n);
-}
+// A name field: "UNSET" for no name (a negative number), else the name's text; name 0 is a
+// name in both forms.
+std::string NameField(int32_t n) { return n < 0 ? "UNSET" : NameText(n); }
 
 std::string Frequency(int32_t value, int32_t divisor) {
     char text[kFrequencyTextSize];
@@ -129,9 +126,11 @@ std::string RunwayDesignator(int32_t rw) {
     return text;
 }
 
+// The picture field: the threshold words with their traffic-pattern marks when the record holds
+// them (both batch updates derive the other words from them), else the words themselves.
 std::string RunwayPicture(const dfRWY3& r) {
     char text[64];
-    if (!Manager().Legacy() && (r.rnpic != 0 || r.rnpic2 != 0)) {
+    if (r.rnpic != 0 || r.rnpic2 != 0) {
         std::snprintf(text, sizeof text, "<%c-%c> %02x %08x %08x", (r.rpicfl & 1) ? 'L' : 'R', (r.rpicfl & 2) ? 'L' : 'R',
                       static_cast<unsigned>(r.rflags) & 0xFF, static_cast<unsigned>(r.rnpic),
                       static_cast<unsigned>(r.rnpic2));
@@ -177,16 +176,31 @@ void AppendAirportWords(std::string& line, const dfAPTS& a, bool olderForm) {
     }
 }
 
+// The "R:" field in the grammar of the batch update that reads the database's form: the older
+// form's plain text, or the 696 form's TX/RX mark and quoted text ("R:RX BELOW 2500 \"WEST SIDE\"").
+std::string RestrictionField(const FreqRecord& f, const std::vector<uint8_t>& bytes) {
+    const bool form696 = f.f431 != -1;
+    const int trx = form696 ? (f.f431 >> 21) & 3 : 0;
+    std::string text = "R:";
+    if (trx != 0) text += (trx & 1) ? "TX" : "RX";
+    if (bytes.size() > 1) {
+        const std::string body = FormatRestriction(bytes.data() + 1, bytes.size() - 1,
+                                                   form696 ? RestrictionForm::Batch696 : RestrictionForm::Batch);
+        if (!body.empty()) text += (trx != 0 ? " " : "") + body;
+    }
+    return text;
+}
+
 // `restriction`, when given, stands for the frequency's chain (the string the dialog built).
 void AppendFrequencyWords(std::string& line, const FreqRecord& f, const std::vector<uint8_t>* restriction) {
     if (f.ftype & 128) AppendField(line, "M");
     if (restriction) {
-        if (restriction->size() > 1)
-            AppendField(line, "R:" + FormatRestriction(restriction->data() + 1, restriction->size() - 1, true));
+        if (restriction->size() > 1) AppendField(line, RestrictionField(f, *restriction));
+        else if (f.f431 != -1 && ((f.f431 >> 21) & 3) != 0) AppendField(line, RestrictionField(f, {}));
         return;
     }
     if (f.frsno == 0) {
-        if (f.f431 != -1 && ((f.f431 >> 21) & 3) != 0) AppendField(line, (f.f431 & (1 << 21)) ? "R:TX" : "R:RX");
+        if (f.f431 != -1 && ((f.f431 >> 21) & 3) != 0) AppendField(line, RestrictionField(f, {}));
         return;
     }
     // The restriction text is made from the chain the database holds, not from the dialog's
@@ -198,7 +212,7 @@ void AppendFrequencyWords(std::string& line, const FreqRecord& f, const std::vec
         ReadRestrictionChain(f.frsno, bytes);
         if (!held) restr.Close();
     }
-    if (bytes.size() > 1) AppendField(line, "R:" + FormatRestriction(bytes.data() + 1, bytes.size() - 1, true));
+    if (bytes.size() > 1) AppendField(line, RestrictionField(f, bytes));
 }
 
 // Loads the airport of a runway or frequency into apts.
@@ -256,9 +270,8 @@ JournalFields GetJournalFields(int type) {
     default:
         break;
     }
-    // The 696 form shows the facility for a city it lacks; the older form keeps "UNSET" so that a
-    // replay gives the same record.
-    if (!j.olderForm && j.first < 0) j.first = j.second;
+    // A name the record lacks is written "UNSET" in both forms (not the other name in its place),
+    // so that a replay gives the same record.
     return j;
 }
 
@@ -288,10 +301,10 @@ std::string WholeLine(int operation, int type, const FreqRecord* frequency,
         // An older-form intersection carries no names (the batch update takes six fields).
         const bool names = type <= kJournalVor && !(type == kJournalInt && j.olderForm);
         if (names) {
-            std::string first = NameField(j.first, j.olderForm);
+            std::string first = NameField(j.first);
             if (j.at) InsertBeforeLastTwo(first, '@');
             AppendField(line, first);
-            AppendField(line, NameField(j.second, j.olderForm));
+            AppendField(line, NameField(j.second));
         }
         if (type == kJournalFrq) {
             const FreqRecord& f = frequency ? *frequency : *db.freq3;

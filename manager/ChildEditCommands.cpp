@@ -169,8 +169,11 @@ void CKestraneAView::OnChgFrq() {
         const std::string oldLine = FormatJournalLine(kJournalDel, kJournalFrq);
         const int32_t oldChain = f.frsno;
         (void)ValidateFrequency(d);
-        EraseRestrChain(oldChain);
-        f.frsno = WriteRestrChain(d.restriction);
+        // A chain that holds the restriction as it stands stays, numbers and all.
+        if (oldChain == 0 || d.restriction != entry.restriction) {
+            EraseRestrChain(oldChain);
+            f.frsno = WriteRestrChain(d.restriction);
+        }
         if (f.Amend() != 0) {
             platform::ShowMessage("Amend FRQ failed");
         } else {
@@ -214,9 +217,10 @@ void RunRunwayDialog(CKestraneAView& view, int row) {
     if (row < 0) {
         if (r.Open() != 0) return;
         r.rsno = HighestRecordNumber(r, "rsno", r.rsno) + 1;
+        // A new runway takes nothing from the record the object held before.
+        r.rpicfl = Manager().Legacy() ? static_cast<int32_t>(0xF0000000u) : 0;
         (void)ValidateRunway(d, lat0, lon0, false);
         r.raptno = asno;
-        if (Manager().Legacy()) r.rpicfl = static_cast<int32_t>(0xF0000000u);
         if (r.Insert() != 0) platform::ShowMessage("Add RWY failed");
         else WriteJournalLine(kJournalAdd, kJournalRwy);
         r.Close();

@@ -54,6 +54,9 @@ int AddMode(JournalType type) {
 
 int32_t AirportAtBit(bool olderForm) { return olderForm ? 256 : 32; }
 
+// autc of an airport without a time zone.
+constexpr int32_t kNoTimeZone = 31;
+
 WaypointKind AirportKind() {
     dfAPTS& a = *Db().apts;
     return {kJournalApt, "APT", &a, &a.asno, a.aident, &a.acountry,
@@ -77,7 +80,7 @@ WaypointKind AirportKind() {
                     if (Manager().Legacy()) {
                         a.a212025 = -1;
                         a.a221507 = 0;
-                        a.autc = 0;
+                        a.autc = kNoTimeZone;  // as the batch update gives a new airport
                     } else {
                         a.a212025 = 0;
                         a.a221507 = 0x100000;
@@ -99,6 +102,8 @@ WaypointKind IntersectionKind() {
                 if (Manager().Legacy()) {
                     i.iflags = -1;
                     i.iname = i.iparent = -1;
+                } else {
+                    i.iflags &= 256;  // the VRP mark alone
                 }
             }};
 }
@@ -123,7 +128,7 @@ WaypointKind NdbKind() {
                 n.bcompat = (n.bcompat & ~1) | (at ? 1 : 0);
                 if (add) {
                     n.bcompat &= 1 | 4;
-                    if (Manager().Legacy()) n.bflags = -1;
+                    n.bflags = Manager().Legacy() ? -1 : 0;
                 }
             }};
 }
@@ -134,10 +139,13 @@ WaypointKind VorKind() {
             [](bool form696) { return VorBindings(form696); }, [&v] { return (v.vdme & 1) != 0; },
             [&v](bool at, bool add) {
                 v.vdme = (v.vdme & ~1) | (at ? 1 : 0);
+                if (add) v.vdme &= 0xFFFF;  // a new VOR keeps nothing of the record held before
                 if (add && Manager().Legacy()) {
                     v.v221817 = -1;
                     v.vtr = 0;
                     v.vmag = 0;
+                } else if (add) {
+                    v.v221817 = 0;
                 }
             }};
 }

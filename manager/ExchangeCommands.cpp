@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/DateText.h"
@@ -181,7 +182,9 @@ void ClearRecords(CKestraneScrollView& view, IsamMgr& records, const char* index
 }  // namespace
 
 void CKestraneUView::OnExportUsr() {
-    const int32_t selected = selected_ >= 0 && selected_ < count_ ? lines_[static_cast<size_t>(selected_)] : 0;
+    // The record of the selected line alone (record number 0 is one), else every record.
+    std::optional<int32_t> selected;
+    if (selected_ >= 0 && selected_ < count_) selected = lines_[static_cast<size_t>(selected_)];
     dfUSR& usr = *KestraneDb().usr;
     Export(false, *this, usr, [&](int format, std::string& bytes, const GpxFlush& flush) {
         if (format == kGpxFormat) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "manager/GarFile.h"
@@ -11,9 +12,10 @@ class dfUSR;
 class dfRTE;
 class ImportRouteNumbers;
 
-// A GAR file of the user waypoints in ident order, or of the one numbered `onlyNumber` when that
-// is not 0. False after "Too many records for one file".
-bool ExportUsrGar(dfUSR& usr, int format, uint16_t productId, int32_t onlyNumber, std::string& bytes);
+// A GAR file of the user waypoints in ident order, or of the one numbered `onlyNumber` when one is
+// given (0 is a record number like any other). False after "Too many records for one file".
+bool ExportUsrGar(dfUSR& usr, int format, uint16_t productId, std::optional<int32_t> onlyNumber,
+                  std::string& bytes);
 // A GAR file of routes 0-29, each as its header (the title record's title, empty without one),
 // then its waypoints in order, linked in formats 6-9.
 bool ExportRteGar(dfRTE& rte, int format, uint16_t productId, std::string& bytes);

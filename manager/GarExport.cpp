@@ -30,7 +30,8 @@ uint32_t FloatBits(float value) {
 
 }  // namespace
 
-bool ExportUsrGar(dfUSR& usr, int format, uint16_t productId, int32_t onlyNumber, std::string& bytes) {
+bool ExportUsrGar(dfUSR& usr, int format, uint16_t productId, std::optional<int32_t> onlyNumber,
+                  std::string& bytes) {
     GarWriter writer(productId);
     // The fields every user waypoint shares are set once; each record starts from a copy.
     uint8_t shared[256];
@@ -43,9 +44,9 @@ bool ExportUsrGar(dfUSR& usr, int format, uint16_t productId, int32_t onlyNumber
         GarSetSymbol(record, format, static_cast<uint32_t>(usr.uicon));
         writer.End(GarPutWaypointTexts(record, format, usr.uident, usr.uname) - 3);
     };
-    if (onlyNumber != 0) {
+    if (onlyNumber) {
         usr.SelectIndex("usno");
-        usr.usno = onlyNumber;
+        usr.usno = *onlyNumber;
         if (usr.Find() == 0) put();
     } else {
         writer.Reserve(usr.SlotCount());

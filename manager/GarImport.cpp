@@ -58,8 +58,8 @@ void ImportUsrGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfUSR
         }
         if (ReadGarHeader(reader, packet, header) != 1) break;
     }
-    ImportIdents idents(7);
-    for (const Incoming& w : incoming) idents.Reserve(w.name);
+    ImportIdents idents(7, StoredUserWaypoints(usr));
+    for (const Incoming& w : incoming) idents.Reserve(w.name, {w.latitude, w.longitude});
     for (const Incoming& w : incoming) {
         const std::string ident = idents.Take(w.name);
         if (!ident.empty()) StoreUserWaypoint(usr, ident, w.latitude, w.longitude, w.time, w.comment, w.symbol, true, highest);
@@ -73,29 +73,45 @@ void ImportRtePackets(GarReader& reader, GarPacket& packet, GarHeader& header, d
                       ImportRouteNumbers& numbers, RouteImport& import) {
     int route = -1;
     int order = 0;
+    int points = 0;        // waypoints of the current route in the file
+    bool leftOut = false;  // the current route had no route number
+    std::string title;
     auto insert = [&](const char* failure) { InsertRouteRecord(rte, route, highest, failure, import); };
-    // A route's title record; false when no route number is left.
-    auto startRoute = [&](int given, const std::string& title) {
+    auto endRoute = [&] {
+        if (route >= 0 && points > kImportedRouteOrders) NoteCutRoute(import, title, route, points);
+        route = -1;
+        points = 0;
+        leftOut = false;
+    };
+    // A route's title record; without a route number left, the route is named as left out and
+    // its waypoints are passed over.
+    auto startRoute = [&](int given, const std::string& routeTitle) {
+        endRoute();
+        ++import.routes;
+        title = routeTitle;
         bool replace = false;
         route = given < 0 ? numbers.NewRoute() : numbers.GivenRoute(given, replace);
-        if (route < 0) return false;
+        if (route < 0) {
+            import.dropped.push_back(RouteLabel(title, import.routes));
+            leftOut = true;
+            return;
+        }
         if (replace) EraseRoute(rte, route);
         rte.Clear();
         SetField(rte.rtname1, title);
         rte.rtorder = 0;
         insert("Insert RTE wpt 0x%x failed");
         order = 1;
-        return true;
     };
     do {
         const int format = header.format;
-        if (packet.id == kGarEnd) return;
+        if (packet.id == kGarEnd) break;
         if (packet.id == kGarRouteHeader && (GarNewLayout(format) || packet.size >= 1)) {
             const int given = GarNewLayout(format) ? -1 : packet.data[0];
-            if (!startRoute(given, GarGetRouteTitle(packet.data, packet.size, format))) return;
+            startRoute(given, GarGetRouteTitle(packet.data, packet.size, format));
         } else if (packet.id == kGarRouteWaypoint && packet.size >= GarFixedPart(format)) {
-            if (route < 0 && !startRoute(-1, "")) return;
-            if (order <= kImportedRouteOrders) {
+            if (route < 0 && !leftOut) startRoute(-1, "");
+            if (!leftOut && ++points <= kImportedRouteOrders) {
                 const uint8_t* r = packet.data;
                 const int size = packet.size;
                 const GarTexts texts = GarGetTexts(r, size, format);
@@ -121,6 +137,7 @@ void ImportRtePackets(GarReader& reader, GarPacket& packet, GarHeader& header, d
             }
         }
     } while (ReadGarHeader(reader, packet, header) == 1);
+    endRoute();
 }
 
 }  // namespace
@@ -129,5 +146,5 @@ void ImportRteGar(GarReader& reader, GarPacket& packet, GarHeader& header, dfRTE
                   ImportRouteNumbers& numbers) {
     RouteImport import;
     ImportRtePackets(reader, packet, header, rte, highest, numbers, import);
-    ReportNamedRoutePoints(import);
+    ReportRouteImport(import);
 }

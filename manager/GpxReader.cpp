@@ -51,7 +51,14 @@ GpxPoint PointAt(const XmlElement& e) {
     return point;
 }
 
-std::string ScannedText(std::string_view utf8) { return Utf8ToWin1252(utf8).substr(0, kScannedText); }
+// An element's text without the white space around it (the line ends and indentation of a
+// file laid out in lines).
+std::string ScannedText(std::string_view utf8) {
+    const size_t first = utf8.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    utf8 = utf8.substr(first, utf8.find_last_not_of(" \t\r\n") - first + 1);
+    return Utf8ToWin1252(utf8).substr(0, kScannedText);
+}
 
 // The waypoints and routes of a GPX document.
 class GpxContent : public XmlHandler {
@@ -110,9 +117,9 @@ void ReportGpxPointsLeftOut(int count) {
 int ReadGpxWaypoints(std::string_view text, dfUSR& usr, int32_t& highest, uint32_t now) {
     GpxContent content;
     if (!ReadGpx(text, content)) return 0;
-    ImportIdents idents(7);
+    ImportIdents idents(7, StoredUserWaypoints(usr));
     for (const GpxPoint& point : content.waypoints) {
-        if (point.valid) idents.Reserve(point.name);
+        if (point.valid) idents.Reserve(point.name, {point.latitude, point.longitude});
     }
     int leftOut = 0;
     for (const GpxPoint& point : content.waypoints) {
@@ -136,19 +143,23 @@ int ReadGpxRoutes(std::string_view text, dfRTE& rte, int32_t& highest, ImportRou
     RouteImport import;
     for (const GpxRoute& route : content.routes) {
         if (!route.named && route.points.empty()) continue;
+        ++import.routes;
         const int number = numbers.NewRoute();
-        if (number < 0) break;
+        if (number < 0) {
+            import.dropped.push_back(RouteLabel(route.name, import.routes));
+            continue;
+        }
         rte.Clear();
         SetField(rte.rtname1, route.name);
         rte.rtorder = 0;
         InsertRouteRecord(rte, number, highest, "Insert RTE name record 0x%x failed", import);
-        int order = 0;
+        int order = 0, points = 0;
         for (const GpxPoint& point : route.points) {
             if (!point.valid) {
                 ++leftOut;
                 continue;
             }
-            if (order >= kImportedRouteOrders) continue;
+            if (++points > kImportedRouteOrders) continue;
             rte.Clear();
             rte.rtorder = ++order;
             SetField(rte.rtident, ImportText(point.name, 7));
@@ -157,7 +168,8 @@ int ReadGpxRoutes(std::string_view text, dfRTE& rte, int32_t& highest, ImportRou
             rte.rttype = 4;
             InsertRouteRecord(rte, number, highest, "Insert RTE wpt 0x%x failed", import);
         }
+        if (points > kImportedRouteOrders) NoteCutRoute(import, route.name, number, points);
     }
-    ReportNamedRoutePoints(import);
+    ReportRouteImport(import);
     return leftOut;
 }

@@ -6,6 +6,7 @@
 #include "dblib/dfRTE.h"
 #include "dblib/dfUSR.h"
 #include "manager/RenumberRoute.h"
+#include "platform/App.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -20,6 +21,9 @@ void ShowNumbered(const char* format, int32_t number) {
 
 std::string ImportText(const std::string& text, size_t length) {
     std::string out = text.substr(0, std::min(length, text.find('\0')));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
@@ -74,10 +78,7 @@ int ImportRouteNumbers::NewRoute() {
         for (int n = 0; n <= kImportedRouteNumbers && number < 0; ++n)
             if (!used_[n]) number = n;
     }
-    if (number < 0) {
-        platform::ShowMessage("No free route number for an imported route");
-        return -1;
-    }
+    if (number < 0) return -1;
     used_[number] = madeNew_[number] = true;
     next_ = number;
     return number;
@@ -113,11 +114,32 @@ void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* fail
     highest = rte.rtsno;
 }
 
-void ReportNamedRoutePoints(const RouteImport& import) {
-    if (import.named.empty()) return;
-    std::string text = std::to_string(import.named.size()) +
-                       " route points had no ident and were named by their place in the route:";
-    ShowNameList(text, import.named);
+std::string RouteLabel(const std::string& title, int place) {
+    return title.empty() ? "route " + std::to_string(place) + " of the file (no name)" : title;
+}
+
+void NoteCutRoute(RouteImport& import, const std::string& title, int route, int points) {
+    import.cut.push_back(RouteLabel(title, import.routes) + " (route " + std::to_string(route) + "): " +
+                         std::to_string(points - kImportedRouteOrders) + " of its " + std::to_string(points) +
+                         " points");
+}
+
+void ReportRouteImport(const RouteImport& import) {
+    if (!import.named.empty())
+        ShowNameList(std::to_string(import.named.size()) +
+                         " route points had no ident and were named by their place in the route:",
+                     import.named);
+    if (!import.cut.empty())
+        ShowNameList(std::to_string(import.cut.size()) + " routes had more than " +
+                         std::to_string(kImportedRouteOrders) +
+                         " points, as many as a route holds; the points after them were left out:",
+                     import.cut);
+    if (!import.dropped.empty())
+        ShowNameList("No free route number for an imported route: " + std::to_string(import.dropped.size()) +
+                         " routes were left out:",
+                     import.dropped);
+    platform::App* app = platform::App::Current();
+    if ((!import.cut.empty() || !import.dropped.empty()) && app && app->ExitCode() == 0) app->SetExitCode(4);
 }
 
 void EraseRoute(dfRTE& rte, int number) {

@@ -21,7 +21,8 @@ constexpr int kImportedRouteNumbers = 19;
 void StoreUserWaypoint(dfUSR& usr, const std::string& ident, int32_t latitude, int32_t longitude, uint32_t time,
                        const std::string& name, uint32_t icon, bool keepNewer, int32_t& highest);
 
-// An ident or text from a file cut to `length` characters, trailing blanks cut.
+// An ident or text from a file cut to `length` characters, control characters (a TAB, a line
+// end) as blanks, trailing blanks cut.
 std::string ImportText(const std::string& text, size_t length);
 
 // A message box: the heading, then the names one to a line (the first 20, then how many more).
@@ -36,7 +37,7 @@ void SetField(char (&field)[N], const std::string& text) {
 
 // Route numbers for imported routes. A new route takes one above the last new one (at first the
 // highest route number in the file) while that is free and at most kImportedRouteNumbers, else
-// the lowest free number; -1 after "No free route number for an imported route".
+// the lowest free number; -1 when none is free (RouteImport names the route left out).
 class ImportRouteNumbers {
 public:
     // The route file is open.
@@ -55,11 +56,20 @@ private:
 };
 
 // What one import of routes carries from record to record: where the leg to the next point
-// starts (the point inserted before it), and the idents given to points that had none.
+// starts (the point inserted before it), the idents given to points that had none, and the
+// routes it could not keep whole.
 struct RouteImport {
     int32_t latitude = 0, longitude = 0;
     std::vector<std::string> named;
+    std::vector<std::string> cut;      // "FIRST (route 3): 31 of its 50 points"
+    std::vector<std::string> dropped;  // routes no route number was left for
+    int routes = 0;                    // routes of the file met so far
 };
+
+// A route of the file: its title, else its place among the file's routes.
+std::string RouteLabel(const std::string& title, int place);
+// A route stored as `route` that had `points` waypoints, more than kImportedRouteOrders.
+void NoteCutRoute(RouteImport& import, const std::string& title, int route, int points);
 
 // Inserts the record the route file holds as record highest + 1 of `route`; on failure the
 // message `failure` with the record's number ("Insert RTE wpt 0x%x failed"). A point (order 1
@@ -67,8 +77,10 @@ struct RouteImport {
 // last point), so that the renumbering after the import finds it in place; a point without an
 // ident is named "RP" and its order in three digits (RP001, RP002, ...).
 void InsertRouteRecord(dfRTE& rte, int route, int32_t& highest, const char* failure, RouteImport& import);
-// The message naming the route points InsertRouteRecord gave an ident, when there are any.
-void ReportNamedRoutePoints(const RouteImport& import);
+// The messages naming the route points InsertRouteRecord gave an ident, the routes cut to
+// kImportedRouteOrders points and the routes left out for want of a route number, when there are
+// any. A route cut or left out ends an unattended run with status 4.
+void ReportRouteImport(const RouteImport& import);
 
 // Erases every record of a route (route file open).
 void EraseRoute(dfRTE& rte, int number);

@@ -216,7 +216,8 @@ CKestraneApp::CKestraneApp() {
     decl.statuses = {{0, "ended by the user"},
                      {1, "no db50 found or chosen, a record file that cannot be opened, read or written, "
                          "held by another program or of another version"},
-                     {2, "the command line is wrong (unknown switch, switch without its value), or the answer file"}};
+                     {2, "the command line is wrong (unknown switch, switch without its value), or the answer file"},
+                     {4, "an import left routes or route points out (each named in its message)"}};
     SetCommandLineDecl(std::move(decl));
     for (int i = 0; i < 6; ++i) {
         const char letter = kRecordLetters[i];

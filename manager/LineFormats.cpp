@@ -82,7 +82,8 @@ void PutRecordNumber(int32_t number) {
 }  // namespace
 
 std::string GetNameText(int32_t n) {
-    if (n == 0 && !Manager().Legacy()) return "";
+    // Names are numbered from 0 in both forms (the batch updates number them so): only a
+    // negative number is no name.
     if (n < 0) return "UNSET";
     dfNAMES& names = *KestraneDb().names;
     static IndexByName byNumber("nsno");
@@ -132,11 +133,12 @@ void InsertBeforeLastTwo(std::string& text, char c) {
 
 int FormatNameColumn(int column, int32_t first, int32_t second, bool blank, bool vrp) {
     const int32_t shown = first < 0 ? second : first;
-    std::string text = GetNameText(shown);
+    // No name (a negative number) shows nothing; name 0 is a name.
+    std::string text = shown < 0 ? std::string() : GetNameText(shown);
     if (blank) InsertBeforeLastTwo(text, ' ');
     column = Put(column, text);
-    if (second == shown) return column;
-    if (shown != 0) ++column;
+    if (second == shown || second < 0) return column;
+    if (!text.empty()) ++column;
     column = Put(column, "(");
     if (vrp) column = Put(column, "VRP ");
     column = Put(column, GetNameText(second));
@@ -177,7 +179,8 @@ std::string FormatRunwayNumber(const RunwayEntry& e, bool reciprocal) {
     return text;
 }
 
-std::string FormatRestriction(const uint8_t* s, size_t length, bool batchForm) {
+std::string FormatRestriction(const uint8_t* s, size_t length, RestrictionForm form) {
+    const bool batchForm = form != RestrictionForm::List;
     std::string text;
     if (length == 0) return text;
     // The list runs its pieces together with their own blanks; the batch form puts one blank
@@ -227,7 +230,7 @@ std::string FormatRestriction(const uint8_t* s, size_t length, bool batchForm) {
         char letters[128];
         const size_t room = batchForm ? sizeof letters : (text.size() < 127 ? 128 - text.size() : 1);
         UnpackLetterText(s + p, bytes, letters, room, 7);
-        add(letters, letters);
+        add(letters, form == RestrictionForm::Batch696 ? "\"" + std::string(letters) + "\"" : std::string(letters));
     }
     return text;
 }
@@ -318,9 +321,10 @@ void FormatAirportRow(int row) {
             Put(28, five ? "5" : "0");
         }
         if (f.ftype & 128) Put(legacyDb ? 28 : 29, "*");
-        if (f.restriction.size() > 1) {
-            Put(20, "*");
-            Put(30, FormatRestriction(f.restriction.data() + 1, f.restriction.size() - 1, false));
+        if (f.restriction.size() > 1) Put(20, "*");
+        // A chain without parts (the 696 batch update gives a TX or RX mark one) shows the mark.
+        if (f.restriction.size() > 2 && f.restriction[1] != 0) {
+            Put(30, FormatRestriction(f.restriction.data() + 1, f.restriction.size() - 1, RestrictionForm::List));
         } else if (!olderForm) {
             const int trx = (f.f431 >> 21) & 3;
             if (trx == 1) Put(30, "TX");

@@ -31,9 +31,12 @@ const char* SurfaceWord(int code);
 const char* LightingWord(int code);
 const char* VorClassWord(int code);
 const char* VorLevelWord(int code);
-// The restriction bytes after the length byte as text: the list's form ("000-090 below 500 ") or
-// the batch form the batch update reads ("000-090 BELOW 500 REMOTEVOR ABC UNK20 TEXT").
-std::string FormatRestriction(const uint8_t* s, size_t length, bool batchForm);
+// The restriction bytes after the length byte as text: the list's form ("000-090 below 500 "), or
+// the batch form that the batch update of the database's form reads: the older form's
+// ("000-090 BELOW 500 REMOTEVOR ABC UNK20 TEXT") or the 696 form's, whose text stands in
+// double quotes ("000-090 BELOW 500 REMOTEVOR ABC \"TEXT\"").
+enum class RestrictionForm { List, Batch, Batch696 };
+std::string FormatRestriction(const uint8_t* s, size_t length, RestrictionForm form);
 
 // Whole lines from the record in the kind's object.
 void FormatMaximumLine();

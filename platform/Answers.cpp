@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Dialog.h"
+#include "platform/FileSystem.h"
 #include "platform/Text1252.h"
 
 namespace platform {
@@ -111,10 +112,10 @@ bool Contains(const std::string& haystack, const std::string& needle) {
 
 AnswerParseResult LoadAnswerFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || IsDirectory(path)) {
         AnswerParseResult r;
         r.ok = false;
-        r.error = "cannot read answer file " + path;
+        r.error = WithReadFailure("cannot read answer file " + path, path);
         return r;
     }
     std::ostringstream ss;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Document.h"
 #include "platform/FileSystem.h"
@@ -86,6 +88,10 @@ int App::Main(int argc, char** argv) {
     auto usageError = [this](const std::string& why) { return ReportUsageError(decl_, why); };
     LayerOptionsResult layer = TakeLayerOptions(args_, options_);
     if (!layer.ok) return usageError(layer.error);
+    if (decl_.checkedByProgram) {
+        std::string why;
+        if (!TakeEndOfOptions(args_, why)) return usageError(why);
+    }
     const ParsedCommandLine parsed = decl_.checkedByProgram ? ParsedCommandLine() : ParseSwitches(decl_, args_);
     if (!parsed.error.empty()) return usageError(parsed.error);
     if (parsed.action != ParsedCommandLine::Action::Run) {
@@ -109,21 +115,46 @@ int App::Main(int argc, char** argv) {
     int code = ExitInstance();
     ui_->FinishOutput();
     DestroyDocuments();
-    return code;
+    return CheckStandardOutput(decl_.program, code);
 }
 
 int App::ExitInstance() { return exitCode_; }
 
 namespace {
-int PutOut(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+int gStandardOutputError = 0;
+
+void PutOut(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) NoteWriteError(stdout, errno);
 }
 }  // namespace
 
-int App::PrintHelp() { return exitCode_ = PutOut(HelpText(decl_)); }
+void NoteWriteError(std::FILE* stream, int err) {
+    if (stream == stdout && gStandardOutputError == 0) gStandardOutputError = err != 0 ? err : EIO;
+}
 
-int App::PrintVersion() { return exitCode_ = PutOut(VersionText(decl_)); }
+int CheckStandardOutput(const std::string& program, int code) {
+    errno = 0;
+    if (std::fflush(stdout) != 0) NoteWriteError(stdout, errno);
+    // A write that failed unnoticed by its writer: stdio keeps no reason.
+    if (std::ferror(stdout)) NoteWriteError(stdout, EIO);
+    const int err = gStandardOutputError;
+    gStandardOutputError = 0;
+    std::clearerr(stdout);
+    // A reader that went away (`| head`) ends the output, never the work.
+    if (err == 0 || err == EPIPE) return code;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program.c_str(), std::strerror(err));
+    return code == 0 ? 1 : code;
+}
+
+int App::PrintHelp() {
+    PutOut(HelpText(decl_));
+    return exitCode_ = CheckStandardOutput(decl_.program, 0);
+}
+
+int App::PrintVersion() {
+    PutOut(VersionText(decl_));
+    return exitCode_ = CheckStandardOutput(decl_.program, 0);
+}
 
 bool App::AnswerHelpOrVersion() {
     for (const std::string& arg : args_) {

@@ -2,6 +2,8 @@
 // window timers and idle turns, the document templates and the settings store.
 #pragma once
 
+#include <cstdio>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -202,6 +204,14 @@ private:
     bool quit_ = false;
     int exitCode_ = 0;
 };
+
+// Remembers the first failed write to standard output with its reason (errno), when `stream`
+// is standard output; App::Main ends with it: exit status 1 and the reason, unless the reader
+// went away (a closed pipe).
+void NoteWriteError(std::FILE* stream, int err);
+// Flushes standard output and returns the exit status with its failure counted (see above),
+// the reason on standard error after the program's name.
+int CheckStandardOutput(const std::string& program, int code);
 
 // Holds the headless loop open for its lifetime (see App::KeepAlive).
 class LoopHold {

@@ -183,7 +183,7 @@ void HeadlessUi::Message(std::string_view text) {
     FinishOutput();  // the lines before the message come first where both streams meet
     if (!messages_) return;
     std::string out = programName_.empty() ? std::string() : programName_ + ": ";
-    out += Utf8From1252(text);
+    out += Utf8FromMixed(text);
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), messages_);
     std::fflush(messages_);
@@ -513,9 +513,9 @@ void HeadlessUi::FinishOutput() {
     DrawPending();
     if (!lines_) return;
     if (lineOpen_) {
-        std::fputc('\n', lines_);
-        std::fflush(lines_);
         lineOpen_ = false;
+        WriteLine("", "", "\n");
+        if (!lines_) return;
     }
     if (holding_) {
         holding_ = false;
@@ -527,8 +527,12 @@ void HeadlessUi::WriteLine(std::string_view line, const char* before, const char
     std::string out = before;
     out += Utf8From1252(line);
     out += after;
-    // A reader that went away (a closed pipe) ends the echo, never the work.
-    if (std::fwrite(out.data(), 1, out.size(), lines_) != out.size() || std::fflush(lines_) != 0) lines_ = nullptr;
+    // A failed write ends the echo, never the work; the exit status counts it unless the reader
+    // went away (a closed pipe).
+    if (std::fwrite(out.data(), 1, out.size(), lines_) != out.size() || std::fflush(lines_) != 0) {
+        NoteWriteError(lines_, errno);
+        lines_ = nullptr;
+    }
 }
 
 }  // namespace platform

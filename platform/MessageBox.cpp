@@ -67,7 +67,7 @@ int ShowMessage(std::string_view text, MessageStyle style) {
 
 int ShowMessage(std::string_view text, std::string_view caption, MessageStyle style) {
     if (App* app = App::Current()) return app->GetUi().ShowMessage(text, caption, style);
-    std::fprintf(stderr, "%s\n", Utf8From1252(text).c_str());
+    std::fprintf(stderr, "%s\n", Utf8FromMixed(text).c_str());
     return DefaultButtonId(style);
 }
 

@@ -26,7 +26,7 @@ const SwitchDecl* Match(const CommandLineDecl& decl, const std::string& arg, std
         if (!StartsWith(arg, s.name) || arg.size() == s.name.size()) continue;
         const std::string rest = arg.substr(s.name.size());
         if ((s.value == SwitchValue::Number && AllDigits(rest)) || s.value == SwitchValue::Text ||
-            s.value == SwitchValue::Attached) {
+            s.value == SwitchValue::Attached || s.value == SwitchValue::Next) {
             attached = s.value == SwitchValue::Text ? rest.substr(1) : rest;
             return &s;
         }
@@ -60,16 +60,24 @@ void AddHelpLines(std::string& text, const std::vector<SwitchDecl>& switches) {
 
 ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
+    bool restTaken = false;  // the words after a Rest switch are its value
     auto fail = [&parsed](std::string why) {
         if (parsed.error.empty()) parsed.error = std::move(why);
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--") break;
-        if (arg.size() < 2 || arg[0] != '-') continue;
-        if (arg == "--help" || arg == "--version") {
+        if (arg == "--") {
+            // The end of the switches; no program takes an operand after it either.
+            if (i + 1 < args.size()) fail(OperandText(args[i + 1]));
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (!restTaken) fail(OperandText(arg));
+            continue;
+        }
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
             if (parsed.error.empty()) {
-                parsed.action = arg == "--help" ? ParsedCommandLine::Action::Help : ParsedCommandLine::Action::Version;
+                parsed.action = arg == "--version" ? ParsedCommandLine::Action::Version : ParsedCommandLine::Action::Help;
             }
             return parsed;
         }
@@ -81,6 +89,7 @@ ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<s
         }
         use.hasValue = arg != use.decl->name;
         if (use.decl->value == SwitchValue::Rest) {
+            restTaken = true;
             for (size_t k = i + 1; k < args.size(); ++k) use.value += (k > i + 1 ? " " : "") + args[k];
             use.hasValue = i + 1 < args.size();
             parsed.uses.push_back(std::move(use));
@@ -89,7 +98,7 @@ ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<s
         const bool hasNext = i + 1 < args.size();
         if (!use.hasValue && hasNext) {
             const std::string& next = args[i + 1];
-            const bool take = use.decl->value == SwitchValue::Next ||
+            const bool take = use.decl->value == SwitchValue::Next || use.decl->value == SwitchValue::Attached ||
                               (use.decl->value == SwitchValue::Number && AllDigits(next)) ||
                               (use.decl->value == SwitchValue::Text && !StartsWith(next, "-"));
             if (take) {
@@ -144,6 +153,26 @@ std::string MissingValueText(const std::string& name, const std::string& valueNa
 }
 
 std::string UnknownSwitchText(const std::string& arg) { return "unknown switch '" + arg + "'"; }
+
+std::string OperandText(const std::string& arg) { return "unexpected argument '" + arg + "'"; }
+
+std::string WrongArgumentText(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' ? UnknownSwitchText(arg) : OperandText(arg);
+}
+
+bool TakeEndOfOptions(std::vector<std::string>& args, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-h") args[i] = "--help";
+        if (args[i] != "--") continue;
+        if (i + 1 < args.size()) {
+            error = OperandText(args[i + 1]);
+            return false;
+        }
+        args.pop_back();
+        break;
+    }
+    return true;
+}
 
 std::string VersionText(const CommandLineDecl& decl) {
     std::string text = decl.title.empty() ? decl.program : decl.title;

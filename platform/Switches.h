@@ -14,13 +14,13 @@ inline constexpr int kExitUsage = 2;
 
 enum class SwitchValue {
     None,    // the switch alone: "-R"
-    Next,    // the next argument is its value, which must be there: "-F FILE"
+    Next,    // a value that must be there: the next argument ("-F FILE") or attached ("-FFILE")
     Number,  // an optional number, attached or as the next all-digit argument: "-d", "-d5", "-d 5"
     Text,    // an optional text after one separator character ("-T:TITLE"), or the next
              // argument unless it starts with '-' ("-T TITLE")
     Rest,    // the rest of the command line, its arguments joined by blanks ("-SUAT Class C");
              // parsing goes on over those arguments as usual
-    Attached,  // a text that must follow the switch's name directly: "-VU", "-Dsub/list.txt"
+    Attached,  // a value that must be there, shown attached: "-VU", "-Dsub/list.txt" (or "-D sub/list.txt")
 };
 
 struct SwitchDecl {
@@ -77,9 +77,9 @@ struct ParsedCommandLine {
 };
 
 // Parses the arguments that remain after the layer's options were taken off. An argument that
-// starts with '-' (other than "-" alone) must be a switch of the declaration, "--help" or "--version";
-// other arguments, and everything after a lone "--", are not switches and are left to the
-// program. --help and --version end parsing where they stand.
+// starts with '-' (other than "-" alone) must be a switch of the declaration, "--help" ("-h") or
+// "--version"; a lone "--" ends the switches. No program takes operands: any other argument,
+// before or after "--", is an error. --help and --version end parsing where they stand.
 ParsedCommandLine ParseSwitches(const CommandLineDecl& decl, const std::vector<std::string>& args);
 
 // "usage: brondel [--headless] [--answers FILE] [-F FILE] ..." (no line end).
@@ -93,6 +93,13 @@ int ReportUsageError(const CommandLineDecl& decl, const std::string& why);
 std::string MissingValueText(const std::string& name, const std::string& valueName);
 // "unknown switch '-Z'".
 std::string UnknownSwitchText(const std::string& arg);
+// "unexpected argument 'load.ctl'": a word that is neither a switch nor a switch's value.
+std::string OperandText(const std::string& arg);
+// UnknownSwitchText for a word that starts with '-', else OperandText.
+std::string WrongArgumentText(const std::string& arg);
+// For a program that parses its own switches: "-h" becomes "--help", and a lone "--" ends the
+// arguments (it is taken off; anything after it is an operand: false, with the error).
+bool TakeEndOfOptions(std::vector<std::string>& args, std::string& error);
 // "Brondel 5.4.10" with a line end.
 std::string VersionText(const CommandLineDecl& decl);
 

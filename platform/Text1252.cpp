@@ -110,4 +110,44 @@ bool Utf8To1252(std::string_view text, std::string& out) {
     return true;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at text[at]; 0 when none.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char c = byte(0);
+    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    }
+    // No overlong forms, surrogates or code points beyond U+10FFFF.
+    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
+        (c == 0xF4 && byte(1) > 0x8F)) {
+        return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string Utf8FromMixed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t plain = 0;  // start of the bytes not yet written
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 0 : Utf8SequenceAt(text, at);
+        if (n == 0) {
+            ++at;
+            continue;
+        }
+        AppendUtf8From1252(text.substr(plain, at - plain), out);
+        out.append(text.substr(at, n));
+        at += n;
+        plain = at;
+    }
+    AppendUtf8From1252(text.substr(plain), out);
+    return out;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/IdentDigits.h"
@@ -73,14 +74,15 @@ bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath) {
     std::string input = platform::NormalizePath(inputPath);
     int in = platform::OpenFile(input, O_RDONLY, platform::Share::DenyNone);
     if (in < 0) {
-        platform::ShowMessage("Cannot open apidgen file");
+        platform::ShowMessage(platform::WithReason("Cannot open " + inputPath, errno));
         return false;
     }
     int out = platform::OpenFile(DiagnosticOutputPath(input), O_WRONLY | O_CREAT | O_TRUNC,
                                  platform::Share::DenyWrite);
     if (out < 0) {
+        const int err = errno;
         platform::CloseQuietly(in);
-        platform::ShowMessage("Cannot open apiddiag file");
+        platform::ShowMessage(platform::WithReason("Cannot open " + DiagnosticOutputPath(input) + " for writing", err));
         return false;
     }
     for (const IdentFile& f : kIdentFiles) {
@@ -89,8 +91,10 @@ bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath) {
     LineReader reader = LineReader::FromDescriptor(in);
     LineWriter writer(out);
     std::string line;
+    int readError = 0;
     for (;;) {
         LineReader::Result r = reader.Next(line, 1 << 20);
+        if (r == LineReader::Result::Error) readError = reader.ErrorNumber() != 0 ? reader.ErrorNumber() : EIO;
         if (r == LineReader::Result::End || r == LineReader::Result::Error) break;
         if (r == LineReader::Result::LongLine) reader.SkipRestOfLine();
         if (MarkApproachIdentLine(db, line)) writer.WriteLine(line);
@@ -105,6 +109,10 @@ bool DiagnoseApproachIdents(CAmbreloDBOpen& db, const std::string& inputPath) {
         error = errno;
     }
     platform::CloseQuietly(in);
+    if (readError != 0) {
+        platform::ShowMessage(platform::WithReason("Cannot read " + inputPath, readError));
+        return false;
+    }
     if (!written) {
         platform::ShowMessage(platform::WithReason("Cannot write " + DiagnosticOutputPath(input), error));
         return false;

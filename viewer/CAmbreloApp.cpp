@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,11 +29,11 @@ bool ParseAmbreloCommandLine(const std::vector<std::string>& args, AmbreloOption
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.compare(0, 2, "-D") == 0) {
-            if (a.size() == 2) {
+            if (a.size() == 2 && i + 1 >= args.size()) {
                 error = MissingValueText(a, "PATH");
                 return false;
             }
-            options.diagnostics.push_back(a.substr(2));
+            options.diagnostics.push_back(a.size() == 2 ? args[++i] : a.substr(2));
         } else if (a == "--list") {
             if (i + 1 >= args.size()) {
                 error = MissingValueText(a, "FILE");
@@ -47,18 +48,20 @@ bool ParseAmbreloCommandLine(const std::vector<std::string>& args, AmbreloOption
             options.help = true;
         } else if (a == "--version") {
             options.version = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = UnknownSwitchText(a);
+        } else {
+            error = WrongArgumentText(a);
             return false;
         }
-        // Other tokens are not for the viewer.
+    }
+    if (!options.list.empty() && !options.diagnostics.empty()) {
+        error = "-D and --list cannot be used together";
+        return false;
     }
     return true;
 }
 
 CAmbreloApp::CAmbreloApp() {
     SetAppName("Ambrelo");
-    // ParseAmbreloCommandLine: -D<path> has no separator
     CommandLineDecl decl = CheckedByProgram(
         "ambrelo", "Ambrelo", kAmbreloVersion,
         {{"-D", SwitchValue::Attached, "PATH", "mark the approach idents of the listing at PATH (apidgen.txt), "
@@ -197,7 +200,8 @@ void CAmbreloApp::ListRecords(CAmbreloDoc& doc, std::FILE* out) {
     std::unique_ptr<char[]> pending(new char[kChunk + doc.RecordBound(true)]);
     char* p = pending.get();
     auto flush = [&] {
-        std::fwrite(pending.get(), 1, size_t(p - pending.get()), out);
+        const size_t size = size_t(p - pending.get());
+        if (std::fwrite(pending.get(), 1, size, out) != size) platform::NoteWriteError(out, errno);
         p = pending.get();
     };
     auto write = [&] {

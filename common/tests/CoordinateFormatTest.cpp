@@ -12,16 +12,16 @@
 
 namespace {
 
-std::string Format(int32_t angle, bool isLongitude, int notation, bool raw = false) {
+std::string Format(int32_t angle, bool isLongitude, int notation, bool raw = false, bool snap = true) {
     char text[kCoordinateTextSize];
-    FormatCoordinate(text, angle, isLongitude, notation, raw);
+    FormatCoordinate(text, angle, isLongitude, notation, raw, snap);
     return text;
 }
 
 // The printf formatting the integer formatter must match byte for byte.
-std::string PrintfFormat(int32_t angle, bool isLongitude, int notation) {
+std::string PrintfFormat(int32_t angle, bool isLongitude, int notation, bool snap = true) {
     char text[kCoordinateTextSize];
-    const double degrees = CircleToDegrees(angle);
+    const double degrees = snap ? CircleToDegrees(angle) : static_cast<double>(angle >> 6) * 45.0 / 8388608.0;
     if (notation == kNotationSigned11) {
         FormatC(text, sizeof text, "%11.5f", degrees);
         return text;
@@ -119,7 +119,8 @@ TEST(CoordinateFormat, Notations) {
 
 // Every notation of both axes against printf: random angles (about one in eight lands on an exact
 // tie of some notation, such as 0.0625 minutes), then runs of neighbours around zero, the
-// zero snap, whole degrees and minutes, and both ends of the circle.
+// zero snap (and the text read back, which has none), whole degrees and minutes, and both ends
+// of the circle.
 TEST(CoordinateFormat, MatchesPrintfRoundingIncludingExactTies) {
     std::vector<int32_t> angles;
     std::mt19937 random(20240611);
@@ -144,16 +145,26 @@ TEST(CoordinateFormat, MatchesPrintfRoundingIncludingExactTies) {
     for (int32_t angle : angles) {
         for (int notation = 0; notation <= 6; ++notation) {
             for (bool isLongitude : {false, true}) {
-                const std::string expected = PrintfFormat(angle, isLongitude, notation);
-                const std::string actual = Format(angle, isLongitude, notation);
-                if (actual != expected && ++mismatches <= 10) {
-                    ADD_FAILURE() << "angle " << angle << " notation " << notation << " longitude " << isLongitude
-                                  << ": \"" << actual << "\" printf \"" << expected << "\"";
+                for (bool snap : {true, false}) {
+                    const std::string expected = PrintfFormat(angle, isLongitude, notation, snap);
+                    const std::string actual = Format(angle, isLongitude, notation, false, snap);
+                    if (actual != expected && ++mismatches <= 10) {
+                        ADD_FAILURE() << "angle " << angle << " notation " << notation << " longitude "
+                                      << isLongitude << " snap " << snap << ": \"" << actual << "\" printf \""
+                                      << expected << "\"";
+                    }
                 }
             }
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(CoordinateFormat, TextReadBackKeepsWhatTheZeroSnapHides) {
+    // One unit of 21 bits north of the equator: 0.0103 minutes.
+    EXPECT_EQ(Format(2048, false, kNotationDecimalMinutes), "N 00\xB0" "00.000");
+    EXPECT_EQ(Format(2048, false, kNotationDecimalMinutes, false, false), "N 00\xB0" "00.010");
+    EXPECT_EQ(Format(-2048, true, kNotationDecimalMinutes, false, false), "W000\xB0" "00.010");
 }
 
 TEST(CoordinateFormat, DecimalMinutesCarryIntoTheDegrees) {

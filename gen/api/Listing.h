@@ -9,4 +9,5 @@
 #include "gen/listing/ListingSession.h"
 #include "gen/listing/ListingWalk.h"
 #include "gen/listing/SaveAs.h"
+#include "gen/listing/SaveAsFields.h"
 #include "gen/listing/SectionListing.h"

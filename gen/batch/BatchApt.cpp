@@ -5,6 +5,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/batch/BatchHandlers.h"
+#include "gen/image/AirportDetail.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int BatchAddApt(BatchContext& c) {
                               rec.afuel = (found ? rec.afuel & kFuelBrief : kFuelBrief) | (p.at ? kFuelAt : 0) |
                                           AttributeBits(l);
                               if (!found) {
+                                  rec.autc = kAirportNoTimeZone;
                                   rec.a212025 = -1;
                                   rec.a221507 = 0;
                               }

@@ -113,6 +113,23 @@ int32_t StoreRestrictionChain(int32_t next[kGenFileCount], const std::vector<uin
     return serials[0];
 }
 
+bool RestrictionChainHolds(int32_t first, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return first == 0;
+    BatchUseFile<RestrRecord>();
+    dbif_index<RestrRecord>("rcsno");
+    int32_t serial = first;
+    for (size_t at = 0; at < bytes.size(); at += 8) {
+        RestrRecord buf{};
+        buf.rcsno = serial;
+        if (serial == 0 || !dbif_find(buf) || buf.rcsno != serial) return false;
+        uint8_t expected[sizeof buf.rcres] = {};
+        std::memcpy(expected, bytes.data() + at, std::min<size_t>(8, bytes.size() - at));
+        if (std::memcmp(expected, buf.rcres, sizeof expected) != 0) return false;
+        serial = buf.rcnxt;
+    }
+    return serial == 0;
+}
+
 void DeleteRestrictionChain(int32_t first) {
     BatchUseFile<RestrRecord>();
     dbif_index<RestrRecord>("rcsno");

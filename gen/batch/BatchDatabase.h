@@ -65,6 +65,9 @@ int32_t AddNameRecord(int32_t next[kGenFileCount], std::string_view text);
 int32_t StoreRestrictionChain(int32_t next[kGenFileCount], const std::vector<uint8_t>& bytes);
 // Deletes the chain that starts at rcsno `first` (to its end or its first missing record).
 void DeleteRestrictionChain(int32_t first);
+// True when the chain that starts at rcsno `first` holds the bytes as StoreRestrictionChain
+// stores them: as many records, the same bytes, the last record's room behind them 0.
+bool RestrictionChainHolds(int32_t first, const std::vector<uint8_t>& bytes);
 
 // The first record with this ident (stored form) in the country, through the ident index.
 template <class Record>

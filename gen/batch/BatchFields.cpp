@@ -298,6 +298,9 @@ int ParseRunwayFields(const BatchLine& line, int32_t airportLat, int32_t airport
         RunwayPicture p = PackRunwayPicture(static_cast<uint32_t>(f.marker), f.rnpic, f.rnpic2);
         f.rpicst = p.start;
         f.rpic = static_cast<int32_t>(p.picture);
+        // Ends given as positions keep what the picture keeps of them, as Create ISAM gives them
+        // back from an image; ends given as words stay as written.
+        if (line.count == 13) RunwayPictureEnds(f.rpicst, f.rpic, &f.rnpic, &f.rnpic2);
     }
     if (f.rflags == 0xFF && rules.ffIsNoFlags && IsNoBearingForm(f)) f.rflags = -1;
     if (f.rpicst != 0 || f.rpic != 0 || f.rnpic != 0 || f.rnpic2 != 0) f.rsl |= 64;

@@ -62,7 +62,8 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
         rec.frsno = StoreRestrictionChain(c.next, restriction);
         rec.f431 = -1;
         BatchAddRecord(rec, "FRQ", rec.fsno);
-    } else if (rec.frsno == 0 && !hasList) {
+    } else if ((rec.frsno == 0 && !hasList) || (hasList && RestrictionChainHolds(rec.frsno, restriction))) {
+        // Nothing to change: an equal chain is kept under its numbers.
         result = kBatchOk;
     } else {
         if (rec.frsno != 0) DeleteRestrictionChain(rec.frsno);

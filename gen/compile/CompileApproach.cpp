@@ -13,6 +13,7 @@
 #include "gen/batch/BatchDatabase.h"
 #include "gen/compile/CompileSession.h"
 #include "gen/createisam/CreateIsamRecords.h"
+#include "gen/image/AirportDetail.h"
 #include "gen/image/ApproachId.h"
 #include "gen/shell/GenSettings.h"
 #include "gen/shell/OperationContext.h"
@@ -111,6 +112,10 @@ GenResult ApproachLine(OperationContext& c, CompileSession& s, ApproachPart& a, 
     const char* open = std::strchr(colon, '(');
     const char* slash = std::strchr(open, '/');
     const char* close = std::strchr(slash, ')');
+    // An image holds 64 approaches an airport.
+    if (a.sequence > static_cast<int32_t>(kMaxApproachSequence)) {
+        return FieldTooLarge("approaches at one airport", a.sequence + 1, kMaxApproachSequence + 1);
+    }
     ApprRecord& p = a.block.current;
     p = ApprRecord{};
     StoreApproachId(p.pid, std::string(slash + 1, close));

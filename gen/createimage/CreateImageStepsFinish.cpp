@@ -56,7 +56,10 @@ StepStatus StepSumcheck(OperationContext& c, CreateImageBuild& b) {
         for (int s = 0; s < kSectionCount; ++s) counts[s] = layout.sections[s].recordCount;
         const ImageSizeCheck check = CheckImageSize(b.params, layout.namesLength, layout.ImageEnd(), counts);
         for (const std::string& message : check.messages) platform::ShowMessage(message);
-        if (!check.sumcheck) return StepStatus::Next;
+        if (!check.sumcheck) {
+            c.failed = true;  // an image the unit cannot take: the run is not done
+            return StepStatus::Next;
+        }
         b.sumcheck = std::make_unique<Sumcheck>(b.params.sumcheck);
     }
     if (b.cursor < b.sumcheck->ChunkCount()) {

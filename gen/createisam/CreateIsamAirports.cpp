@@ -10,6 +10,7 @@
 
 #include "gen/shell/CGenDBOpen.h"
 #include "gen/createisam/CreateIsamSteps.h"
+#include "gen/image/FieldCoding.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ std::vector<int32_t> AddRunways(OperationContext& c, CreateIsamState::AirportChi
         buf.rpicst = r.rpicst;
         buf.rpic = r.rpic;
         buf.rpicfl = kPictureKindWord;
+        // A picture gives back its ends and its kind, as a batch line of its ends stores them.
+        if (r.rpicst != 0 || r.rpic != 0) {
+            buf.rpicfl |= static_cast<int32_t>(RunwayPictureEnds(r.rpicst, r.rpic, &buf.rnpic, &buf.rnpic2));
+        }
         out.runways.push_back(buf);
         serials.push_back(buf.rsno);
     }
@@ -164,6 +169,9 @@ void ReadFamilyAirport(const CreateIsamState& s, uint32_t n, AptRecord* apt, Dec
     // The entry was read once before the database was erased: it reads the same now.
     (void)IsamAirportDetail(*s.source, n, apt->alat, apt->along, detail, &hasEntry);
     apt->afuel = IsamAirportFlags(s.source->Record(kSectionApt, n), hasEntry, detail->flags);
+    // Bit 0 marks an airport without runways or frequencies; an airport without an entry still
+    // gets its summary runway, as a batch line of its listing gives it back.
+    if (!detail->runways.empty() || !detail->frequencies.empty()) apt->afuel &= ~1;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ AptRecord IsamAptRecord(const IsamImageSource& source, uint32_t n, const IsamNam
     a.acountry = CountryOf(record, kSectionApt, source, countryNumber);
     a.aheight = (static_cast<int32_t>(GetU16(record + 6) & 0xFFF) - static_cast<int32_t>(kElevationBase)) * 10;
     a.afuel = IsamAirportFlags(record, false, 0);
-    a.autc = kNoTimeZone;
+    a.autc = kAirportNoTimeZone;
     a.a212025 = -1;
     a.a221507 = 0;
     return a;

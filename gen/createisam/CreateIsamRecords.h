@@ -20,8 +20,6 @@ class IsamImageSource;
 
 // A name number that no name has: pointers that do not start a name.
 constexpr int32_t kCorruptNameNumber = 65535;
-// autc of an airport without a time zone.
-constexpr int32_t kNoTimeZone = 31;
 
 // The text a name of the image is stored with: trailing blanks cut, except that name 0 of a
 // single blank stays a blank; at most 31 characters.

@@ -23,6 +23,9 @@ constexpr uint32_t kMaxLocalTableA = 256;
 constexpr uint32_t kMaxLocalTableB = 16;
 constexpr int32_t kFrequencyBase = 10800;
 constexpr int32_t kMaxFrequencyCode = 0xFFF;
+// autc of an airport without a time zone: an image holds none, so every airport that Create ISAM
+// or a batch line adds gets this value.
+constexpr int32_t kAirportNoTimeZone = 31;
 
 // True when an airport frequency (MHz x 100) fits its 12-bit code above kFrequencyBase: 108.00
 // to 148.95 MHz.

@@ -120,6 +120,11 @@ RunwayPicture PackRunwayPicture(uint32_t kind, int32_t a, int32_t b);
 // their halves; the other bits are 0.
 void UnpackRunwayPicture(const RunwayPicture& picture, uint32_t* kind, int32_t* a, int32_t* b);
 
+// The runway-end words (`rnpic`, `rnpic2`) as the picture values keep them: what an image gives
+// back, and what a runway read from end positions stores, so that both agree. Returns the
+// picture kind (the two picture-side bits of `rpicfl`).
+uint32_t RunwayPictureEnds(int32_t rpicst, int32_t rpic, int32_t* rnpic, int32_t* rnpic2);
+
 // The restriction text of a frequency ("R:" text of batch FRQ lines) as the self-delimiting
 // restriction bytes kept in RESTR records and in the airport's rwy/com/appr entry:
 //   byte 0 count of the bytes that follow; byte 1 flags; then, when their flag is set, the

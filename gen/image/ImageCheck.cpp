@@ -85,7 +85,7 @@ ImageFileInfo IdentifyImageFile(const std::string& userPath) {
 
 GenResult CheckImageFileType(const std::string& path, int ownKind, ImageFileUi& ui, int64_t& offset) {
     offset = 0;
-    if (FileExtension(platform::NormalizePath(path)).empty()) return GenResult::Data("");
+    // A name without an extension is judged by its contents like any other.
     const ImageFileInfo info = IdentifyImageFile(path);
     const auto refuse = [&ui](std::string text) {
         ui.Message(text);

@@ -39,3 +39,12 @@ void UnpackRunwayPicture(const RunwayPicture& picture, uint32_t* kind, int32_t* 
     *a = static_cast<int32_t>(Half(aHigh) << 16 | Half(aLow));
     *b = static_cast<int32_t>(Half(bHigh) << 16 | Half(bLow));
 }
+
+uint32_t RunwayPictureEnds(int32_t rpicst, int32_t rpic, int32_t* rnpic, int32_t* rnpic2) {
+    RunwayPicture picture;
+    picture.start = static_cast<uint16_t>(rpicst);
+    picture.picture = static_cast<uint32_t>(rpic);
+    uint32_t kind = 0;
+    UnpackRunwayPicture(picture, &kind, rnpic, rnpic2);
+    return kind;
+}

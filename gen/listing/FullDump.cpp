@@ -92,6 +92,7 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         model && model->nextListingItem && model->listSection && model->listDumpLine && !ListingReader(context);
     const int shownKind = context.kind;
     std::string text;
+    RecordNames names;
     bool ok = true;
     for (int kind : kinds) {
         ListingRequest request;
@@ -117,6 +118,8 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
                 }
             };
             if (converted) {
+                const bool named = !ownListing && ListedRecordNames(context, kind, handle, &names);
+                convert.SetRecordNames(named ? &names : nullptr);
                 ok = ConvertRecordLine(context, kind, convert, format, text, out);
             } else {
                 format(text);

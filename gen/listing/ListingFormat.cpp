@@ -91,7 +91,7 @@ std::string FormatPositionPair(const uint8_t* record, const ListingFlags& flags)
     int32_t lon = 0;
     DecodePosition(record, &lat, &lon);
     char text[kPositionPairTextSize];
-    FormatPositionPair(text, lat, lon, flags.decimal, flags.RawCoordinates());
+    FormatPositionPair(text, lat, lon, flags.decimal, flags.RawCoordinates(), !flags.BatchSource());
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "common/ListingLine.h"
 #include "gen/image/ImageReader.h"
 #include "gen/listing/AirportLoader.h"
+#include "gen/listing/ListingToBatchLine.h"
 
 // What a listing line depends on besides the image.
 struct ListingFlags {
@@ -24,6 +25,9 @@ struct ListingFlags {
     bool runwayPart = true;      // ... and its runway
 
     bool RawCoordinates() const;  // debug bit 16: coordinates as raw values
+    // The dump that batch text is made from (the SBS forms read the decimal one): every value
+    // the batch lines need is on its lines.
+    bool BatchSource() const { return dump && !decimal; }
 };
 
 // The name text of a pointer with at most limit - 1 characters, or "<UNSET>",
@@ -98,6 +102,9 @@ int FormatRecordPrefix(const ImageReader& reader, const ListingFlags& flags, int
 // 64, and the country text, from column + 1. INT records get the country text only.
 void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int section, const uint8_t* record,
                        int column, uint32_t airportFlags, ListingLine& line);
+
+// The names of a record as a dump line shows them; false for a section without names.
+bool DumpRecordNames(const ImageReader& reader, int section, const uint8_t* record, RecordNames* out);
 
 // The airport record line: prefix, elevation, flag letters, names. `infoFlags` is the first byte
 // of the airport's rwy/com/appr entry, or -1 when it has none. The line replaces `out`.

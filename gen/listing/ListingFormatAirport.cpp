@@ -119,7 +119,7 @@ void Thresholds(const RunwayEntry& r, const GeoPoint& airport, GeoPoint* first, 
 
 std::string PositionText(const GeoPoint& p, const ListingFlags& flags) {
     char text[kPositionPairTextSize];
-    FormatPositionPair(text, p.lat, p.lon, flags.decimal, flags.RawCoordinates());
+    FormatPositionPair(text, p.lat, p.lon, flags.decimal, flags.RawCoordinates(), !flags.BatchSource());
     return text;
 }
 
@@ -145,7 +145,8 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
         const int32_t angles[4] = {first.lat, first.lon, second.lat, second.lon};
         for (int i = 0; i < 4; ++i) {
             *at++ = '|';
-            FormatCoordinate(at, angles[i], (i & 1) != 0, kNotationDecimalMinutes, flags.RawCoordinates());
+            FormatCoordinate(at, angles[i], (i & 1) != 0, kNotationDecimalMinutes, flags.RawCoordinates(),
+                             !flags.BatchSource());
             at += std::strlen(at);
         }
         *at++ = ')';
@@ -202,9 +203,13 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
             char end[kRunwayDesignatorSize];
             FormatRunwayDesignator(end, designator, false);
             line.Append(end[2] == ' ' ? kRunwayColumn + 1 : kRunwayColumn, end);
-            line.Append(kRunwayColumn + 3, "-", 1);
-            FormatRunwayDesignator(end, designator, true);
-            line.Append(kRunwayColumn + 4, end);
+            // The batch source names the other end only where the runway stores one, so that a
+            // batch line gives back the designator word as it is.
+            if (!flags.BatchSource() || (r.designator & kOtherEndGiven)) {
+                line.Append(kRunwayColumn + 3, "-", 1);
+                FormatRunwayDesignator(end, designator, true);
+                line.Append(kRunwayColumn + 4, end);
+            }
         }
         const char* surface = RunwaySurfaceName(static_cast<int>(r.surfaceLights & 7));
         const char* lights = RunwayLightingName(static_cast<int>((r.surfaceLights >> 3) & 7));
@@ -221,7 +226,8 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         *at++ = ' ';
         at = numtext::PutLeft(at, lights, 6);
         const int column = line.Append(kLengthColumn, text, static_cast<size_t>(at - text));
-        if (r.HasThresholds() || r.flag > 0) {
+        // A dump shows a flag byte of 0 too: a batch line without a remark stands for -1.
+        if (r.HasThresholds() || r.flag > 0 || (flags.dump && r.flag == 0)) {
             char remark[kRemarkSize];
             RunwayRemark(r, airport, flags, remark);
             line.Append(column + 1, remark);

@@ -60,6 +60,17 @@ const char* VorRange(const uint8_t* record) {
     return kRanges[record[15] & 3];
 }
 
+// The text of the name shown first, with the record's mark ('@' in a dump, else a blank) before
+// its last two characters. `text` has room for kListingNameLimit + 1 bytes.
+void MarkedNameTo(const ImageInfo& info, int section, const uint8_t* record, const NamePosition& shown, bool dump,
+                  char* text) {
+    const size_t length = FormatNameTo(info, shown, text);
+    if (NameMarker(section, record) && length >= 2) {
+        std::memmove(text + length - 1, text + length - 2, 3);
+        text[length - 2] = dump ? '@' : ' ';
+    }
+}
+
 }  // namespace
 
 int FormatPointPrefix(const char* typeName, const std::string& ident, int32_t latitude, int32_t longitude,
@@ -73,7 +84,7 @@ int FormatPointPrefix(const char* typeName, const std::string& ident, int32_t la
     }
     line.Append(kIdentColumn, ident.c_str());
     char position[kPositionPairTextSize];
-    FormatPositionPair(position, latitude, longitude, flags.decimal, flags.RawCoordinates());
+    FormatPositionPair(position, latitude, longitude, flags.decimal, flags.RawCoordinates(), !flags.BatchSource());
     return line.Append(kPositionColumn, position);
 }
 
@@ -84,6 +95,18 @@ int FormatRecordPrefix(const ImageReader& reader, const ListingFlags& flags, int
     DecodePosition(record, &lat, &lon);
     return FormatPointPrefix(reader.Params().sections[section].name, FormatIdent(reader, section, number, record), lat,
                              lon, number, flags, line);
+}
+
+bool DumpRecordNames(const ImageReader& reader, int section, const uint8_t* record, RecordNames* out) {
+    const ImageParams& params = reader.Params();
+    const SectionParams& s = params.sections[section];
+    if (!s.hasNames) return false;
+    char text[kListingNameLimit + 1];
+    MarkedNameTo(reader.Info(), section, record, GetNamePointer(params, s, NameField::City, record), true, text);
+    out->city = text;
+    FormatNameTo(reader.Info(), GetNamePointer(params, s, NameField::Facility, record), text);
+    out->facility = text;
+    return true;
 }
 
 void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int section, const uint8_t* record,
@@ -101,12 +124,7 @@ void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int
     const NamePosition city = GetNamePointer(params, s, NameField::City, record);
     const NamePosition& shown = (flags.dump || !city.absent) ? city : facility;
     char text[kListingNameLimit + 1];
-    const size_t length = FormatNameTo(info, shown, text);
-    if (NameMarker(section, record) && length >= 2) {
-        // The marker goes before the name's last two characters.
-        std::memmove(text + length - 1, text + length - 2, 3);
-        text[length - 2] = flags.dump ? '@' : ' ';
-    }
+    MarkedNameTo(info, section, record, shown, flags.dump, text);
     int at = line.Append(column + 1, text);
     if (flags.dump || !SamePointer(facility, shown)) {
         FormatNameTo(info, facility, text);

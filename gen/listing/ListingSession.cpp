@@ -75,14 +75,14 @@ void ShowImageInfo(OperationContext& context) {
     context.countryNumber = -1;
     const Image* image = context.image;
     if (!image || !image->IsOpen()) {
-        if (!context.imageName.empty()) context.AddLine("Cannot read image file " + context.imageName);
+        if (!context.imageName.empty()) context.RefuseListing("Cannot read image file " + context.imageName);
         return;
     }
     const GenSettings& settings = SettingsOf(context);
     const InfoLineSink lines = [&context](const std::string& text) { context.AddLine(text); };
     auto info = std::make_unique<ImageInfo>(image->Params());
     if (GenResult r = LoadImageInfo(*image, settings.debugLevel, info.get(), lines); !r) {
-        context.AddLine(r.text);
+        context.RefuseListing(r.text.empty() ? "Cannot read image file " + context.imageName : r.text);
         context.AddLine("");
         return;
     }

@@ -114,7 +114,18 @@ void AppendRunway(const RunwayFields& r, std::string& out) {
 
 void ListingLineToBatch::Convert(std::string& line, LineWriter& out) { ConvertPart(line, out, ListedDetailPart::Both); }
 
+void ListingLineToBatch::SetRecordNames(const RecordNames* names) {
+    haveNames_ = names != nullptr;
+    if (names) names_ = *names;
+}
+
 void ListingLineToBatch::ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part) {
+    // A point line that the model made from its record is batch text already; the detail lines
+    // that follow take their head from it.
+    if (form_ == Form::Batch && line.compare(0, 4, "ADD|") == 0) {
+        buffer_ = line;
+        return;
+    }
     split_.Assign(line);
     if (form_ == Form::SbsWaypoints) {
         line = SbsWaypointLine(split_);
@@ -135,7 +146,8 @@ void ListingLineToBatch::ConvertPart(std::string& line, LineWriter& out, ListedD
     AppendCText(buffer_, split_.Field(5));
     buffer_ += '|';
     const size_t fields = buffer_.size();
-    AppendBatchFields(split_, buffer_);
+    AppendBatchFields(split_, buffer_, haveNames_ ? &names_ : nullptr);
+    haveNames_ = false;
     const size_t nul = buffer_.find('\0', fields);
     if (nul != std::string::npos) buffer_.resize(nul);
     line.assign(buffer_);

@@ -33,6 +33,10 @@ public:
     // runway), as the batch form formats them: the line is read for that part alone.
     void ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part);
 
+    // The record's names for the next point-record line of the batch form (null: none, the
+    // line's own are read); they serve that line only.
+    void SetRecordNames(const RecordNames* names);
+
     Form GetForm() const { return form_; }
 
     // The last batch line built (the last airport's line while its detail lines follow).
@@ -47,4 +51,6 @@ private:
     std::string buffer_;
     SplitListingLine split_;  // the line being converted; its storage serves every line
     SbsAirportLine sbsAirport_;
+    RecordNames names_;
+    bool haveNames_ = false;
 };

@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+// The city and facility texts of a point record as its dump line shows them (the city's mark
+// '@' in place, "<UNSET>" for an absent name): batch text takes them from here rather than
+// from the line, whose brackets a name of its own may hold.
+struct RecordNames {
+    std::string city;
+    std::string facility;
+};
+
 // Record types of a listing line, by the three letters that begin it.
 enum ListingLineType : int {
     kLineApt = 0,

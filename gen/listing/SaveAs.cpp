@@ -44,7 +44,8 @@ GenResult OpenSaveFile(const std::string& path, ExistingFile existing, platform:
         if (existing != ExistingFile::Overwrite) start = platform::AtomicFile::Start::CopyOfOld;
     }
     if (!file.Open(path, start, platform::Share::DenyWrite)) {
-        return Refused(StringFormatC("The file \"%s\" could not be opened", path.c_str()));
+        return Refused(platform::WithReason(StringFormatC("The file \"%s\" could not be opened", path.c_str()),
+                                            errno != 0 ? errno : EIO));
     }
     return GenResult::Ok();
 }
@@ -81,9 +82,15 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
     request.decimal = modes.sbs;
     const GenModel* model = context.app ? &context.app->Model() : nullptr;
     ListingLineToBatch convert(modes.ConvertForm(), modes.keepOtherEnd);
+    const bool ownDump = model && model->listDumpLine;
     std::string line;
+    RecordNames names;
     for (int i = 0; i < count && ok; ++i) {
         const int32_t entry = index[static_cast<size_t>(i)];
+        if (entry == kListingNoItems) {
+            // A listing of no records has no batch or SBS form: the file stays empty.
+            continue;
+        }
         if (entry < 0) {
             line = doc.ListedLine(i);
         } else {
@@ -96,6 +103,8 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
             };
             format(line);
             if (IsRawByteLine(line)) continue;
+            const bool named = !ownDump && ListedRecordNames(context, request.kind, entry, &names);
+            convert.SetRecordNames(named ? &names : nullptr);
             ok = ConvertRecordLine(context, request.kind, convert, format, line, out);
         }
         if (ok && !line.empty()) ok = out.WriteLine(line);

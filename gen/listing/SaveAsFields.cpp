@@ -84,23 +84,33 @@ ListingNames SplitListingNames(std::string_view names) {
     return parts;
 }
 
-void AppendBatchFields(const SplitListingLine& line, std::string& out) {
+void AppendBatchFields(const SplitListingLine& line, std::string& out, const RecordNames* names) {
     const int type = line.Type();
-    const std::string_view names = line.Last();
-    const ListingNames parts = SplitListingNames(names);
+    const std::string_view text = line.Last();
+    ListingNames parts = SplitListingNames(text);
+    size_t close = text.rfind(')');
+    if (names) {
+        // The line shows "CITY (FACILITY)" from the record's texts: they end where those end.
+        const std::string shown = names->city + " (" + names->facility + ")";
+        if (text.substr(0, shown.size()) == shown) {
+            parts.bracketed = true;
+            parts.city = names->city;
+            parts.facility = names->facility;
+            close = shown.size() - 1;
+        }
+    }
 
     // Bracket flags after the facility ("[MIL] " groups from `flagsAt` on), then the time
     // zone; the rest is the country.
-    const size_t close = names.rfind(')');
     size_t at = close == std::string_view::npos ? 0 : close + 2;
     const size_t flagsAt = at;
     size_t flagCount = 0;
-    while (at < names.size() && names[at] == '[') {
+    while (at < text.size() && text[at] == '[') {
         ++flagCount;
         at += kBracketFlagStep;
     }
-    const std::string_view zone = at < names.size() ? TimeZoneAt(names, &at) : std::string_view();
-    AppendCountryField(out, at < names.size() ? names.substr(at) : std::string_view());
+    const std::string_view zone = at < text.size() ? TimeZoneAt(text, &at) : std::string_view();
+    AppendCountryField(out, at < text.size() ? text.substr(at) : std::string_view());
 
     bool vrp = false;
     if (parts.bracketed) {
@@ -123,7 +133,7 @@ void AppendBatchFields(const SplitListingLine& line, std::string& out) {
     }
     if (vrp) out += "|VRP";
     for (size_t i = flagCount; i-- > 0;) {
-        AppendField(out, names.substr(flagsAt + i * kBracketFlagStep, kBracketFlagLength));
+        AppendField(out, text.substr(flagsAt + i * kBracketFlagStep, kBracketFlagLength));
     }
     AppendIfSet(out, zone);
     if (type == kLineNdb) AppendIfSet(out, line.Field(41));

@@ -23,8 +23,9 @@ ListingNames SplitListingNames(std::string_view names);
 // The batch fields that follow the ident of an APT, INT, NDB or VOR line, from the names on:
 // country and region, city and facility, latitude and longitude, the value at column 35, the
 // flag and class fields, "VRP", the bracket flags (the last one first), the time zone and the
-// NDB's 'L'; joined by '|'. AppendBatchFields appends them to `out`.
-void AppendBatchFields(const SplitListingLine& line, std::string& out);
+// NDB's 'L'; joined by '|'. AppendBatchFields appends them to `out`. With the record's `names`
+// the city and facility are those texts, wherever the line's brackets would cut them.
+void AppendBatchFields(const SplitListingLine& line, std::string& out, const RecordNames* names = nullptr);
 
 // The compact SBS line of a point record: "%s,,%d,%d,%s,%s,%s" (name, two numbers, latitude,
 // longitude, height); "" for lines that are not APT, INT, NDB or VOR lines.

@@ -225,6 +225,18 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
     TrimListedLine(out);
 }
 
+bool ListedRecordNames(OperationContext& context, int kind, int32_t handle, RecordNames* out) {
+    ListingSession* found = FindListingSession(context);
+    if (!found || !found->Loaded() || handle < 0 || kind < kListApts || kind > kListVors) return false;
+    const auto h = static_cast<uint32_t>(handle);
+    // An airport's record line is its sub-line 0; a point handle with bit 0 set is a raw line.
+    if (kind == kListApts ? (h & 0xFF) != 0 : (h & 1) != 0) return false;
+    const int section = SectionOfKind(kind);
+    uint8_t record[kMaxImageRecord];
+    if (!found->reader->ReadRecord(section, kind == kListApts ? h >> 8 : h >> 1, record)) return false;
+    return DumpRecordNames(*found->reader, section, record, out);
+}
+
 const ImageReader* ListingReader(const OperationContext& context) {
     const ListingSession* s = FindListingSession(context);
     return s && s->Loaded() ? s->reader.get() : nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 
 struct GenModel;
+struct RecordNames;
 class ImageReader;
 class OperationContext;
 
@@ -30,6 +31,10 @@ int32_t NextListingItem(OperationContext& context);
 
 // The line of a handle; kind 0 or above 11, or an image that could not be loaded, give "".
 void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out);
+
+// The names of the point record whose line a handle of kind APT (its record line), INT, NDB or
+// VOR gives, as its dump line shows them; false for any other handle or a record without names.
+bool ListedRecordNames(OperationContext& context, int kind, int32_t handle, RecordNames* out);
 
 // The reader of the context's loaded image (null when none is loaded).
 const ImageReader* ListingReader(const OperationContext& context);

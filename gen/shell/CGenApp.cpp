@@ -100,6 +100,7 @@ void CGenApp::RegisterTemplate() {
                 if (model_.listSection) model_.listSection(context_, handle, line);
             };
             hooks.open = [this](CGenDoc& doc, const std::string& fileName, int kind) {
+                context_.listing = true;
                 OpenImageSource(fileName, doc, kind);
                 SetState(kStateListing);
             };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/CLocale.h"
 #include "common/LineReader.h"
 #include "gen/shell/CGenApp.h"
 #include "gen/shell/CGenDoc.h"
@@ -187,8 +188,13 @@ private:
         for (const Keyword& k : kKeywords) {
             if (line.compare(0, std::char_traits<char>::length(k.text), k.text) == 0) keyword = &k;
         }
-        if (!keyword || value.size() > keyword->limit) {
+        if (!keyword) {
             Fault("Unknown Control File Keyword " + line.substr(0, std::min(equals + 1, kValueLength)));
+            return true;
+        }
+        if (value.size() > keyword->limit) {
+            Fault(StringFormatC("Control File value too long: %s takes at most %zu characters, this one has %zu",
+                                keyword->text, keyword->limit, value.size()));
             return true;
         }
         ControlSection& section = run.sections[run.count];

@@ -132,9 +132,10 @@ struct GenModel {
     // The line of a listing handle in the dump form that Save As converts to batch text, signed
     // decimal coordinates when asked (empty: the framework's section listing).
     std::function<void(OperationContext&, int kind, int32_t handle, bool decimal, std::string& out)> listDumpLine;
-    // Batch text keeps a runway's other end wherever the dump line shows one (a family whose
-    // dump shows it only where the record holds it); else only where it is not the reciprocal.
-    bool batchKeepsOtherRunwayEnd = false;
+    // Batch text keeps a runway's other end wherever the dump line shows one (a dump that shows
+    // it only where the record holds it, as the framework's does); else only where it is not
+    // the reciprocal.
+    bool batchKeepsOtherRunwayEnd = true;
     // Whether the lines of a listing kind have a batch form (empty: every point kind has one); a
     // Save As of the lines of a kind without one in the batch or SBS form is refused.
     std::function<bool(int kind)> listingHasBatchForm;
@@ -171,6 +172,9 @@ struct GenModel {
     // and the setup's Section combo items (empty: the framework's).
     std::vector<std::pair<std::string, int>> controlSections;
     std::vector<std::string> sectionComboTexts;
+    // A mode the model does not offer is accepted and reported done at once (else refused with
+    // "This function not yet available").
+    bool otherModesDoneAtOnce = false;
     // Compile SUA: an area of two vertexes is error 17 (otherwise it is left out).
     bool twoVertexAreaIsError = false;
 

@@ -5,6 +5,7 @@
 #include "gen/shell/CGenDoc.h"
 #include "gen/shell/CGenView.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 
 OperationContext::OperationContext() = default;
 
@@ -14,6 +15,13 @@ void OperationContext::FailOperation() {
     if (!app) return;
     app->NoteOperationFailed();
     if (CGenView* view = app->GenView()) view->StopOperation(kOperationAbortedText);
+}
+
+void OperationContext::RefuseListing(const std::string& text) {
+    AddLine(text);
+    if (!listing) return;
+    platform::ShowMessage(text);
+    failed = true;
 }
 
 void OperationContext::AddLine(std::string_view text) const {

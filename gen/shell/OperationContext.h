@@ -142,6 +142,13 @@ public:
     // control-file run ends and the program's exit status is 1.
     void FailOperation();
 
+    // An image that cannot be listed: the reason in the listing and as a message, and the
+    // operation counts as not done.
+    // (Opened for another operation, the reason is only listed: that operation says it.)
+    void RefuseListing(const std::string& text);
+    // The image source was opened for a List.
+    bool listing = false;
+
     // Lines of the listing target (nothing when there is none).
     void AddLine(std::string_view text) const;
     void ReplaceLastLine(std::string_view text, bool force = false) const;

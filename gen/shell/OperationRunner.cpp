@@ -93,7 +93,8 @@ bool CGenApp::OnIdle(long count) {
 
 bool CGenApp::RunModeStep(OperationContext& context) {
     int kind = context.kind;
-    if (kind < 0 || kind >= kModeCount || kind == kModeList) return true;
+    // A mode the model does not offer (otherModesDoneAtOnce) is done at once.
+    if (kind < 0 || kind >= kModeCount || kind == kModeList || !model_.OffersMode(kind)) return true;
     const ModeDriver& driver = model_.drivers[kind];
     return driver ? driver(context) : true;
 }
@@ -130,7 +131,7 @@ void CGenApp::EndOfOperation(CGenDoc& document, bool fromStep) {
     CGenView* view = GenView();
     if (fromStep && view) view->running = false;
     NoteOperationDone();
-    if (fromStep && context_.failed) NoteOperationNotDone();
+    if (context_.failed) NoteOperationNotDone();
     if (control_.goState == kGoNone) return;
     if (control_.goState == kGoSaveAs && model_.saveAs) {
         const ControlSection& section = control_.Current();
@@ -222,6 +223,7 @@ bool CGenApp::OpenOperation(CGenDoc& document, const std::string& fileName, int 
         break;
     case kModeCreateIsam:
         // An image that cannot be read leaves the handle -1; the readers report it.
+        context_.listing = false;
         OpenImageSource(fileName, document, kModeCreateIsam);
         opened = true;
         break;
@@ -235,7 +237,7 @@ bool CGenApp::OpenOperation(CGenDoc& document, const std::string& fileName, int 
         context_.kind = mode;
         context_.ResetSteps();
         CloseImageFile();
-        opened = !model_.openers[mode] || model_.openers[mode](context_, fileName);
+        opened = !model_.OffersMode(mode) || !model_.openers[mode] || model_.openers[mode](context_, fileName);
         break;
     default:
         return false;

@@ -160,7 +160,12 @@ void CGenView::RunSetup() {
         }
         bool go = false;
         if (!app_.Model().OffersMode(mode)) {
-            Refuse(app_, "This function not yet available");
+            // Without a driver the operation ends at its first step.
+            if (app_.Model().otherModesDoneAtOnce) {
+                go = ShowConfirmation(*this);
+            } else {
+                Refuse(app_, "This function not yet available");
+            }
         } else {
             int readError = 0;
             switch (mode) {

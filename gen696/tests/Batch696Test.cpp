@@ -355,6 +355,7 @@ TEST_F(Batch696, AnAmendedRunwayTakesThePictureByTheFamilysRules) {
         std::vector<Step> steps;
     };
     const RunwayPicture ends = PackRunwayPicture(0, 0x1234, 0x5678);
+    const RunwayPicture leftEnds = PackRunwayPicture(1, 0x1234, 0x5678);
     const Family families[] = {
         {"framework", DefaultBatchHandlers(),
          {{"0a 0001 00000002", 10, 1, 2, 0, 64},
@@ -362,9 +363,11 @@ TEST_F(Batch696, AnAmendedRunwayTakesThePictureByTheFamilysRules) {
           {"<L-R>", 0x1a, ends.start, static_cast<int32_t>(ends.picture), 0x1234, 64},
           {"0", -1, 0, 0, 0, 0}}},
         {"Tessily", BatchHandlers696(),
+         // Runway ends give rpicst and rpic as Create ISAM makes them, with the runway's sides
+         // (L-R since the framework's steps).
          {{"0a 0001 00000002", 10, 1, 2, 0, 0},
-          {"1a 00001234 00005678", 0x1a, 1, 2, 0x1234, 64},
-          {"<L-R>", 0x1a, 1, 2, 0x1234, 64},
+          {"1a 00001234 00005678", 0x1a, leftEnds.start, static_cast<int32_t>(leftEnds.picture), 0x1234, 64},
+          {"<L-R>", 0x1a, leftEnds.start, static_cast<int32_t>(leftEnds.picture), 0x1234, 64},
           {"0", -1, 0, 0, 0, 0}}},
     };
     for (const Family& f : families) {

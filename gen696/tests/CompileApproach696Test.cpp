@@ -185,6 +185,8 @@ TEST_F(CompileApproach696Run, ErrorsLeaveTheDatabaseAsItWas) {
     const std::string faf = "[15]   INT  ALKIX N 47\xb0""34.567 W122\xb0""25.270 UNITED STA-US\n";
     const std::string map = "[97]   none\n";
     const std::string olm = "APT  KOLM  N 46\xb0""58.500 W122\xb0""54.120 OLYMPIA UNITED STA-US\n";
+    std::string sixtyFive = good;   // an image holds 64 approaches an airport
+    for (int n = 1; n < 65; ++n) sixtyFive += approach + navaid + faf + "[57]   RW16L\n";
     const struct {
         std::string text;
         const char* error;
@@ -219,6 +221,7 @@ TEST_F(CompileApproach696Run, ErrorsLeaveTheDatabaseAsItWas) {
         {approach + good, "Last Approach was incomplete"},
         {good + "what is this line\n", "Line not of recognised format"},
         {"\n", "The compilation produced no data"},
+        {sixtyFive, "Value too large for its field", "approaches at one airport 65 is beyond the limit 64"},
     };
     for (const auto& k : cases) {
         const std::vector<std::string> lines = Compile(k.text);

@@ -173,9 +173,9 @@ TEST_F(Journal, The696Form) {
     a.a212025 = 0;
     a.afuel = 32 | 256;  // the '@' mark in bit 5, a heliport in bit 8
     a.autc = (12 + 3) | 32;  // UTC-3 with daylight saving
-    a.acity = -1;  // none: the facility takes its place in the 696 form
+    a.acity = -1;  // none: "UNSET", which the batch update reads back as none (the '@' taken out)
     const std::string apt = FormatJournalLine(kJournalAdd, kJournalApt);
-    EXPECT_EQ(apt.substr(0, 33), "ADD|APT|LFXY|LF-FRANCE|OR@LY|ORLY") << apt;
+    EXPECT_EQ(apt.substr(0, 34), "ADD|APT|LFXY|LF-FRANCE|UNS@ET|ORLY") << apt;
     EXPECT_EQ(apt.substr(apt.size() - 16), "|[HEL]|UTC-3+DST") << apt;
 
     dfINTS& i = *db.ints;
@@ -196,6 +196,18 @@ TEST_F(Journal, The696Form) {
     f.f431 = 1 << 22;  // receive only
     EXPECT_EQ(FormatJournalLine(kJournalAdd, kJournalFrq),
               "ADD|FRQ|LFXY|LF-FRANCE|Tower|118.025|R:RX\t// ORLY");
+    // With restrictions: the mark first, and the text in double quotes, as the 696 batch update
+    // reads them.
+    CKestraneAddFrqDlg d;
+    d.type = 10;
+    d.frequency = "118.025";
+    d.below = "2500";
+    d.text = "WEST SIDE";
+    d.txRx = 2;
+    ASSERT_TRUE(ValidateFrequency(d));
+    EXPECT_EQ(FormatFrequencyJournalLine(f, d.restriction),
+              "ADD|FRQ|LFXY|LF-FRANCE|Tower|118.025|R:RX BELOW 2500 \"WEST SIDE\"\t// ORLY");
+    EXPECT_EQ(f.f431 >> 16, (1 << 6) | 4 | 16) << "RX, and the parts below and text, as the batch update sets them";
     Manager().kindVote = -1;
 }
 

@@ -97,7 +97,7 @@ TEST_F(ExchangeFuzz, DamagedFilesAreReadSafely) {
     std::vector<std::pair<std::string, bool>> sound;  // file, routes
     for (int format = 1; format <= 9; ++format) {
         std::string bytes;
-        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], 0, bytes));
+        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], std::nullopt, bytes));
         sound.emplace_back(bytes, false);
         ASSERT_TRUE(ExportRteGar(Rte(), format, products[format], bytes));
         sound.emplace_back(bytes, true);

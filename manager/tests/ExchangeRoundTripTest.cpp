@@ -218,7 +218,7 @@ protected:
     void RoundTripWaypoints(const Carried& c) {
         std::string bytes;
         if (c.format == kGpx) WriteGpxWaypoint(bytes, Usr(), 0);
-        else ASSERT_TRUE(ExportUsrGar(Usr(), c.format, c.product, 0, bytes));
+        else ASSERT_TRUE(ExportUsrGar(Usr(), c.format, c.product, std::nullopt, bytes));
         Clear(Usr(), "usno");
         int32_t highest = 0;
         if (c.format == kGpx) {

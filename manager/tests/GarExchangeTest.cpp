@@ -131,7 +131,7 @@ TEST_F(GarExchange, UserWaypointsOutAndBackInEveryFormat) {
         AddUsr(1, "ALPHA", 5000, "FIRST NAME");
         AddUsr(2, "BRAVO1", 6000, "SECOND");
         std::string bytes;
-        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], 0, bytes));
+        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], std::nullopt, bytes));
         EXPECT_EQ(Count(bytes), 2);
         EXPECT_EQ(Ids(bytes), (std::vector<int>{35, 35, 12}));
         EraseAllUsr();
@@ -153,7 +153,7 @@ TEST_F(GarExchange, EachPacketAsItsWaypointAlone) {
     for (int format = 1; format <= 9; ++format) {
         SCOPED_TRACE(format);
         std::string all;
-        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], 0, all));
+        ASSERT_TRUE(ExportUsrGar(Usr(), format, products[format], std::nullopt, all));
         size_t at = 10;  // after product data and the count
         for (int32_t number = 1; number <= 3; ++number) {
             std::string alone;
@@ -167,9 +167,14 @@ TEST_F(GarExchange, EachPacketAsItsWaypointAlone) {
 }
 
 TEST_F(GarExchange, SelectionAndTheUnknownAltitude) {
+    AddUsr(0, "ZERO", 4000);
     AddUsr(1, "ALPHA", 5000);
     AddUsr(2, "BRAVO", 6000);
     std::string bytes;
+    // Record number 0 is a waypoint like the others: selected, it goes alone.
+    ASSERT_TRUE(ExportUsrGar(Usr(), 4, 71, 0, bytes));
+    EXPECT_EQ(Count(bytes), 1);
+    EXPECT_EQ(bytes.substr(12, 6), "ZERO  ");
     ASSERT_TRUE(ExportUsrGar(Usr(), 4, 71, 2, bytes));
     EXPECT_EQ(Count(bytes), 1);
     ASSERT_EQ(Ids(bytes), (std::vector<int>{35, 12}));
@@ -177,7 +182,7 @@ TEST_F(GarExchange, SelectionAndTheUnknownAltitude) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 6), "BRAVO ");
     EXPECT_EQ(record[118] | record[119] << 8, 32767);
     EXPECT_EQ(record[123], 4);
-    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, 0, bytes));
+    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, std::nullopt, bytes));
     uint32_t altitude;
     std::memcpy(&altitude, bytes.data() + 12 + 32, 4);
     EXPECT_EQ(altitude, GarUnknownAltitudeBits());
@@ -188,7 +193,7 @@ TEST_F(GarExchange, ImportKeepsNewerWaypoints) {
     AddUsr(1, "ALPHA", 5000, "ORIGINAL");
     AddUsr(2, "BRAVO", 6000, "ORIGINAL");
     std::string bytes;
-    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, 0, bytes));
+    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, std::nullopt, bytes));
     Usr().SelectIndex("usno");
     Usr().usno = 1;
     ASSERT_EQ(Usr().Find(), 0);
@@ -374,7 +379,7 @@ TEST_F(GarExchange, RoutePointsWithoutAnIdentAreNamedByTheirPlace) {
 TEST_F(GarExchange, CutFilesKeepEarlierRecords) {
     for (int n = 1; n <= 3; ++n) AddUsr(n, ("WP" + std::to_string(n)).c_str(), 100);
     std::string whole;
-    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, 0, whole));
+    ASSERT_TRUE(ExportUsrGar(Usr(), 9, 402, std::nullopt, whole));
     const size_t first = 10, size = 2 + static_cast<uint8_t>(whole[11]);
     for (size_t cut : {first + 1, first + size - 1, first + size, first + size + 3, first + 3 * size}) {
         SCOPED_TRACE(cut);

@@ -335,15 +335,28 @@ TEST_F(Gpx, NamesThatCutToOneIdentAreKeptUnderNumberedIdents) {
         ReadGpxWaypoints(text, *Db().usr, highest, 5);
         std::vector<std::string> idents;
         for (const std::string& line : Usr()) idents.push_back(line.substr(0, line.find('|', line.find('|') + 1)));
-        // WAYPOINT1 amends the stored WAYPOIN (its later copy too); the second reading amends all.
-        EXPECT_EQ(idents, (std::vector<std::string>{"SHORT|", "WAYPOI1|", "WAYPOI2|", "WAYPOI3|", "WAYPOIN|"}));
+        // The stored WAYPOIN lies elsewhere: it is another waypoint and stays as it is. WAYPOINT1
+        // (its later copy amending it) takes WAYPOI2; the second reading finds every waypoint
+        // where the first left it and amends it.
+        EXPECT_EQ(idents, (std::vector<std::string>{"SHORT|", "WAYPOI1|", "WAYPOI2|", "WAYPOI3|", "WAYPOI4|",
+                                                    "WAYPOIN|OLD"}));
         EXPECT_EQ(Messages(), std::vector<std::string>{
-                                  "2 waypoints' names cut to an ident an earlier waypoint of the file has; they were "
-                                  "stored as:\nWAYPOINT2 as WAYPOI2 (WAYPOIN is WAYPOINT1)\nWAYPOINT3 as WAYPOI3 "
-                                  "(WAYPOIN is WAYPOINT1)"});
+                                  "3 waypoints' names cut to an ident another waypoint has; they were stored as:\n"
+                                  "WAYPOINT1 as WAYPOI2 (WAYPOIN is a stored waypoint)\n"
+                                  "WAYPOINT2 as WAYPOI3 (WAYPOIN is a stored waypoint)\n"
+                                  "WAYPOINT3 as WAYPOI4 (WAYPOIN is a stored waypoint)"});
     }
     const std::string five = std::to_string(DegreesToCircle(5, 26));
-    EXPECT_EQ(Usr()[4], "WAYPOIN||" + five + "|" + five + "|" + std::to_string(0x120004));
+    EXPECT_EQ(Usr()[2], "WAYPOI2||" + five + "|" + five + "|" + std::to_string(0x120004));
+    // Names of the file that are the stored idents uncut amend them wherever they lie.
+    int32_t highest = 7;
+    ReadGpxWaypoints("<gpx><wpt lat=\"9\" lon=\"9\"><name>WAYPOIN</name></wpt>"
+                     "<wpt lat=\"9\" lon=\"8\"><name>WAYPOI4</name></wpt></gpx>",
+                     *Db().usr, highest, 5);
+    EXPECT_EQ(Usr().size(), 6u);
+    const std::string nine = std::to_string(DegreesToCircle(9, 26));
+    EXPECT_EQ(Usr()[5], "WAYPOIN||" + nine + "|" + nine + "|" + std::to_string(0x120004));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_F(Gpx, RoutePointsWithoutAnIdentAreNamedByTheirPlace) {

@@ -124,10 +124,10 @@ TEST(LinePieces, Restrictions) {
         {Restriction(16, 0, 0, 0, 0, "", "Mon-Fri only"), "MON-FRI ONLY"},
         {Restriction(1 | 16, 90, 180, 0, 0, "", "east"), "090-180 EAST"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatRestriction(c.bytes.data(), c.bytes.size(), false), c.text);
+    for (const auto& c : cases) EXPECT_EQ(FormatRestriction(c.bytes.data(), c.bytes.size(), RestrictionForm::List), c.text);
     // A string cut short reads no further than its length.
     const std::vector<uint8_t> cut = Restriction(4 | 2, 0, 0, 1500, 3000, "", "");
-    EXPECT_EQ(FormatRestriction(cut.data(), 3, false), "below 1500 ");
+    EXPECT_EQ(FormatRestriction(cut.data(), 3, RestrictionForm::List), "below 1500 ");
 }
 
 class ManagerDatabase : public ManagerTestFolder {
@@ -233,7 +233,8 @@ TEST_F(ManagerDatabase, AirportRows) {
 }
 
 TEST_F(ManagerDatabase, NamesCountriesAndTheKindVote) {
-    EXPECT_EQ(GetNameText(0), "");
+    // Names are numbered from 0: 0 is looked up like any other, a negative number is no name.
+    EXPECT_EQ(GetNameText(0), "UNKNOWN");
     EXPECT_EQ(GetNameText(-4), "UNSET");
     EXPECT_EQ(GetNameText(77), "UNKNOWN");
     EXPECT_EQ(GetCountryText(5), "UNKNOWN-??");
@@ -315,13 +316,13 @@ TEST_F(ManagerDatabase, NumberColumnsAsPrintfWritesThem) {
     c.frequencies[0] = FrequencyEntry{};
     Manager().kindVote = 0;
 
-    // Elevation, time zone and magnetic variation (no names: they follow column 50 and 61).
+    // Elevation, time zone and magnetic variation (no names, -1: they follow column 50 and 61).
     dfAPTS& a = *KestraneDb().apts;
     dfVORS& vor = *KestraneDb().vors;
     for (const int32_t v : values) {
         a.aheight = v;
         a.afuel = 0;
-        a.acity = a.afacil = 0;
+        a.acity = a.afacil = -1;
         a.a212025 = 0;
         a.autc = v & 63;
         FormatAirportLine();
@@ -334,7 +335,7 @@ TEST_F(ManagerDatabase, NumberColumnsAsPrintfWritesThem) {
         vor.vfreq = v;
         vor.vmag = v;
         vor.v221817 = 0;
-        vor.vcity = vor.vfacil = 0;
+        vor.vcity = vor.vfacil = -1;
         FormatVorLine();
         expected = printed("%3d.%02d", v / 100, v % 100);
         EXPECT_EQ(at(39, expected.size()), expected) << v;

@@ -108,12 +108,12 @@ TEST_F(RouteConvert, TooManyRecordsForOneFile) {
         ASSERT_EQ(u.Insert(), 0);
     }
     std::string bytes;
-    EXPECT_FALSE(ExportUsrGar(u, 9, 402, 0, bytes));
+    EXPECT_FALSE(ExportUsrGar(u, 9, 402, std::nullopt, bytes));
     u.usno = 1;
     u.SelectIndex("usno");
     ASSERT_EQ(u.Find(), 0);
     ASSERT_EQ(u.Erase(), 0);
-    EXPECT_TRUE(ExportUsrGar(u, 9, 402, 0, bytes));
+    EXPECT_TRUE(ExportUsrGar(u, 9, 402, std::nullopt, bytes));
     EXPECT_EQ(bytes.substr(8, 2), "\xff\x7f");
     u.Close();
 }

@@ -40,11 +40,17 @@ TEST(Switches, ParseTable) {
         std::string expected;
     } cases[] = {
         {{"-F", "a.ctl", "-d", "-d5", "-d", "7", "-R"}, "-F=a.ctl -d -d=5 -d=7 -R"},
-        {{"-d", "x7"}, "-d"},                         // not a number: an operand, left alone
+        {{"-d", "x7"}, "error: unexpected argument 'x7'"},  // not a number: an operand, which no program takes
         {{"-F", "-R"}, "-F=-R"},                      // a required value is taken whatever it is
         {{"-T:MY", "-T", "TITLE", "-T", "-R"}, "-T=MY -T=TITLE -T -R"},
         {{"-T:"}, "-T="},
-        {{"plain", "-", "--", "-Z"}, ""},             // operands, and everything after "--"
+        {{"plain", "-R"}, "error: unexpected argument 'plain'"},
+        {{"-R", "-"}, "error: unexpected argument '-'"},
+        {{"-R", "--"}, "-R"},                         // "--" ends the switches
+        {{"--", "-Z"}, "error: unexpected argument '-Z'"},  // and what follows it is an operand
+        {{"-Fa.ctl", "-F", "b.ctl"}, "-F=a.ctl -F=b.ctl"},  // a required value attached or apart
+        {{"-h"}, "help"},
+        {{"-R", "-h", "-Z"}, "help -R"},
         {{"-NOTRAINING"}, "-NOTRAINING"},
         {{"-NOTRAININGX"}, "error: unknown switch '-NOTRAININGX'"},
         {{"-Z"}, "error: unknown switch '-Z'"},
@@ -67,6 +73,31 @@ TEST(Switches, ParseTable) {
     }
     // After an error the good switches are still there for the program.
     EXPECT_EQ(ParseSwitches(kDecl, {"-Z", "-R"}).uses.size(), 1u);
+}
+
+// A program that parses its own switches gets "-h" as "--help" and never sees "--".
+TEST(Switches, EndOfOptionsForAProgramsOwnParser) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> left;
+        std::string error;
+    } cases[] = {
+        {{"-h", "-d"}, {"--help", "-d"}, ""},
+        {{"-d", "--"}, {"-d"}, ""},
+        {{"--", "vrp.awp"}, {}, "unexpected argument 'vrp.awp'"},
+        {{"-d", "--", "--", "-h"}, {}, "unexpected argument '--'"},
+    };
+    for (Case& c : cases) {
+        std::string error;
+        std::vector<std::string> args = c.args;
+        EXPECT_EQ(TakeEndOfOptions(args, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(args, c.left);
+        }
+    }
+    EXPECT_EQ(WrongArgumentText("-Q"), "unknown switch '-Q'");
+    EXPECT_EQ(WrongArgumentText("-"), "unexpected argument '-'");
 }
 
 TEST(Switches, UsageHelpAndVersionTexts) {
@@ -94,6 +125,9 @@ TEST(Switches, UsageHelpAndVersionTexts) {
     ASSERT_EQ(letter.uses.size(), 1u);
     EXPECT_EQ(letter.uses[0].value, "U");
     EXPECT_EQ(ParseSwitches(told, {"-V"}).error, "switch '-V' needs LETTER");
+    const ParsedCommandLine apart = ParseSwitches(told, {"-V", "U"});
+    ASSERT_EQ(apart.uses.size(), 1u);
+    EXPECT_EQ(apart.uses[0].value, "U");
 }
 
 TEST(Switches, MainRefusesOrAnswersBeforeTheProgramStarts) {
@@ -115,6 +149,9 @@ TEST(Switches, MainRefusesOrAnswersBeforeTheProgramStarts) {
         {{"--answers"}, 2, "", "prog: --answers needs a file name\nusage: prog "},
         {{"-F"}, 2, "", "prog: switch '-F' needs FILE\nusage: prog "},
         {{"--help"}, 0, "usage: prog [--headless]", ""},
+        {{"-h"}, 0, "usage: prog [--headless]", ""},
+        {{"-R", "load.ctl"}, 2, "", "prog: unexpected argument 'load.ctl'\nusage: prog "},
+        {{"-R", "--", "x"}, 2, "", "prog: unexpected argument 'x'\nusage: prog "},
         {{"-R", "--version"}, 0, "Prog 1.2\n", ""},
     };
     for (const Case& c : cases) {

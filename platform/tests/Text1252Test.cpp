@@ -33,6 +33,22 @@ TEST(Text1252, Utf8OfEveryKindOfByte) {
     }
 }
 
+// Messages: a name that already is UTF-8 (from the command line or the file system) is shown as
+// it is; the code page's bytes around it are converted.
+TEST(Text1252, MixedMessagesKeepTheirUtf8Names) {
+    struct Case {
+        std::string text;
+        std::string utf8;
+    } cases[] = {
+        {"Cannot open n\xC3\xB6" "ctl.ctl", "Cannot open n\xC3\xB6" "ctl.ctl"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80 47\xB0", "\xE2\x82\xAC \xF0\x9F\x98\x80 47\xC2\xB0"},
+        {"M\xFCller", "M\xC3\xBCller"},                           // no UTF-8 sequence: the code page
+        {"\xC3", "\xC3\x83"},                                     // a lead byte alone
+        {"\xC0\xAF \xED\xA0\x80", "\xC3\x80\xC2\xAF \xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // overlong, surrogate
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::Utf8FromMixed(c.text), c.utf8) << c.text;
+}
+
 TEST(Text1252, HighByteAtEveryPlaceOfAnAsciiRun) {
     // The byte after the run lands inside, at the end of and after each eight-byte step.
     for (size_t before = 0; before < 20; ++before) {

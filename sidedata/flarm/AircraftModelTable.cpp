@@ -1,8 +1,13 @@
 #include "sidedata/flarm/AircraftModelTable.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "sidedata/flarm/AircraftModelCache.h"
 
@@ -349,27 +354,78 @@ std::string AircraftModelName(unsigned code) {
     return text;
 }
 
+namespace {
+
+// A name as it is compared: lower case, without blanks and hyphens ("ASW 27", "asw-27" and
+// "ASW-27" alike).
+std::string Folded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ' || c == '-') continue;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+const std::array<std::string, kAircraftModelCount>& FoldedNames() {
+    static const std::array<std::string, kAircraftModelCount> names = [] {
+        std::array<std::string, kAircraftModelCount> out;
+        for (unsigned code = 0; code < kAircraftModelCount; ++code) out[code] = Folded(AircraftModelTable[code]);
+        return out;
+    }();
+    return names;
+}
+
+// The text folded, then without its first word, its first two words, ...: the words before the
+// type may be the maker's name ("Schleicher ASK-21", "Alexander Schleicher ASK 21").
+std::vector<std::string> FoldedCandidates(const char* text) {
+    std::vector<std::string> out{Folded(text)};
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ' && p[1] != ' ' && p[1] != '\0') {
+            std::string rest = Folded(p + 1);
+            if (!rest.empty()) out.push_back(std::move(rest));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 AircraftModelMatch FindAircraftModel(const char* text) {
     if (std::strncmp(text, "Model ", 6) == 0) {
         unsigned long code = std::strtoul(text + 6, nullptr, 16);
         return {static_cast<unsigned>(code & kAircraftModelCodeMask), true};
     }
     if (*text == '\0') return {1, true};
-    int prefix = -1;
-    int substring = -1;
-    size_t length = std::strlen(text);
     for (unsigned code = 0; code < kAircraftModelCount; ++code) {
-        const char* name = AircraftModelTable[code];
-        if (std::strcmp(name, text) == 0) return {code, true};
-        if (prefix < 0) {
-            size_t nameLength = std::strlen(name);
-            size_t shorter = nameLength < length ? nameLength : length;
-            if (std::strncmp(name, text, shorter) == 0) prefix = static_cast<int>(code);
-        }
-        if (substring < 0 && std::strstr(name, text)) substring = static_cast<int>(code);
+        if (std::strcmp(AircraftModelTable[code], text) == 0) return {code, true};
     }
-    if (prefix >= 0) return {static_cast<unsigned>(prefix), false};
-    if (substring >= 0) return {static_cast<unsigned>(substring), false};
+    // As people write the names: case, blanks and hyphens aside, a maker's name before the type
+    // passed over; then a name that begins with the text or that the text begins with; then one
+    // that holds the whole text.
+    const auto& names = FoldedNames();
+    const std::vector<std::string> candidates = FoldedCandidates(text);
+    for (const std::string& candidate : candidates) {
+        for (unsigned code = 0; code < kAircraftModelCount; ++code) {
+            if (names[code] == candidate) return {code, false};
+        }
+    }
+    constexpr size_t kShortestPrefix = 3;  // shorter words after a maker's name tell too little
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& candidate = candidates[i];
+        if (candidate.empty() || (i > 0 && candidate.size() < kShortestPrefix)) continue;
+        for (unsigned code = 0; code < kAircraftModelCount; ++code) {
+            const std::string& name = names[code];
+            const size_t shorter = std::min(name.size(), candidate.size());
+            if (shorter > 0 && name.compare(0, shorter, candidate, 0, shorter) == 0) return {code, false};
+        }
+    }
+    if (!candidates[0].empty()) {
+        for (unsigned code = 0; code < kAircraftModelCount; ++code) {
+            if (names[code].find(candidates[0]) != std::string::npos) return {code, false};
+        }
+    }
     return {1, false};
 }
 

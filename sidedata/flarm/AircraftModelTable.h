@@ -20,9 +20,11 @@ struct AircraftModelMatch {
     bool exact = false;  // "Model ..." text, empty text or a name equal to the text
 };
 
-// The code of a type text: "Model XXX" gives XXX, an empty text 1, an equal name its code,
-// else the first name that begins with the text or that the text begins with, else the first
-// that contains it, else 1.
+// The code of a type text: "Model XXX" gives XXX, an empty text 1, an equal name its code.
+// Otherwise names and text are compared as people write them (case, blanks and hyphens aside):
+// the first name equal to the text, or to the text without its first words (a maker's name);
+// else the first name that begins with the text or that the text begins with (the text without a
+// maker's name too); else the first that contains it; else 1.
 AircraftModelMatch FindAircraftModel(const char* text);
 
 class AircraftModelCache;

@@ -1,7 +1,10 @@
 #include "sidedata/flarm/CflarmDoc.h"
 
+#include <cerrno>
+
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "sidedata/flarm/FlarmSave.h"
 
@@ -51,5 +54,7 @@ void CflarmDoc::OnSaveFullListingAs() {
     std::string path = request.fileName;
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     if (name.size() < 2 || name.find('.', 1) == std::string::npos) path += ".txt";
-    if (!SaveFullListing(path)) platform::ShowMessage("The file could not be opened");
+    if (!SaveFullListing(path)) {
+        platform::ShowMessage(platform::WithReason("The file " + path + " could not be written", errno != 0 ? errno : EIO));
+    }
 }

@@ -52,7 +52,8 @@ void ReadDbTextFile(FlarmMemory& memory, FlarmInput& input) {
         PutId(r.FlarmID, line.substr(0, 6), normalised);
         PutText(r.COMPID, line.substr(7, 3), normalised);
         if (line.size() >= 30) {
-            PutText(r.REG, line.substr(11, 6), normalised);
+            // REG takes the blank after it too: a registration of 7 characters fills it.
+            PutText(r.REG, line.substr(11, 7), normalised);
             PutText(r.TYPE, line.substr(18, 11), normalised);
             PutText(r.NAME, line.substr(29, 23), normalised);
         }
@@ -75,8 +76,8 @@ int WriteDbTextFile(FlarmMemory& memory, const std::string& path, std::string& o
         std::string compId(Cut(r.COMPID, 3));
         int n;
         if (r.NAME[0] != '\0') {
-            n = std::snprintf(line, sizeof line, "%s|%-3s %-6s %-11s%s\r\n", r.FlarmID, compId.c_str(),
-                              std::string(Cut(r.REG, 6)).c_str(), std::string(Cut(r.TYPE, 11)).c_str(),
+            n = std::snprintf(line, sizeof line, "%s|%-3s %-7s%-11s%s\r\n", r.FlarmID, compId.c_str(),
+                              std::string(Cut(r.REG, 7)).c_str(), std::string(Cut(r.TYPE, 11)).c_str(),
                               std::string(Cut(r.NAME, 23)).c_str());
         } else {
             n = std::snprintf(line, sizeof line, "%s|%-3s\r\n", r.FlarmID, compId.c_str());

@@ -22,7 +22,9 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasNext = i + 1 < args.size();
-        if (a.rfind("-d", 0) == 0) {
+        if (a == "-d" && hasNext && args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+            o.debugLevel += std::atoi(args[++i].c_str());
+        } else if (a.rfind("-d", 0) == 0) {
             o.debugLevel += DebugIncrement(a);
         } else if (a == "--help") {
             o.help = true;
@@ -61,7 +63,7 @@ bool ParseFlarmCommandLine(const std::vector<std::string>& args, FlarmOptions& o
             error = platform::UnknownSwitchText(a);
             return false;
         } else {
-            error = "unexpected argument " + a;
+            error = platform::OperandText(a);
             return false;
         }
     }

@@ -22,7 +22,7 @@ FlarmFileKind DetectFileKind(std::string_view head) {
     bool hexId = n >= 6 && IsHexId(b);
     if (begins("#BFD_FN")) return kKindButterfly;
     if (n > 6 && b[6] == '\0' && hexId) return kKindFlarmView;
-    if (n > 6 && b[6] == '\n' && hexId) return kKindHexFln;
+    if (n > 6 && (b[6] == '\n' || (b[6] == '\r' && b[7] == '\n')) && hexId) return kKindHexFln;
     if (IsShiftedXmlHead(head.substr(0, 16))) return kKindShiftedXml;
     if (n >= 10 && b[6] == '|' && hexId && IsCompIdText(b + 7)) return kKindDbText;
     if (begins("#DEVICE_TYPE,")) return kKindGlidernet;

@@ -18,12 +18,15 @@ public:
     void Rewind() { pos_ = 0; }
 
     // Reads up to the delimiter (taken off) or the end; the line is then LineView(), valid as
-    // long as the data. Returns its length (0 for an empty line and at the end).
+    // long as the data. Returns its length (0 for an empty line and at the end). A line ended by
+    // CR LF ('\n' the delimiter) is the line without its CR.
     size_t ReadUntil(char delimiter);
     std::string_view LineView() const { return line_; }
 
     // The next `count` bytes, fewer at the end of the data; valid as long as the data.
     std::string_view Take(size_t count);
+    // Passes over the line end after a record of fixed length: CR LF, else one byte.
+    void SkipLineEnd();
 
 private:
     std::string_view data_;

@@ -1,6 +1,8 @@
 #include "sidedata/flarm/FlarmSave.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileKind.h"
@@ -37,7 +39,10 @@ int FlarmSaveTypeByOption(const std::string& option) {
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-    if (platform::IsNonRegularFile(path)) return false;
+    if (platform::IsNonRegularFile(path)) {
+        errno = platform::IsDirectory(path) ? EISDIR : EINVAL;
+        return false;
+    }
     platform::AtomicFile file;
     return file.Open(path, platform::AtomicFile::Start::Empty) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
@@ -75,7 +80,7 @@ FlarmSaveResult SaveFlarmMemory(FlarmMemory& memory, const std::string& chosen, 
     std::string bytes;
     result.written = type.write(memory, path, bytes);
     if (!ReplaceFileContents(path, bytes)) {
-        memory.ListF("Unable to open %s", path.c_str());
+        memory.ListF("Unable to open %s: %s", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
         result.outcome = FlarmSaveOutcome::OpenFailed;
         result.written = 0;
         return result;

@@ -39,7 +39,7 @@ void ReadGlidernetFile(FlarmMemory& memory, FlarmInput& input) {
         SetFlarmField(r.FlarmID, line.substr(5, 6));
         SetFlarmField(r.TYPE, type, 23);
         if (NextValueFollows(line, close) && QuotedValue(line, close + 3, reg, close)) {
-            SetFlarmField(r.REG, reg, 6);
+            SetFlarmField(r.REG, reg);
             if (NextValueFollows(line, close) && QuotedValue(line, close + 3, compId, close)) {
                 SetFlarmField(r.COMPID, compId, 3);
             }

@@ -17,7 +17,7 @@ constexpr HexFlnField kId{0, 6};
 constexpr HexFlnField kName{6, 20};
 constexpr HexFlnField kAirfield{27, 20};
 constexpr HexFlnField kType{48, 20};
-constexpr HexFlnField kReg{69, 6};
+constexpr HexFlnField kReg{69, 7};
 constexpr HexFlnField kCompId{76, 3};
 constexpr HexFlnField kFrequency{79, 7};
 
@@ -41,8 +41,9 @@ void ReadHexFlnFile(FlarmMemory& memory, FlarmInput& input) {
     char text[kHexFlnTextSize + sizeof(FlarmRecord::NAME)] = {};
     bool committed = false;  // the parse record is empty
     for (;;) {
-        std::string_view hex = input.Take(kHexFlnLineSize);
+        std::string_view hex = input.Take(2 * kHexFlnTextSize);
         if (hex.empty()) return;
+        input.SkipLineEnd();
         if (hex.size() < 2 * kHexFlnTextSize) {
             memory.List("Incomplete record at end of file");
             return;

@@ -30,10 +30,18 @@ std::string LowerCase(std::string_view text) {
 }
 
 // Whether a file can be created in the path's folder (the folder exists and is writable).
-bool CanCreate(const std::string& path) {
+// 0 when the file can be created, else the reason (an errno value).
+int CannotCreateReason(const std::string& path) {
     std::string folder = platform::DirName(path);
     if (folder.empty()) folder = ".";
-    return platform::IsDirectory(folder) && ::access(folder.c_str(), W_OK) == 0 && !platform::IsDirectory(path);
+    if (!platform::IsDirectory(folder)) return platform::FileExists(folder) ? ENOTDIR : ENOENT;
+    if (::access(folder.c_str(), W_OK) != 0) return errno;
+    return platform::IsDirectory(path) ? EISDIR : 0;
+}
+
+// "Cannot open selected file X for writing: REASON".
+std::string CannotWriteText(const std::string& path, int err) {
+    return platform::WithReason("Cannot open selected file " + path + " for writing", err != 0 ? err : EIO);
 }
 
 // "Cannot open selected file X for reading: REASON".
@@ -232,8 +240,12 @@ void CTrevossaDoc::FlushOutput() {
     for (size_t done = 0; !outputFailed_ && done < fileOutput_.size();) {
         const ssize_t n = ::write(outputFd_, fileOutput_.data() + done, fileOutput_.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) outputFailed_ = true;
-        else done += static_cast<size_t>(n);
+        if (n <= 0) {
+            outputFailed_ = true;
+            outputError_ = n < 0 ? errno : EIO;
+        } else {
+            done += static_cast<size_t>(n);
+        }
     }
     fileOutput_.clear();
 }
@@ -248,6 +260,7 @@ bool CTrevossaDoc::WriteListingFile(const std::string& path) {
     }
     outputFd_ = toStandardOutput ? STDOUT_FILENO : file.Descriptor();
     outputFailed_ = false;
+    outputError_ = 0;
     fileOutput_.clear();
     fileOutput_.reserve(kOutputChunk + 4096);
     outputToFile_ = true;
@@ -256,7 +269,12 @@ bool CTrevossaDoc::WriteListingFile(const std::string& path) {
     FlushOutput();
     outputFd_ = -1;
     fileOutput_ = std::string();
-    return !outputFailed_ && (toStandardOutput || file.Commit());
+    if (outputFailed_) return false;
+    if (!toStandardOutput && !file.Commit()) {
+        outputError_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool CTrevossaDoc::RefusesTarget(const std::string& path) {
@@ -268,8 +286,8 @@ bool CTrevossaDoc::RefusesTarget(const std::string& path) {
 int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string& outputPath) {
     const bool toStandardOutput = outputPath == kStandardOutputPath;
     if (RefusesTarget(outputPath)) return kExitFailed;
-    if (!toStandardOutput && !CanCreate(outputPath)) {
-        Report(kCannotWriteText);
+    if (const int reason = toStandardOutput ? 0 : CannotCreateReason(outputPath); reason != 0) {
+        Report(CannotWriteText(outputPath, reason).c_str());
         return kExitFailed;
     }
     CloseDataFile();
@@ -286,7 +304,11 @@ int CTrevossaDoc::RunUnattended(const std::string& inputPath, const std::string&
         return kExitFailed;
     }
     if (!WriteListingFile(outputPath)) {
-        Report(kCannotWriteText);
+        // A reader of standard output that went away ends the output, never the run's success.
+        if (toStandardOutput && outputError_ == EPIPE) return kExitDone;
+        const int err = outputError_ != 0 ? outputError_ : EIO;
+        Report((toStandardOutput ? platform::WithReason("cannot write to standard output", err)
+                                 : CannotWriteText(outputPath, err)).c_str());
         return kExitFailed;
     }
     if (!toStandardOutput) AddLine(kAutoCompleteText);
@@ -316,13 +338,16 @@ bool CTrevossaDoc::SaveListingAs(const std::string& chosen) {
         return false;
     }
     if (RefusesTarget(path)) return false;
-    if (!CanCreate(path)) {
-        Report(kFileNotOpenedText);
+    if (const int reason = CannotCreateReason(path); reason != 0) {
+        Report(platform::WithReason(StringFormatC("The file %s could not be opened", path.c_str()), reason).c_str());
         return false;
     }
     platform::WaitCursor wait;
     bool wrote = WriteListingFile(path);
-    if (!wrote) Report(kFileNotOpenedText);
+    if (!wrote) {
+        Report(platform::WithReason(StringFormatC("The file %s could not be written", path.c_str()),
+                                    outputError_ != 0 ? outputError_ : EIO).c_str());
+    }
     return wrote;
 }
 

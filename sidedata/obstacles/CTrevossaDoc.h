@@ -27,8 +27,6 @@ constexpr unsigned kCmdProgramDefaults = 137;
 
 inline constexpr const char* kDefaultCountry = "XW-EURO";
 inline constexpr const char* kNothingListedText = "No VRPs, Obstacles, or AOPA Data in this file";
-inline constexpr const char* kCannotWriteText = "Cannot open selected file for writing";
-inline constexpr const char* kFileNotOpenedText = "The file could not be opened";
 inline constexpr const char* kNoBatchFormatText = "This data cannot be converted to batch format";
 inline constexpr const char* kCannotSaveText = "This data cannot be saved";
 inline constexpr std::string_view kScreenLimitLine = "(Screen listing limited to 2000 lines)\n";
@@ -165,6 +163,7 @@ private:
     static constexpr size_t kOutputChunk = 1 << 20;  // written out in pieces of this size
     int outputFd_ = -1;
     bool outputFailed_ = false;
+    int outputError_ = 0;  // why the output failed (an errno value)
     void FlushOutput();
     // True (message shown) when the path names a device, pipe, folder or other non-file.
     bool RefusesTarget(const std::string& path);

@@ -29,7 +29,10 @@ platform::CommandLineDecl TrevossaCommandLine(const char* program, const char* t
 bool ParseTrevossaOptions(const std::vector<std::string>& args, TrevossaOptions& options, std::string& why) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        if (word.empty() || word[0] != '-') continue;
+        if (word.size() < 2 || word[0] != '-') {
+            why = platform::OperandText(word);
+            return false;
+        }
         if (word == "--help") {
             options.help = true;
             continue;

@@ -1,5 +1,26 @@
+#include <cstring>
+
 #include "common/CLocale.h"
+#include "platform/MessageBox.h"
 #include "transfer/common/ImageChecks.h"
+
+bool AskYesNoDefaultNo(const std::string& question) {
+    const platform::MessageStyle style{platform::Buttons::YesNo, platform::Icon::Question, 1};
+    return platform::ShowMessage(question, style) == platform::kIdYes;
+}
+
+void ImageChecks::ResetCheckState() {
+    imageType = kImageTypeUnknown;
+    partNumber = 0;
+    unitProductId = 0;
+    garProductId = 0;
+    garRecordCount = 0;
+    countedPackets = 0;
+    lastDataPacket = 0;
+    recordsSent = 0;
+    std::memset(header, 0, sizeof header);
+    loaderCandidates_.clear();
+}
 
 bool ImageChecks::Ask(const std::string& question, const char* answerFormat, int format) {
     const bool yes = reporter_.AskYesNo(question);

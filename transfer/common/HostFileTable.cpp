@@ -1,5 +1,7 @@
 #include "transfer/common/HostFileTable.h"
 
+#include "common/GarPacketIds.h"
+
 const HostFileRow HostFileTable[kHostFileKinds] = {
     {"H_avd.img", "Aviation", 36, 13, 0},
     {"H_usr.gar", "USR Waypoints", 35, 7, -1},
@@ -24,4 +26,9 @@ int KindOfOtherRecord(int recordId) {
         case 99: return 5;
         default: return -1;
     }
+}
+
+bool GarRecordFitsKind(int recordId, int kind) {
+    if (kind < 0 || kind >= kHostFileKinds) return false;
+    return recordId == kGarEnd || recordId == HostFileTable[kind].recordId || KindOfOtherRecord(recordId) == kind;
 }

@@ -20,3 +20,7 @@ extern const HostFileRow HostFileTable[kHostFileKinds];
 // headers); -1 for any other record. A host that sends a route or track without its header first
 // is so received into that kind's file rather than refused as unknown data.
 int KindOfOtherRecord(int recordId);
+
+// True when a GAR file whose first record after its product data and count has this id holds
+// data of the kind: its end (no records), the kind's own record, or another record of the kind.
+bool GarRecordFitsKind(int recordId, int kind);

@@ -16,13 +16,18 @@ class CheckReporter {
 public:
     virtual ~CheckReporter() = default;
     virtual void Log(const std::string& line) = 0;
-    // A YES/NO question; true for YES.
+    // A YES/NO question; true for YES. Each lets a file reach a unit or replace one: NO is the
+    // default (AskYesNoDefaultNo).
     virtual bool AskYesNo(const std::string& question) = 0;
     // A message box with OK.
     virtual void Message(const std::string& text) = 0;
     virtual int DebugLevel() const = 0;
     virtual void SetWaitCursor(bool /*on*/) {}
 };
+
+// A YES/NO message box whose default button, taken by Enter or by a headless run without an
+// answer, is NO; true for YES.
+bool AskYesNoDefaultNo(const std::string& question);
 
 constexpr int kImageTypeUnknown = -1;
 constexpr int kImageTypes = 7;
@@ -55,6 +60,9 @@ int ImageTypeOfHeader(const uint8_t* header, size_t size, int* partNumber = null
 class ImageChecks {
 public:
     explicit ImageChecks(CheckReporter& reporter) : reporter_(reporter) {}
+
+    // Forgets what the checks of an earlier transfer found (image, GAR file, unit, counts).
+    void ResetCheckState();
 
     // The image in the send file.
     bool DetectImageType();

@@ -21,7 +21,7 @@ bool CCelvaneApp::InitInstance() {
     if (AnswerHelpOrVersion()) return false;
     std::string unknown;
     if (!ParseCelvaneSwitches(Args(), options_, unknown)) {
-        RefuseCommandLine(platform::UnknownSwitchText(unknown));
+        RefuseCommandLine(platform::WrongArgumentText(unknown));
         return false;
     }
     SetRegistryKey("Local AppWizard-Generated Applications");

@@ -21,7 +21,13 @@ platform::CommandLineDecl CelvaneCommandLine(const char* version) {
 }
 
 bool ParseCelvaneSwitches(const std::vector<std::string>& words, CelvaneOptions& options, std::string& unknown) {
-    for (const std::string& word : words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        // "-d 5": a number given as the next word.
+        std::string word = words[i];
+        if (word == "-d" && i + 1 < words.size() && !words[i + 1].empty() && words[i + 1].size() <= 9 &&
+            words[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+            word += words[++i];
+        }
         if (word == "-G3X") {
             options.targetModel = 4;
         } else if (word == "-G3XT") {

@@ -39,7 +39,7 @@ bool CComApp::InitInstance() {
     if (AnswerHelpOrVersion()) return false;
     std::string unknown;
     if (!ParseComSwitches(Args(), options_, unknown)) {
-        RefuseCommandLine(platform::UnknownSwitchText(unknown));
+        RefuseCommandLine(platform::WrongArgumentText(unknown));
         return false;
     }
     SetRegistryKey("Local AppWizard-Generated Applications");

@@ -47,9 +47,7 @@ void CComView::Log(const std::string& line) {
     if (CComDoc* doc = GetDoc()) doc->AddLine(line);
 }
 
-bool CComView::AskYesNo(const std::string& question) {
-    return platform::ShowMessage(question, {platform::Buttons::YesNo, platform::Icon::Question}) == platform::kIdYes;
-}
+bool CComView::AskYesNo(const std::string& question) { return AskYesNoDefaultNo(question); }
 
 void CComView::Message(const std::string& text) { platform::ShowMessage(text); }
 
@@ -134,7 +132,7 @@ bool CComView::CheckChoice(bool& asked) {
             } else if (database != kKindObstacles) {
                 uint8_t packet[257];
                 const int id = checks.PeekGarRecordId(packet);
-                if (id == kGarEnd || id == HostFileTable[database].recordId || KindOfOtherRecord(id) == database) return true;
+                if (GarRecordFitsKind(id, database)) return true;
                 Refuse(StringFormatC("%s does not contain the chosen type of data", cname));
             } else {
                 return true;
@@ -176,7 +174,8 @@ void CComView::OnStartTransfer(bool child) {
         maxBaud = dialog.choice.maxBaud;
         port = dialog.choice.port;
         options.newProtocol = dialog.newProtocol;
-        checks.imageType = kImageTypeUnknown;
+        // Nothing an earlier transfer's checks found (a GAR file's unit) counts for this one.
+        checks.ResetCheckState();
         checks.fileName = dialog.choice.fileName;
         bool asked = false;
         const bool passed = CheckChoice(asked);
@@ -262,6 +261,8 @@ void CComView::Stop(const std::string& stopText) {
         doc->AddLine("Listing Complete");
         return;
     }
+    if (afterEnd_ > 0) Log(StringFormatC(" *** BEWARE *** %d records after the end were not stored", afterEnd_));
+    afterEnd_ = 0;
     const bool wasActive = Busy();
     if (wasActive) transferFailed_ = (mode == kModeRead || mode == kModeWrite) && text != "Transfer Complete";
     LogView::Stop(text);

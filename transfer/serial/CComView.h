@@ -203,6 +203,9 @@ private:
     int writeError_ = 0;    // errno of the receive file's first failed write
     int eraseBlocks_ = 0;   // 256-byte blocks still to write
     bool loaderFlag_ = false;
+    std::string endText_;   // the text FINISH ends with; empty: "Transfer Complete"
+    bool endStored_ = false;  // the receive's end record is stored
+    int afterEnd_ = 0;        // records received after it, not stored
     int64_t offset_ = 0;
     int specialBlock_ = 0;
     int blockIndex_ = 0;

@@ -70,6 +70,9 @@ void CComView::Sequencer(int arg) {
                     SetBusy(true);
                     ActivateRead();
                     loaderFlag_ = false;
+                    endText_.clear();
+                    endStored_ = false;
+                    afterEnd_ = 0;
                 }
                 region_ = 0;
                 expected_ = 0;
@@ -194,7 +197,7 @@ void CComView::Sequencer(int arg) {
                 state_ = FINISH;
                 continue;
             case FINISH:
-                StopTransfer("Transfer Complete");
+                StopTransfer(endText_.empty() ? "Transfer Complete" : endText_);
                 return;
             default:
                 StopTransfer(StringFormatC("Unknown Sequencer case %d", static_cast<int>(state_)));
@@ -340,6 +343,10 @@ void CComView::RProc() {
             Log(HexDump("Current Position", received_ + 1, size + 2, 0));
             break;
         case 27:
+            if (endStored_) {
+                ++afterEnd_;
+                break;
+            }
             expected_ = static_cast<int16_t>(data[0] | data[1] << 8);
             Log(StringFormatC("%d Packets to Transfer", expected_));
             [[fallthrough]];
@@ -358,9 +365,15 @@ void CComView::RProc() {
                 HostRequest(id);
                 break;
             }
+            // The file ends with its end record: what a unit sends after it is not stored.
+            if (endStored_) {
+                ++afterEnd_;
+                break;
+            }
             if (id == 69 && database == kKindScreen && packets_ == 0 && expected_ == 0) MakeUpScreenCount();
             StoreRecord(received_);
             if (id == 12) {
+                endStored_ = true;
                 if (packets_ != expected_) Log(StringFormatC(" *** BEWARE *** Packets Exp=%d, Rec=%d", expected_, packets_));
                 EndOfJob();
                 break;
@@ -458,7 +471,7 @@ void CComView::TProc(int discards) {
         }
         return;
     }
-    if (mode == kModeRead && database == kKindScreen && packets_ >= 3) {
+    if (mode == kModeRead && database == kKindScreen && packets_ >= 3 && !endStored_) {
         received_[1] = 12;
         received_[2] = 2;
         received_[3] = 32;

@@ -83,7 +83,8 @@ void CComView::WriteImageJob() {
                     return;
                 }
             } else if (!IsVrpUnit(productId)) {
-                Log("Transfer Aborted (No loader)");
+                // Nothing was sent: the rate goes back to 9600, then the transfer ends as aborted.
+                endText_ = "Transfer Aborted (No loader)";
                 Sequencer(NDJOB);
                 return;
             }

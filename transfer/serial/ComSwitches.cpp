@@ -50,7 +50,13 @@ platform::CommandLineDecl ComCommandLine(const char* version) {
 }
 
 bool ParseComSwitches(const std::vector<std::string>& words, ComStartOptions& o, std::string& unknown) {
-    for (const std::string& word : words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        // "-COM 2" and "-d 5": a number given as the next word.
+        std::string word = words[i];
+        if ((word == "-COM" || word == "-d") && i + 1 < words.size() && !words[i + 1].empty() &&
+            words[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+            word += words[++i];
+        }
         bool known = false;
         for (const ModelSwitch& s : kModelSwitches) {
             if (StartsWith(word, s.word)) {

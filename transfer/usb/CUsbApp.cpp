@@ -24,13 +24,15 @@ bool CUsbApp::InitInstance() {
     std::string unknown;
     const UsbSwitchResult parsed = ParseUsbSwitches(Args(), options_, unknown);
     if (parsed != UsbSwitchResult::Ok) {
-        RefuseCommandLine(parsed == UsbSwitchResult::Unknown       ? platform::UnknownSwitchText(unknown)
-                          : parsed == UsbSwitchResult::MissingFile ? platform::MissingValueText(unknown, "FILE")
-                                                                   : "bad value in '" + unknown + "'");
+        RefuseCommandLine(parsed == UsbSwitchResult::Unknown        ? platform::UnknownSwitchText(unknown)
+                          : parsed == UsbSwitchResult::Operand      ? platform::OperandText(unknown)
+                          : parsed == UsbSwitchResult::MissingFile  ? platform::MissingValueText(unknown, "FILE")
+                          : parsed == UsbSwitchResult::MissingValue ? platform::MissingValueText(unknown, "PRODUCTID")
+                                                                    : "bad value in '" + unknown + "'");
         return false;
     }
     if (!options_.Consistent()) {
-        platform::ShowMessage("Norvesk - Error in commandline");
+        platform::ShowMessage("Norvesk - Error in commandline: " + options_.Inconsistency());
         SetExitCode(kUsbExitUsage);
         return false;
     }

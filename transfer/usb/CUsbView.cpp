@@ -71,10 +71,7 @@ void CUsbView::AddLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Log(line);
 }
 
-bool CUsbView::AskYesNo(const std::string& question) {
-    // "Do you REALLY want to continue" questions: with nobody to answer, No.
-    return platform::ShowMessage(question, {platform::Buttons::YesNo, platform::Icon::Question, 1}) == platform::kIdYes;
-}
+bool CUsbView::AskYesNo(const std::string& question) { return AskYesNoDefaultNo(question); }
 
 void CUsbView::Message(const std::string& text) { platform::ShowMessage(text); }
 
@@ -229,6 +226,8 @@ void CUsbView::EndTransfer(const std::string& text) {
                               static_cast<int>(usb_->ReadOut())));
         }
     };
+    if (afterEnd_ > 0) Log(StringFormatC(" *** BEWARE *** %d records after the end were not stored", afterEnd_));
+    afterEnd_ = 0;
     if (details && wasRunning && !listing) sayEnd(text);
     std::string end = text;
     if (output_.IsOpen() && (text == "Transfer Complete" || details) && !output_.SyncAndClose()) {

@@ -167,6 +167,8 @@ private:
     uint8_t stateReply_ = 0;  // byte 1 of the unit's last transport 17 data
     int lastGarId_ = -1;
     bool screenCounted_ = false;
+    bool endStored_ = false;  // the read's end record is stored
+    int afterEnd_ = 0;        // records received after it, not stored
     int progress_[4] = {-1, -1, -1, -1};
     TransferFile output_;
     TransferFile loader_;

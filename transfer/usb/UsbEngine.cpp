@@ -371,6 +371,8 @@ void CUsbView::StoreUnitSerial(const uint8_t* data, size_t size) {
 
 void CUsbView::WriteRecord(int id, const uint8_t* data, size_t size) {
     if (app_.UsbOptions().detailsOnly || !output_.IsOpen()) return;
+    // A region read's file holds the region's bytes alone.
+    if (database >= 0 && database < kUsbDatabases && UsbDatabaseTable[database].command < 0) return;
     const size_t n = size > 255 ? 255 : size;
     const uint8_t head[2] = {static_cast<uint8_t>(id), static_cast<uint8_t>(n)};
     if (!output_.Write(head, 2) || !output_.Write(data, n)) CannotWriteOutput();
@@ -384,6 +386,11 @@ void CUsbView::CannotWriteOutput() {
 
 void CUsbView::ReadRecord(int id, const uint8_t* data, size_t size) {
     if (mode != kUsbRead) return;
+    // The file ends with its end record: what a unit sends after it is not stored.
+    if (endStored_) {
+        ++afterEnd_;
+        return;
+    }
     if (database == kUsbDbScreen && id == kGarScreenDump && !screenCounted_) {
         // A screen comes without its count: the rows of the first record tell it.
         screenCounted_ = true;
@@ -398,6 +405,7 @@ void CUsbView::ReadRecord(int id, const uint8_t* data, size_t size) {
     if (database == kUsbDbScreen && receivedCount_ == expectedCount_) {
         const uint8_t end[2] = {kScreenEndValue, 0};
         WriteRecord(kGarEnd, end, 2);
+        endStored_ = true;
     }
 }
 
@@ -454,7 +462,10 @@ void CUsbView::RProc() {
         case 0: case 9: case 26: case 525:
             break;
         case kAppEnd:
-            if (mode == kUsbRead && database != kUsbDbScreen) WriteRecord(id, data, size);
+            if (mode == kUsbRead && database != kUsbDbScreen && !endStored_) {
+                WriteRecord(id, data, size);
+                endStored_ = true;
+            }
             if (receivedCount_ != expectedCount_) {
                 Log(StringFormatC(" *** BEWARE *** Packets Exp=%d, Rec=%d", expectedCount_, receivedCount_));
             }
@@ -471,7 +482,7 @@ void CUsbView::RProc() {
         case kAppCount:
             expectedCount_ = size >= 2 ? static_cast<int16_t>(UsbU16(data)) : 0;
             Log(StringFormatC("%d Packets to Transfer", expectedCount_));
-            if (mode == kUsbRead) WriteRecord(id, data, size);
+            if (mode == kUsbRead && !endStored_) WriteRecord(id, data, size);
             break;
         case kAppVersion:
             Log("Software Version " + std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)));

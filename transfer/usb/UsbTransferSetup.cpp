@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "transfer/common/GarRecord.h"
 #include "transfer/common/GarTables.h"
+#include "transfer/common/HostFileTable.h"
 #include "transfer/usb/CUopDlg.h"
 #include "transfer/usb/CUsbApp.h"
 #include "transfer/usb/CUsbDoc.h"
@@ -133,6 +134,7 @@ void CUsbView::OnStartTransfer() {
 }
 
 bool CUsbView::CheckRequest() {
+    checks.ResetCheckState();
     imageType_ = kImageTypeUnknown;
     garProductId_ = 0;
     softwareUpdate_ = false;
@@ -163,10 +165,7 @@ bool CUsbView::CheckRead() {
     } else if (fileName.empty()) {
         Refuse("You must choose a file to receive the GPS data");
     } else if (checks.sendFile.IsOpen()) {
-        const std::string question = StringFormatC("Are you SURE you want to overwrite %s", fileName.c_str());
-        if (platform::ShowMessage(question, {platform::Buttons::YesNo, platform::Icon::Question}) == platform::kIdYes) {
-            return true;
-        }
+        if (AskYesNo(StringFormatC("Are you SURE you want to overwrite %s", fileName.c_str()))) return true;
         refused_ = true;
     } else {
         return true;
@@ -213,7 +212,8 @@ bool CUsbView::CheckWrite() {
 }
 
 bool CUsbView::CheckGarFile() {
-    // Product data aside, the file begins with its count and then an end or a record of the kind.
+    // Product data aside, the file begins with its count and then an end or a record of the kind
+    // (databases 1-6 are the kinds of the same number).
     GarRecord record;
     int ids[2] = {-1, -1};
     for (int found = 0; found < 2 && ReadGarRecordFrom(checks.sendFile, record) == GarRead::Ok;) {
@@ -224,7 +224,7 @@ bool CUsbView::CheckGarFile() {
         ids[found++] = record.id;
     }
     checks.sendFile.Rewind();
-    if (ids[0] == kGarRecordCount && (ids[1] == kGarEnd || ids[1] == UsbDatabaseTable[database].recordId)) return true;
+    if (ids[0] == kGarRecordCount && GarRecordFitsKind(ids[1], database)) return true;
     Refuse(StringFormatC("%s does not contain the chosen type of data", fileName.c_str()));
     return false;
 }
@@ -376,6 +376,8 @@ void CUsbView::StartUsbSession() {
     phase_ = 0;
     lastGarId_ = -1;
     screenCounted_ = false;
+    endStored_ = false;
+    afterEnd_ = 0;
     stateReply_ = 0;
     Sequencer(kStStart);
 }

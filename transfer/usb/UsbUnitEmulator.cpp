@@ -324,7 +324,7 @@ void UsbUnitEmulator::StoreReceivedRecords() {
     int row = -1;
     const int kindId = records_.size() > 2 ? records_[1][0] : -1;
     for (int i = 0; i < kHostFileKinds && kindId >= 0; ++i) {
-        if (HostFileTable[i].recordId == kindId && HostFileTable[i].region < 0) {
+        if (HostFileTable[i].region < 0 && (HostFileTable[i].recordId == kindId || KindOfOtherRecord(kindId) == i)) {
             row = i;
             break;
         }

@@ -118,7 +118,9 @@ TEST_F(AmbreloApp, CommandLine) {
         std::vector<std::string> diagnostics;
         std::string list;
     } cases[] = {
-        {{"-Dsub\\apidgen.txt", "other", "-Dx.txt"}, true, {"sub\\apidgen.txt", "x.txt"}, ""},
+        {{"-Dsub\\apidgen.txt", "-D", "x.txt"}, true, {"sub\\apidgen.txt", "x.txt"}, ""},
+        {{"-Dsub\\apidgen.txt", "other"}, false, {}, ""},  // a word that is no switch
+        {{"-Dx.txt", "--list", "all"}, false, {}, ""},      // -D does nothing with --list
         {{"-D"}, false, {}, ""},
         {{"--list", "rte"}, true, {}, "rte"},
         {{"--list", "all"}, true, {}, "all"},
@@ -289,8 +291,15 @@ TEST_F(Diagnostic, OutputPathAndMissingFiles) {
     EXPECT_FALSE(DiagnoseApproachIdents(Db(), "apidgen.txt"));
     std::vector<std::string> texts;
     for (const auto& i : headless->Interactions()) texts.push_back(i.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot open apidgen file", "Cannot open apidgen file",
-                                               "Cannot open apiddiag file"}));
+    // Each names the file and the system's reason.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot open missing/apidgen.txt: No such file or directory",
+                                               "Cannot open apidgen.txt/../nofolder/apidgen.txt: Not a directory",
+                                               "Cannot open apiddiag.txt for writing: Is a directory"}));
+    // A folder in place of the listing is a read error, never an empty listing.
+    ASSERT_TRUE(platform::MakeDirectory("lists"));
+    ASSERT_TRUE(platform::MakeDirectory("lists/listing"));
+    EXPECT_FALSE(DiagnoseApproachIdents(Db(), "lists/listing"));
+    EXPECT_EQ(headless->Interactions().back().text, "Cannot read lists/listing: Is a directory");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // ADD and DEL of every record type against a real database.
 #include "gen/testsupport/BatchTestSupport.h"
+
+#include <cstring>
+
 #include "common/Angle.h"
 #include "common/CLocale.h"
 #include "gen/image/FieldCoding.h"
@@ -276,8 +279,19 @@ TEST_F(BatchHandlers, FrequenciesWithRestrictionChains) {
     EXPECT_EQ(chain, expected);
     EXPECT_EQ(restr.size(), (expected.size() + 7) / 8);
 
-    // Again: the chain is rebuilt, the old one deleted.
-    ASSERT_EQ(Apply(tower), kBatchDone);
+    // Again: an equal chain is kept under its numbers, nothing changes.
+    const std::vector<RestrRecord> before = restr;
+    ASSERT_EQ(Apply(tower), kBatchOk);
+    EXPECT_EQ(All<FreqRecord>()[0].frsno, 1);
+    const std::vector<RestrRecord> after = All<RestrRecord>();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].rcsno, before[i].rcsno);
+        EXPECT_EQ(after[i].rcnxt, before[i].rcnxt);
+        EXPECT_EQ(0, std::memcmp(after[i].rcres, before[i].rcres, sizeof after[i].rcres));
+    }
+    // Another list: the chain is rebuilt, the old one deleted.
+    ASSERT_EQ(Apply("ADD|FRQ|LFPO|LF|TOWER|118.70|R:090-270 BELOW 3000 ABOVE 1500 SOUTH OF TOWN"), kBatchDone);
     EXPECT_EQ(All<RestrRecord>().size(), (expected.size() + 7) / 8);
     EXPECT_EQ(All<FreqRecord>().size(), 1u);
     EXPECT_NE(All<FreqRecord>()[0].frsno, 1);

@@ -314,6 +314,29 @@ TEST_F(CompileRun, TheFirstFailureIsReportedWithItsDetail) {
     }
 }
 
+// An image holds 64 approaches an airport: the 65th stops the compile with the limit named.
+TEST_F(CompileRun, TheSixtyFifthApproachOfAnAirportIsRefused) {
+    for (const std::string& line : ExampleLines("puget_bat.txt")) Apply(line);
+    for (int count : {64, 65}) {
+        SCOPED_TRACE(count);
+        std::string text = "APT  KSEA  N 47\xb0" "26.940 W122\xb0" "18.540   433' SEATTLE UNITED STATES-US\n";
+        for (int n = 0; n < count; ++n) {
+            text += "     RNAV Approach: RNAV " + std::to_string(n) + " (24/R" + std::to_string(n) + ")\n";
+            text += "[21]   INT  ALKIX N 47\xb0" "34.567 W122\xb0" "25.267 UNITED STATES-US\n";
+        }
+        CGenDoc doc;
+        c_.doc = &doc;
+        ASSERT_TRUE(Compile(text, CompileApproachText));
+        const std::vector<std::string>& lines = doc.Lines();
+        const bool refused =
+            std::find(lines.begin(), lines.end(), "approaches at one airport 65 is beyond the limit 64") != lines.end();
+        EXPECT_EQ(refused, count == 65) << ::testing::PrintToString(lines);
+        EXPECT_EQ(c_.failed, count == 65);
+        c_.failed = false;
+        c_.doc = nullptr;
+    }
+}
+
 TEST_F(CompileRun, OutsideAControlFileTheNewFileWaits) {
     for (const std::string& line : ExampleLines("puget_bat.txt")) Apply(line);
     CGenDoc doc;

@@ -52,7 +52,7 @@ TEST_P(CreateIsamFamilies, RebuiltRecordsCarryTheImageFields) {
     const AptRecord orly = Find<AptRecord>("aident", "LFPO", &AptRecord::aident);
     EXPECT_EQ(orly.afuel, 4 | 16 | 64);  // A, J, military; it has an entry, so no brief bit
     EXPECT_EQ(orly.aheight, 290);        // to the image's 10 feet
-    EXPECT_EQ(orly.autc, kNoTimeZone);
+    EXPECT_EQ(orly.autc, kAirportNoTimeZone);
     EXPECT_EQ(orly.a212025, -1);
     const AptRecord eg01 = Find<AptRecord>("aident", "EG01", &AptRecord::aident);
     EXPECT_EQ(eg01.afuel & 0x1FF, 8 | 128 | 256);  // M, private and the city's '@'

@@ -104,8 +104,15 @@ TEST(CheckImageFileType, NotAnImageAndNoExtension) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], dir.File("notes.txt") + " is not an Orvanta Image file");
     ui.messages.clear();
-    EXPECT_EQ(OffsetOf(dir.File("noext"), kKindBrondel, ui), -1);
+    // A name without an extension is taken by its contents: an image of the family is accepted,
+    // anything else refused with the reason.
+    EXPECT_EQ(OffsetOf(dir.File("noext"), kKindBrondel, ui), 0);
     EXPECT_TRUE(ui.messages.empty());
+    WriteAll(dir.File("noextnotes"), std::vector<uint8_t>(300, 'a'));
+    EXPECT_EQ(OffsetOf(dir.File("noextnotes"), kKindBrondel, ui), -1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], dir.File("noextnotes") + " is not an Orvanta Image file");
+    ui.messages.clear();
     // A short file is read as far as it goes.
     WriteAll(dir.File("short.img"), {1, 2, 3});
     EXPECT_EQ(OffsetOf(dir.File("short.img"), kKindBrondel, ui), -1);

@@ -51,10 +51,11 @@ TEST(ListingToBatch, TheAirportDumpBecomesAirportRunwayAndFrequencyLines) {
     const std::vector<std::string> expected = {
         "ADD|APT|EDDT|DE-GERMANY|BERLIN|TEGEL|N 52\xB0" "33.516|E013\xB0" "17.195|120'|JA",
         "ADD|FRQ|EDDT|DE-GERMANY|Tower|118.70",
-        "ADD|RWY|EDDT|DE-GERMANY|9900x150|08L|hard|pt lts|0",
+        // A one-ended runway names its first end alone; a flag byte of 0 is written out.
+        "ADD|RWY|EDDT|DE-GERMANY|9900x150|08L|hard|pt lts|00 0000 00000000",
         // The second '*' of a frequency becomes the mark M.
         "ADD|FRQ|EDDT|DE-GERMANY|ATIS|125.90|M",
-        "ADD|RWY|EDDT|DE-GERMANY|7900x150|08R|sealed|pc lts|0",
+        "ADD|RWY|EDDT|DE-GERMANY|7900x150|08R|sealed|pc lts|00 0000 00000000",
         // The first '*' (a restriction): the whole rest of the line is the restriction list.
         "ADD|FRQ|EDDT|DE-GERMANY|Ground|121.75|R:090-270 below 3000 above 1000 remoteVOR TGL UNK20 WEEKDAYS ONLY",
         "ADD|APT|KBOS|K -USA|BOSTON|LOGAN INTL|N 42\xB0" "21.714|W071\xB0" "00.443|20'",
@@ -69,7 +70,7 @@ TEST(ListingToBatch, TheAirportDumpBecomesAirportRunwayAndFrequencyLines) {
         "ADD|RWY|KJFK|K -USA|3000x 75|..|dirt|no lts|05 0000 00000000",
         "ADD|APT|LFPO|F -FRANCE|PARIS|ORLY|N 48\xB0" "43.380|E002\xB0" "22.712|290'|[PRV]",
         "ADD|FRQ|LFPO|F -FRANCE|Multi|118.00",
-        "ADD|RWY|LFPO|F -FRANCE|0x  0|..|soft|no lts|0",
+        "ADD|RWY|LFPO|F -FRANCE|0x  0|..|soft|no lts|00 0000 00000000",
     };
     EXPECT_EQ(batch, expected);
 }

@@ -156,7 +156,7 @@ TEST_F(SaveAsShell, FilesThatCannotBeOpenedOrWrittenAreReported) {
     const GenResult missing = SaveListingAs(App(), "missing/folder/vors.txt", ExistingFile::Ask);
     EXPECT_EQ(missing.code, GenCode::DataError);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "The file \"missing/folder/vors.txt\" could not be opened");
+    EXPECT_EQ(Messages()[0], "The file \"missing/folder/vors.txt\" could not be opened: No such file or directory");
     EXPECT_EQ(missing.text, Messages()[0]);
     if (std::filesystem::exists("/dev/full")) {
         const GenResult full = SaveListingAs(App(), "/dev/full", ExistingFile::Append);

@@ -208,13 +208,18 @@ TEST_F(ControlFile, FileNamesRememberTheModeOfTheSectionThatNamedThem) {
 
 TEST_F(ControlFile, LongLinesAreJoinedAndNeverTakenInPieces) {
     const std::string path = "data/" + std::string(200, 'p') + ".txt";
-    const ControlRun& run = Read({"Filename=" + path, "Title=" + std::string(200, 't'), "GO=" + std::string(170, '1')});
+    const ControlRun& run = Read({"Filename=" + path, "Title=" + std::string(200, 't'), "GO=" + std::string(170, '1'),
+                                  "SaveAs=" + std::string(256, 's')});
     EXPECT_EQ(run.sections[0].fileName, path);
     EXPECT_EQ(run.sections[0].title, "CUSTOMISED DB");
     EXPECT_EQ(run.count, 0);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unknown Control File Keyword Title= (c.ctl line 2)",
-                                                    "Unknown Control File Keyword GO= (c.ctl line 3)",
-                                                    "Control File c.ctl refused: nothing was run"}));
+    // A value over its limit is named as such, with the limit.
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "Control File value too long: Title= takes at most 159 characters, this one has 200 (c.ctl line 2)",
+                  "Control File value too long: GO= takes at most 159 characters, this one has 170 (c.ctl line 3)",
+                  "Control File value too long: SaveAs= takes at most 255 characters, this one has 256 (c.ctl line 4)",
+                  "Control File c.ctl refused: nothing was run"}));
 }
 
 TEST_F(ControlFile, NamesOfTheFile) {

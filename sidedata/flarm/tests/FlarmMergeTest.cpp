@@ -153,9 +153,20 @@ TEST(AircraftModels, LookupTakesExactThenPrefixThenSubstringElseOne) {
         {"", 1, true},
         {"ASK-13 with engine", 0x00C, false},  // the text begins with "ASK-13"
         {"Revelation", 0x040, false},          // inside "JS-1 Revelation"
-        {"ASW 27", 1, false},                  // no match at all
-        {"discus", 1, false},                  // case counts
         {"Eurofox", 0x14C, true},
+        // As people write the names: case, blanks and hyphens alike, a maker's name passed over.
+        {"ASW 27", 0x016, false},
+        {"asw27", 0x016, false},
+        {"Ka 8", 0x044, false},
+        {"KA-8 b", 0x044, false},  // the text begins with "Ka-8"
+        {"Schleicher ASK-21", 0x00D, false},
+        {"Alexander Schleicher ASK 21 Mi", 0x00E, false},
+        {"Schempp-Hirth Ventus 2 cT", 0x06E, false},  // not "Ventus", which the text begins with
+        {"discus", 0x028, false},
+        {"DISCUS 2", 0x029, false},
+        {"Grob Astir CS", 0x037, true},  // a maker's name that is part of the table's name
+        {"LS 4", 0x04E, false},
+        {"Unknown glider", 1, false},  // neither its words nor a maker's name help
     };
     for (const auto& c : cases) {
         AircraftModelMatch match = FindAircraftModel(c.type);

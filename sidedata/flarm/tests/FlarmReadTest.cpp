@@ -6,6 +6,8 @@
 #include "common/Bits.h"
 #include "sidedata/flarm/ButterflyFile.h"
 #include "sidedata/flarm/FlarmHex.h"
+#include "sidedata/flarm/HexFlnFile.h"
+#include "sidedata/flarm/DbTextFile.h"
 #include "sidedata/flarm/ShiftedXmlFile.h"
 #include "common/testsupport/XmlFixtures.h"
 #include "sidedata/flarm/tests/FlarmTestSupport.h"
@@ -266,11 +268,11 @@ TEST(FlarmRead, DbTextAndWinPilotFieldsAreSetAsNormalisingTheirTextsWould) {
             if (isDb) {
                 std::string l = dbLine(f);
                 taken = {l.substr(0, 6), "", "", "", "", l.substr(7, 3), ""};
-                if (l.size() >= 30) taken = {l.substr(0, 6), l.substr(29, 23), "", l.substr(11, 6), l.substr(18, 11), l.substr(7, 3), ""};
+                if (l.size() >= 30) taken = {l.substr(0, 6), l.substr(29, 23), "", l.substr(11, 7), l.substr(18, 11), l.substr(7, 3), ""};
                 if (&f == &fields[0]) taken.airfield = "left \x01 over ", taken.frequency = "1\t ";
             } else {
                 std::string t = winPilotText(f);
-                taken = {t.substr(0, 6), t.substr(6, 20), t.substr(27, 20), t.substr(69, 6), t.substr(48, 20), t.substr(76, 3), t.substr(79, 7)};
+                taken = {t.substr(0, 6), t.substr(6, 20), t.substr(27, 20), t.substr(69, 7), t.substr(48, 20), t.substr(76, 3), t.substr(79, 7)};
             }
             expected.Commit(taken);
         }
@@ -395,8 +397,38 @@ TEST(FlarmRead, GlidernetLinesWithTheirQuotes) {
     EXPECT_EQ(AllFields(m.memory),
               (std::vector<Fields>{{"DD0001", "", "", "D-1234", "ASK-21", "AB", ""},
                                    {"DD0002", "", "", "", "", "", ""},
-                                   {"DD0003", "", "", "D-1234", "A model name much longe", "ABC", ""},
+                                   {"DD0003", "", "", "D-12345", "A model name much longe", "ABC", ""},
                                    {"DD0006", "", "", "", "Type only", "", ""}}));
+}
+
+TEST(FlarmRead, CrLfLineEndsReadAsLf) {
+    ListedMemory m;
+    m.Read(ReadBytes(SamplePath("data.fln")));
+    m.Commit({"ABCDEF", "Pilot", "Field", "HB-1234", "ASK-21", "XY", "122.500"});
+    m.memory.version = "006fb0";
+    std::string butterfly, winPilot, db;
+    WriteButterflyFile(m.memory, butterfly);
+    WriteHexFlnFile(m.memory, winPilot);
+    WriteDbTextFile(m.memory, "db.txt", db);
+    std::string glidernet = "#DEVICE_TYPE,DEVICE_ID,AIRCRAFT_MODEL,REGISTRATION,CN,TRACKED,IDENTIFIED\n"
+                                  "'F','DD0001','ASK-21','D-1234','AB','Y','Y'\n'F','DD0002','Ka-8','','',\n";
+    auto crLf = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    for (const std::string* file : {&butterfly, &winPilot, &db, &glidernet}) {
+        ListedMemory lf, crlf;
+        const FlarmFileKind kind = lf.Read(*file);
+        EXPECT_NE(kind, kKindUnknown);
+        EXPECT_EQ(crlf.Read(crLf(*file)), kind) << file->substr(0, 16);
+        EXPECT_EQ(AllFields(crlf.memory), AllFields(lf.memory)) << file->substr(0, 16);
+        EXPECT_EQ(crlf.memory.version, lf.memory.version);
+        EXPECT_FALSE(AllFields(lf.memory).empty());
+    }
 }
 
 TEST(FlarmRead, LongLinesAreCutAt255BytesAndTheRestSkipped) {

@@ -79,7 +79,7 @@ TEST(FlarmCommandLine, SwitchesAndTheirMistakes) {
     } wrong[] = {
         {{"--bogus"}, "unknown switch '--bogus'"},
         {{"-x"}, "unknown switch '-x'"},
-        {{"stray"}, "unexpected argument stray"},
+        {{"stray"}, "unexpected argument 'stray'"},
         {{"--convert", "a", "--to", "zip", "b"}, "unknown KIND for --to: zip (bfn, flx, winpilot, naviter or dbtext)"},
         {{"--convert", "a"}, "--convert needs --to KIND OUT"},
         {{"--list"}, "switch '--list' needs IN"},

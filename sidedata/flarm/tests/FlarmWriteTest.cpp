@@ -108,6 +108,21 @@ TEST(FlarmWrite, ButterflyKeepsItsOwnLossyFields) {
     EXPECT_EQ(expected[0].reg, "D-ABCx");
 }
 
+TEST(FlarmWrite, ButterflyKeepsTypesWrittenAsPeopleWriteThem) {
+    ListedMemory m;
+    m.Read(ReadBytes(SampleDir() + "/data.fln"));  // ASK-13, Paraglider, ASW 27
+    m.Commit({"000010", "", "", "", "Ka 8"});
+    m.Commit({"000011", "", "", "", "Schleicher ASK-21"});
+    m.Commit({"000012", "", "", "", "Nobody's type"});
+    m.memory.version = "006fb0";
+    std::string out;
+    WriteButterflyFile(m.memory, out);
+    std::vector<std::string> types;
+    for (const Fields& f : ReadBack(out)) types.push_back(f.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"ASK-13", "Paraglider", "ASW-27", "Ka-8", "ASK-21",
+                                               "Different Aircrafts"}));
+}
+
 TEST(FlarmWrite, ButterflyFrequencyOutsideItsRangeIsListedAndNotStored) {
     const struct {
         const char* frequency;
@@ -188,7 +203,7 @@ TEST(FlarmWrite, WinPilotLinesAre173BytesWhateverTheTexts) {
     EXPECT_EQ(out.substr(0, 7), "00ab12\n");
     EXPECT_EQ(out[7 + 172], '\n');
     EXPECT_EQ(out[7 + 2 * 173 - 1], '\n');
-    EXPECT_EQ(ReadBack(out)[1], (Fields{"000002", std::string(20, 'N'), std::string(20, 'A'), "D-1234",
+    EXPECT_EQ(ReadBack(out)[1], (Fields{"000002", std::string(20, 'N'), std::string(20, 'A'), "D-12345",
                                         std::string(20, 'T'), "ABC", "123.456"}));
 }
 
@@ -199,6 +214,38 @@ TEST(FlarmWrite, DbTextOgnPathKeepsOnlyOgnRecords) {
     std::string out;
     EXPECT_EQ(WriteDbTextFile(m.memory, "/x/OGNdb.txt", out), 1);
     EXPECT_EQ(out, "000001|AB  D-1    T          Name\r\n");
+}
+
+TEST(FlarmWrite, SevenCharacterRegistrationsComeBackWholeWhereTheFormatHasRoom) {
+    ListedMemory m;
+    m.Commit({"4B1234", "Pilot", "LSZF", "HB-1234", "ASW 27", "XY", "122.500"});
+    m.Commit({"440123", "Pilot", "LOWG", "OE-5123", "Ka 8", "OE", ""});
+    m.Commit({"3D0001", "Pilot", "EDxx", "D-2188", "ASK-21", "", ""});
+    m.memory.version = "006fb0";
+    const std::vector<Fields> all = AllFields(m.memory);
+    std::string naviter;
+    WriteShiftedXmlFile(m.memory, naviter);
+    ListedMemory fromNaviter;
+    fromNaviter.Read(naviter, "in.fln");
+    fromNaviter.memory.version = "006fb0";
+    std::string winPilot, db;
+    WriteHexFlnFile(fromNaviter.memory, winPilot);
+    WriteDbTextFile(fromNaviter.memory, "db.txt", db);
+    EXPECT_EQ(ReadBack(winPilot), all);
+    const std::vector<Fields> fromDb = ReadBack(db);
+    ASSERT_EQ(fromDb.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(fromDb[i].reg, all[i].reg) << all[i].id;
+    // The registration fills the WinPilot field's 7 bytes (69-75) and, in DB text, the blank after
+    // its 6 columns; a shorter one leaves the lines as they always were.
+    const std::vector<std::string> lines = SplitLines(winPilot);
+    EXPECT_EQ(lines[3].substr(2 * 69, 14), "48422d31323334");
+    EXPECT_EQ(SplitLines(db), (std::vector<std::string>{"3D0001|    D-2188 ASK-21     Pilot\r",
+                                                        "440123|OE  OE-5123Ka 8       Pilot\r",
+                                                        "4B1234|XY  HB-1234ASW 27     Pilot\r"}));
+    ListedMemory ogn;
+    ogn.Read("#DEVICE_TYPE,DEVICE_ID,AIRCRAFT_MODEL,REGISTRATION,CN,TRACKED,IDENTIFIED\n"
+             "'F','4B1234','ASW 27','HB-1234','XY','Y','Y'\n");
+    EXPECT_EQ(AllFields(ogn.memory)[0].reg, "HB-1234");
 }
 
 class FlarmSaveTest : public ScratchFolder {
@@ -258,6 +305,6 @@ TEST_F(FlarmSaveTest, FileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     Fill(m, 3);
     FlarmSaveResult r = SaveFlarmMemory(m.memory, Path("missing/out.txt"), 5, Hooks());
     EXPECT_EQ(r.outcome, FlarmSaveOutcome::OpenFailed);
-    EXPECT_TRUE(m.Listed("Unable to open " + Path("missing/out.txt")));
+    EXPECT_TRUE(m.Listed("Unable to open " + Path("missing/out.txt") + ": No such file or directory"));
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }

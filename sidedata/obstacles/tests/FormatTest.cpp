@@ -232,7 +232,8 @@ TEST(CommandLine, SwitchesOfTrevossa) {
         {{"-Dout.txt"}, true, true, false, 0, "", "out.txt", ""},  // -D alone: batch, no run
         {{"-D", "out.txt", "-S", "in.awp"}, true, true, false, 0, "in.awp", "out.txt", ""},
         {{"-Sin.awp", "-P"}, true, true, true, 0, "in.awp", "", ""},
-        {{"-d", "-d3", "word"}, true, false, false, 4, "", "", ""},
+        {{"-d", "-d3"}, true, false, false, 4, "", "", ""},
+        {{"-d", "vrp.awp"}, false, false, false, 0, "", "", "unexpected argument 'vrp.awp'"},  // -S forgotten
         {{"-Z"}, false, false, false, 0, "", "", "unknown switch '-Z'"},
         {{"-S"}, false, false, false, 0, "", "", "switch '-S' needs PATH"},
         {{"-Bx"}, false, false, false, 0, "", "", "unknown switch '-Bx'"},

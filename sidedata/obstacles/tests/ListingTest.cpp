@@ -347,7 +347,8 @@ TEST_F(ObstacleFiles, UnattendedRunExitStatuses) {
         std::string message;  // empty: none
     } cases[] = {
         {"vrp51.awp", "out.txt", kExitDone, ""},
-        {"vrp51.awp", "missing/out.txt", kExitFailed, kCannotWriteText},
+        {"vrp51.awp", "missing/out.txt", kExitFailed,
+         "Cannot open selected file " + P("missing/out.txt") + " for writing: No such file or directory"},
         // The file and the system's reason.
         {"absent.awp", "out.txt", kExitFailed,
          "Cannot open selected file " + P("absent.awp") + " for reading: No such file or directory"},

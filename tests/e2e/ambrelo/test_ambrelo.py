@@ -148,7 +148,7 @@ class Ambrelo(TempFolderRun):
             self.assertEqual(f.read().decode().split("\r\n"),
                              ["   0 I SEA05", "   1 V SEA", "   2 N HQ", "   3   NOWHERE", "   4   ALKIXABCD",
                               "   5 I BAK01", "  7 PAE", ""])
-        self.assertIn("Cannot open apidgen file", self.err_text)
+        self.assertIn("Cannot open missing.txt: No such file or directory", self.err_text)
         self.assertEqual(len(blocks(self.out)), 15, "the windows stay open")
 
     def test_approach_ident_marks_that_cannot_be_written_are_reported(self):

@@ -33,6 +33,12 @@ APPROACH_LAYOUTS = {
     "lwpt": [("lsno", "i"), ("laptno", "i"), ("ltyp", "i"), ("llat", "i"), ("llong", "i"), ("lfreq", "i"),
              ("lid", "6s")],
 }
+# The manager's route file, which batch text does not carry.
+ROUTE_LAYOUTS = {
+    "rte": [("rtsno", "i"), ("rtno", "i"), ("rtorder", "i"), ("rtident", "8s"), ("rtlat", "i"), ("rtlong", "i"),
+            ("rttime", "i"), ("rtname1", "32s"), ("rtname2", "32s"), ("rtcnt", "4s"), ("rtht", "i"),
+            ("rttype", "i"), ("rtrange", "i"), ("rtbearing", "i"), ("rticon", "i")],
+}
 
 
 def text(b):
@@ -41,7 +47,7 @@ def text(b):
 
 def read_records(db, name):
     """Live records of a data file as dictionaries."""
-    layout = LAYOUTS.get(name) or APPROACH_LAYOUTS[name]
+    layout = LAYOUTS.get(name) or APPROACH_LAYOUTS.get(name) or ROUTE_LAYOUTS[name]
     fmt = "<" + "".join(code for _, code in layout)
     size = struct.calcsize(fmt)
     with open(os.path.join(db, name + ".dta"), "rb") as f:

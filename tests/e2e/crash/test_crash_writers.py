@@ -113,7 +113,10 @@ class NorveskFaults(FaultRun):
                     with open(os.path.join(folder, target), "wb") as f:
                         f.write(b"the old file")
                     what = "%s read: %s %d of %s fails with %s" % (kind, op, nth, target, error)
-                    code, out, met = self.faulted(folder, self.norvesk(folder, args, answers), op, nth, error, target)
+                    # The old file is replaced only after a Yes.
+                    answers_yes = answers + "match Are you SURE you want to overwrite\npress Yes\n"
+                    code, out, met = self.faulted(folder, self.norvesk(folder, args, answers_yes), op, nth, error,
+                                                  target)
                     if met:
                         self.assert_failure_said(code, out, error, target, "Transfer Complete", what)
                     else:

@@ -5,11 +5,13 @@
   database, gives both runways back with their widths and flag bytes.
 - Lines that ask for more than an image holds (an 81st runway or frequency of an airport, a
   frequency its code cannot hold) are refused with their ERR code and the reason below them, and
-  Create Image then makes the image of the rest.
+  Create Image then makes the image of the rest; the 696 batch refuses an 81st runway and
+  frequency as well, and its Create Image keeps all 80.
 """
 import os
 import unittest
 
+import sections696
 import suite
 from dbrecords import read_records
 
@@ -88,6 +90,32 @@ class BatchImageLimits(suite.TempFolderRun):
         self.assertIn("Image Complete", created)
         self.assertNotIn("Operation Aborted", created)
         self.assertTrue(os.path.isfile(self.path("a", "a.img")))
+
+    def test_the_696_batch_refuses_an_81st_runway_and_frequency(self):
+        lines = [AIRPORT]
+        for i in range(81):
+            lines.append("ADD|RWY|KSEA|US|5000X100|%02d-%02d|hard|no lts|0" % (i % 18 + 1, i // 18 + 24))
+            lines.append("ADD|FRQ|KSEA|US|GROUND|%d.%02d" % (121 + i // 20, i % 20 * 5))
+        self.write("t/limits.txt", lines)
+        sections696.write_section_files(self.path("t", "db50"), statics={19: 7, 27: 0})
+        self.write("t/run.ctl", section(Mode="BatchUpdate", Filename="limits.txt", Listing=1, SaveAs="update.txt")
+                   + section(Mode="CreateImage", Filename="t.img", Title="LIMITS")
+                   + section(Mode="List", Section="APT", Filename="t.img", SaveAs="apt.txt"))
+        self.write_answers([suite.answer("Your ISAM database", "Yes")], os.path.join("t", "answers.txt"))
+        code = self.run_headless("tessily", ["--answers", "answers.txt", "-NCD", "-F", "run.ctl"], cwd=self.path("t"),
+                                 timeout=300)
+        self.assertEqual(code, 4, self.err_text)
+        update = self.read("t", "update.txt").decode("cp1252").split("\r\n")
+        for line, reason in ((lines[161], "an image holds at most 80 runways of an airport"),
+                             (lines[162], "an image holds at most 80 frequencies of an airport")):
+            code = "*ERR-RWY*" if "|RWY|" in line else "*ERR-FRQ*"
+            at = update.index("%10s %s" % (code, line))
+            self.assertEqual(update[at + 1], " " * 11 + reason)
+        self.assertEqual(len(read_records(self.path("t", "db50"), "rwy3")), 80)
+        self.assertEqual(len(read_records(self.path("t", "db50"), "freq3")), 80)
+        listed = self.read("t", "apt.txt").decode("cp1252")
+        self.assertEqual(sum(1 for l in listed.splitlines() if "5000x100'" in l), 80, listed)
+        self.assertEqual(sum(1 for l in listed.splitlines() if "GROUND" in l.upper()), 80, listed)
 
 
 if __name__ == "__main__":

@@ -212,7 +212,8 @@ class BatchUpdate(suite.TempFolderRun):
         for line in batch_lines(os.path.join(self.dir, "examples", "puget_bat.txt")):
             kind = line.split("|")[1]
             if kind == "FRQ":
-                expected = "    (DONE) " if "|R:" in line else "      (OK) "
+                # The same frequency again, its restriction chain equal: nothing to change.
+                expected = "      (OK) "
             else:
                 expected = "(MODIFIED) "
             self.assertIn(expected + line, out)

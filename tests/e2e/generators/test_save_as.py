@@ -152,7 +152,7 @@ class ControlFileSave(SaveAsRun):
         self.assertIn('Saved As "sub/create.txt"', self.out)
         self.assertFalse(os.path.exists(self.path("areasua.all")))
         self.assertIn("Format reserved for SUA dumps", self.err)
-        self.assertIn('The file "missing/ints.txt" could not be opened', self.err)
+        self.assertIn('The file "missing/ints.txt" could not be opened: No such file or directory', self.err)
         self.assertEqual([line for line in self.out if line.startswith("Saved As ")],
                          ['Saved As "update.txt"', 'Saved As "update.txt"', 'Saved As "sub/create.txt"',
                           'Saved As "ndbs.txt"'])

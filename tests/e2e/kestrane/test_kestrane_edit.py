@@ -218,6 +218,10 @@ BAD_INPUTS = [
     ("APT", APT, dict(Facility='""', City='""'), "Error in City Name"),
     ("APT", APT, dict(Height="30001"), "Height must be between -5000 and +30000"),
     ("APT", APT, dict(Height="455"), "Height must be a multiple of 10 feet"),
+    # Letters in a height: refused, not read as far as the digits go.
+    ("APT", APT, dict(Height="120a"), "Height must be between -5000 and +30000"),
+    ("APT", APT, dict(Height="abc"), "Height must be between -5000 and +30000"),
+    ("APT", APT, dict(Height="1O0"), "Height must be between -5000 and +30000"),
     ("APT", APT, dict(Fuel="JJ"), "Fuel may only consist of the letters J, A, M"),
     ("NDB", NDB, dict(Freq="abc"), "Frequency not in range 108 to 150 MHz"),
     ("NDB", NDB, dict(Freq="2000.0"), "Frequency not in range 108 to 150 MHz"),
@@ -236,6 +240,9 @@ BAD_INPUTS = [
     ("RWY", RWY, dict(Width="7x"), "Only digits allowed in Width field"),
     ("RWY", RWY, dict(Width="27"), "Runway width must be a multiple of 5"),
     ("RWY", RWY, dict(True_Bearing="200"), "Bearing is max 185 degrees"),
+    # A bearing that is not one of 0-185 is refused, not taken as none.
+    ("RWY", RWY, dict(True_Bearing="-5"), "Bearing is max 185 degrees"),
+    ("RWY", RWY, dict(True_Bearing="9x"), "Bearing is max 185 degrees"),
     ("RWY", RWY, dict(Runway_Latitude="N 47.1"), "Error in format of Runway Latitude"),
     ("RWY", RWY, dict(Runway_Latitude="N 49~10.100"), "Runway Latitude out of range"),
     ("RWY", RWY, dict(Runway_Longitude='""'), "Only one Runway co-ordinate entered"),

@@ -98,9 +98,11 @@ class OlderSaveAsRun(GeneratorRun):
 
     def assert_batch_forms_give_the_image_back(self, folder, image):
         sections = self.family()["sections"]
-        # A listing of no records holds the framework's line that says so, which is no batch line.
-        listed = [s.lower() + "bat.txt" for s in sections
-                  if lines_of(self.path(folder, s.lower() + "bat.txt")) != [NOTHING]]
+        # A listing of no records has no batch form: its file is empty, without the line that
+        # says so (which no batch update takes).
+        listed = [s.lower() + "bat.txt" for s in sections if lines_of(self.path(folder, s.lower() + "bat.txt"))]
+        for s in sections:
+            self.assertNotIn(NOTHING, lines_of(self.path(folder, s.lower() + "bat.txt")), s)
         forms = {"bat.txt": listed, "bat.all": ["aptbat.all"]}
         for form, names in forms.items():
             with self.subTest(form=form):

@@ -21,7 +21,7 @@ SAMPLE_RECORDS = [
     record("00000F", "", "D-9527", "D-9527", "ASW 27", "X27", ""),
 ]
 # Butterfly type codes of the model names used here (the format's model table).
-TYPE_CODES = {"ASK-13": 0x00C, "Paraglider": 0x063, "ASW 27": 1, "Discus": 0x028, "": 1}
+TYPE_CODES = {"ASK-13": 0x00C, "Paraglider": 0x063, "ASW 27": 0x016, "Discus": 0x028, "": 1}
 HAVE_SREC = shutil.which("srec_cat") is not None and shutil.which("srec_info") is not None
 HAVE_XMLLINT = shutil.which("xmllint") is not None
 
@@ -198,10 +198,10 @@ class GindralRun(TempFolderRun):
     def test_debug_level_tells_inexact_model_names(self):
         self.assertEqual(self.gindral("-d", "--convert", DATA_FLN, "--to", "bfn", "out.bfn"), 0, self.err_text)
         self.assertIn("debug = 1", self.out)
-        self.assertIn('Used "Different Aircrafts" for "ASW 27"', self.out)
+        self.assertIn('Used "ASW-27" for "ASW 27"', self.out)
         self.assertNotIn('for "ASK-13"', "\n".join(self.out))
         self.assertEqual(self.gindral("--convert", DATA_FLN, "--to", "bfn", "out2.bfn"), 0)
-        self.assertNotIn('Used "Different Aircrafts" for "ASW 27"', self.out)
+        self.assertNotIn('Used "ASW-27" for "ASW 27"', self.out)
         self.assertEqual(self.read("out.bfn"), self.read("out2.bfn"))
 
     def test_command_line_statuses(self):

@@ -117,7 +117,7 @@ class Trevossa(suite.TempFolderRun):
     def test_failed_runs_end_with_1_and_a_message(self):
         cases = [
             (os.path.join(DATA, "vrp51.awp"), os.path.join("missing", "out.txt"),
-             "Cannot open selected file for writing"),
+             "Cannot open selected file missing/out.txt for writing: No such file or directory"),
             ("absent.awp", "out.txt", "Cannot open selected file absent.awp for reading: No such file or directory"),
             (os.path.join(DATA, "nothing.awp"), "out.txt", "No VRPs, Obstacles, or AOPA Data in this file"),
         ]

@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+import sections696
 import suite
 
 GENERATORS = {"brondel": "Brondel", "quenmar": "Quenmar", "pelmora": "Pelmora"}
@@ -41,6 +42,15 @@ CASES = [
     ("layer option without its value", ["--answers"], {}, 2, None,
      ["--answers needs a file name", USAGE], None, False),
     ("switch without its value", ["-F"], {}, 2, None, ["switch '-F' needs FILE", USAGE], None, False),
+    ("answer file that cannot be read", ["--answers", "none.txt"], {}, 2, None,
+     ["cannot read answer file none.txt: No such file or directory"], None, False),
+    ("a word that is no switch: the -F forgotten", ["load.ctl"],
+     {"in.txt": BATCH, "load.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])}, 2, None,
+     ["unexpected argument 'load.ctl'", USAGE], "", False),
+    ("control-file value over its limit", ["-F", "c.ctl"],
+     {"c.ctl": control(["Mode=BatchUpdate", "Filename=" + "d/" * 128 + "in.txt"])}, 2, None,
+     ["Control File value too long: Filename= takes at most 255 characters, this one has 262 (c.ctl line 2)",
+      "Control File c.ctl refused: nothing was run"], "", False),
     ("help", ["--help"], {}, 0,
      ["Builds database images of ", "", USAGE, "", "Switches:", "  -F FILE", "  -S[N]", "  -E[N]", "  -T:TITLE", "  -c CC", "  -n NAME", "  -i ICAO",
       "  -d[N]", "  -x[N]", "  -r ", "  -R ", "  -P ", "  -p ", "  -a ", "  -f ", "  -NOTRAINING", "",
@@ -337,6 +347,183 @@ class EveryProgram(SeparateHome):
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertRegex(done.stderr, r"^kestrane: Cannot \S+ \S*db50/\S+.*: Permission denied\n")
         self.assertEqual(os.listdir(self.path("db50")), [])
+
+
+FLARM = os.path.join(suite.SOURCE_DIR, "sidedata", "flarm", "tests", "data", "data.fln")
+OBSTACLES = os.path.join(suite.SOURCE_DIR, "sidedata", "testsupport", "data", "obstacles38.awp")
+NO_SPACE = "cannot write to standard output: No space left on device"
+# Each program's run of its "missing" row written with every value apart from its switch, and
+# with every value attached: both give that row's status and message.
+FORMS = {
+    **{prog: (["-F", "missing.ctl", "-d", "2"], ["-Fmissing.ctl", "-d2"])
+       for prog in ["brondel", "quenmar", "pelmora", "tessily", "sovrick", "dallowen", "fulmaro"]},
+    "kestrane": (["-V", "U", "-c", "12", "-d", "2"], ["-VU", "-c12", "-d2"]),
+    "ambrelo": (["-D", "apidgen.txt"], ["-Dapidgen.txt"]),
+    "wistrel": (wistrel_list("missing.gar")[1] + ["-COM", "2", "-d", "2"],
+                wistrel_list("missing.gar")[1] + ["-COM2", "-d2"]),
+    "norvesk": (["--usb-emulator", "145", "-M", "2", "-D", "2", "-F", "missing.gar"],
+                ["--usb-emulator=145", "-M2", "-D2", "-Fmissing.gar"]),
+    "celvane": (["--answers", "answers.txt", "-d", "2"], ["--answers", "answers.txt", "-d2"]),
+    "trevossa": (["-S", "missing.awp", "-D", "out.txt"], ["-Smissing.awp", "-Dout.txt"]),
+    "gindral": (["-d", "2", "--list", "missing.fln"], ["-d2", "--list", "missing.fln"]),
+}
+
+
+class OneSyntax(SeparateHome):
+    """What every program does with a word that is no switch, with "--", "-h", a value apart from
+    its switch or attached to it, and with a standard output that cannot be written."""
+    prefix = "command-line-syntax-"
+
+    def run_case(self, prog, files, args):
+        self.clear()
+        self.fill(files)
+        before = snapshot(self.dir)
+        return self.run_headless(prog, args), before
+
+    def test_a_word_that_is_no_switch_is_refused_before_anything_is_made(self):
+        for prog in PROGRAMS:
+            files, args = PROGRAMS[prog][1]["missing"][:2]
+            usage = "usage: %s [--headless] [--answers FILE] " % prog
+            for extra, word in ([["load.ctl"], "load.ctl"], [["--", "vrp.awp"], "vrp.awp"], [["--", "--"], "--"]):
+                with self.subTest(program=prog, words=extra):
+                    # The forgotten -F of an unattended run, with the file there to be read.
+                    code, before = self.run_case(prog, {**files, "load.ctl": control(
+                        ["Mode=BatchUpdate", "Filename=in.txt"]), "in.txt": BATCH}, args + extra)
+                    self.assertEqual(code, 2, self.err_text)
+                    self.assertEqual(len(self.err), 2, self.err_text)
+                    self.assertEqual(self.err[0], "unexpected argument '%s'" % word)
+                    self.assertTrue(self.err[1].startswith(usage), self.err_text)
+                    self.assertEqual(snapshot(self.dir), before)
+                    self.assertEqual(self.out, [])
+
+    def test_end_of_switches_and_short_help(self):
+        for prog, (title, row) in PROGRAMS.items():
+            files, args, status, message = row["missing"]
+            with self.subTest(program=prog, case="--"):
+                code, before = self.run_case(prog, files, args + ["--"])
+                self.assertEqual(code, status, self.err_text)
+                self.assertIn(message.format(DIR=os.path.realpath(self.dir)), self.err)
+                self.assertEqual(snapshot(self.dir), before)
+            with self.subTest(program=prog, case="-h"):
+                self.clear()
+                self.assertEqual(self.run_headless(prog, ["--help"]), 0, self.err_text)
+                help_text = self.out
+                self.assertEqual(self.run_headless(prog, ["-h"]), 0, self.err_text)
+                self.assertEqual(self.out, help_text)
+                self.assertEqual(self.err_text, "")
+
+    def test_a_value_apart_from_its_switch_or_attached(self):
+        for prog, (apart, attached) in FORMS.items():
+            files, _, status, message = PROGRAMS[prog][1]["missing"]
+            if prog == "ambrelo":
+                status, message = 1, "Cannot open apidgen.txt" + NO_SUCH
+                files = {}
+            for args in (apart, attached):
+                with self.subTest(program=prog, args=args):
+                    if prog == "ambrelo":
+                        # A database to mark the listing against.
+                        self.clear()
+                        self.fill({"in.txt": BATCH, "c.ctl": control(["Mode=BatchUpdate", "Filename=in.txt"])})
+                        self.assertEqual(self.run_headless("brondel", ["-F", "c.ctl"]), 0, self.err_text)
+                        code = self.run_headless(prog, args, cwd=self.path("db50"))
+                    else:
+                        code, _ = self.run_case(prog, files, args)
+                    self.assertEqual(code, status, self.err_text)
+                    self.assertTrue(any(message.format(DIR=os.path.realpath(self.dir)) in line for line in self.err),
+                                    self.err_text)
+
+    def run_into(self, stdout, prog, args, cwd=None):
+        done = subprocess.run([suite.program(prog), "--headless"] + args, cwd=cwd or self.dir, env=self.env,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=suite.HANG)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def listings(self):
+        """Runs that write a listing to standard output: (name, program, arguments, folder)."""
+        self.clear()
+        self.fill({"c.ctl": control(["Mode=BatchUpdate", "Filename=" + suite.EXAMPLE_BATCH],
+                                    ["Mode=CreateImage", "Filename=a.img"]),
+                   "l.ctl": control(["Mode=List", "Section=INT", "Filename=a.img"])})
+        self.assertEqual(self.run_headless("brondel", ["-F", "c.ctl"], timeout=300), 0, self.err_text)
+        runs = [("--help", prog, ["--help"], None) for prog in PROGRAMS]
+        runs += [("List", "brondel", ["-F", "l.ctl"], None), ("--list", "gindral", ["--list", FLARM], None),
+                 ("--list all", "ambrelo", ["--list", "all"], self.path("db50")),
+                 ("-D -", "trevossa", ["-S", OBSTACLES, "-D", "-"], None)]
+        return runs
+
+    def test_a_standard_output_that_cannot_be_written(self):
+        for name, prog, args, cwd in self.listings():
+            with self.subTest(program=prog, run=name, to="/dev/full"):
+                with open("/dev/full", "wb") as full:
+                    code, err = self.run_into(full, prog, args, cwd)
+                self.assertEqual(code, 1, err)
+                self.assertIn("%s: %s\n" % (prog, NO_SPACE), err)
+            with self.subTest(program=prog, run=name, to="a closed pipe"):
+                # A reader that went away ends the output, never the run's success.
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    code, err = self.run_into(write_end, prog, args, cwd)
+                finally:
+                    os.close(write_end)
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("standard output", err)
+
+
+class UnattendedRunsSayWhatFailed(SeparateHome):
+    """Unattended generator runs whose work was not done end with a status other than 0 and
+    the reason on standard error; a run that did its work ends with 0."""
+    prefix = "command-line-runs-"
+    ctest_time_limit = 1200
+
+    def image(self, prog, batch, name):
+        self.clear()
+        if prog == "tessily":
+            sections696.write_section_files(self.path("db50"))
+        self.fill({"c.ctl": control(["Mode=BatchUpdate", "Filename=" + batch], ["Mode=CreateImage", "Filename=" + name])})
+        self.assertEqual(self.run_headless(prog, ["-F", "c.ctl"], timeout=300), 0, self.err_text)
+
+    def run_ctl(self, prog, *sections):
+        self.fill({"r.ctl": control(*sections)})
+        return self.run_headless(prog, ["-F", "r.ctl"], timeout=300)
+
+    def test_a_damaged_image_is_listed_with_status_3_and_the_reason_on_standard_error(self):
+        damages = {
+            "cut to 1,000 bytes": lambda data: data[:1000],
+            # The last byte of a 696 image belongs to its seal.
+            "seal": lambda data: data[:-1] + bytes([data[-1] ^ 0xFF]),
+        }
+        for prog, batch, damage in [("brondel", suite.EXAMPLE_BATCH, "cut to 1,000 bytes"),
+                                    ("tessily", suite.EXAMPLE_BATCH_696, "cut to 1,000 bytes"),
+                                    ("tessily", suite.EXAMPLE_BATCH_696, "seal")]:
+            with self.subTest(program=prog, damage=damage):
+                self.image(prog, batch, "a.img")
+                self.write("a.img", damages[damage](self.read("a.img")))
+                listed = self.run_ctl(prog, ["Mode=List", "Section=INT", "Filename=a.img"])
+                self.assertEqual(listed, 3, self.err_text)
+                self.assertGreaterEqual(len(self.err), 1, self.err_text)
+                isam = self.run_ctl(prog, ["Mode=CreateISAM", "Filename=a.img"])
+                self.assertEqual(isam, 3, self.err_text)
+
+    def test_an_image_named_without_an_extension_is_taken_by_its_contents(self):
+        self.image("brondel", suite.EXAMPLE_BATCH, "noextimg")
+        self.assertEqual(self.run_ctl("brondel", ["Mode=List", "Section=APT", "Filename=noextimg"]), 0, self.err_text)
+        self.assertTrue(any(line.startswith("KSEA") or " KSEA " in line for line in self.out), self.out)
+        shutil.rmtree(self.path("db50"))
+        self.assertEqual(self.run_ctl("brondel", ["Mode=CreateISAM", "Filename=noextimg"]), 0, self.err_text)
+        self.assertTrue(os.path.exists(self.path("db50", "apts.dta")))
+        # Not an image: refused with the reason.
+        self.write("notes", b"my notes\r\n" * 40)
+        self.assertEqual(self.run_ctl("brondel", ["Mode=List", "Section=APT", "Filename=notes"]), 3, self.err_text)
+        self.assertEqual(self.err, ["notes is not an Orvanta Image file"])
+
+    def test_a_mode_the_model_does_not_compile_is_done_at_once_and_the_run_goes_on(self):
+        self.clear()
+        self.fill({"in.txt": BATCH})
+        code = self.run_ctl("dallowen", ["Mode=CompileTCC", "Filename=in.txt"],
+                            ["Mode=BatchUpdate", "Filename=in.txt"])
+        self.assertEqual(code, 0, self.err_text)
+        self.assertEqual(self.err, [])
+        self.assertTrue(os.path.exists(self.path("db50", "usr.dta")))
 
 
 if __name__ == "__main__":

@@ -288,10 +288,12 @@ class Listing696(suite.TempFolderRun):
         self.write("bad3.img", reseal(bytes(data)))
         self.assertTrue(self.listing("FSS", image="bad3.img")[0].endswith(" <**corrupt**>"))
         self.assertEqual(self.listing("TCC", image="bad3.img")[1], "<**corrupt**>")
-        # A cut file is refused: the reason is listed and nothing else.
+        # A cut file is refused: the reason is listed, and said on standard error with status 3.
         self.write("cut.img", self.image[:-7])
-        self.assertEqual(self.listing("APT", image="cut.img"), [NONE])
+        self.write("list.ctl", ["Mode=List", "Section=APT", "Filename=cut.img", "SaveAs=out.txt", "GO=1"])
+        self.assertEqual(self.run_headless("tessily", ["-F", "list.ctl"]), 3, self.err)
         self.assertTrue(any("is not a usable 696 image" in line for line in self.out), self.out)
+        self.assertEqual(self.err, ["cut.img is not a usable 696 image: section 66 lies beyond the end of the file"])
 
 
 if __name__ == "__main__":

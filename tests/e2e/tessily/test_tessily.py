@@ -357,7 +357,8 @@ class CreateImageFromSectionFiles(TessilyRun):
         big = 0x1000000
         self.write(os.path.join("db50", "TRL+.DAT"),
                    sections696.block("TRL+", sections696.pos(66), big // 16, 16, bytes(big)) + sections696.end_block("TRL+"))
-        self.assertEqual(self.create_image("a.img"), 0, self.err)
+        # An image the unit cannot take: the run is not done.
+        self.assertEqual(self.create_image("a.img"), 3, self.err)
         a = self.read("a.img")
         end = struct.unpack_from("<I", a, 248)[0] - 4
         self.assertEqual(len(a), end)

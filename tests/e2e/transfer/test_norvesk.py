@@ -1,5 +1,6 @@
 """Norvesk, the USB transfer program, headless with the emulated unit in process
-(--usb-emulator=PRODUCTID): reads of every GAR kind against the unit's host files, GAR writes,
+(--usb-emulator=PRODUCTID): reads of every GAR kind against the unit's host files (an existing
+file replaced only after a Yes), GAR writes, region reads,
 image uploads with and without a loader, TAW regions, a refused erase, the details-only run,
 the command line and the delays file.  The fixtures (images, containers, GAR files) are
 written here from the file layouts."""
@@ -89,6 +90,8 @@ class Reads(NorveskRun):
             for d, host, records in kinds:
                 with self.subTest(unit=unit, database=d):
                     self.write(host, gar_file(unit, records))
+                    if os.path.exists(self.path("out.gar")):
+                        os.remove(self.path("out.gar"))
                     code = self.norvesk(unit, "-M1", "-D%d" % d, "-Fout.gar")
                     self.assertEqual(code, 0, self.out + self.err)
                     self.assertIn("Transfer Complete", self.out)
@@ -96,6 +99,8 @@ class Reads(NorveskRun):
             with self.subTest(unit=unit, database="screen"):
                 rows = [(69, bytes(screen_head))] + [(69, bytes(6) + bytes([r] * 16)) for r in range(3)]
                 self.write("H_scrn.gar", gar_file(unit, rows, count=4, end=32))
+                if os.path.exists(self.path("screen.gar")):
+                    os.remove(self.path("screen.gar"))
                 self.assertEqual(self.norvesk(unit, "-M1", "-D7", "-Fscreen.gar"), 0, self.out + self.err)
                 self.assertEqual(self.read("screen.gar"), self.read("H_scrn.gar"))
 
@@ -109,9 +114,11 @@ class Reads(NorveskRun):
         old = b"the waypoints of yesterday"
         self.write(".config/Norvesk/norvesk.ini", FAST_DELAYS.replace("IntraReadDelay=3000", "IntraReadDelay=300"))
         self.write("H_usr.gar", gar_file(145, waypoints(2), count=5))
+        # The file is replaced only after a Yes.
+        yes = self.write_answers([self.overwrite_yes("out.gar")])
         cases = [
-            ("no unit", lambda: self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"]), 1),
-            ("short read", lambda: self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 3),
+            ("no unit", lambda: self.run_headless("norvesk", ["-M1", "-D2", "-Fout.gar"] + yes), 1),
+            ("short read", lambda: self.norvesk(145, "-M1", "-D2", "-Fout.gar", *yes), 3),
         ]
         for name, run, status in cases:
             with self.subTest(name):
@@ -121,7 +128,7 @@ class Reads(NorveskRun):
                 self.assertEqual(sorted(f for f in os.listdir(self.dir) if f.endswith(".tmp")), [])
         # A complete read replaces it.
         self.write("H_usr.gar", gar_file(145, waypoints(2)))
-        self.assertEqual(self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 0, self.out + self.err)
+        self.assertEqual(self.norvesk(145, "-M1", "-D2", "-Fout.gar", *yes), 0, self.out + self.err)
         self.assertEqual(self.read("out.gar"), self.read("H_usr.gar"))
 
     def test_region_read_fills_what_the_unit_left_erased_with_0xff(self):
@@ -131,6 +138,41 @@ class Reads(NorveskRun):
         code = self.norvesk(145, "-d1024", "-M1", "-D8", "-Fobst.bin", answers=answers)
         self.assertEqual(code, 0, self.out + self.err)
         self.assertEqual(self.read("obst.bin"), region)
+
+    def test_a_region_read_holds_the_regions_bytes_only(self):
+        """A region whose first blocks are erased: the file begins with them, 0xFF, and holds no
+        record of the unit's own."""
+        region = b"\xff" * 256 + bytes(range(128)) + b"\xff" * 128 + bytes([1] * 100)
+        self.write("region_27.bin", region)
+        code = self.norvesk(145, "-d1024", "-M1", "-D8", "-Fobst.bin", answers=[self.answer_region("27")])
+        self.assertEqual(code, 0, self.out + self.err)
+        self.assertEqual(self.read("obst.bin"), region)
+
+    def test_screen_rows_beyond_the_announced_ones_are_not_stored_behind_the_end(self):
+        screen_head = bytearray(24)
+        struct.pack_into("<I", screen_head, 20, 2)
+        rows = [(69, bytes(screen_head))] + [(69, bytes(6) + bytes([r] * 16)) for r in range(4)]
+        self.write("H_scrn.gar", gar_file(145, rows, count=5, end=32))
+        code = self.norvesk(145, "-M1", "-D7", "-Fscreen.gar")
+        self.assertEqual(code, 0, self.out + self.err)
+        self.assertEqual(self.read("screen.gar"), gar_file(145, rows[:3], end=32))
+        self.assertIn(" *** BEWARE *** 2 records after the end were not stored", self.out)
+
+    def test_an_existing_file_is_replaced_only_after_a_yes(self):
+        old = b"the waypoints of yesterday"
+        self.write("H_usr.gar", gar_file(145, waypoints(2)))
+        self.write("out.gar", old)
+        self.assertEqual(self.norvesk(145, "-M1", "-D2", "-Fout.gar"), 3, self.out + self.err)
+        self.assertIn("Are you SURE you want to overwrite out.gar", self.err)
+        self.assertEqual(self.read("out.gar"), old)
+        self.assertNotIn("Connected to GPS", self.out)
+        code = self.norvesk(145, "-M1", "-D2", "-Fout.gar", answers=[self.overwrite_yes("out.gar")])
+        self.assertEqual(code, 0, self.out + self.err)
+        self.assertEqual(self.read("out.gar"), self.read("H_usr.gar"))
+
+    @staticmethod
+    def overwrite_yes(name):
+        return "match Are you SURE you want to overwrite %s\npress Yes\n" % name
 
     @staticmethod
     def answer_region(value):
@@ -146,6 +188,28 @@ class Writes(NorveskRun):
                 self.assertEqual(self.norvesk(unit, "-M2", "-D2", "-Fsend.gar"), 0, self.out + self.err)
                 self.assertIn("Transfer Complete", self.out)
                 self.assertEqual(self.read("H_usr.gar"), sent)
+
+    def test_gar_files_that_begin_with_another_record_of_their_kind_are_sent(self):
+        """A track file of a newer unit begins with a track header, a route file may begin with a
+        route waypoint: both are of their kind. A track read from the unit goes back whole."""
+        track = ([(99, g.track_header("ACTIVE LOG"))] +
+                 [(34, g.newer_track_point(47.0 + i / 100, -122.0, 86400 * 5000 + i, 100.0 + i, i == 0))
+                  for i in range(5)] + [(99, g.track_header("SECOND")), (34, bytes(24))])
+        self.write("H_track.gar", gar_file(364, track, end=6))
+        self.assertEqual(self.norvesk(364, "-M1", "-D6", "-Ftrack.gar"), 0, self.out + self.err)
+        sent = self.read("track.gar")
+        self.assertEqual(sent, self.read("H_track.gar"))
+        route = gar_file(364, [(30, bytes(range(60))), (98, bytes(4)), (30, bytes(60))], end=4)
+        for database, name, data, host in [(6, "track.gar", sent, "H_track.gar"),
+                                           (3, "route.gar", route, "H_routs.gar")]:
+            with self.subTest(file=name):
+                self.write(name, data)
+                if os.path.exists(self.path(host)):
+                    os.remove(self.path(host))
+                code = self.norvesk(364, "-M2", "-D%d" % database, "-F" + name)
+                self.assertEqual(code, 0, self.out + self.err)
+                self.assertIn("Transfer Complete", self.out)
+                self.assertEqual(self.read(host), data)
 
     def test_image_upload_runs_every_phase_and_the_region_holds_the_image(self):
         blocks = [0, 1, None, None, 2] + [None] * 20 + [3, None, 4]

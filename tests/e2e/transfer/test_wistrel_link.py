@@ -1,6 +1,7 @@
 """Wistrel's transfers over the packet link: the client against its own emulator child
 (port "Client", two pipes), headless. GAR files of each kind written to the child and read
-back, image uploads in the old protocol and with a loader in the new one, the child used
+back, image uploads in the old protocol and with a loader in the new one (and without one:
+an abort), questions left unanswered (No: nothing sent, nothing replaced), the child used
 again by the next transfer, and the child's end with its parent."""
 import os
 import signal
@@ -135,6 +136,75 @@ class ClientRun(TempFolderRun):
         held = self.read("H_avd.img")
         self.assertEqual(len(held), 8192 * 256)
         self.assertEqual(held[:len(img)], img)
+
+    def test_a_unit_that_needs_a_loader_and_has_none_ends_with_status_3_at_9600(self):
+        lf.write(self.dir, "db.img", lf.image(lf.NEWER, 64 * 1024))
+        code = self.run_headless("wistrel", ["-296", "-d"] + self.write_answers(client("Write", "Aviation", "db.img")))
+        self.assertEqual(code, 3, self.err_text)
+        self.assertNotIn("Transfer Complete", self.out)
+        self.assertEqual(self.out.count("Transfer Aborted (No loader)"), 1, self.out)
+        # The rate goes back to 9600 first: the abort is the transfer's last word.
+        reset = self.out.index("Resetting Baudrate")
+        self.assertIn("Changed Baudrate to 9600", self.out[reset:])
+        self.assertGreater(self.out.index("Transfer Aborted (No loader)"), self.out.index("Changed Baudrate to 9600"))
+        self.assertNotIn("Sending Database", self.out)
+        self.assertFalse(os.path.exists(self.path("H_avd.img")))
+
+    def test_a_question_left_unanswered_sends_nothing_and_replaces_nothing(self):
+        """Headless with no answer, every question whose Yes would send a file or replace one
+        takes No: the transfer stops with status 3 before the unit's memory is touched."""
+        counted = lf.image(lf.NEWER, 300 * 128)
+        miscounted = counted[:57] + bytes([7, 0]) + counted[59:]
+        old = b"yesterday's waypoints"
+        cases = [
+            # switches, setup, files, the question, the end, files that must stay absent
+            ([], client("Write", "Aviation", "db.img"), {"db.img": lf.image(lf.NEWER, 64 * 1024)},
+             "The Image file and the GPS unit appear to be incompatible", "Transfer Aborted (Wrong Model)",
+             ["H_avd.img"]),
+            (["-195"], client("Write", "Aviation", "db.img"), {"db.img": miscounted},
+             "Packet counts differ: calc=300, image=7", "Transfer Aborted (Wrong Packets)", ["H_avd.img"]),
+            ([], client("Write", "User", "w.gar"), {"w.gar": g.gar(260, KINDS["User"][1])},
+             "The GAR file and the GPS unit appear to be incompatible", "Transfer Aborted (Wrong Model)",
+             ["H_usr.gar"]),
+            (["-296"], client("Write", "Aviation", "db.img"),
+             {"db.img": lf.image(lf.NEWER, 64 * 1024), "ldr.awp": lf.loader_container(260, bytes(300))},
+             "Is it OK to upload the Loader from file: ldr.awp ?", "Transfer Aborted (No loader)",
+             ["H_loadr.bin", "H_avd.img"]),
+            ([], client("Read", "User", "r.gar"), {"r.gar": old}, "Are you SURE you want to overwrite r.gar",
+             None, []),
+        ]
+        for switches, answers, files, question, end, absent in cases:
+            with self.subTest(question=question):
+                for name in os.listdir(self.dir):
+                    if name.startswith("H_") or name.endswith((".img", ".gar", ".awp", ".bin")):
+                        os.remove(self.path(name))
+                for name, data in files.items():
+                    lf.write(self.dir, name, data)
+                code = self.run_headless("wistrel", switches + ["-d"] + self.write_answers(answers))
+                self.assertEqual(code, 3, self.err_text)
+                self.assertIn(question, self.err_text)
+                self.assertNotIn("Transfer Complete", self.out)
+                if end:
+                    self.assertIn(end, self.out)
+                for name in absent:
+                    self.assertFalse(os.path.exists(self.path(name)), name)
+                for name, data in files.items():
+                    self.assertEqual(self.read(name), data)
+
+    def test_a_gar_upload_leaves_no_question_for_the_next_image(self):
+        """The GAR file's product id belongs to its own transfer: an image sent next in the same
+        run is checked against the unit alone."""
+        lf.write(self.dir, "w.gar", g.gar(260, KINDS["User"][1]))
+        img = lf.image(lf.OLDER, 64 * 1024)
+        lf.write(self.dir, "db.img", img)
+        answers = (client("Write", "User", "w.gar") + [answer("The GAR file and the GPS unit", "Yes"), SETUP_COMMAND] +
+                   client("Write", "Aviation", "db.img"))
+        code = self.run_headless("wistrel", ["-d"] + self.write_answers(answers))
+        self.assertEqual(code, 0, self.err_text)
+        self.assertEqual(self.err_text.count("The GAR file and the GPS unit appear to be incompatible"), 1,
+                         self.err_text)
+        self.assertEqual(self.out.count("Transfer Complete"), 2, self.out)
+        self.assertEqual(self.read("H_avd.img")[:len(img)], img)
 
     def start_upload(self):
         """A client uploading a large image to its child, with the child's pid once it runs."""

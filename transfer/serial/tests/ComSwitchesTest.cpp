@@ -17,6 +17,7 @@ TEST(ComSwitches, WordsAndWhatTheySet) {
         {{"-COM256"}, 0, 0, 0, 1, false, false},
         {{"-COM255"}, 254, 0, 0, 1, false, false},
         {{"-d", "-d3"}, 0, 4, 0, 1, false, false},
+        {{"-COM", "7", "-d", "3"}, 6, 3, 0, 1, false, false},  // a number apart from its switch
         {{"-L", "-LOG"}, 0, 0, 2, 1, false, false},
         {{"-96"}, 0, 0, 0, 9, false, false},
         {{"-96C"}, 0, 0, 0, 10, false, false},

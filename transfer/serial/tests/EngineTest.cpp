@@ -353,6 +353,43 @@ TEST_F(Engine, ScreenReceiveEndsAfterTheAnnouncedRecords) {
     EXPECT_EQ(file, expected + GarRecord(12, {32, 0}));
 }
 
+// A unit that sends more screen rows than its first record announced: the rows after the
+// made-up end are not stored, and the job ends once, while the rate goes back to 9600.
+TEST_F(Engine, ScreenRowsAfterTheMadeUpEndAreNotStored) {
+    view_->mode = kModeRead;
+    view_->database = 6;
+    view_->maxBaud = 5;
+    view_->checks.fileName = (dir_ / "s.gar").string();
+    ScriptedUnit unit;
+    std::vector<Bytes> records;
+    for (int i = 0; i < 6; ++i) {
+        Bytes data(24, static_cast<uint8_t>(i));
+        data[16] = 3;  // records after the first: three announced, five sent
+        data[17] = 0;
+        records.push_back(data);
+    }
+    link_.unit = [&](int id, const Bytes& data) {
+        if (id == 10 && data[0] == 32) {
+            Bytes reply = Ack(10);
+            for (const Bytes& r : records) reply = reply + Frame(69, r);
+            return reply;
+        }
+        return unit(id, data);
+    };
+    Run();
+    EXPECT_TRUE(Logged("Changed Baudrate to 57600"));
+    EXPECT_TRUE(Logged("Transfer Complete"));
+    EXPECT_TRUE(Logged(" *** BEWARE *** 2 records after the end were not stored"));
+    int resets = 0;
+    for (const std::string& line : Log()) resets += line == "Resetting Baudrate";
+    EXPECT_EQ(resets, 1);
+    std::ifstream in(view_->checks.fileName, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), {});
+    Bytes expected = GarRecord(255, {71, 0, 200, 0}) + GarRecord(27, {4, 0});
+    for (int i = 0; i < 4; ++i) expected = expected + GarRecord(69, records[static_cast<size_t>(i)]);
+    EXPECT_EQ(file, expected + GarRecord(12, {32, 0}));
+}
+
 // A GAR upload ends with the file's own end record, or with the kind's command when the file
 // has none.
 TEST_F(Engine, GarUploadEndsWithTheFilesEndRecord) {

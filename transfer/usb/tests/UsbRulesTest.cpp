@@ -197,6 +197,12 @@ TEST(UsbSwitches, ValuesAndTheUnattendedCheck) {
         {{"-m2"}, UsbSwitchResult::Unknown, true, 0, 0, 0},
         {{"-SDX"}, UsbSwitchResult::Unknown, true, 0, 0, 0},
         {{"--usb-emulator=abc"}, UsbSwitchResult::BadValue, true, 0, 0, 0},
+        // A value apart from its switch, as attached.
+        {{"-M", "2", "-D", "1", "-F", "a.img", "-d", "3"}, UsbSwitchResult::Ok, true, 2, 1, 3},
+        {{"-M", "-D", "-F"}, UsbSwitchResult::MissingFile, true, 0, 0, 0},
+        {{"--usb-emulator", "145"}, UsbSwitchResult::Ok, true, 0, 0, 0},
+        {{"--usb-emulator"}, UsbSwitchResult::MissingValue, true, 0, 0, 0},
+        {{"-M2", "a.gar"}, UsbSwitchResult::Operand, true, 0, 0, 0},
     };
     for (const Case& c : cases) {
         UsbStartOptions o;
@@ -207,6 +213,16 @@ TEST(UsbSwitches, ValuesAndTheUnattendedCheck) {
         EXPECT_EQ(o.mode, c.mode);
         EXPECT_EQ(o.database, c.database);
         EXPECT_EQ(o.debugLevel, c.debug);
+    }
+    // What is wrong with an unattended line is named.
+    for (const auto& [words, why] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-M2", "-D1"}, "-F needs the file of the transfer"},
+             {{"-M4", "-D1", "-Fa"}, "-M needs 1 (Read), 2 (Write) or 3 (List)"},
+             {{"-M1", "-D9", "-Fa"}, "-D needs a database from 1 to 8"}}) {
+        UsbStartOptions partial;
+        std::string unknown;
+        ASSERT_EQ(ParseUsbSwitches(words, partial, unknown), UsbSwitchResult::Ok);
+        EXPECT_EQ(partial.Inconsistency(), why);
     }
     UsbStartOptions o;
     std::string unknown;
