@@ -40,8 +40,8 @@ WAYPOINT, RUNWAY, FREQUENCY, USER, TITLE = ("Change a Waypoint", "Add or Change 
 WORLD_SEED, WORLD_SCALE = 64, 0.02
 # Of the larger database, the first records of each kind in ident order up to this many are
 # swept (the bundled example is swept whole): the whole takes several minutes on one processor
-# (E2E_LARGER_SWEEP=0 sweeps it whole).
-LARGER_SWEEP = int(os.environ.get("E2E_LARGER_SWEEP", "150")) or None
+# (E2E_LARGER_SWEEP=0 sweeps it whole); under the sanitizers (E2E_TRIAL_SAMPLE set) 40.
+LARGER_SWEEP = int(os.environ.get("E2E_LARGER_SWEEP", "40" if os.environ.get("E2E_TRIAL_SAMPLE") else "150")) or None
 
 
 def click(x, line):
