@@ -162,7 +162,7 @@ TEST_F(KeptFields, RunwayPictureAsTheRecordHoldsIt) {
 
 TEST_F(KeptFields, BearingOutsideItsRangeOrNotANumber) {
     Manager().kindVote = 1;
-    for (const char* bearing : {"186", "-5", "9x", "abc"}) {
+    const auto validate = [](const char* bearing) {
         CKestraneRwyDlg d;
         d.runway = "09";
         d.length = "3000";
@@ -170,16 +170,10 @@ TEST_F(KeptFields, BearingOutsideItsRangeOrNotANumber) {
         d.surface = 0;
         d.lighting = 0;
         d.bearing = bearing;
-        EXPECT_FALSE(ValidateRunway(d, 0, 0, false)) << bearing;
-    }
-    CKestraneRwyDlg d;
-    d.runway = "09";
-    d.length = "3000";
-    d.width = "75";
-    d.surface = 0;
-    d.lighting = 0;
-    d.bearing = "185";
-    EXPECT_TRUE(ValidateRunway(d, 0, 0, false));
+        return ValidateRunway(d, 0, 0, false);
+    };
+    for (const char* bearing : {"186", "-5", "9x", "abc"}) EXPECT_FALSE(validate(bearing)) << bearing;
+    EXPECT_TRUE(validate("185"));
     EXPECT_EQ(KestraneDb().rwy3->rflags, 185);
     Manager().kindVote = 0;
 }

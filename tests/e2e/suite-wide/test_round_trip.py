@@ -142,13 +142,13 @@ class RoundTripMatrix(suite.TempFolderRun):
         example's airspace, FSS/TCC and approach text is written for the 495 family: the others
         take generated areas at its airports instead (the 696 its approaches and airways from
         add_approaches696), as the European airports do."""
-        spec = FAMILIES[family]
-        modes = {mode for _, _, mode in spec["dumps"] if mode}
+        traits = FAMILIES[family]
+        modes = {mode for _, _, mode in traits["dumps"] if mode}
         compiled = {}
         if data == "world":
-            scale = spec["world"] * (0.05 if SANITIZED else 1.0)
+            scale = traits["world"] * (0.05 if SANITIZED else 1.0)
             world = World(63, scale, lettered=family in ("brondel", "quenmar", "pelmora", "tessily"),
-                          form696=bool(spec.get("sections")))
+                          form696=bool(traits.get("sections")))
             write_lines(self.path("worldbat.txt"), world.batch)
             batch = self.path("worldbat.txt")
             for mode, name, lines in (("CompileSUA", "worldsua.txt", world.sua(40)),
@@ -157,7 +157,7 @@ class RoundTripMatrix(suite.TempFolderRun):
                 write_lines(self.path(name), lines)
                 compiled[mode] = self.path(name)
         else:
-            batch = {"example": suite.EXAMPLE_BATCH_696 if spec.get("sections") else suite.EXAMPLE_BATCH,
+            batch = {"example": suite.EXAMPLE_BATCH_696 if traits.get("sections") else suite.EXAMPLE_BATCH,
                      "europe": EUROPE}[data]
             write_lines(self.path("areas.txt"), areas(batch_airports(batch), 10))
             compiled["CompileSUA"] = self.path("areas.txt")
@@ -172,7 +172,7 @@ class RoundTripMatrix(suite.TempFolderRun):
 
     # ------------------------------------------------------------ the round trip
 
-    def round_trip(self, family, spec, data):
+    def round_trip(self, family, traits, data):
         for folder in ("a", "i", "t", "d"):
             shutil.rmtree(self.path(folder), ignore_errors=True)
             self.fresh(family, folder)
@@ -181,7 +181,7 @@ class RoundTripMatrix(suite.TempFolderRun):
         sections = self.source(family, data)
         self.run_program(family, "a", sections, expect=(0, 4))
         loaded = {section["Mode"] for section in sections}
-        if data == "example" and spec.get("sections"):
+        if data == "example" and traits.get("sections"):
             # The tool's approaches and airways, compiled once from their dumps: its local NDB's
             # byte 10 is in no text.
             subprocess.run([os.path.join(suite.TOOLS_DIR, "add_approaches696"), self.path("a", "db50")], check=True)
@@ -195,10 +195,10 @@ class RoundTripMatrix(suite.TempFolderRun):
         self.assertIn("Image Complete", self.out)
         a = self.read("a", "a.img")
         saves = []
-        for kind in spec["points"]:
+        for kind in traits["points"]:
             saves += [{"Mode": "List", "Section": kind, "Filename": "a.img", "SaveAs": kind + form}
                       for form in POINT_FORMS]
-        for kind, dump, _ in spec["dumps"]:
+        for kind, dump, _ in traits["dumps"]:
             saves += [{"Mode": "List", "Section": kind, "Filename": "a.img", "SaveAs": kind + dump},
                       {"Mode": "List", "Section": kind, "Filename": "a.img", "SaveAs": kind + ".txt"}]
         self.run_program(family, "a", saves)
@@ -210,12 +210,12 @@ class RoundTripMatrix(suite.TempFolderRun):
         self.run_program(family, "i", [{"Mode": "CreateISAM", "Filename": "a.img"}])
         isam = self.path("i", "db50")
         counts = {kind: len(read_records(isam, name)) for kind, name in
-                  (("APT", "apts"), ("INT", "ints"), ("NDB", "ndbs"), ("VOR", "vors")) if kind in spec["points"]}
+                  (("APT", "apts"), ("INT", "ints"), ("NDB", "ndbs"), ("VOR", "vors")) if kind in traits["points"]}
         self.assertTrue(counts["APT"], "no airports in the image")
 
         # The text and waypoint forms: a record a line (a listing: a head line a record).
         problems = []
-        for kind in spec["points"]:
+        for kind in traits["points"]:
             heads = {".txt": [l for l in self.lines_of("a", kind + ".txt") if l.startswith(kind + "  ")],
                      "bat.txt": [l for l in self.lines_of("a", kind + "bat.txt") if l.startswith("ADD|%s|" % kind)],
                      "sbs.txt": [l for l in self.lines_of("a", kind + "sbs.txt") if l.strip() and l != NOTHING]}
@@ -223,21 +223,21 @@ class RoundTripMatrix(suite.TempFolderRun):
                 if len(lines) != counts[kind]:
                     problems.append("%s%s: %d records of %d" % (kind, form, len(lines), counts[kind]))
         total = sum(counts.values())
-        for form, test in (("txt.all", lambda l: l[:5] in ("%s  " % k for k in spec["points"])),
-                           ("bat.all", lambda l: re.match(r"ADD\|(%s)\|" % "|".join(spec["points"]), l)),
+        for form, test in (("txt.all", lambda l: l[:5] in ("%s  " % k for k in traits["points"])),
+                           ("bat.all", lambda l: re.match(r"ADD\|(%s)\|" % "|".join(traits["points"]), l)),
                            ("sbs.all", lambda l: l.strip() and l != NOTHING)):
-            for kind in spec["points"]:
+            for kind in traits["points"]:
                 n = sum(1 for line in self.lines_of("a", kind + form) if test(line))
                 if n != total:
                     problems.append("%s%s: %d records of %d" % (kind, form, n, total))
-        for kind, dump, mode in spec["dumps"]:
+        for kind, dump, mode in traits["dumps"]:
             if not self.read("a", kind + dump) and (mode in loaded or self.read("a", kind + ".txt").strip() not in (
                     b"", b"No Matching Items")):
                 problems.append("%s%s: empty, its listing not or its text compiled" % (kind, dump))
 
         # The batch forms into empty databases, the dumps compiled: image A again, database I again.
         compiled = []
-        for kind, dump, mode in spec["dumps"]:
+        for kind, dump, mode in traits["dumps"]:
             if mode:
                 path = self.path("a", kind + dump)
                 if kind == "TCC":
@@ -249,7 +249,7 @@ class RoundTripMatrix(suite.TempFolderRun):
                     compiled.append({"Mode": mode, "Filename": path})
         batch_txt = self.path("a", "pointsbat.txt")
         with open(batch_txt, "wb") as f:
-            for kind in spec["points"]:
+            for kind in traits["points"]:
                 f.write(self.read("a", kind + "bat.txt"))
         for folder, batch in (("t", batch_txt), ("d", self.path("a", "APTbat.all"))):
             self.run_program(family, folder, [{"Mode": "BatchUpdate", "Filename": batch}] + compiled, expect=None)
