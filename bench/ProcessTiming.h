@@ -265,4 +265,26 @@ inline void PrintAgainstFloor(const char* title, const ProcessAgainstFloor& r) {
                 Text(r.forked.Ratio()).c_str());
 }
 
+// A closing table of several programs' TimeAgainstIoFloor figures, a line each: process and
+// floor seconds and their ratio, median [range] over the rounds in turns.
+struct FloorTableRow {
+    std::string program;
+    ProcessAgainstFloor figures;
+};
+
+inline void PrintFloorTable(const char* work, const std::vector<FloorTableRow>& rows) {
+    if (rows.empty()) return;
+    std::printf("%s, whole process against its input/output floor, rounds in turns: median [range]\n", work);
+    std::printf("  %-10s %6s %-24s %-24s %s\n", "program", "rounds", "process s", "floor s", "process x floor");
+    for (const FloorTableRow& row : rows) {
+        const ProcessAgainstFloor& r = row.figures;
+        if (!r.ok) {
+            std::printf("  %-10s the run failed\n", row.program.c_str());
+            continue;
+        }
+        std::printf("  %-10s %6d %-24s %-24s %s\n", row.program.c_str(), int(r.paired.work.size()),
+                    Text(r.paired.Work(), 3).c_str(), Text(r.paired.Floor(), 3).c_str(), Text(r.paired.Ratio()).c_str());
+    }
+}
+
 }  // namespace bench

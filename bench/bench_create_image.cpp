@@ -1,7 +1,8 @@
 // Create Image on a database at the size of the 495/496 family's sections: 20,000 airports
 // with two runways and three frequencies each (one with a restriction), 60,000 intersections,
-// 5,000 NDBs and 5,000 VORs in twenty countries, 30,000 names. Then the 92/190 family (Sovrick)
-// at its limit: the same database cut to the share that fills its 1.5 MiB image.
+// 5,000 NDBs and 5,000 VORs in twenty countries, 30,000 names, for it and the two generators
+// that share its image (Quenmar, Pelmora). Then the 92/190 family (Sovrick) at its limit: the
+// same database cut to the share that fills its 1.5 MiB image; the XL and 89 families likewise.
 //
 // Timed as a user runs it: the program started on a control file, whole process, against its
 // input/output floor (a program started the same way, reading once every database file the
@@ -10,6 +11,7 @@
 //   through the idle loop     the program's way: step calls for a slice of time per idle turn;
 //   the driver in a loop      the same steps without the message loop, timed step by step;
 // the difference, divided by the number of idle turns, is what the step machine costs a turn.
+// A closing table shows every family's whole process against its floor.
 // BENCH_BIN_DIR times the programs of another build (to compare two builds on the same work).
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -31,6 +33,7 @@
 #include "gen/createimage/CreateImage.h"
 #include "gen/createimage/CreateImageBuild.h"
 #include "common/CLocale.h"
+#include "gen496/Generators496.h"
 #include "gen496/ImageParams496.h"
 #include "genmodels/CreateImage89.h"
 #include "genmodels/CreateImage90.h"
@@ -78,8 +81,11 @@ struct Case {
     void (*prepare)() = nullptr;  // after the database is built: files the family needs
 };
 
-void Run(const Case& k) {
+using Summary = bench::FloorTableRow;   // a family's line of the closing table
+
+Summary Run(const Case& k) {
     std::printf("==== %s ====\n", k.title);
+    Summary summary{k.program, {}};
     bench::Workspace workspace(k.prefix);
     workspace.Enter();
     const int percent = k.percent;
@@ -103,6 +109,7 @@ void Run(const Case& k) {
             {bench::ProgramPath(k.program), "--headless", "-F", "run.ctl"}, workspace.Dir(), "db50",
             "process.img");
         bench::PrintAgainstFloor(k.program, p);
+        summary.figures = p;
         std::printf("  read:");
         for (const bench::FileRead& f : p.files) std::printf(" %s %ld", platform::BaseName(f.path).c_str(), f.bytes);
         std::printf("\n");
@@ -131,17 +138,27 @@ void Run(const Case& k) {
         }
     }
     std::printf("\n");
+    return summary;
 }
+
+void InstallQuenmar(GenModel& model) { InstallGenerator496(model, Generator496::Quenmar); }
+void InstallPelmora(GenModel& model) { InstallGenerator496(model, Generator496::Pelmora); }
 
 }  // namespace
 
 // An argument runs only the cases whose title contains it ("92", "XL", ...).
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    const auto run = [&only](const Case& k) {
-        if (only.empty() || std::string(k.title).find(only) != std::string::npos) Run(k);
+    std::vector<Summary> table;
+    const auto run = [&only, &table](const Case& k) {
+        if (only.empty() || std::string(k.title).find(only) != std::string::npos) table.push_back(Run(k));
     };
     run({"495/496 (Brondel)", "brondel", "benchcreateimage", 100, nullptr, &ImageParams496, CreateImageTable(ImageParams496)});
+    // 60%: their names table, as the 92/190's, within the 18-bit name pointers.
+    run({"GPS III Pilot (Quenmar)", "quenmar", "benchcreateimageq", 60, InstallQuenmar, &ImageParamsIIIPilot,
+         CreateImageTable(ImageParamsIIIPilot)});
+    run({"195 (Pelmora)", "pelmora", "benchcreateimagep", 60, InstallPelmora, &ImageParams195,
+         CreateImageTable(ImageParams195)});
     // 60% of the database: its VLR table nearly fills the 18-bit offsets (256 KiB).
     run({"92/190 (Sovrick)", "sovrick", "benchcreateimage92", 60, InstallSovrick, &ImageParams92, CreateImageTable92()});
     // 45%: the XL image with its 1 MiB nearly full.
@@ -149,5 +166,7 @@ int main(int argc, char** argv) {
     // 80%: airports and VORs filling the 256000 bytes of the GPS 89, with an empty GEO.DAT.
     run({"89 (Fulmaro)", "fulmaro", "benchcreateimage89", 80, InstallFulmaro, &ImageParams89, CreateImageTable89(),
          WriteEmptyGeoFile});
+    std::printf("\n");
+    bench::PrintFloorTable("Create Image", table);
     return 0;
 }

@@ -361,6 +361,8 @@ int main(int argc, char** argv) {
             "process.img");
         bench::PrintAgainstFloor("tessily Create Image", p);
         std::printf("\n");
+        bench::PrintFloorTable("Create Image", {{"tessily", p}});
+        std::printf("\n");
     }
     if (processOnly) return 0;
     long imagePeak = 0, imageFloorPeak = 0, isamPeak = 0;

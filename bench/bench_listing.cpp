@@ -11,6 +11,15 @@
 // for a dump, writing the dump's number of bytes. Work and floor run in turns over five rounds;
 // the ratio printed is the median of the rounds' with its range.
 //
+// Then the dumps as a user runs them ("bench_listing process"): brondel started headless on a
+// control file that lists a section of the image and saves it as the dump (the whole run: start,
+// image read, listing echoed to standard output, dump written, synced and put in place), against
+// its floor: a program started the same way that reads what the run read of the image once and
+// writes the dump's bytes once, synced and renamed. Both take turns over the rounds (31, or
+// BENCH_ROUNDS); the ratio is the median of the rounds' with its range. The dumps of the large
+// image above, then the point dumps of world images that brondel makes of the synthetic world
+// batch at three scales, to show how the ratio moves with size.
+//
 // The 696 case ("bench_listing 696"): Tessily's APT listing of a generated 696 image of 45,000
 // airports, each with an information block of two runways and three frequencies, timed against
 // the image read once plus the same number of lines formatted with the framework's line
@@ -23,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +53,9 @@
 #include "gen696/Listing696.h"
 #include <sys/resource.h>
 #include "platform/FileSystem.h"
+#include "bench/ProcessTiming.h"
 #include "bench/Rounds.h"
+#include "bench/WorldBatch.h"
 
 namespace {
 
@@ -274,6 +286,76 @@ void Dump(Source& s, int shownKind, const char* file) {
                 bytes, p.Floor().median * 1e3, p.Work().median * 1e3, bench::Text(p.Ratio(), 1).c_str());
 }
 
+// ---- The dumps as a user runs them -------------------------------------------------------------
+
+// One dump of img/<image> in `folder`, the run against its floor; prints a line under `title`.
+void DumpProcess(const std::string& folder, const std::string& image, const char* section, const char* file,
+                 const std::string& title) {
+    const std::string control = std::string(file) + ".ctl";
+    std::ofstream(folder + "/" + control, std::ios::binary)
+        << "Mode=List\r\nSection=" << section << "\r\nFilename=img/" << image << "\r\nSaveAs=" << file
+        << "\r\nGO=1\r\n";
+    const bench::ProcessAgainstFloor p =
+        bench::TimeAgainstIoFloor({bench::ProgramPath("brondel"), "--headless", "-F", control}, folder, "img", file);
+    if (!p.ok) {
+        std::printf("%-12s %-18s the run failed\n", title.c_str(), file);
+        return;
+    }
+    std::printf("%-12s %-18s %10ld %10ld   floor %8.1f ms   run %8.1f ms   %s   cpu %s\n", title.c_str(), file,
+                p.inputBytes, p.outputBytes, p.paired.Floor().median * 1e3, p.paired.Work().median * 1e3,
+                bench::Text(p.paired.Ratio()).c_str(), bench::Text(p.cpu.Ratio()).c_str());
+    std::filesystem::remove(folder + "/" + file);
+}
+
+void PrintDumpHead() {
+    std::printf("\ndumps, whole process against its floor, %d rounds in turns: median [range]\n", bench::ProcessRounds());
+    std::printf("%-12s %-18s %10s %10s\n", "image", "dump", "read", "written");
+}
+
+// A world image of the synthetic world batch at `scale`, made by brondel in a folder of its own
+// (batch update into a new database, then Create Image), moved to img/<name>.
+bool MakeWorldImage(const std::string& folder, double scale, const std::string& name) {
+    const std::string work = folder + "/make-" + name;
+    std::filesystem::create_directories(work);
+    {
+        const bench::WorldBatch world = bench::MakeWorldBatch(scale);
+        std::ofstream(work + "/world.txt", std::ios::binary) << world.text;
+    }
+    std::ofstream(work + "/make.ctl", std::ios::binary)
+        << "Line=1\r\nMode=BatchUpdate\r\nFilename=world.txt\r\nGO=1\r\n"
+           "Line=2\r\nMode=CreateImage\r\nFilename=world.img\r\nTitle=WORLD\r\nGO=1\r\n";
+    const bench::ProcessRun r = bench::RunProcess({bench::ProgramPath("brondel"), "--headless", "-F", "make.ctl"}, work);
+    std::error_code ec;
+    std::filesystem::rename(work + "/world.img", folder + "/img/" + name, ec);
+    std::filesystem::remove_all(work);
+    return r.status == 0 && !ec;
+}
+
+void DumpsAsRun(const std::string& folder, const std::string& largeImage) {
+    std::filesystem::create_directories(folder + "/img");
+    std::filesystem::copy_file(largeImage, folder + "/img/large.img",
+                               std::filesystem::copy_options::overwrite_existing);
+    PrintDumpHead();
+    const struct {
+        const char* section;
+        const char* file;
+    } dumps[] = {{"APT", "pointsbat.all"},    {"APT", "pointstxt.all"},  {"SUA", "areasua.all"},
+                 {"FSS", "fsstcc.all"},       {"TCC", "centrestcc.all"}, {"APR", "approachesapr.all"}};
+    for (const auto& d : dumps) DumpProcess(folder, "large.img", d.section, d.file, "large");
+    // 0.4 holds more intersections than the family's image can (65,535).
+    for (const double scale : {0.1, 0.2, 0.3}) {
+        const std::string name = StringFormatC("world%.1f.img", scale);
+        if (!MakeWorldImage(folder, scale, name)) {
+            std::printf("world %.1f: brondel could not make the image\n", scale);
+            continue;
+        }
+        const std::string title = StringFormatC("world %.1f", scale);
+        DumpProcess(folder, name, "APT", "pointsbat.all", title);
+        DumpProcess(folder, name, "APT", "pointstxt.all", title);
+        std::filesystem::remove(folder + "/img/" + name);
+    }
+}
+
 // ---- The 696 case -----------------------------------------------------------------------------
 
 constexpr int kAirports696 = 45000;
@@ -395,7 +477,8 @@ void Listing696(const std::string& path) {
 
 }  // namespace
 
-// An argument names the one row to run (APT, SUA, bat.all, ...), for profiling.
+// An argument names the one row to run (APT, SUA, bat.all, ...), for profiling; "process" runs
+// only the dumps as a user runs them.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (const char* rounds = std::getenv("BENCH_ROUNDS")) kRounds = std::max(1, std::atoi(rounds));
@@ -417,6 +500,12 @@ int main(int argc, char** argv) {
     std::printf("image: %lld bytes, built in %.2f s\n", static_cast<long long>(std::filesystem::file_size(path)),
                 Seconds(start));
 
+    if (only == "process") {
+        DumpsAsRun(std::filesystem::current_path().string(), path);
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(pattern);
+        return 0;
+    }
     Source s;
     s.Open(path);
     if (!ListingReader(s.context)) {
@@ -437,6 +526,7 @@ int main(int argc, char** argv) {
     if (wanted("fsstcc.all")) Dump(s, kListFss, "fsstcc.all");
     if (wanted("centrestcc.all")) Dump(s, kListArtccs, "centrestcc.all");
     if (wanted("approachesapr.all")) Dump(s, kListApproaches, "approachesapr.all");
+    if (only.empty()) DumpsAsRun(std::filesystem::current_path().string(), path);
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(pattern);
     return 0;

@@ -1,14 +1,17 @@
 // GAR listings and image checks of the transfer programs against their floors.
 //
-//   listing   every display line of a 50,000-point track GAR and of a 5,000-waypoint GAR
-//             written with CR LF into 64 KiB chunks as Save As writes them;
-//   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image.
-// Each against one sequential read of its file in the pieces the work reads it in: the listing's
-// through the programs' file reader, then as many bytes of text as the listing makes, handed on in
-// the same 64 KiB chunks; the checks' in the pieces of their one scan (the floor in smaller pieces
-// makes more calls than the work and comes out the slower). The two run in turns
-// over five rounds; the ratio is the median of the rounds' (range printed) and must stay within 3
-// and 1.5.
+//   listing   a List of a 50,000-point track GAR and of a 5,000-waypoint GAR through wistrel
+//             headless, its standard output to a file: the whole process as a user runs it
+//             (start-up, answer file, setup and confirmation, the listing's lines), against a
+//             program started the same way that reads the GAR file once and writes as many bytes
+//             to its standard output (bench_io_floor). The two run in turns (A B A B) over the
+//             rounds of bench/ProcessTiming.h; the ratio's median and range are printed, and the
+//             median must stay within 3.
+//   checks    ComputeSumcheckBytes plus CountPackets of an 8 MiB image, in process, against one
+//             sequential read of the file in the pieces of their one scan (the floor in smaller
+//             pieces makes more calls than the work and comes out the slower); five rounds, the
+//             median ratio within 1.5.
+// BENCH_BIN_DIR times the wistrel of another build (to compare two builds on the same work).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,12 +23,10 @@
 #include <vector>
 
 #include "common/SixBitCode.h"
+#include "bench/ProcessTiming.h"
 #include "bench/Rounds.h"
-#include "transfer/common/GarListing.h"
-#include "transfer/common/GarRecord.h"
 #include "transfer/common/ImageBlocks.h"
 #include "transfer/common/ImageChecks.h"
-#include "transfer/common/LineChunks.h"
 #include "transfer/common/TransferFile.h"
 
 namespace {
@@ -137,36 +138,37 @@ int main() {
         Bytes bytes;
     } files[] = {{"track, 50,000 points", TrackFile(50000)}, {"waypoints, 5,000", WaypointFile(5000)}};
     for (const auto& f : files) {
-        const std::string path = dir + "/listing.gar";
-        WriteFile(path, f.bytes);
-        size_t sink = 0;
-        std::vector<char> buffer(TransferFile::kBufferSize);
-        const auto list = [&] {
-            size_t listed = 0;
-            GarListing listing;
-            listing.ListGarFile(path);
-            LineChunks text([&listed](const char*, size_t size) {
-                listed += size;
-                return true;
-            });
-            listing.WriteLines(text);
-            text.Finish();
-            return listed;
-        };
-        const size_t listed = list();
-        // The floor reads the file and hands on as many bytes of text in the same chunks.
-        std::vector<char> chunk(LineChunks::kChunk);
-        const auto floor = [&] { return bench::Timed([&] {
-            sink += ReadOnce(path, buffer);
-            for (size_t at = 0; at < listed; at += chunk.size()) {
-                const size_t n = std::min(chunk.size(), listed - at);
-                std::memset(chunk.data(), ' ', n);
-                sink += n + size_t(chunk[n / 2]);
-            }
-        }); };
-        const auto work = [&] { return bench::Timed([&] { sink += list(); }); };
-        ok = Report(f.name, bench::RunPaired(work, floor), 3.0) && ok;
-        std::printf("  file %zu bytes, listing %zu bytes\n", f.bytes.size(), listed);
+        WriteFile(dir + "/listing.gar", f.bytes);
+        std::ofstream(dir + "/list.txt") << "match Setup Communications\nset Mode = List\nset Filename = listing.gar\n"
+                                            "press OK\nmatch Confirm Transfer Details\npress GO\n";
+        const std::vector<std::string> argv = {bench::ProgramPath("wistrel"), "--headless", "--answers", "list.txt"};
+        // A first run gives the size of the output the floor writes.
+        if (bench::RunProcess(argv, dir).status != 0) {
+            std::printf("%s: the List failed\n", f.name);
+            ok = false;
+            continue;
+        }
+        const long written = static_cast<long>(std::filesystem::file_size(dir + "/output.txt"));
+        const std::vector<std::string> floor = {std::string(SUITE_BIN_DIR) + "/bench_io_floor", "-",
+                                                std::to_string(written), "listing.gar",
+                                                std::to_string(f.bytes.size())};
+        bool ran = true;
+        const bench::Paired p = bench::RunPaired(
+            [&] {
+                const bench::ProcessRun r = bench::RunProcess(argv, dir);
+                ran = ran && r.status == 0;
+                return r.seconds;
+            },
+            [&] {
+                const bench::ProcessRun r = bench::RunProcess(floor, dir);
+                ran = ran && r.status == 0;
+                return r.seconds;
+            },
+            bench::ProcessRounds());
+        if (!ran) std::printf("%s: a run failed\n", f.name);
+        ok = Report(f.name, p, 3.0) && ran && ok;
+        std::printf("  file %zu bytes, standard output %ld bytes, %d rounds\n", f.bytes.size(), written,
+                    static_cast<int>(p.work.size()));
     }
 
     Bytes image(8 << 20);

@@ -2,7 +2,8 @@
  *   io_floor OUTPUT BYTES [FILE READ]...
  * reads READ bytes of each FILE once, from its start, in large pieces, then replaces OUTPUT as a
  * program replaces its output for good: BYTES bytes written in large pieces to a new file beside
- * it, synced, renamed over OUTPUT, the folder synced. Exit status 0 when all of it worked. */
+ * it, synced, renamed over OUTPUT, the folder synced. OUTPUT "-": the bytes go to standard output
+ * in large pieces, as a program's listing goes there. Exit status 0 when all of it worked. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +27,15 @@ int main(int argc, char** argv) {
         close(fd);
     }
     buffer[0] = (char)total;
+    if (strcmp(argv[1], "-") == 0) {
+        const long bytes = atol(argv[2]);
+        for (long at = 0; at < bytes;) {
+            const ssize_t n = write(1, buffer, (size_t)(bytes - at < (long)sizeof buffer ? bytes - at : (long)sizeof buffer));
+            if (n <= 0) return 1;
+            at += n;
+        }
+        return 0;
+    }
     char fresh[4096];
     if (snprintf(fresh, sizeof fresh, "%s.new", argv[1]) >= (int)sizeof fresh) return 2;
     const int fd = open(fresh, O_WRONLY | O_CREAT | O_TRUNC, 0644);

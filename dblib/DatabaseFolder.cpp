@@ -2,6 +2,7 @@
 
 #include "dblib/DbCheck.h"
 #include "dblib/IsamMgr.h"
+#include "dblib/RecordFile.h"
 #include "dblib/RecordFiles.h"
 #include "dblib/Transaction.h"
 #include "platform/FileSystem.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,8 +36,8 @@ bool SyncPath(const std::string& path, int flags) {
 }
 
 // Syncs the files side by side, so that the device sees their flushes together; false with
-// errno set as by the first of them (in order) that cannot be synced.
-bool SyncPaths(const std::vector<std::string>& paths) {
+// errno set as by the first of them (in order) that cannot be synced, *first its number.
+bool SyncPaths(const std::vector<std::string>& paths, size_t* first) {
     if (paths.empty()) return true;
     std::vector<int> errors(paths.size(), 0);
     auto sync = [&](size_t i) {
@@ -48,9 +50,10 @@ bool SyncPaths(const std::vector<std::string>& paths) {
         sync(0);
         for (platform::WorkerThread& t : helpers) t.Join();
     }
-    for (int err : errors)
-        if (err != 0) {
-            errno = err;
+    for (size_t i = 0; i < errors.size(); ++i)
+        if (errors[i] != 0) {
+            *first = i;
+            errno = errors[i];
             return false;
         }
     return true;
@@ -158,7 +161,7 @@ int RemoveAbandonedDatabaseFolders(const std::string& parent) {
 
 // Makes and stamps every record file in `temp`; false with errno set. A failure the library
 // reports through its fatal path removes `temp` before the process ends.
-bool MakeRecordFilesIn(const std::string& temp) {
+bool MakeRecordFilesIn(const std::string& temp, std::string* failed) {
     IsamExitHandler previous;
     previous = IsamSetExitHandler([&temp, &previous](int code) {
         RemoveFolder(temp);
@@ -175,9 +178,16 @@ bool MakeRecordFilesIn(const std::string& temp) {
         for (int i = 0; made && i < kRecordFileCount; ++i) {
             const std::string base = temp + "/" + kRecordFileNames[i];
             errno = 0;
-            made = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose) &&
-                   StampDbVersionAt(base + ".dta") == 1;
-            if (!made) err = errno != 0 ? errno : EIO;
+            std::unique_ptr<RecordFile> file = MakeRecordFileObject(i, base + ".dta", base + ".dtx", IsamMgr::kModeClose);
+            // A file that cannot be made is named with its own reason, not the stamp's.
+            if (!file || RecordFileOpenFailed(*file, failed, &err)) {
+                made = false;
+                if (!file) *failed = base + ".dta";
+            } else if (StampDbVersionAt(base + ".dta") != 1) {
+                made = false;
+                *failed = base + ".dta";
+            }
+            if (!made && err == 0) err = errno != 0 ? errno : EIO;
         }
         if (made) transaction.Commit();
     }
@@ -186,7 +196,10 @@ bool MakeRecordFilesIn(const std::string& temp) {
     return made;
 }
 
-bool MakeDatabaseFolder(const std::string& folder) {
+bool MakeDatabaseFolder(const std::string& folder, std::string* failed) {
+    std::string at;
+    if (!failed) failed = &at;
+    *failed = folder;
     const std::string parent = platform::DirName(folder);
     std::string temp = (parent.empty() ? std::string(".") : parent) + "/" + kTempPrefix + "XXXXXX";
     // Held until the folder has its name: the temporary one is not abandoned meanwhile.
@@ -194,12 +207,14 @@ bool MakeDatabaseFolder(const std::string& folder) {
     if (!::mkdtemp(temp.data())) return false;
     // The syncs' threads start while the files are made.
     if (dbtx::Synced()) platform::PrestartWorkerThreads();
-    bool made = MakeRecordFilesIn(temp);
+    bool made = MakeRecordFilesIn(temp, failed);
     if (made) {
         std::vector<std::string> files;
         for (int i = 0; i < kRecordFileCount; ++i)
             for (const char* extension : {".dta", ".dtx"}) files.push_back(temp + "/" + kRecordFileNames[i] + extension);
-        made = SyncPaths(files);
+        size_t first = files.size();
+        made = SyncPaths(files, &first);
+        if (!made && first < files.size()) *failed = files[first];
     }
     if (!made) {
         if (errno == 0) errno = EIO;
@@ -207,9 +222,11 @@ bool MakeDatabaseFolder(const std::string& folder) {
         return false;
     }
     if (!SyncPath(temp, O_RDONLY | O_DIRECTORY)) {
+        *failed = temp;
         RemoveFolder(temp);
         return false;
     }
+    *failed = folder;
     if (::rename(temp.c_str(), folder.c_str()) != 0) {
         // Another program made the folder first: its folder is the one to use.
         const int err = errno;
@@ -218,5 +235,7 @@ bool MakeDatabaseFolder(const std::string& folder) {
         errno = err;
         return false;
     }
-    return SyncPath(parent.empty() ? std::string(".") : parent, O_RDONLY | O_DIRECTORY);
+    if (SyncPath(parent.empty() ? std::string(".") : parent, O_RDONLY | O_DIRECTORY)) return true;
+    *failed = parent.empty() ? std::string(".") : parent;
+    return false;
 }

@@ -10,7 +10,9 @@
 // reports through its fatal path (to its error hook) ends the process as ever, and the
 // temporary folder goes first. While it is made, the parent folder holds a shared lock; a
 // program killed meanwhile leaves the temporary folder behind.
-[[nodiscard]] bool MakeDatabaseFolder(const std::string& folder);
+// With `failed`, the path at fault: a record file of the temporary folder that could not be
+// made, stamped or synced, the temporary folder, or `folder`.
+[[nodiscard]] bool MakeDatabaseFolder(const std::string& folder, std::string* failed = nullptr);
 
 // Removes the temporary folders ("db50.new-XXXXXX") in `parent` left by programs killed before
 // their rename, unless a live program is making one there. Returns how many were removed.

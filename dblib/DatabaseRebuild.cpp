@@ -97,8 +97,9 @@ bool DatabaseRebuild::Start(const std::string& folder, const std::function<bool(
         if (IsRecordFile(name)) {
             const int fd = platform::OpenFile(from, O_RDWR, platform::Share::DenyReadWrite);
             if (fd < 0) {
-                *error = kDbInUseText;
-                const std::string message = *error;
+                // Held by another program is a refusal; any other reason is the file's failure.
+                const int err = errno;
+                const std::string message = OpenFailureMessage(from, err);
                 Discard();
                 *error = message;
                 return false;

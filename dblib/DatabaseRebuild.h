@@ -22,8 +22,8 @@ public:
     // Makes the new folder beside `folder`, copies into it (synced) the files of `folder` for
     // whose names `keep` answers true, and makes it the database folder (SetDbDir). The old
     // folder's record files are held against other programs until the end. False with the
-    // message ("Cannot write PATH: reason", or the text of a database in use) when that cannot
-    // be done.
+    // message ("Cannot write PATH: reason", "Cannot open PATH for writing: reason", or
+    // InUseMessage of the folder) when that cannot be done.
     [[nodiscard]] bool Start(const std::string& folder, const std::function<bool(const std::string&)>& keep, std::string* error);
     bool Active() const { return held_ >= 0; }
     // The folder being filled.

@@ -2,7 +2,10 @@
 
 #include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
+#include "dblib/IndexMgr.h"
+#include "dblib/IsamMgr.h"
 #include "dblib/Transaction.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
@@ -47,11 +50,15 @@ bool DbCheck::CheckOne(const std::string& path, bool keepOpen) {
         if (refused && ::access(platform::ResolveCase(path).c_str(), reader ? R_OK : R_OK | W_OK) != 0) {
             const int err = openErr == EROFS ? EROFS : EACCES;
             IsamFatal("Cannot open %s for %s: %s", path.c_str(), use, std::strerror(err));
+        } else if (!refused || !LockedElsewhere(platform::ResolveCase(path))) {
+            // Only a lock held elsewhere means "in use"; a folder in the file's place, a denial
+            // the permission bits do not show and the like are failures of their own.
+            IsamFatal("Cannot open %s for %s: %s", path.c_str(), use, std::strerror(openErr));
         }
-        // Only a lock held elsewhere means "in use"; a folder in the file's place and the like
-        // are failures of their own.
-        if (!refused) IsamFatal("Cannot open %s for %s: %s", path.c_str(), use, std::strerror(openErr));
-        if (m_status != kWrongVersion) ++m_status;
+        if (m_status != kWrongVersion) {
+            ++m_status;
+            m_statusPath = platform::DirName(path);
+        }
         return false;
     }
     if (IsDataFile(path)) {
@@ -66,7 +73,10 @@ bool DbCheck::CheckOne(const std::string& path, bool keepOpen) {
                 size == 0 ||
                 (mark == 0 && size == FileMgr::kHeaderSize &&
                  platform::ReadAt(fd, &slots, 4, FileMgr::kSlotCountField.offset) == 4 && slots == 0);
-            if (!unfinished) m_status = kWrongVersion;
+            if (!unfinished) {
+                m_status = kWrongVersion;
+                m_statusPath = path;
+            }
         }
     }
     if (keepOpen && m_status == 0) {
@@ -85,6 +95,7 @@ bool DbCheck::CheckRecordFiles(const char* const* names, int count, bool keepOpe
         const int err = errno;
         if (err == EACCES && ::access(GetDbDir().c_str(), W_OK) == 0) {
             ++m_status;   // a record file held by another program
+            m_statusPath = GetDbDir();
             return false;
         }
         errno = err;
@@ -117,6 +128,37 @@ const char* DbCheck::StatusText() const {
     if (m_status == kNeedsRecovery) return kDbNeedsRecoveryText;
     if (m_status < 0) return kDbVersionText;
     return nullptr;
+}
+
+std::string DbCheck::StatusMessage() const {
+    const char* text = StatusText();
+    if (!text) return {};
+    if (m_status == kNeedsRecovery || m_statusPath.empty()) return text;
+    return std::string(text) + ": " + m_statusPath;
+}
+
+bool LockedElsewhere(const std::string& path) { return platform::HeldByAnother(path); }
+
+std::string InUseMessage(const std::string& folder) { return std::string(kDbInUseText) + ": " + folder; }
+
+bool RecordFileOpenFailed(IsamMgr& file, std::string* path, int* err) {
+    const FileMgr* failed = nullptr;
+    if (file.OpenError() != 0) {
+        failed = &file;
+    } else if (file.IndexCount() > 0 && file.Index(0) && file.Index(0)->OpenError() != 0) {
+        failed = file.Index(0);
+    }
+    if (!failed) return false;
+    *path = failed->Path();
+    *err = failed->OpenError();
+    return true;
+}
+
+std::string OpenFailureMessage(const std::string& path, int err, bool* inUse) {
+    const bool held = err == EACCES && LockedElsewhere(platform::ResolveCase(path));
+    if (inUse) *inUse = held;
+    if (held) return InUseMessage(platform::DirName(path));
+    return "Cannot open " + path + " for writing: " + std::strerror(err != 0 ? err : EIO);
 }
 
 void ShowIsamFatalMessages() {

@@ -48,10 +48,14 @@ public:
 
     // The text for the caller to show for the status, or nullptr when it is 0.
     const char* StatusText() const;
+    // The same followed by what it concerns ("Sorry, Database in Use: /path/db50", the data file
+    // without the mark), or "" when the status is 0.
+    std::string StatusMessage() const;
 
 protected:
     int m_status = 0;
     int m_recoveryError = 0;
+    std::string m_statusPath;   // the folder in use, or the file of the wrong version
 
 private:
     // CheckFile; with `keepOpen`, a file that passes stays open for its record-file object.
@@ -65,6 +69,20 @@ private:
     };
     std::vector<Kept> m_kept;     // the files kept open by the last CheckRecordFiles
 };
+
+// Whether another open holds a lock on the file that a denying open conflicts with: an open
+// refused with EACCES met a program using the file only then.
+bool LockedElsewhere(const std::string& path);
+// "Sorry, Database in Use: FOLDER".
+std::string InUseMessage(const std::string& folder);
+
+class IsamMgr;
+// Whether the last open of a record-file object failed: true with the file that could not be
+// opened or made (its data file, else its index file) and the reason.
+bool RecordFileOpenFailed(IsamMgr& file, std::string* path, int* err);
+// The message for a record file that could not be opened or made: InUseMessage of its folder
+// when another program holds it (*inUse set), else "Cannot open PATH for writing: reason".
+std::string OpenFailureMessage(const std::string& path, int err, bool* inUse = nullptr);
 
 // Makes the library's fatal texts ("Cannot open db50/apts.dta for writing: Permission denied")
 // the program's error messages, shown before the program ends.

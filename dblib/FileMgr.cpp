@@ -102,6 +102,7 @@ int FileMgr::Open() {
     m_openTries = 0;
     int busy = 0;
     int creates = 0;
+    int createError = 0;   // of the last making of the file that failed
     while (m_fd < 0) {
         ++m_openTries;
         int fd = DiskMgr::Open(m_path, O_RDWR);
@@ -133,7 +134,7 @@ int FileMgr::Open() {
                 m_createdFile = true;
                 break;
             }
-            m_openError = errno;
+            m_openError = createError = errno;
             const bool refused = errno == EACCES || errno == EROFS || errno == EPERM;
             if (refused && MayWrite(m_path) && ++busy < kOpenTries) {
                 // Made by another program meanwhile, which holds it: as for a held file.
@@ -146,6 +147,8 @@ int FileMgr::Open() {
         } else if (errno == EACCES && ++busy < kOpenTries) {
             usleep(kOpenPause);
         } else {
+            // Still missing after the tries to make it: the reason is the making's.
+            if (m_openError == ENOENT && createError != 0) m_openError = createError;
             errno = m_openError;
             return -1;
         }

@@ -853,15 +853,22 @@ void AddToJournal(const Changed& changed) {
 // each (a short gap of pages held unchanged is written over with the bytes the file already
 // has); false (errno set) on a failure.
 bool WriteChanged(File& f, int fd) {
+    // A file cut shorter in the transaction is cut on disk first (its old bytes are in the
+    // journal); its changed pages past the new end are not written.
+    if (f.disk > f.size) {
+        if (::ftruncate(fd, f.size) != 0) return false;
+        f.disk = f.size;
+    }
     std::vector<iovec> run;
     for (size_t k = 0; k < f.dirty.size();) {
         const int64_t first = f.dirty[k];
+        if (first * kPage >= f.size) break;
         int64_t last = first;
         run.clear();
         run.push_back({f.pages[first].bytes.get(), size_t(kPage)});
         for (++k; k < f.dirty.size(); ++k) {
             const int64_t next = f.dirty[k];
-            if (next - last - 1 > kJoinGap) break;
+            if (next - last - 1 > kJoinGap || next * kPage >= f.size) break;
             bool held = true;
             for (int64_t g = last + 1; held && g < next; ++g) held = f.pages.Holds(g);
             if (!held) break;
@@ -873,6 +880,7 @@ bool WriteChanged(File& f, int fd) {
         run.back().iov_len = size_t(end - last * kPage);
         if (!RawWriteV(fd, run, first * kPage)) return false;
         f.disk = std::max(f.disk, end);
+        if (k < f.dirty.size() && f.dirty[k] * kPage >= f.size) break;
     }
     return true;
 }
@@ -920,6 +928,28 @@ void Spill() {
         MarkWritten(*f);
     }
     s.spilled = true;
+}
+
+// The file is changed in the open transaction from here on: its length now is its old one.
+void StartChange(File& f) {
+    if (f.changed) return;
+    f.changed = true;
+    f.oldSize = f.size;
+    f.journaled.assign(size_t((f.oldSize + kPage - 1) / kPage), false);
+}
+
+// The held page `page` of the file is changed: its old bytes are kept for the journal unless
+// it lies past the old length or its old bytes are there already.
+void MarkChanged(State& s, File& f, Page& p, int64_t page) {
+    if (p.dirty) return;
+    p.dirty = true;
+    f.dirty.push_back(page);
+    ++s.dirtyPages;
+    if (page * kPage < f.oldSize && !f.journaled[size_t(page)]) {
+        p.old = NewPageBytes();
+        ++s.oldPages;
+        std::memcpy(p.old.get(), p.bytes.get(), size_t(kPage));
+    }
 }
 
 }  // namespace
@@ -1117,11 +1147,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
         }
         return n;
     }
-    if (!f->changed) {
-        f->changed = true;
-        f->oldSize = f->size;
-        f->journaled.assign(size_t((f->oldSize + kPage - 1) / kPage), false);
-    }
+    StartChange(*f);
     size_t done = 0;
     while (done < length) {
         const int64_t at = offset + int64_t(done);
@@ -1130,23 +1156,46 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
         const size_t piece = std::min(length - done, size_t(kPage) - inPage);
         Page* p = PageOf(s, fd, *f, page);
         if (!p) return done > 0 ? long(done) : -1;
-        if (!p->dirty) {
-            p->dirty = true;
-            f->dirty.push_back(page);
-            ++s.dirtyPages;
-            const int64_t start = page * kPage;
-            if (start < f->oldSize && !f->journaled[size_t(page)]) {
-                p->old = NewPageBytes();
-                ++s.oldPages;
-                std::memcpy(p->old.get(), p->bytes.get(), size_t(kPage));
-            }
-        }
+        MarkChanged(s, *f, *p, page);
         std::memcpy(p->bytes.get() + inPage, in + done, piece);
         done += piece;
         // Before the next page: reaching it may write the changed ones early.
         f->size = std::max(f->size, at + int64_t(piece));
     }
     return long(length);
+}
+
+bool Truncate(int fd, int64_t length) {
+    State& s = S();
+    File* f = FileOf(fd);
+    if (!f || !s.active) {
+        if (::ftruncate(fd, length) != 0) return false;
+        if (f) {
+            // Held pages past the end go; the last one keeps zeros past it.
+            for (int64_t n = (length + kPage - 1) / kPage; n < f->pages.Slots(); ++n)
+                if (f->pages.Holds(n) && !f->pages[n].dirty) {
+                    f->pages.Erase(n);
+                    --s.pages;
+                }
+            if (Page* p = f->pages.Find(length / kPage))
+                std::memset(p->bytes.get() + length % kPage, 0, size_t(kPage - length % kPage));
+            ForgetLast();
+            f->size = f->disk = length;
+        }
+        return true;
+    }
+    if (length >= f->size) return true;
+    StartChange(*f);
+    // Every page from the new end on is a changed one (its old bytes journaled), cleared past it.
+    for (int64_t page = length / kPage; page * kPage < f->size; ++page) {
+        Page* p = PageOf(s, fd, *f, page);
+        if (!p) return false;
+        MarkChanged(s, *f, *p, page);
+        const int64_t from = std::max<int64_t>(length - page * kPage, 0);
+        std::memset(p->bytes.get() + from, 0, size_t(kPage - from));
+    }
+    f->size = length;
+    return true;
 }
 
 void Commit() {

@@ -78,6 +78,10 @@ private:
 // until the next call of this namespace.
 [[nodiscard]] const uint8_t* ReadInPlace(int fd, int64_t offset, size_t length);
 int64_t FileSize(int fd);
+// Cuts the file to `length` bytes (nothing when it is no longer): in the open transaction as
+// its writes are, so that a rollback gives the cut bytes back; outside one straight away.
+// False (errno set) when the file cannot be read or cut.
+[[nodiscard]] bool Truncate(int fd, int64_t length);
 // Whether commits wait for the disk (on by default). Off only for scratch databases (tests):
 // a crash of the machine may then lose or tear the last commits.
 void SetSynced(bool on);

@@ -137,7 +137,9 @@ int BatchAddFrq696(BatchContext& c) {
     const std::string& last = l.Field(l.count);
     const bool hasText = l.count >= 7 && last.compare(0, 2, "R:") == 0;
     Restriction696 restriction;
-    if (hasText && !ParseRestriction696(last, &restriction)) return kBatchErrFrq;
+    if (hasText) {
+        if (GenResult r = ParseRestriction696(last, &restriction); !r) return RefuseLine(c, kBatchErrFrq, r.text);
+    }
     const uint8_t typeCode = static_cast<uint8_t>(typeIndex | (mMark ? 64 : 0));
     const int32_t ftype = FrequencyTypeIndex696(typeCode) | (mMark ? kMarked : 0) | typeCode << 8;
 

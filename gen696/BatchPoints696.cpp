@@ -35,8 +35,8 @@ constexpr int32_t kVorNoRange = 3;
 
 bool Same(const std::string& field, const char* word) { return ::strcasecmp(field.c_str(), word) == 0; }
 
-// afuel bits and time zone of fields 10 on.
-void AirportAttributes(const BatchLine& l, int32_t* fuel, int32_t* utc) {
+// afuel bits and time zone of fields 10 on; false when a UTC word's hours do not fit.
+bool AirportAttributes(const BatchLine& l, int32_t* fuel, int32_t* utc) {
     for (size_t i = 10; i <= l.count; ++i) {
         std::string word = l.Field(i);
         if (word == "[MIL]") {
@@ -50,13 +50,17 @@ void AirportAttributes(const BatchLine& l, int32_t* fuel, int32_t* utc) {
         } else if (word.compare(0, 3, "UTC") == 0) {
             const size_t dst = word.find("+DST");
             if (dst != std::string::npos) word.erase(dst);
-            *utc = 12 - LeadingInteger(std::string_view(word).substr(3)) + (dst != std::string::npos ? kDst : 0);
+            const int64_t zone =
+                int64_t{12} - LeadingInteger(std::string_view(word).substr(3)) + (dst != std::string::npos ? kDst : 0);
+            if (zone < INT32_MIN || zone > INT32_MAX) return false;
+            *utc = static_cast<int32_t>(zone);
         } else {
             if (word.find('J') != std::string::npos) *fuel |= kFuelJ;
             if (word.find('M') != std::string::npos) *fuel |= kFuelM;
             if (word.find('A') != std::string::npos) *fuel |= kFuelA;
         }
     }
+    return true;
 }
 
 // The index of a word in a table, compared without case; -1 when absent.
@@ -95,13 +99,17 @@ bool VorClasses(const BatchLine& l, int32_t* vtr, int32_t* vmag) {
 }  // namespace
 
 int BatchAddApt696(BatchContext& c) {
-    return AddPointRecord(c, PointAddRules{4, 9}, kAptPointMembers, NoPointFieldCheck, NoPointFieldCheck,
+    const auto zoneFits = [&c] {
+        int32_t fuel = 0, utc = 0;
+        return AirportAttributes(c.line, &fuel, &utc) ? 0 : RefuseLine(c, kBatchErrFc, "a UTC offset does not fit");
+    };
+    return AddPointRecord(c, PointAddRules{4, 9}, kAptPointMembers, NoPointFieldCheck, zoneFits,
                           [&c](AptRecord& rec, const PointFields& p, bool found) {
                               const BatchLine& l = c.line;
                               rec.aheight = LeadingInteger(l.Field(9));
                               int32_t fuel = (p.at ? kFuelAt : 0) | (found ? rec.afuel & kFuelBrief : kFuelBrief);
                               int32_t utc = kNoTimeZone;
-                              AirportAttributes(l, &fuel, &utc);
+                              (void)AirportAttributes(l, &fuel, &utc);   // checked before
                               rec.afuel = fuel;
                               rec.autc = utc;
                               if (!found || rec.a212025 == -1) {

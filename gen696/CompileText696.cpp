@@ -39,6 +39,7 @@ bool FailTextCompile696(OperationContext& c, const char* explanation) {
 }
 
 bool FinishTextCompile696(OperationContext& c) {
+    CommitCompileChanges(c);
     c.AddLine("");
     c.AddLine("Compilation Complete");
     c.AddLine("");

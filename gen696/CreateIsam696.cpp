@@ -81,15 +81,44 @@ struct Isam696 {
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
     int readError = 0;           // of the last read of the image that failed (0: it ended early)
+    // The image's bytes, read whole in large pieces before the first record is taken from it.
+    std::vector<uint8_t> bytes;
+    bool bytesRead = false;
 };
+
+// The pieces the image is read in.
+constexpr size_t kImagePiece = size_t{1} << 20;
+
+// Reads the whole image into s.bytes; false when a read failed (s.readError says why).
+bool ReadWholeImage(Isam696& s) {
+    s.bytesRead = true;
+    s.bytes.assign(static_cast<size_t>(s.source->FileSize()), 0);
+    size_t done = 0;
+    while (done < s.bytes.size()) {
+        errno = 0;
+        const long n = platform::ReadAt(s.source->Fd(), s.bytes.data() + done,
+                                        std::min(kImagePiece, s.bytes.size() - done), static_cast<int64_t>(done));
+        if (n < 0) {
+            s.readError = errno != 0 ? errno : EIO;
+            s.bytes.clear();
+            return false;
+        }
+        if (n == 0) break;   // shorter than it was: what follows counts as ended early
+        done += static_cast<size_t>(n);
+    }
+    s.bytes.resize(done);
+    return true;
+}
 
 // Reads `bytes` bytes of the image at `at`; false when fewer came (s.readError says why).
 bool ReadImageBytes(Isam696& s, void* out, size_t bytes, int64_t at) {
-    errno = 0;
-    const long n = platform::ReadAt(s.source->Fd(), out, bytes, at);
-    if (n == static_cast<long>(bytes)) return true;
-    s.readError = n < 0 ? (errno != 0 ? errno : EIO) : 0;
-    return false;
+    if (!s.bytesRead && !ReadWholeImage(s)) return false;
+    if (at < 0 || static_cast<uint64_t>(at) + bytes > s.bytes.size()) {
+        s.readError = 0;
+        return false;
+    }
+    if (bytes > 0) std::memcpy(out, s.bytes.data() + at, bytes);
+    return true;
 }
 
 constexpr uint32_t kNameBitsMax = 384;
@@ -180,6 +209,7 @@ std::string DbFolder(const OperationContext&) { return GetDbDir(); }
 StepStatus Abort(OperationContext& c, Isam696& s, const std::string& message) {
     s.writer.Abandon();
     s.source.reset();
+    s.bytes = {};
     return AbortCreateIsam(c, *s.framework, message);
 }
 
@@ -193,6 +223,8 @@ StepStatus ReadFailed(OperationContext& c, Isam696& s) {
 StepStatus StepErase(OperationContext& c, Isam696& s) {
     // The image is read and checked whole before anything is erased.
     s.source = std::make_unique<SourceImage696>();
+    s.bytes.clear();
+    s.bytesRead = false;
     if (GenResult loaded = s.source->Load(c.imageFd, c.imageName); !loaded) {
         if (s.source->ReadError() != 0) NoteOperationFailed(c);
         return Abort(c, s, loaded.text);
@@ -607,6 +639,7 @@ void InstallCreateIsam696(GenModel& model) {
         if (ended) {
             state->writer.Abandon();
             state->source.reset();
+            state->bytes = {};
         }
         return ended;
     };

@@ -40,6 +40,21 @@ GenResult ListedImage696::Load(int fd, const std::string& name) {
         at += static_cast<uint64_t>(n);
     }
     size_ = static_cast<uint32_t>(size);
+    // The lines read each point record by its type's layout: records that would run past the
+    // file are damage, refused before any is read.
+    for (const PointSections696& t : kPointSections696) {
+        const uint32_t count = Count(t.recs);
+        const uint32_t start = Start(t.recs);
+        if (count == 0 || start == 0) continue;
+        const uint64_t last = start + static_cast<uint64_t>(count - 1) * RecordSize(t.recs) + t.recordSize;
+        if (last > size_) {
+            data_.reset();
+            size_ = 0;
+            return GenResult::Data(StringFormatC(
+                "%s is not a usable 696 image: its %s records (section %d) run past the end of the file", name.c_str(),
+                t.name, t.recs));
+        }
+    }
     spans_.clear();
     for (size_t n = 0; n < source_.Directory().size(); ++n) spans_.push_back(FindBytes(static_cast<int>(n)));
     countryCount_ = Bytes(kSectionCountries).size / kCountryBytes;

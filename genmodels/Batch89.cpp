@@ -1,6 +1,7 @@
 #include "genmodels/Batch89.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -33,10 +34,13 @@ bool ParseBatchPosition89(std::string_view text, bool latitude, int32_t* angle) 
     return true;
 }
 
-int32_t BatchElevation89(int32_t feet) {
-    const int32_t tens = feet / 10;
-    const int32_t rest = feet % 10;
-    return 10 * (tens + (rest >= 5 ? 1 : rest <= -5 ? -1 : 0));
+bool BatchElevation89(int32_t feet, int32_t* rounded) {
+    const int64_t tens = feet / 10;
+    const int64_t rest = feet % 10;
+    const int64_t value = 10 * (tens + (rest >= 5 ? 1 : rest <= -5 ? -1 : 0));
+    if (value > INT32_MAX || value < INT32_MIN) return false;
+    *rounded = static_cast<int32_t>(value);
+    return true;
 }
 
 int BatchAddApt89(BatchContext& c) {
@@ -47,6 +51,11 @@ int BatchAddApt89(BatchContext& c) {
     int32_t lon = 0;
     if (!ParseBatchPosition89(l.Field(7), true, &lat)) return kBatchErrLat;
     if (!ParseBatchPosition89(l.Field(8), false, &lon)) return kBatchErrLng;
+    // Checked before the framework stores the line's airport.
+    int32_t elevation = 0;
+    if (!BatchElevation89(LeadingInteger(l.Field(9)), &elevation)) {
+        return RefuseLine(c, kBatchErrFc, "field 9: elevation " + l.Field(9) + " ft does not fit when rounded to 10 ft");
+    }
     const int result = BatchAddApt(c);
     if (result != kBatchDone && result != kBatchModified) return result;
     // The framework's record, with the family's position, elevation and no names.
@@ -56,7 +65,7 @@ int BatchAddApt89(BatchContext& c) {
     if (!dbif_find(rec) || rec.asno != c.session.CurrentAirport()) return result;
     rec.alat = lat;
     rec.along = lon;
-    rec.aheight = BatchElevation89(rec.aheight);
+    rec.aheight = elevation;
     rec.afacil = rec.acity = -1;
     BatchUpdateRecord(rec, "APT", rec.asno);
     return result;

@@ -75,7 +75,9 @@ StepStatus InitialiseImageFile89(OperationContext& c, CreateImageBuild& build) {
         bool usable = false;
         if (state == GeoFileState::Unreadable && !ImageGeo(c, &geo, &usable)) return StepStatus::Stop;
         if (state == GeoFileState::Absent) {
-            // A missing input ends this operation; the program and its listing stay.
+            // A missing input ends this operation; the program and its listing stay, the
+            // listing with the reason.
+            c.AddLine(kGeoAbsentText);
             platform::ShowMessage(kGeoAbsentText);
             c.FailOperation();
             return StepStatus::Stop;

@@ -419,12 +419,12 @@ bool ValidateWaypoint(CKestraneAdchDialog& d) {
     int32_t latitude = *b.latitude, longitude = *b.longitude;
     std::snprintf(buffer, sizeof buffer, "%s", t.latitude.c_str());
     if (!kept(&T::latitude) && ParseLatLon(buffer, &latitude, false, false) != 0) {
-        Fail("Error in format of Latitude");
+        Fail(CoordinateFormatError("Error in format of Latitude", false).c_str());
         return false;
     }
     std::snprintf(buffer, sizeof buffer, "%s", t.longitude.c_str());
     if (!kept(&T::longitude) && ParseLatLon(buffer, &longitude, true, false) != 0) {
-        Fail("Longitude format Error");
+        Fail(CoordinateFormatError("Longitude format Error", true).c_str());
         return false;
     }
     *b.latitude = latitude;

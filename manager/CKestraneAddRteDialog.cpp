@@ -280,7 +280,9 @@ bool CKestraneRteChgDialog::OnInit() {
 }
 
 void CKestraneRteChgDialog::OnOk() {
-    const std::string typed = GetItemText(kTitle);
+    // Titles are kept in upper case: letters typed in lower case are taken as their capitals.
+    std::string typed = GetItemText(kTitle);
+    for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (typed.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 +-") != std::string::npos) {
         Fail("Title may only contain letters, digits, +, -, and spaces");
         return;

@@ -1,6 +1,7 @@
 #include "manager/CKestraneDBOpen.h"
 
 #include "dblib/RecordFiles.h"
+#include "manager/ChangeJournal.h"
 #include "manager/KestraneDatabase.h"
 
 // The outcome is the status word (Status()).
@@ -12,9 +13,10 @@ int CKestraneDBOpen::OpenDatabase(const char* countryText, int recordNumbers, in
     KestraneDatabase& db = KestraneDb();
     db.MakeRecordFiles();
 
+    // A data file that had the mark when checked is left as it is: its time and bytes stay.
     m_status = 0;
-    for (const char* name : kManagerFiles)
-        if (!StampDbVersion(name)) ++m_status;
+    for (int i = 0; i < kManagerFileCount; ++i)
+        if (!FoundMark(i) && !StampDbVersion(kManagerFiles[i])) ++m_status;
 
     // Held open for the whole run: their exclusive opens keep other programs out.
     // A file that cannot be opened is counted with those that could not be stamped.
@@ -27,7 +29,7 @@ int CKestraneDBOpen::OpenDatabase(const char* countryText, int recordNumbers, in
     db.countryFilter = db.LookUpCountry(countryText);
     // Without its change journal the manager runs on (journal stays null); a list that could
     // not be loaded leaves its message in approachMessage.
-    (void)db.OpenJournal();
+    if (db.OpenJournal()) ReplayStagedJournalLines();
     (void)db.LoadApproachAirports();
     return m_status;
 }

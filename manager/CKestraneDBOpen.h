@@ -15,7 +15,7 @@ public:
     ~CKestraneDBOpen() override;
 
     // Opens the database for the manager's run (KestraneDb()): the record-file objects
-    // (constructed on the first call), the version mark stamped into every data file, the
+    // (constructed on the first call), the version mark stamped into each data file without it, the
     // country and names files kept open, the display flags (counts not 0), the default country
     // from countryText (none: nullptr), the change journal and the approach-airport list.
     // Returns the status, now the number of data files that could not be stamped.

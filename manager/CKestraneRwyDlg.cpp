@@ -61,11 +61,13 @@ CKestraneRwyDlg::CKestraneRwyDlg()
     : platform::Dialog(
           {kResourceId,
            "Add or Change an Airport Runway",
-           {platform::ListBoxControl(kHeader, ""), platform::EditControl(kRunway, "Runway", 8),
+           // The airport's header as one line of text and the surface and lighting lists as drop
+           // lists: the dialog stays short enough for a 768-pixel screen.
+           {platform::StaticControl("", kHeader), platform::EditControl(kRunway, "Runway", 8),
             platform::EditControl(kLength, "Length", 6), platform::EditControl(kWidth, "Width", 6),
-            platform::ListBoxControl(kSurface, "Surface",
-                                     {"hard", "turf", "sealed", "gravel", "dirt", "soft", "unkwn", "water"}),
-            platform::ListBoxControl(kLighting, "Lighting", {"no lts", "pc lts", "pt lts", "ft lts"}),
+            platform::DropListControl(kSurface, "Surface",
+                                      {"hard", "turf", "sealed", "gravel", "dirt", "soft", "unkwn", "water"}),
+            platform::DropListControl(kLighting, "Lighting", {"no lts", "pc lts", "pt lts", "ft lts"}),
             platform::EditControl(kLatitude, "Runway Latitude", 20),
             platform::EditControl(kLongitude, "Runway Longitude", 20),
             platform::EditControl(kRecipLatitude, "Reciprocal Latitude", 20),
@@ -79,7 +81,7 @@ CKestraneRwyDlg::CKestraneRwyDlg()
             platform::ButtonControl(platform::kIdOk, "OK", true), platform::ButtonControl(platform::kIdCancel, "Cancel")}}) {}
 
 bool CKestraneRwyDlg::OnInit() {
-    AddString(kHeader, TrimRight(header));
+    SetItemText(kHeader, TrimRight(header));
     SetItemText(kRunway, runway);
     SetItemText(kLength, length);
     SetItemText(kWidth, width);
@@ -289,7 +291,7 @@ bool ValidateRunway(CKestraneRwyDlg& d, int32_t lat0, int32_t lon0, bool warn) {
     for (const auto& f : fields) {
         const Read result = ReadOffset(f.text, f.origin, f.isLongitude, shift, limit, f.out);
         if (result == Read::Format) {
-            Fail(f.format);
+            Fail(CoordinateFormatError(f.format, f.isLongitude).c_str());
             return false;
         }
         if (result == Read::Range) {

@@ -7,6 +7,7 @@
 
 #include "common/LatLonText.h"
 #include "manager/KestraneDatabase.h"
+#include "manager/LineFormats.h"
 #include "manager/SymbolTable.h"
 #include "platform/MessageBox.h"
 
@@ -129,18 +130,19 @@ bool ValidateUsrWaypoint(CKestraneUsrAddChgDialog& d, bool change, const std::st
     std::snprintf(text, sizeof text, "%s", d.latitude.c_str());
     int32_t latitude = u.ulat, longitude = u.ulong;
     if (!kept(&F::latitude) && ParseLatLon(text, &latitude, false, true) != 0) {
-        platform::ShowMessage("Error in format of Latitude");
+        platform::ShowMessage(CoordinateFormatError("Error in format of Latitude", false));
         return false;
     }
     std::snprintf(text, sizeof text, "%s", d.longitude.c_str());
     if (!kept(&F::longitude) && ParseLatLon(text, &longitude, true, true) != 0) {
-        platform::ShowMessage("Error in format of Longitude");
+        platform::ShowMessage(CoordinateFormatError("Error in format of Longitude", true));
         return false;
     }
     const std::string name = TrimRight(d.name);
-    // "//" would start a comment in the batch text of the journal.
-    if (name.empty() || name.size() > 31 || name.find_first_not_of(kNameChars) != std::string::npos ||
-        name.find("//") != std::string::npos) {
+    // "//" would start a comment in the batch text of the journal. A name left as the record
+    // holds it (an import keeps lower case) is taken as it stands; one typed keeps to kNameChars.
+    if (name.empty() || name.size() > 31 || name.find("//") != std::string::npos ||
+        (!kept(&F::name) && name.find_first_not_of(kNameChars) != std::string::npos)) {
         platform::ShowMessage("Error in name");
         return false;
     }

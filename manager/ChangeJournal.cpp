@@ -1,5 +1,7 @@
 #include "manager/ChangeJournal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include "common/Frequency.h"
 #include "common/IdentDigits.h"
 #include "common/LatLonText.h"
+#include "dblib/DbDir.h"
 #include "dblib/DiskMgr.h"
+#include "dblib/Transaction.h"
 #include "manager/AirportChildren.h"
 #include "manager/HeldFiles.h"
 #include "manager/KestraneDatabase.h"
@@ -441,12 +445,57 @@ void HoldJournalLines() {
     }
 }
 
+void StageHeldJournalLines() {
+    const HeldLines& held = Held();
+    if (held.depth != 1 || held.stream == nullptr || held.stream != KestraneDb().journal || held.text.empty() ||
+        !dbtx::Active())
+        return;
+    const std::string path = DbFolderFile(kStagedJournalFile);
+    DiskMgr disk(DiskMgr::kUncached);
+    errno = 0;
+    const int fd = disk.Open(path, O_RDWR | O_CREAT, 0666);
+    const long length = long(held.text.size());
+    const bool staged = fd >= 0 && dbtx::WriteAt(fd, held.text.data(), held.text.size(), 0) == length &&
+                        dbtx::Truncate(fd, length);
+    const int err = errno;
+    if (fd >= 0) static_cast<void>(disk.Close(fd));
+    if (!staged) IsamFatal("Cannot write %s: %s", path.c_str(), std::strerror(err != 0 ? err : EIO));
+}
+
 void WriteHeldJournalLines() {
     HeldLines& held = Held();
     if (held.depth == 0 || --held.depth > 0) return;
-    if (held.stream != nullptr && !held.text.empty()) PutText(held.stream, held.text);
+    if (held.stream != nullptr && !held.text.empty()) {
+        PutText(held.stream, held.text);
+        // In the journal now: the staged copy goes (left, the next start finds them there).
+        if (held.stream == KestraneDb().journal) static_cast<void>(::truncate(DbFolderFile(kStagedJournalFile).c_str(), 0));
+    }
     held.text.clear();
     held.stream = nullptr;
+}
+
+void ReplayStagedJournalLines() {
+    FILE* stream = KestraneDb().journal;
+    const std::string path = DbFolderFile(kStagedJournalFile);
+    struct stat st;
+    // A database not yet recovered may hold lines of a change that its recovery undoes.
+    if (stream == nullptr || ::stat(DbFolderFile(dbtx::kJournalName).c_str(), &st) == 0) return;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    if (text.empty()) return;
+    std::fflush(stream);
+    const int fd = ::fileno(stream);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    std::string tail(text.size(), '\0');
+    const bool there = size >= off_t(text.size()) &&
+                       ::pread(fd, tail.data(), tail.size(), size - off_t(text.size())) == ssize_t(tail.size()) &&
+                       tail == text;
+    if (!there) PutText(stream, text);
+    static_cast<void>(::truncate(path.c_str(), 0));
 }
 
 void WriteJournalLine(int operation, int type) {

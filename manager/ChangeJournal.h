@@ -58,6 +58,15 @@ void WriteJournalText(const std::string& line);
 void HoldJournalLines();
 void WriteHeldJournalLines();
 
+// The lines held for the journal, put in the database folder's file kStagedJournalFile inside the
+// open transaction: the commit that keeps the change keeps them too. WriteHeldJournalLines then
+// empties the file, and a run cut off before it leaves them for ReplayStagedJournalLines.
+inline constexpr const char* kStagedJournalFile = "upd_bat.pending";
+void StageHeldJournalLines();
+// Appends the lines a committed change left in kStagedJournalFile to the journal (unless it
+// ends with them already), then empties the file: at the start, once the database is recovered.
+void ReplayStagedJournalLines();
+
 // The stream the journal lines go to (the journal, or the Batch Dump's file), null for none.
 FILE*& JournalStream();
 

@@ -69,7 +69,7 @@ bool ExportRteGar(dfRTE& rte, int format, uint16_t productId, std::string& bytes
     for (int from = 0; CollectNextRoute(rte, from, route) && writer.Count() <= kGarMaxRecords;
          from = route.number + 1) {
         const std::string title(route.slots[0] ? FieldView(route.slots[0]->rtname1) : "");
-        writer.Put(kGarRouteHeader, record, GarPutRouteHeader(record, format, route.number, title));
+        writer.Put(kGarRouteHeader, record, GarPutRouteHeader(record, format, route.number, title, productId));
         bool first = true;
         for (size_t order = 1; order < route.slots.size(); ++order) {
             const auto& point = route.slots[order];

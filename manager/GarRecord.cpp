@@ -338,8 +338,11 @@ uint32_t GarGetSymbol(const uint8_t* record, int size, int format) {
     return static_cast<uint32_t>(record[124]) << 16 | record[125] << 8 | record[126];
 }
 
-int GarPutRouteHeader(uint8_t* record, int format, int routeNumber, const std::string& title) {
+int GarPutRouteHeader(uint8_t* record, int format, int routeNumber, const std::string& title, uint16_t productId) {
     std::memset(record, 0, 256);
+    // Of the format-2 units, products 39 and 45 take the 21-byte header with its comment (their
+    // hosts send and expect it), written as format 4 writes it.
+    if (format == 2 && (productId == 39 || productId == 45)) format = 4;
     if (format == 2) {
         record[0] = static_cast<uint8_t>(routeNumber);
         return 1;

@@ -60,9 +60,10 @@ void GarGetCountryAltitude(const uint8_t* record, int size, int format, std::str
                            uint32_t& altitudeBits);
 uint32_t GarGetSymbol(const uint8_t* record, int size, int format);
 
-// Route packets: the header of a route by format (returns its size) and the link between two
-// route waypoints (21 bytes).
-int GarPutRouteHeader(uint8_t* record, int format, int routeNumber, const std::string& title);
+// Route packets: the header of a route by format and, within format 2, by the unit's product id
+// (returns its size), and the link between two route waypoints (21 bytes).
+int GarPutRouteHeader(uint8_t* record, int format, int routeNumber, const std::string& title,
+                      uint16_t productId = 0);
 int GarPutRouteLink(uint8_t* record);
 // The title a route header carries (formats 6-9 from byte 0, 1-5 from byte 1), trailing fill cut.
 std::string GarGetRouteTitle(const uint8_t* record, int size, int format);

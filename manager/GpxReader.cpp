@@ -13,6 +13,7 @@
 #include "manager/ImportIdents.h"
 #include "manager/ImportRecords.h"
 #include "manager/SymbolTable.h"
+#include "platform/App.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -71,7 +72,10 @@ public:
         if (e.depth == 1) root = e.name;
         else if (e.depth == 2 && e.name == "wpt") waypoints.push_back(PointAt(e));
         else if (e.depth == 2 && e.name == "rte") routes.emplace_back();
-        else if (e.depth == 3 && e.parent == "rte" && e.name == "rtept") routes.back().points.push_back(PointAt(e));
+        else if (e.depth == 3 && e.parent == "rte" && e.name == "rtept") {
+            routes.back().points.push_back(PointAt(e));
+            inRoutePoint_ = true;
+        }
     }
 
     void EndElement(const XmlElement& e, std::string_view text) override {
@@ -83,12 +87,18 @@ public:
         } else if (e.depth == 3 && e.parent == "rte" && e.name == "name") {
             routes.back().named = true;
             routes.back().name = ScannedText(text);
-        } else if (e.depth == 4 && e.parent == "rtept" && e.name == "name") {
+        } else if (e.depth == 3 && e.name == "rtept") {
+            inRoutePoint_ = false;
+        } else if (inRoutePoint_ && e.depth == 4 && e.name == "name") {
             // A <name> in a route's first <rtept> stays that point's name (the route's name is
             // the <rte>'s own), as gpsbabel reads it.
             routes.back().points.back().name = ScannedText(text);
         }
     }
+
+private:
+    // Inside an <rtept> of an <rte> (one elsewhere, as under a <wpt>, is no route point).
+    bool inRoutePoint_ = false;
 };
 
 // The document read whole; false after the message that refuses it.
@@ -112,6 +122,9 @@ void ReportGpxPointsLeftOut(int count) {
     char text[64];
     std::snprintf(text, sizeof text, "%d GPX points had no valid position", count);
     platform::ShowMessage(text);
+    // Points left out end an unattended run as a cut route does.
+    platform::App* app = platform::App::Current();
+    if (app && app->ExitCode() == 0) app->SetExitCode(4);
 }
 
 int ReadGpxWaypoints(std::string_view text, dfUSR& usr, int32_t& highest, uint32_t now) {

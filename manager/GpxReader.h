@@ -22,5 +22,6 @@ int ReadGpxWaypoints(std::string_view text, dfUSR& usr, int32_t& highest, uint32
 // position. The routes still need renumbering.
 int ReadGpxRoutes(std::string_view text, dfRTE& rte, int32_t& highest, ImportRouteNumbers& numbers);
 
-// "%d GPX points had no valid position" when any were left out.
+// "%d GPX points had no valid position" when any were left out; an unattended run then ends
+// with status 4.
 void ReportGpxPointsLeftOut(int count);

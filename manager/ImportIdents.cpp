@@ -66,10 +66,13 @@ std::string ImportIdents::Take(const std::string& name) {
 }
 
 void ImportIdents::Report() const {
-    if (blank_ > 0) platform::ShowMessage(std::to_string(blank_) + " waypoints had no ident and were left out");
+    if (blank_ == 1) platform::ShowMessage("1 waypoint had no ident and was left out");
+    else if (blank_ > 1) platform::ShowMessage(std::to_string(blank_) + " waypoints had no ident and were left out");
     if (renamed_.empty()) return;
-    ShowNameList(std::to_string(renamed_.size()) +
-                     " waypoints' names cut to an ident another waypoint has; they were stored as:",
+    ShowNameList(renamed_.size() == 1
+                     ? std::string("1 waypoint's name cut to an ident another waypoint has; it was stored as:")
+                     : std::to_string(renamed_.size()) +
+                           " waypoints' names cut to an ident another waypoint has; they were stored as:",
                  renamed_);
 }
 

@@ -126,17 +126,21 @@ void NoteCutRoute(RouteImport& import, const std::string& title, int route, int 
 
 void ReportRouteImport(const RouteImport& import) {
     if (!import.named.empty())
-        ShowNameList(std::to_string(import.named.size()) +
-                         " route points had no ident and were named by their place in the route:",
+        ShowNameList(import.named.size() == 1
+                         ? std::string("1 route point had no ident and was named by its place in the route:")
+                         : std::to_string(import.named.size()) +
+                               " route points had no ident and were named by their place in the route:",
                      import.named);
     if (!import.cut.empty())
-        ShowNameList(std::to_string(import.cut.size()) + " routes had more than " +
+        ShowNameList((import.cut.size() == 1 ? std::string("1 route had more than ")
+                                             : std::to_string(import.cut.size()) + " routes had more than ") +
                          std::to_string(kImportedRouteOrders) +
                          " points, as many as a route holds; the points after them were left out:",
                      import.cut);
     if (!import.dropped.empty())
-        ShowNameList("No free route number for an imported route: " + std::to_string(import.dropped.size()) +
-                         " routes were left out:",
+        ShowNameList("No free route number for an imported route: " +
+                         (import.dropped.size() == 1 ? std::string("1 route was left out:")
+                                                     : std::to_string(import.dropped.size()) + " routes were left out:"),
                      import.dropped);
     platform::App* app = platform::App::Current();
     if ((!import.cut.empty() || !import.dropped.empty()) && app && app->ExitCode() == 0) app->SetExitCode(4);

@@ -96,7 +96,7 @@ std::vector<platform::MenuItem> KestraneMenu(char letter) {
                                             Item("Open &RTE", 32776, "Open the routes window"), Separator()};
     for (platform::MenuItem& item : ExchangeItems(letter)) file.push_back(std::move(item));
     for (platform::MenuItem item :
-         {Item("&Print...", platform::kCmdFilePrint), Item("Print Pre&view", platform::kCmdFilePrintPreview),
+         {Item("&Print...\tCtrl+P", platform::kCmdFilePrint), Item("Print Pre&view", platform::kCmdFilePrintPreview),
           Item("P&rint Setup...", platform::kCmdFilePrintSetup),
           Item("Print &Font...", CKestraneScrollView::kCmdPrintFont, "Choose the font of printed lists"), Separator(),
           Item("E&xit", platform::kCmdAppExit)}) {

@@ -38,7 +38,7 @@ bool KestraneDatabase::OpenJournal() {
     if (journal) return true;
     std::string path = kJournalFile;
     platform::FileExists(kJournalFile, &path);
-    journal = std::fopen(path.c_str(), "ab");
+    journal = std::fopen(path.c_str(), "a+b");   // read too: a replay looks at its end
     return journal != nullptr;
 }
 

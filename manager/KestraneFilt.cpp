@@ -25,6 +25,10 @@ platform::DialogDecl FiltersDecl() {
 CKestraneFilt::CKestraneFilt() : platform::Dialog(FiltersDecl()) {}
 
 bool CKestraneFilt::OnInit() {
+    // The first row clears the country filter.
+    countries_.push_back(-1);
+    AddString(kCountry, kAllCountries);
+    SetCurSel(kCountry, 0);
     dfCOUNTRY& country = *KestraneDb().country;
     country.SelectIndex("csno");
     (void)country.Rewind();

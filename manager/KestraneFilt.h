@@ -12,6 +12,8 @@ public:
     static constexpr int kCountry = 1000;
     static constexpr int kIcao = 1001;
     static constexpr int kName = 1002;
+    // The Country list's first row: no country filter.
+    static constexpr const char* kAllCountries = "(All countries)";
 
     CKestraneFilt();
     bool OnInit() override;

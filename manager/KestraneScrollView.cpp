@@ -75,7 +75,8 @@ CKestraneScrollView::CKestraneScrollView(RecordListKind kind) : kind_(kind) {
         if (platform::RunFontDialog(request)) Manager().printFont = request.font;
     });
     auto complete = [this](platform::CommandState& s) { s.enabled = complete_; };
-    Commands().Add(platform::kCmdFilePrint, [this] { platform::PrintView(*this, false); }, complete);
+    Commands().Add({platform::kCmdFilePrint, "&Print...", {{'P', true}}, [this] { platform::PrintView(*this, false); },
+                    complete});
     Commands().Add(platform::kCmdFilePrintPreview, [this] { platform::PrintView(*this, true); }, complete);
 }
 
@@ -84,6 +85,7 @@ bool CKestraneScrollView::ExecuteCommand(unsigned id) {
     HoldJournalLines();
     dbtx::ImplicitTransaction change(GetDbDir());
     const bool handled = platform::ScrollView::ExecuteCommand(id);
+    StageHeldJournalLines();
     change.Commit();
     WriteHeldJournalLines();
     return handled;
@@ -500,6 +502,9 @@ void CKestraneScrollView::OnUpdate(platform::View*, long hint) {
         count_ = -1;
         SetIdle(false);
     }
+    // A list still to load is served by the idle turns from now on, not only once drawn: a
+    // drawing the window system makes between idle turns is no input that starts them again.
+    if (!complete_ && !printing_) SetIdle(true);
     ApplyScrollSizes();
     Invalidate();
 }
@@ -529,14 +534,75 @@ std::string CKestraneScrollView::OnContextMenu(platform::Point point) {
     return "&Edit";
 }
 
+void CKestraneScrollView::OnLButtonDblClk(unsigned flags, platform::Point point) {
+    OnLButtonDown(flags, point);
+    RunLineCommand();
+}
+
+void CKestraneScrollView::RunLineCommand() {
+    if (selected_ < 0 || busy) return;
+    // The part of the line the command acts on, as the next drawing will show it.
+    if (OpenFilesToDraw() == 0) {
+        const int32_t word = ReadLine(selected_);
+        if (word != 0) drawnPart_ = PartOfSelected(word);
+        CloseFiles();
+    }
+    if (const unsigned id = LineCommand()) ExecuteCommand(id);
+}
+
+void CKestraneScrollView::SelectLine(int line) {
+    if (count_ <= 0) return;
+    line = std::clamp(line, 0, count_ - 1);
+    selected_ = line;
+    const platform::Rect client = ClientRect();
+    const int height = client.bottom - client.top;
+    const int top = ScrollPosition().y;
+    const int y = line * lineHeight_;
+    if (y < top) ScrollToPosition({ScrollPosition().x, y});
+    else if (y + lineHeight_ > top + height) ScrollToPosition({ScrollPosition().x, y + lineHeight_ - height});
+    Invalidate();
+}
+
+bool CKestraneScrollView::SelectWord(int32_t word) {
+    if (OpenFiles() != 0) return false;
+    auto at = [&] { return std::find(lines_.begin(), lines_.begin() + std::max(count_, 0), word); };
+    while (!complete_ && at() == lines_.begin() + std::max(count_, 0)) {
+        const int before = count_;
+        int32_t read = 0;
+        GetLine(std::max(count_, 0), 50, read);
+        if (count_ == before && !complete_) break;
+    }
+    CloseFiles();
+    const auto it = at();
+    if (it == lines_.begin() + std::max(count_, 0)) return false;
+    SelectLine(static_cast<int>(it - lines_.begin()));
+    return true;
+}
+
 bool CKestraneScrollView::OnKeyDown(const platform::Key& key) {
+    if (key.ctrl || key.alt) return false;
+    const platform::Rect client = ClientRect();
+    const int page = std::max(1, (client.bottom - client.top) / lineHeight_ - 1);
+    const int top = (ScrollPosition().y + lineHeight_ - 1) / lineHeight_;  // the first whole line in sight
+    const int at = selected_;
     switch (key.code) {
-    case platform::kKeyHome: ScrollToPosition({0, 0}); return true;
-    case platform::kKeyEnd: ScrollToPosition({0, TotalSize().cy}); return true;
-    case platform::kKeyPageDown: ScrollByPages(1); return true;
-    case platform::kKeyPageUp: ScrollByPages(-1); return true;
-    case platform::kKeyDown: ScrollByLines(1); return true;
-    case platform::kKeyUp: ScrollByLines(-1); return true;
+    case platform::kKeyHome: SelectLine(0); return true;
+    case platform::kKeyEnd:
+        SelectLine(count_ - 1);
+        ScrollToPosition({ScrollPosition().x, TotalSize().cy});  // the limit's line too
+        return true;
+    case platform::kKeyPageDown: SelectLine(at < 0 ? top + page : at + page); return true;
+    case platform::kKeyPageUp: SelectLine(at < 0 ? top : at - page); return true;
+    case platform::kKeyDown: SelectLine(at < 0 ? top : at + 1); return true;
+    case platform::kKeyUp: SelectLine(at < 0 ? top : at - 1); return true;
+    case platform::kKeyLeft:
+    case platform::kKeyRight:
+        // An airport row's frequency part (left) or runway part (right), as a click there chooses.
+        if (kind_.letter != 'A') return false;
+        clickedPart_ = key.code == platform::kKeyLeft ? 1 : 2;
+        Invalidate();
+        return true;
+    case platform::kKeyReturn: RunLineCommand(); return true;
     default: return false;
     }
 }
@@ -551,7 +617,23 @@ void CKestraneScrollView::OnBeginPrinting(platform::DeviceContext& dc, platform:
     dc.SelectFont(Manager().printFont);
     printLineHeight_ = std::max(1, dc.GetTextMetrics().height);
     printing_ = true;
-    linesPerPage_ = std::max(1, (info.pageRect.bottom - info.pageRect.top) / printLineHeight_);
+    const int rowsPerPage = std::max(1, (info.pageRect.bottom - info.pageRect.top) / printLineHeight_);
+    // A line wider than the page goes on in further rows: a page holds as many lines as the
+    // widest line's rows allow.
+    const platform::PrintRows rows(dc, info.pageRect.right - info.pageRect.left);
+    const int skip = Manager().recordNumbers ? 0 : 5;
+    int widest = 1;
+    if (OpenFilesToDraw() == 0) {
+        stepMisses_ = 0;
+        int32_t word = 0;
+        for (int i = 0; i < count_ && GetLine(i, 50, word); ++i) {
+            FormatLine(word);
+            const int length = Manager().line.Trim();
+            if (length > skip) widest = std::max(widest, rows.Count(std::string_view(Manager().line.Text() + skip, length - skip)));
+        }
+        CloseFiles();
+    }
+    linesPerPage_ = std::max(1, rowsPerPage / widest);
     info.minPage = 1;
     info.maxPage = std::max(0, count_) / linesPerPage_ + 1;
 }
@@ -562,14 +644,20 @@ void CKestraneScrollView::OnPrint(platform::DeviceContext& dc, platform::PrintIn
     const int skip = Manager().recordNumbers ? 0 : 5;
     if (OpenFilesToDraw() != 0) return;
     stepMisses_ = 0;
+    const platform::PrintRows rows(dc, info.pageRect.right - info.pageRect.left);
     const int first = (info.currentPage - 1) * linesPerPage_;
-    for (int row = 0; row < linesPerPage_; ++row) {
+    int row = 0;
+    for (int line = 0; line < linesPerPage_; ++line) {
         int32_t word = 0;
-        if (!GetLine(first + row, 50, word)) break;
+        if (!GetLine(first + line, 50, word)) break;
         FormatLine(word);
         ListingLine& buffer = Manager().line;
         const int length = buffer.Trim();
-        if (length > skip) dc.TextOut(0, row * printLineHeight_, std::string_view(buffer.Text() + skip, length - skip));
+        if (length > skip) {
+            row += rows.Draw(dc, row * printLineHeight_, printLineHeight_, std::string_view(buffer.Text() + skip, length - skip));
+        } else {
+            ++row;
+        }
     }
     CloseFiles();
 }

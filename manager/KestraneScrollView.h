@@ -99,11 +99,21 @@ public:
     void OnInitialUpdate() override;
     void OnSize(int cx, int cy) override;
     void OnLButtonDown(unsigned flags, platform::Point point) override;
+    // A double click selects the line under the point and runs its line command.
+    void OnLButtonDblClk(unsigned flags, platform::Point point) override;
     // Right click: selects the line (and its part) under the point as a click does; the Edit
     // menu opens there.
     std::string OnContextMenu(platform::Point point) override;
-    // Home, End, Page Up, Page Down, Up and Down scroll the list.
+    // Up, Down, Page Up, Page Down, Home and End move the selection (the list scrolls to keep it
+    // in sight); Enter runs the selected line's command as a double click does.
     bool OnKeyDown(const platform::Key& key) override;
+    // Selects a loaded line (clamped to the loaded lines) and scrolls it into sight.
+    void SelectLine(int line);
+    // Loads the list as far as the line word `word` and selects that line; false when the list
+    // does not hold it.
+    bool SelectWord(int32_t word);
+    // What a double click or Enter does: the selected line's command (LineCommand).
+    void RunLineCommand();
     bool OnPreparePrinting(platform::PrintInfo& info) override;
     void OnBeginPrinting(platform::DeviceContext& dc, platform::PrintInfo& info) override;
     void OnPrint(platform::DeviceContext& dc, platform::PrintInfo& info) override;
@@ -127,6 +137,8 @@ protected:
     virtual int AppendRecordLines(int32_t number);
     // The drawn part of the selected line (airports: by row).
     virtual int PartOfSelected(int32_t word) const;
+    // The command a double click or Enter runs on the selected line, 0 for none (the base).
+    virtual unsigned LineCommand() const { return 0; }
     // While GetLine reads lines in order: true when one step of the ident index from the record
     // of the line before (`previous`, held) reaches the record numbered `number`.
     bool StepToRecord(int32_t previous, int32_t number);

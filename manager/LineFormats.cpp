@@ -481,3 +481,8 @@ void FormatRteLine() {
     }
     Put(column >= 85 ? column + 1 : 85, Field(r.rtcnt, sizeof r.rtcnt));
 }
+
+std::string CoordinateFormatError(const char* message, bool isLongitude) {
+    return std::string(message) +
+           (isLongitude ? " (as W122;30.500, W 122#30.5 or W1223000)" : " (as N47;30.500, N 47#30.5 or N473000)");
+}

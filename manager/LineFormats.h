@@ -38,6 +38,10 @@ const char* VorLevelWord(int code);
 enum class RestrictionForm { List, Batch, Batch696 };
 std::string FormatRestriction(const uint8_t* s, size_t length, RestrictionForm form);
 
+// A coordinate's format error followed by examples of the forms the dialogs read:
+// "Error in format of Latitude (as N47;30.500, N 47#30.5 or N473000)".
+std::string CoordinateFormatError(const char* message, bool isLongitude);
+
 // Whole lines from the record in the kind's object.
 void FormatMaximumLine();
 void FormatAirportLine();

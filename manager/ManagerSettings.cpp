@@ -13,7 +13,7 @@ void DecideDatabaseKind() {
     if (apts.Open() == 0) {
         apts.SelectIndex("asno");
         (void)apts.Rewind();
-        while (apts.Next(1) == 0) vote += apts.a212025 == -1 ? -1 : 1;
+        for (int n = 0; n < kKindSample && apts.Next(1) == 0; ++n) vote += apts.a212025 == -1 ? -1 : 1;
         apts.Close();
     }
     Manager().kindVote = vote;

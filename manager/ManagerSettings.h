@@ -27,7 +27,10 @@ struct ManagerSettings {
 
 ManagerSettings& Manager();
 
-// Counts every airport record's form once: +1 for the 696 form, -1 for the older form (an empty
-// file counts as 696). The apts file is opened and closed. Run once at start: the kind then holds
-// for the run, so that the windows and the journal do not change form as airports are edited.
+// Counts the form of the first kKindSample airport records by number: +1 for the 696 form, -1 for
+// the older form (an empty file counts as 696). A database is made in one form, so these few, read
+// from the file's first page, decide it without reading the whole file. The apts file is opened
+// and closed. Run once at start: the kind then holds for the run, so that the windows and the
+// journal do not change form as airports are edited.
+inline constexpr int kKindSample = 64;
 void DecideDatabaseKind();

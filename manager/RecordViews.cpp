@@ -130,6 +130,14 @@ int CKestraneAView::PartOfSelected(int32_t word) const {
     return clickedPart_;
 }
 
+unsigned CKestraneAView::LineCommand() const {
+    switch (DrawnPart()) {
+    case 0: return kCmdChgApt;
+    case 2: return kCmdDelRwy;
+    default: return kCmdDelFrq;
+    }
+}
+
 bool CKestraneAView::PassesNameFilter() { return NamesPass(Db().apts->afacil, Db().apts->acity); }
 
 void CKestraneAView::RelistSelectedAirport() {

@@ -42,11 +42,14 @@ protected:
     int OpenFilesToDraw() override;
     int AppendRecordLines(int32_t number) override;
     int PartOfSelected(int32_t word) const override;
+    // The airport's line: Chg APT; a frequency row: Del FRQ; a runway row: Del RWY.
+    unsigned LineCommand() const override;
 };
 
 class CKestraneIView : public CKestraneScrollView {
 public:
     CKestraneIView();
+    unsigned LineCommand() const override { return kCmdChangeRecord; }
     void OnAddRecord() override { OnAddInt(); }
     void OnChangeRecord() override { OnChgInt(); }
     void OnDeleteRecord() override { OnDelInt(); }
@@ -60,6 +63,7 @@ public:
 class CKestraneNView : public CKestraneScrollView {
 public:
     CKestraneNView();
+    unsigned LineCommand() const override { return kCmdChangeRecord; }
     void OnAddRecord() override { OnAddNdb(); }
     void OnChangeRecord() override { OnChgNdb(); }
     void OnDeleteRecord() override { OnDelNdb(); }
@@ -73,6 +77,7 @@ public:
 class CKestraneVView : public CKestraneScrollView {
 public:
     CKestraneVView();
+    unsigned LineCommand() const override { return kCmdChangeRecord; }
     void OnAddRecord() override { OnAddVor(); }
     void OnChangeRecord() override { OnChgVor(); }
     void OnDeleteRecord() override { OnDelVor(); }

@@ -71,6 +71,7 @@ void CKestraneRView::OnAddRte() {
     RenumberRoute(route, 0);
     rte.Close();
     UpdateAllRecordViews('R');
+    SelectWord(number);  // the new point
 }
 
 void CKestraneRView::OnChgRteTitle() {

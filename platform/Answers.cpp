@@ -181,7 +181,8 @@ std::string AnswerWhere(const ScriptedAnswer& answer) {
 }
 
 void ApplyAnswerValues(Dialog& dialog, const ScriptedAnswer& answer,
-                       const std::function<void(const std::string&)>& report) {
+                       const std::function<void(const std::string&)>& report,
+                       const std::function<void(const std::string&)>& skipped) {
     for (const auto& [name, value] : answer.values) {
         int id = ParseControlRef(name);
         ControlState* c = id != 0 ? dialog.Control(id) : dialog.ControlByLabel(name);
@@ -191,7 +192,8 @@ void ApplyAnswerValues(Dialog& dialog, const ScriptedAnswer& answer,
         }
         std::string why;
         if (!dialog.UserSetValue(*c, value, why)) {
-            report(AnswerWhere(answer) + "cannot set '" + name + "' to '" + value + "': " + why);
+            const bool off = !c->enabled || !c->visible;
+            (off && skipped ? skipped : report)(AnswerWhere(answer) + "cannot set '" + name + "' to '" + value + "': " + why);
         }
         if (dialog.HasEnded()) return;
     }

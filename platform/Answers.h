@@ -70,9 +70,11 @@ std::vector<std::string> DialogTexts(Dialog& dialog);
 // "line 7: " for an answer read from a file, else empty.
 std::string AnswerWhere(const ScriptedAnswer& answer);
 // Sets the answer's values on the dialog's controls as a user would, in order, until the
-// dialog ends; each control that is missing or refuses its value is passed to report.
+// dialog ends; each control that is missing or refuses its value is passed to report, one that
+// the dialog has disabled or hidden (its value does not apply now) to skipped when given.
 void ApplyAnswerValues(Dialog& dialog, const ScriptedAnswer& answer,
-                       const std::function<void(const std::string&)>& report);
+                       const std::function<void(const std::string&)>& report,
+                       const std::function<void(const std::string&)>& skipped = {});
 // The id of the button the answer presses in the dialog (label, #id or a standard button
 // name); 0 when it names none.
 int AnswerDialogButton(Dialog& dialog, const ScriptedAnswer& answer);

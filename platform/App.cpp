@@ -1,6 +1,8 @@
 #include "platform/App.h"
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -96,6 +98,14 @@ int App::Main(int argc, char** argv) {
     if (!parsed.error.empty()) return usageError(parsed.error);
     if (parsed.action != ParsedCommandLine::Action::Run) {
         return parsed.action == ParsedCommandLine::Action::Help ? PrintHelp() : PrintVersion();
+    }
+    // Every relative path resolves against the working folder: one removed after the start (or
+    // not readable) ends the run before anything is made.
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        ::free(cwd);
+    } else {
+        std::fprintf(stderr, "%s: Cannot use the working folder: %s\n", decl_.program.c_str(), std::strerror(errno));
+        return 1;
     }
     std::string error;
     if (!ui_) {

@@ -77,18 +77,6 @@ int CreateTemp(const std::string& target, std::string* temp) {
     return -1;
 }
 
-// True when another open holds a lock on the file that a denying open would conflict with.
-bool HeldByAnother(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
 bool CopyAll(int from, int to) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
@@ -109,6 +97,19 @@ bool CopyAll(int from, int to) {
 }
 
 }  // namespace
+
+// True when another open holds a lock on the file that a denying open would conflict with.
+bool HeldByAnother(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 
 AtomicFile::~AtomicFile() { Abandon(); }
 

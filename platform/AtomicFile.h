@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// True when another open holds a lock on the file that a denying open would conflict with.
+bool HeldByAnother(const std::string& path);
+
 class AtomicFile {
 public:
     // What the temporary file starts with.

@@ -66,6 +66,7 @@ public:
 
     // Caption (changeable while running).
     const std::string& Caption() const { return caption_; }
+    const DialogDecl& Decl() const { return decl_; }
     void SetCaption(std::string caption);
 
     // Controls (valid during RunModal, from OnInit on).

@@ -46,6 +46,9 @@ struct DialogDecl {
     int resourceId = 0;
     std::string caption;
     std::vector<ControlDecl> controls;
+    // Opens where it hides none of the text of the active view (a dialog asking the user to
+    // check lines of the main window), rather than centred over it.
+    bool clearOfText = false;
 };
 
 // Builders, so declarations read as tables.

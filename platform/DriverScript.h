@@ -13,9 +13,10 @@
 //                        lies inside the document area (Qt backend only)
 //   command ID|PATH      a menu or toolbar command by id or menu path ("File/Print...")
 //   key KEY              a key to the active view ("Down", "Ctrl+C", "Shift+F2")
-//   click TEXT [shift] [ctrl] [right]
+//   click TEXT [shift] [ctrl] [right] [double]
 //                        a left click on TEXT where the active view first drew it; with
-//                        right, a right click that asks the view for its context menu
+//                        right, a right click that asks the view for its context menu; with
+//                        double, a double click
 //   clipboard FILE       the clipboard's text written to FILE (UTF-8)
 //   wait MS              waits before the next statement
 //   states NAME          the Qt backend writes NAME.states: each window's title as shown and

@@ -125,12 +125,13 @@ void HeadlessDriver::Click(App& app, const DriverStatement& s) {
     View* view = app.ActiveView();
     if (!view) return DriverFail(s, "no view");
     unsigned flags = kMouseLeft;
-    bool right = false;
+    bool right = false, twice = false;
     for (std::size_t i = 1; i < s.args.size(); ++i) {
         std::string m = ControlLabelKey(s.args[i]);
         if (m == "shift") flags |= kMouseShift;
         else if (m == "ctrl") flags |= kMouseCtrl;
         else if (m == "right") right = true;
+        else if (m == "double") twice = true;
         else return DriverFail(s, "unknown modifier '" + s.args[i] + "'");
     }
     std::string wanted;
@@ -149,6 +150,10 @@ void HeadlessDriver::Click(App& app, const DriverStatement& s) {
         }
         view->OnLButtonDown(flags, at);
         view->OnLButtonUp(flags & ~kMouseLeft, at);
+        if (twice) {
+            view->OnLButtonDblClk(flags, at);
+            view->OnLButtonUp(flags & ~kMouseLeft, at);
+        }
         return;
     }
     DriverFail(s, "no text '" + s.args[0] + "' in the view");

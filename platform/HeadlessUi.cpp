@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/App.h"
@@ -11,6 +12,7 @@
 #include "platform/Exchange.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/ReplaceText.h"
+#include "platform/Switches.h"
 #include "platform/Text1252.h"
 #include "platform/View.h"
 
@@ -18,6 +20,9 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kEchoKeep = 20000;  // lines kept for EchoedLines
+constexpr std::size_t kGatherBytes = 64 * 1024;  // lines gathered before a write
+// How long gathered lines wait while the program waits for something other than the user.
+constexpr std::chrono::milliseconds kGatherWait{200};
 
 // The file dialog's own checks on OK: name, default extension, existence.
 class FileBox : public Dialog {
@@ -155,7 +160,10 @@ std::optional<std::string> HeadlessClipboard::GetText() const { return text_; }
 
 void HeadlessClipboard::Close() { open_ = false; }
 
-HeadlessUi::HeadlessUi() { SetStreams(stdout, stderr); }
+HeadlessUi::HeadlessUi() {
+    SetStreams(stdout, stderr);
+    keepEchoed_ = false;
+}
 
 HeadlessUi::~HeadlessUi() { FinishOutput(); }
 
@@ -164,11 +172,15 @@ void HeadlessUi::AddAnswer(ScriptedAnswer answer) { answers_.Add(std::move(answe
 bool HeadlessUi::LoadAnswers(const std::string& path, std::string& error) { return answers_.Load(path, error); }
 
 void HeadlessUi::SetStreams(std::FILE* lines, std::FILE* messages) {
+    FlushLines();
     lines_ = lines;
     messages_ = messages;
     linesTerminal_ = lines_ && ::isatty(::fileno(lines_)) == 1;
     lineOpen_ = false;
     holding_ = false;
+    gathered_.clear();
+    keepEchoed_ = true;
+    lastWritten_ = std::chrono::steady_clock::now();
 }
 
 const std::vector<DrawRecord>& HeadlessUi::LastPaint(const View& view) const {
@@ -178,6 +190,16 @@ const std::vector<DrawRecord>& HeadlessUi::LastPaint(const View& view) const {
 }
 
 void HeadlessUi::Report(const std::string& text) { Message("answers: " + text); }
+
+void HeadlessUi::RefuseAnswer(const ScriptedAnswer& answer, const std::string& why) {
+    Report(why);
+    if (answer.sourceLine == 0) return;
+    // An answer file's answer that cannot be applied ends the run at once, as a malformed line
+    // does: nothing the dialog would start is done.
+    FinishOutput();
+    std::fflush(nullptr);
+    std::_Exit(kExitUsage);
+}
 
 void HeadlessUi::Message(std::string_view text) {
     FinishOutput();  // the lines before the message come first where both streams meet
@@ -190,6 +212,18 @@ void HeadlessUi::Message(std::string_view text) {
 }
 
 bool HeadlessUi::WaitForEvents(App& app, const Clock::time_point* deadline, bool holds) {
+    if (!deadline && !holds) {
+        FlushLines();  // the work asked for is done: what it listed is seen before anything else
+    } else if (!gathered_.empty()) {
+        // Lines wait a moment for more, not for as long as the program waits.
+        const Clock::time_point due = gatheredSince_ + kGatherWait;
+        if (Clock::now() >= due) {
+            FlushLines();
+        } else if (!deadline || due < *deadline) {
+            app.WaitForPost(&due);
+            return true;
+        }
+    }
     DriveStep step;
     if (!deadline && !holds && answers_.TakeStep(step)) {
         RunStep(app, step);
@@ -314,6 +348,7 @@ std::unique_ptr<DeviceContext> HeadlessUi::CreateViewDC(View&) {
 }
 
 int HeadlessUi::RunDialog(Dialog& dialog) {
+    FlushLines();  // the lines before the question
     Interaction record;
     record.kind = Interaction::Kind::Dialog;
     record.caption = dialog.Caption();
@@ -325,11 +360,13 @@ int HeadlessUi::RunDialog(Dialog& dialog) {
             break;
         }
         record.scripted = true;
-        ApplyAnswerValues(dialog, answer, [this](const std::string& why) { Report(why); });
+        ApplyAnswerValues(dialog, answer, [&](const std::string& why) { RefuseAnswer(answer, why); },
+                          [this](const std::string& why) { Report(why); });
         if (dialog.HasEnded()) break;
         int id = AnswerDialogButton(dialog, answer);
         if (id == 0 || !dialog.UserPress(id)) {
-            Report(AnswerWhere(answer) + "no button '" + answer.press + "' to press in dialog '" + dialog.Caption() + "'");
+            RefuseAnswer(answer, AnswerWhere(answer) + "no button '" + answer.press + "' to press in dialog '" +
+                                     dialog.Caption() + "'");
         }
     }
     record.result = dialog.Result();
@@ -350,8 +387,8 @@ int HeadlessUi::ShowMessage(std::string_view text, std::string_view caption, con
         if (int id = AnswerMessageButton(answer, style.buttons)) {
             record.result = id;
         } else {
-            Report(AnswerWhere(answer) + "no button '" + answer.press + "' in message box; took " +
-                   ButtonName(record.result));
+            RefuseAnswer(answer, AnswerWhere(answer) + "no button '" + answer.press + "' in message box; took " +
+                                     ButtonName(record.result));
         }
     }
     interactions_.push_back(record);
@@ -461,6 +498,8 @@ void HeadlessUi::SetWaitCursor(bool on) {
 }
 
 void HeadlessUi::Record(std::string_view line, bool replacesLast) {
+    ReplaceText(last_, line);
+    if (!keepEchoed_) return;
     if (replacesLast && !echoed_.empty()) {
         ReplaceText(echoed_.back(), line);
         return;
@@ -496,7 +535,11 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
         lastDrawn_ = std::chrono::steady_clock::now();
         return;
     }
-    if (holding_ && !replacesLast) WriteLine(echoed_.back(), "", "\n");
+    if (holding_ && !replacesLast) {
+        WriteLine(last_, "", "\n");
+    } else if (!gathered_.empty() && std::chrono::steady_clock::now() - lastWritten_ >= kGatherWait) {
+        FlushLines();  // a progress line replaced in place: what came before it is seen meanwhile
+    }
     Record(line, replacesLast);
     holding_ = true;
 }
@@ -504,7 +547,7 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
 void HeadlessUi::DrawPending() {
     if (!redrawPending_) return;
     redrawPending_ = false;
-    WriteLine(echoed_.back(), "\r\x1b[K", "");
+    WriteLine(last_, "\r\x1b[K", "");
     lastDrawn_ = std::chrono::steady_clock::now();
 }
 
@@ -519,20 +562,47 @@ void HeadlessUi::FinishOutput() {
     }
     if (holding_) {
         holding_ = false;
-        WriteLine(echoed_.back(), "", "\n");
+        WriteLine(last_, "", "\n");
     }
+    FlushLines();
 }
 
 void HeadlessUi::WriteLine(std::string_view line, const char* before, const char* after) {
-    std::string out = before;
-    out += Utf8From1252(line);
-    out += after;
+    const auto now = std::chrono::steady_clock::now();
+    if (gathered_.empty()) gatheredSince_ = now;
+    gathered_ += before;
+    AppendUtf8FromMixed(line, gathered_);
+    gathered_ += after;
+    // A log followed while the work goes on sees a line after a quiet spell at once, and the
+    // lines of busy work within a moment of their making.
+    if (linesTerminal_ || gathered_.size() >= kGatherBytes || now - lastWritten_ >= kGatherWait) FlushLines();
+}
+
+void HeadlessUi::FlushLines() {
+    if (!lines_ || gathered_.empty()) return;
     // A failed write ends the echo, never the work; the exit status counts it unless the reader
     // went away (a closed pipe).
-    if (std::fwrite(out.data(), 1, out.size(), lines_) != out.size() || std::fflush(lines_) != 0) {
+    bool ok = std::fflush(lines_) == 0;  // what others wrote to the stream goes first
+    if (const int fd = ::fileno(lines_); ok && fd >= 0) {
+        // One system call for the whole piece (the stream's buffer would cut it in two or three).
+        for (std::size_t at = 0; ok && at < gathered_.size();) {
+            const ssize_t n = ::write(fd, gathered_.data() + at, gathered_.size() - at);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                if (n == 0) errno = EIO;
+                ok = false;
+            }
+        }
+    } else if (ok) {
+        ok = std::fwrite(gathered_.data(), 1, gathered_.size(), lines_) == gathered_.size() && std::fflush(lines_) == 0;
+    }
+    if (!ok) {
         NoteWriteError(lines_, errno);
         lines_ = nullptr;
     }
+    gathered_.clear();
+    lastWritten_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 // The headless backend: no windows. Dialogs and message boxes take scripted
 // answers; with none left a message box takes its default button and a
 // dialog is cancelled. Listing lines go to standard output, message box
-// texts to standard error after the program's name (both as UTF-8), or to
-// streams set by the program. A last line that is replaced in place (progress)
-// is rewritten in place on a terminal; on a file or pipe it is held back and
-// written once, with its final text, when the next line comes, before a
-// message, or at the end of the output.
+// texts to standard error after the program's name (both as UTF-8, names that
+// already are UTF-8 as they are), or to streams set by the program. A last line
+// that is replaced in place (progress) is rewritten in place on a terminal; on a
+// file or pipe it is held back and written once, with its final text, when the
+// next line comes, before a message, or at the end of the output.
+// Lines to a file or pipe are gathered and written in large pieces: when 64 KiB
+// are gathered, when the program waits for the user, before a message or
+// dialog, when they have waited a moment while the program waits for something
+// else, and at the end. A terminal gets each line at once.
 #pragma once
 
 #include <cstdio>
@@ -84,7 +88,8 @@ public:
     // text the program shows set 0).
     void SetRedrawInterval(std::chrono::milliseconds interval) { redrawInterval_ = interval; }
     // The echoed lines as they stand: a replaced line holds its last text, in the place of the
-    // line it replaced (the last 10000 to 20000 lines of a long run).
+    // line it replaced (the last 10000 to 20000 lines of a long run). Kept when a caller set the
+    // streams; the program's own standard output keeps none.
     const std::vector<std::string>& EchoedLines() const { return echoed_; }
     const std::vector<Interaction>& Interactions() const { return interactions_; }
     const std::vector<PrintedJob>& PrintedJobs() const { return jobs_; }
@@ -143,10 +148,16 @@ private:
         bool created = false;
     };
     void Report(const std::string& text);
+    // Reports an answer that cannot be applied; one read from an answer file ends the run with
+    // kExitUsage (answers made in code are skipped).
+    void RefuseAnswer(const ScriptedAnswer& answer, const std::string& why);
     void Message(std::string_view text);
     void Record(std::string_view line, bool replacesLast);
     void Echo(std::string_view line, bool replacesLast);
+    // Gathers the line for the lines stream (at once on a terminal).
     void WriteLine(std::string_view line, const char* before, const char* after);
+    // Writes what was gathered; a failed write ends the echo.
+    void FlushLines();
     // Terminal: draws the replacement that waited for its turn.
     void DrawPending();
     void PaintView(View& view);
@@ -154,8 +165,8 @@ private:
 
     AnswerQueue answers_;
     std::unique_ptr<HeadlessDriver> driver_;
-    std::FILE* lines_;
-    std::FILE* messages_;
+    std::FILE* lines_ = nullptr;
+    std::FILE* messages_ = nullptr;
     std::string programName_;
     bool acted_ = false;        // a scripted step ran since the last PumpEvents
     bool linesTerminal_ = false;
@@ -166,6 +177,11 @@ private:
     std::chrono::milliseconds redrawInterval_{250};
     std::chrono::steady_clock::time_point lastUpdatePaint_{};   // the last unrecorded paint of UpdateView
     std::vector<std::string> echoed_;
+    bool keepEchoed_ = true;    // echoed_ holds every line (else only last_ is kept)
+    std::string last_;          // the last echoed line as it stands
+    std::string gathered_;      // lines not yet written to the lines stream
+    std::chrono::steady_clock::time_point gatheredSince_{};
+    std::chrono::steady_clock::time_point lastWritten_{};  // the last write of gathered lines
     std::vector<Interaction> interactions_;
     std::vector<PrintedJob> jobs_;
     std::map<const Frame*, FrameState> frames_;

@@ -17,8 +17,7 @@ ListingView::ListingView(ListingViewCommands commands, Clipboard& clipboard, int
                       FontQuality::Proof};
     screenFont = Font{"Courier New", 16, 0, 500, false, false, Pitch::Fixed, FontFamily::DontCare,
                       FontQuality::Draft};
-    printFont = Font{"Courier New", printHeight, 0, 500, false, false, Pitch::Fixed, FontFamily::Modern,
-                     FontQuality::Proof};
+    printFont = ListingPrintFont(printHeight);
     AddCommands(commands);
 }
 
@@ -80,8 +79,8 @@ void ListingView::UpdateScrollSizes(int clientHeight) {
     if (printing) return;
     long total = static_cast<long>(bannerHeight) + static_cast<long>(lines) * lineHeight;
     int height = static_cast<int>(std::min<long>(total, kMaxScrollUnits));
-    SetScrollSizes(MapMode::Text, {1000, height},
-                   {200, bannerHeight != 0 ? bannerHeight : clientHeight}, {charWidth, lineHeight});
+    // A page is the window's height, whether or not the banner shows.
+    SetScrollSizes(MapMode::Text, {1000, height}, {200, std::max(lineHeight, clientHeight)}, {charWidth, lineHeight});
 }
 
 void ListingView::OnUpdate(View*, long) {
@@ -181,23 +180,29 @@ void ListingView::OnBeginPrinting(DeviceContext& dc, PrintInfo& info) {
     linesPerPage = std::max(1, dc.GetDeviceCaps(DeviceCap::VertRes) / lineHeight);
     ListingDocument* doc = GetListingDoc();
     int count = doc ? doc->GetLineCount() : 0;
-    // Whole pages only: a listing that fills its last page exactly gets no blank page after it.
-    int pages = std::max(1, (count + linesPerPage - 1) / linesPerPage);
+    // A line wider than the page takes further rows; whole pages only, so a listing that fills
+    // its last page exactly gets no blank page after it.
+    printRows_ = std::make_unique<PrintRows>(dc, dc.GetDeviceCaps(DeviceCap::HorzRes));
+    pageStarts_ = PageStarts(count, linesPerPage, [&](int i) { return printRows_->Count(doc->GetLine(i)); });
     info.minPage = 1;
-    info.maxPage = pages;
+    info.maxPage = static_cast<int>(pageStarts_.size());
 }
 
 void ListingView::OnPrint(DeviceContext& dc, PrintInfo& info) {
     ListingDocument* doc = GetListingDoc();
-    if (!doc) return;
+    if (!doc || !printRows_ || info.currentPage < 1 || info.currentPage > static_cast<int>(pageStarts_.size())) return;
     int count = doc->GetLineCount();
-    int start = (info.currentPage - 1) * linesPerPage;
-    for (int i = start; i < start + linesPerPage && i < count; ++i) {
-        dc.TextOut(0, (i - start) * lineHeight, doc->GetLine(i));
+    std::size_t page = static_cast<std::size_t>(info.currentPage - 1);
+    int end = page + 1 < pageStarts_.size() ? pageStarts_[page + 1] : count;
+    int row = 0;
+    for (int i = pageStarts_[page]; i < end && i < count; ++i) {
+        row += printRows_->Draw(dc, row * lineHeight, lineHeight, doc->GetLine(i));
     }
 }
 
 void ListingView::OnEndPrinting(DeviceContext&, PrintInfo&) {
+    printRows_.reset();
+    pageStarts_.clear();
     printing = false;
     preview = false;
 }

@@ -5,9 +5,12 @@
 // are given by the program.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DeviceContext.h"
+#include "platform/Printing.h"
 #include "platform/ScrollView.h"
 
 namespace platform {
@@ -95,6 +98,9 @@ private:
     int LineCount() const;
 
     Clipboard& clipboard_;
+    // While printing: the rows of the print font on the page, and each page's first line.
+    std::unique_ptr<PrintRows> printRows_;
+    std::vector<int> pageStarts_;
     bool coloursTaken_ = false;
     Color highlight_ = 0;
     Color highlightText_ = 0;

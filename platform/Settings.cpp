@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 namespace {
 
@@ -214,8 +216,12 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new name reaches the disk with the folder.
+    return platform::SyncParentFolder(path);
 }
 
 bool ValidName(const std::string& n) {

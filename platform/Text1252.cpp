@@ -131,11 +131,15 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string Utf8FromMixed(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void AppendUtf8FromMixed(std::string_view text, std::string& out) {
     std::size_t plain = 0;  // start of the bytes not yet written
     for (std::size_t at = 0; at < text.size();) {
+        // ASCII passes eight bytes at a time.
+        std::uint64_t word;
+        while (text.size() - at >= 8 && (std::memcpy(&word, text.data() + at, 8), (word & 0x8080808080808080u) == 0)) {
+            at += 8;
+        }
+        if (at == text.size()) break;
         const std::size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 0 : Utf8SequenceAt(text, at);
         if (n == 0) {
             ++at;
@@ -147,6 +151,12 @@ std::string Utf8FromMixed(std::string_view text) {
         plain = at;
     }
     AppendUtf8From1252(text.substr(plain), out);
+}
+
+std::string Utf8FromMixed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendUtf8FromMixed(text, out);
     return out;
 }
 

@@ -9,7 +9,7 @@
 
 using namespace platform;
 
-CAmbreloView::CAmbreloView() {
+CAmbreloView::CAmbreloView() : m_printFont(ListingPrintFont()) {
     m_font.face = "Courier New";
     m_font.height = 16;
     m_font.weight = 500;
@@ -34,6 +34,12 @@ CAmbreloDoc* CAmbreloView::GetDoc() const { return dynamic_cast<CAmbreloDoc*>(Ge
 
 void CAmbreloView::OnPrepareDC(DeviceContext& dc, const PrintInfo* info) {
     View::OnPrepareDC(dc, info);
+    // The printer takes the listings' print font (the screen font would be a few points high
+    // on paper); the screen measures stay.
+    if (dc.IsPrinting()) {
+        dc.SelectFont(m_printFont);
+        return;
+    }
     dc.SelectFont(m_font);
     TextMetrics tm = dc.GetTextMetrics();
     if (tm.height > 0) m_lineHeight = tm.height;
@@ -86,8 +92,46 @@ void CAmbreloView::OnLButtonDown(unsigned flags, Point point) {
 }
 
 bool CAmbreloView::OnPreparePrinting(PrintInfo& info) {
-    info.maxPage = 1;  // one record: one page
+    info.maxPage = 1;  // one record: one page, more only when its lines need them
     return true;
+}
+
+void CAmbreloView::OnBeginPrinting(DeviceContext& dc, PrintInfo& info) {
+    dc.SelectFont(m_printFont);
+    TextMetrics tm = dc.GetTextMetrics();
+    m_printLineHeight = std::max(1, tm.height + tm.externalLeading);
+    m_printLines.clear();
+    if (CAmbreloDoc* doc = GetDoc()) {
+        std::string text;
+        for (int line = 0; line < doc->GetLineCount(); ++line) {
+            doc->FormatLine(line, text);
+            m_printLines.push_back(TrimLine(std::move(text)));
+        }
+    }
+    m_printRows = std::make_unique<PrintRows>(dc, dc.GetDeviceCaps(DeviceCap::HorzRes));
+    int rowsPerPage = std::max(1, dc.GetDeviceCaps(DeviceCap::VertRes) / m_printLineHeight);
+    m_pageStarts = PageStarts(static_cast<int>(m_printLines.size()), rowsPerPage,
+                              [this](int i) { return m_printRows->Count(m_printLines[static_cast<std::size_t>(i)]); });
+    info.minPage = 1;
+    info.maxPage = static_cast<int>(m_pageStarts.size());
+}
+
+void CAmbreloView::OnPrint(DeviceContext& dc, PrintInfo& info) {
+    // The lines as they are, without the selection band of the screen.
+    if (!m_printRows || info.currentPage < 1 || info.currentPage > static_cast<int>(m_pageStarts.size())) return;
+    std::size_t page = static_cast<std::size_t>(info.currentPage - 1);
+    std::size_t end = page + 1 < m_pageStarts.size() ? static_cast<std::size_t>(m_pageStarts[page + 1]) : m_printLines.size();
+    dc.SetBkMode(BkMode::Transparent);
+    int row = 0;
+    for (std::size_t i = static_cast<std::size_t>(m_pageStarts[page]); i < end; ++i) {
+        row += m_printRows->Draw(dc, row * m_printLineHeight, m_printLineHeight, m_printLines[i]);
+    }
+}
+
+void CAmbreloView::OnEndPrinting(DeviceContext&, PrintInfo&) {
+    m_printRows.reset();
+    m_pageStarts.clear();
+    m_printLines.clear();
 }
 
 void CAmbreloView::Seek(int mode) {

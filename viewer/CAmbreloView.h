@@ -2,7 +2,12 @@
 // Previous, Search and Next commands.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/DeviceContext.h"
+#include "platform/Printing.h"
 #include "platform/View.h"
 
 class CAmbreloDoc;
@@ -30,6 +35,9 @@ public:
     void OnPrepareDC(platform::DeviceContext& dc, const platform::PrintInfo* info) override;
     void OnLButtonDown(unsigned flags, platform::Point point) override;
     bool OnPreparePrinting(platform::PrintInfo& info) override;
+    void OnBeginPrinting(platform::DeviceContext& dc, platform::PrintInfo& info) override;
+    void OnPrint(platform::DeviceContext& dc, platform::PrintInfo& info) override;
+    void OnEndPrinting(platform::DeviceContext& dc, platform::PrintInfo& info) override;
 
     void OnPrevRecord();
     void OnSearchValue();
@@ -49,4 +57,10 @@ private:
     int m_selectedLine = -1;
     int m_lastSearchValue = 0;
     platform::Font m_font;
+    platform::Font m_printFont;
+    // While printing: the record's lines, their rows on the page and each page's first line.
+    int m_printLineHeight = 1;
+    std::vector<std::string> m_printLines;
+    std::unique_ptr<platform::PrintRows> m_printRows;
+    std::vector<int> m_pageStarts;
 };

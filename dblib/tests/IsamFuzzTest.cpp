@@ -1,6 +1,7 @@
 // Random damage to the bytes of a record file's .dta and .dtx, then open and use it: each
 // case ends in success or in a fatal report, never a crash, an endless walk or a leaked file.
 #include "dblib/testsupport/EngineTestSupport.h"
+#include "platform/testsupport/FuzzBudget.h"
 
 #include <dirent.h>
 #include <random>
@@ -135,8 +136,12 @@ protected:
 TEST_F(IsamFuzzTest, DamagedFilesEndInSuccessOrFatalMessage) {
     alarm(300);   // a hang inside the library ends the test run
     const int fdsBefore = OpenDescriptors();
-    int fatals = 0, clean = 0;
-    for (int c = 0; c < 1500; ++c) {
+    long fatals = 0, clean = 0;
+    suitetest::FuzzBudget budget(2024, 1500, "damaged isam files");
+    rng.seed(budget.Seed());
+    while (budget.Next()) {
+        const long c = budget.Done() - 1;
+        if (budget.Timed()) alarm(300);   // a budgeted run: each case within the limit
         std::vector<uint8_t> dtaBytes = goodDta, dtxBytes = goodDtx;
         bool both = rng() % 10 == 0;
         bool index = rng() % 10 < 7;
@@ -157,11 +162,11 @@ TEST_F(IsamFuzzTest, DamagedFilesEndInSuccessOrFatalMessage) {
     }
     alarm(0);
     EXPECT_EQ(OpenDescriptors(), fdsBefore);
-    EXPECT_GT(fatals, 100);
-    EXPECT_GT(clean, 100);
+    EXPECT_GT(fatals, budget.Done() / 15);
+    EXPECT_GT(clean, budget.Done() / 15);
     RecordProperty("fatal", fatals);
     RecordProperty("clean", clean);
-    std::printf("damaged cases: %d fatal, %d without fault found\n", fatals, clean);
+    std::printf("damaged cases: %ld fatal, %ld without fault found\n", fatals, clean);
 }
 
 }  // namespace

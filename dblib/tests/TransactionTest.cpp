@@ -126,6 +126,72 @@ TEST_P(TransactionModel, ReadsAndCommitsMatchAPlainFile) {
     EXPECT_EQ(ReadAll(path), model);
 }
 
+// Files cut shorter (to nothing too) and grown again, inside transactions and outside, against a
+// plain model: reads see the cut at once, a commit leaves the cut file, an abandon and the
+// recovery of a crash copy (pages written early included) the file of the last commit.
+TEST_P(TransactionModel, CutsMatchAPlainFile) {
+    CatchFatal fatal;
+    if (GetParam() > 0) dbtx::SetCacheLimit(GetParam());
+    const std::string path = dir.File("cut.dta");
+    std::mt19937 rng(GetParam() == 0 ? 5 : 23);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<uint8_t> committed(20000);
+    for (uint8_t& b : committed) b = uint8_t(rng());
+    WriteAll(path, committed);
+    std::vector<uint8_t> model = committed;
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    dbtx::Opened(fd, path);
+    TempDir crash{"transaction-cut-crash"};
+    std::vector<uint8_t> buffer;
+    int cuts = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const int what = pick(100);
+        if (what < 35) {
+            const int64_t offset = pick(int(model.size()) + 3000);
+            buffer.resize(size_t(1 + pick(pick(4) == 0 ? 12000 : 400)));
+            for (uint8_t& b : buffer) b = uint8_t(rng());
+            ASSERT_EQ(dbtx::WriteAt(fd, buffer.data(), buffer.size(), offset), long(buffer.size())) << "step " << step;
+            if (model.size() < size_t(offset) + buffer.size()) model.resize(size_t(offset) + buffer.size(), 0);
+            std::copy(buffer.begin(), buffer.end(), model.begin() + offset);
+        } else if (what < 50) {
+            const int64_t length = pick(5) == 0 ? 0 : pick(int(model.size()) + 1);
+            ASSERT_TRUE(dbtx::Truncate(fd, length)) << "step " << step;
+            if (size_t(length) < model.size()) model.resize(size_t(length));
+            ++cuts;
+        } else if (what < 80) {
+            const int64_t offset = pick(int(model.size()) + 100);
+            buffer.assign(size_t(1 + pick(3000)), 0xEE);
+            const size_t expect = size_t(std::clamp<int64_t>(int64_t(model.size()) - offset, 0, int64_t(buffer.size())));
+            ASSERT_EQ(dbtx::ReadAt(fd, buffer.data(), buffer.size(), offset), long(expect)) << "step " << step;
+            ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + long(expect), model.begin() + offset)) << "step " << step;
+            ASSERT_EQ(dbtx::FileSize(fd), int64_t(model.size())) << "step " << step;
+        } else if (what < 88) {
+            dbtx::Begin(dir.path);
+        } else if (what < 95) {
+            dbtx::Commit();
+            ASSERT_EQ(ReadAll(path), model) << "step " << step;
+        } else {
+            dbtx::Abandon();
+            model = ReadAll(path);
+            ASSERT_EQ(model, committed) << "step " << step;
+        }
+        if (!dbtx::Active()) committed = model;
+        if (dbtx::Active() && std::filesystem::exists(dir.File(dbtx::kJournalName)) && step % 10 == 0) {
+            for (const char* name : {"cut.dta", dbtx::kJournalName})
+                std::filesystem::copy_file(dir.File(name), crash.File(name),
+                                           std::filesystem::copy_options::overwrite_existing);
+            ASSERT_TRUE(dbtx::Recover(crash.path));
+            ASSERT_EQ(ReadAll(crash.File("cut.dta")), committed) << "recovered at step " << step;
+        }
+    }
+    EXPECT_GT(cuts, 100);
+    dbtx::Commit();
+    dbtx::Closing(fd);
+    ::close(fd);
+    EXPECT_EQ(ReadAll(path), model);
+}
+
 // 0 keeps the default (every page held); 16 KB (the least) and 64 KB make unchanged pages go and
 // come back, and changed ones go to the file before the commit.
 INSTANTIATE_TEST_SUITE_P(CacheLimits, TransactionModel,

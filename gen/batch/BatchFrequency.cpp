@@ -48,7 +48,9 @@ int BatchAddFrq(BatchContext& c, bool unk20Keyword) {
     const std::string& last = l.Field(l.count);
     const bool hasList = l.count >= 7 && last.compare(0, 2, "R:") == 0;
     std::vector<uint8_t> restriction;
-    if (hasList && !EncodeRestrictionText(last, &restriction, unk20Keyword).ok()) return kBatchErrFrq;
+    if (hasList) {
+        if (GenResult r = EncodeRestrictionText(last, &restriction, unk20Keyword); !r) return RefuseLine(c, kBatchErrFrq, r.text);
+    }
 
     FreqRecord rec{};
     int result = kBatchDone;

@@ -248,6 +248,7 @@ void CommitAirportBlock(CompileSession& s, AirportBlock& block) {
 }
 
 bool Finish(OperationContext& c, bool complete) {
+    CommitCompileChanges(c);
     if (complete) {
         c.AddLine("");
         c.AddLine("Compilation Complete");

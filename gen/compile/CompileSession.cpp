@@ -14,6 +14,8 @@
 #include "common/IdentDigits.h"
 #include "common/LineReader.h"
 #include "common/TextHelpers.h"
+#include "dblib/DbDir.h"
+#include "dblib/Transaction.h"
 #include "gen/batch/BatchDatabase.h"
 #include "gen/batch/BatchFields.h"
 #include "gen/compile/CompileGrid.h"
@@ -235,6 +237,8 @@ bool WorkFile::CopyTo(int fd, uint64_t& at) {
 
 CompileSession::CompileSession() = default;
 CompileSession::~CompileSession() {
+    // A session dropped on any path keeps what its compilation changed, as one commit.
+    if (transaction && dbtx::Active()) dbtx::Commit();
     for (WorkFile& f : files) f.Close(false);
     source.reset();
     if (sourceFd >= 0) platform::CloseQuietly(sourceFd);
@@ -274,6 +278,10 @@ bool OpenCompileSource(OperationContext& c, const std::string& fileName) {
         return false;
     }
     s.source = std::make_unique<LineReader>(LineReader::FromDescriptor(s.sourceFd));
+    // The compilation's changes of the database are one transaction: a run cut off anywhere
+    // leaves the database as it was, its journal played back at the next start.
+    s.transaction = !dbtx::Active();
+    if (s.transaction) dbtx::Begin(GetDbDir().empty() ? std::string(".") : GetDbDir());
     if (c.model && c.model->imageParams) {
         const AirspaceLayouts& layouts = AirspaceLayoutsOf(*c.model->imageParams);
         s.layoutA = layouts.suaA;
@@ -322,10 +330,19 @@ void CloseCompileTempFiles(OperationContext& c) {
     s.sourceFd = -1;
 }
 
+void CommitCompileChanges(OperationContext& c) {
+    if (!Running(c)) return;
+    CompileSession& s = Session(c);
+    if (!s.transaction) return;
+    s.transaction = false;
+    dbtx::Commit();
+}
+
 void EndCompileSession(OperationContext& c) {
     if (!Running(c)) return;
     CloseCompileTempFiles(c);
     BatchCloseFiles();
+    CommitCompileChanges(c);
     c.state.reset();
 }
 
@@ -516,6 +533,8 @@ void FinishCompilation(OperationContext& c, const std::string& header, const std
                        const std::string& newName, const std::string& finalName, const std::string& folder) {
     const std::string newPath = JoinPath(folder, newName);
     CompileSession& s = Session(c);
+    // The names the new file refers to are in the database before it is.
+    CommitCompileChanges(c);
     // Written under a temporary name beside it, and put in its place only when complete.
     platform::AtomicFile out;
     bool written = out.Open(newPath, platform::AtomicFile::Start::Empty, platform::Share::DenyNone);
@@ -536,21 +555,22 @@ void FinishCompilation(OperationContext& c, const std::string& header, const std
         if (c.app) c.app->AbandonControlRun();
         return;
     }
+    // Complete only once the new file is in place: a replacement that fails is the failure said.
+    const bool running = c.app && c.app->Control().Running();
+    if (running && !platform::ReplaceFile(newPath, JoinPath(folder, finalName))) {
+        c.AddLine(StringFormatC("The file \"%s\" in directory \"%s\" could not be replaced: %s", finalName.c_str(),
+                                folder.c_str(),
+                                errno == EACCES ? "it is in use by another program" : std::strerror(errno)));
+        c.AddLine(StringFormatC("There is now a file named \"%s\" in directory \"%s\"", newName.c_str(),
+                                folder.c_str()));
+        c.AddLine("");
+        c.failed = true;
+        c.app->AbandonControlRun();
+        return;
+    }
     c.AddLine("");
     c.AddLine("Compilation Complete");
-    const bool running = c.app && c.app->Control().Running();
     if (running) {
-        if (!platform::ReplaceFile(newPath, JoinPath(folder, finalName))) {
-            c.AddLine(StringFormatC("The file \"%s\" in directory \"%s\" could not be replaced: %s", finalName.c_str(),
-                                    folder.c_str(),
-                                    errno == EACCES ? "it is in use by another program" : std::strerror(errno)));
-            c.AddLine(StringFormatC("There is now a file named \"%s\" in directory \"%s\"", newName.c_str(),
-                                    folder.c_str()));
-            c.AddLine("");
-            c.failed = true;
-            c.app->AbandonControlRun();
-            return;
-        }
         c.AddLine(StringFormatC("The file \"%s\" in directory \"%s\" has been replaced", finalName.c_str(),
                                 folder.c_str()));
     } else {

@@ -158,6 +158,7 @@ public:
 
     WorkFile files[kWorkFileCount];
     bool filesOpen = false;
+    bool transaction = false;      // the database transaction the compilation began, still open
     bool nameSerialKnown = false;  // the names file's next record number found (at the first new name)
     std::vector<CompiledBox> boxes;
     std::unique_ptr<CompilerPart> part;
@@ -206,8 +207,12 @@ bool OpenCompileSource(OperationContext& c, const std::string& fileName);
 void OpenCompileTempFiles(OperationContext& c);
 // Closes the work files (kept at debug bit 4) and the source text.
 void CloseCompileTempFiles(OperationContext& c);
-// Ends whatever the session holds (STOP/RESET and the end of every compile operation).
+// Ends whatever the session holds (STOP/RESET and the end of every compile operation); the
+// database's changes are committed.
 void EndCompileSession(OperationContext& c);
+// Commits the compilation's changes of the database now (before it says it is complete); a
+// failure ends the program through the library's fatal path, naming the file and the reason.
+void CommitCompileChanges(OperationContext& c);
 
 // Reads the next raw line of the source into session.raw; false at the end of the input.
 bool ReadSourceLine(CompileSession& s);

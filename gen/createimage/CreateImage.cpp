@@ -306,6 +306,8 @@ StepStatus CreateImageState::Finish(OperationContext& context) {
     GenResult r = build.image.Cut(end);
     if (r) r = build.image.Commit();
     if (!r) {
+        // The image could not be written, synced or put in place: a failure, not a refusal.
+        if (context.app && r.code == GenCode::DataError) context.app->NoteOperationFailed();
         const StepStatus status = Failed(context, r);
         build_.reset();
         return status;

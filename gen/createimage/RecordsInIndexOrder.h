@@ -46,6 +46,15 @@ bool LoadsInPlace(RecordFile& file, Rec& fields) {
     return same;
 }
 
+// The record whose bytes are at `bytes` (a record that loads in place), copied once: taken by a
+// table's push_back, it is not first cleared as an emplaced one would be.
+template <class Rec>
+Rec RecordAt(const uint8_t* bytes) {
+    Rec r;
+    std::memcpy(static_cast<void*>(&r), bytes, sizeof(Rec));
+    return r;
+}
+
 // Room for the records of a file of `slots` slots, within reason (a damaged header may claim
 // far more).
 inline size_t SlotRoom(int32_t slots) { return static_cast<size_t>(std::clamp(slots, 0, 1 << 22)); }
@@ -63,7 +72,7 @@ RecordTable<Rec> StoredRecords() {
     const Rec kept = fields;
     file.ForEachLiveSlot([&](int32_t, const uint8_t* bytes) {
         if (inPlace) {
-            std::memcpy(static_cast<void*>(&out.emplace_back()), bytes + 2, sizeof(Rec));
+            out.push_back(RecordAt<Rec>(bytes + 2));
         } else {
             file.CopyIn(bytes + 2);
             out.push_back(fields);
@@ -87,46 +96,16 @@ template <class Rec>
 bool StoredRecordsAt(int fd, size_t room, RecordTable<Rec>* out) {
     out->clear();
     out->reserve(room);
-    return ForEachStoredAt<Rec>(
-        fd, [out](const uint8_t* bytes) { std::memcpy(static_cast<void*>(&out->emplace_back()), bytes, sizeof(Rec)); });
+    return ForEachStoredAt<Rec>(fd, [out](const uint8_t* bytes) { out->push_back(RecordAt<Rec>(bytes)); });
 }
 
 // Each record read by ForEachStoredAt handed to `each` in turn, none kept.
 template <class Rec, class Each>
 bool EachStoredRecordAt(int fd, Each&& each) {
     return ForEachStoredAt<Rec>(fd, [&each](const uint8_t* bytes) {
-        Rec r;
-        std::memcpy(static_cast<void*>(&r), bytes, sizeof(Rec));
-        each(static_cast<const Rec&>(r));
+        const Rec r = RecordAt<Rec>(bytes);
+        each(r);
     });
-}
-
-// Records in slot order put in the order of an index on the number `key`.
-template <class Rec>
-void SortByNumber(RecordTable<Rec>& read, int32_t Rec::*key) {
-    const size_t n = read.size();
-    bool ordered = true;
-    int32_t lowest = n > 0 ? read[0].*key : 0;
-    int32_t highest = lowest;
-    for (size_t i = 1; i < n; ++i) {
-        const int32_t k = read[i].*key;
-        ordered = ordered && read[i - 1].*key <= k;
-        lowest = std::min(lowest, k);
-        highest = std::max(highest, k);
-    }
-    if (ordered) return;
-    const uint64_t span = static_cast<uint64_t>(int64_t{highest} - lowest) + 1;
-    if (span > 4 * uint64_t{n} + (1 << 16)) {
-        std::stable_sort(read.begin(), read.end(), [key](const Rec& a, const Rec& b) { return a.*key < b.*key; });
-        return;
-    }
-    // Counted by key, then each record placed after the ones of lower keys and the earlier ones of its own.
-    std::vector<uint32_t> starts(static_cast<size_t>(span) + 1, 0);
-    for (const Rec& r : read) ++starts[static_cast<size_t>(int64_t{r.*key} - lowest) + 1];
-    for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    RecordTable<Rec> out(n);
-    for (const Rec& r : read) out[starts[static_cast<size_t>(int64_t{r.*key} - lowest)]++] = r;
-    read.swap(out);
 }
 
 namespace index_order {
@@ -206,6 +185,42 @@ bool OrderFrom(Text text, size_t offset, size_t width, bool unique, const uint32
 }
 
 }  // namespace index_order
+
+// Records in slot order put in the order of an index on the number `key`, moved in place along
+// the order (a table of positions, not a second table of records).
+template <class Rec>
+void SortByNumber(RecordTable<Rec>& read, int32_t Rec::*key) {
+    const size_t n = read.size();
+    bool ordered = true;
+    int32_t lowest = n > 0 ? read[0].*key : 0;
+    int32_t highest = lowest;
+    for (size_t i = 1; i < n; ++i) {
+        const int32_t k = read[i].*key;
+        ordered = ordered && read[i - 1].*key <= k;
+        lowest = std::min(lowest, k);
+        highest = std::max(highest, k);
+    }
+    if (ordered) return;
+    if (n > UINT32_MAX) {
+        std::stable_sort(read.begin(), read.end(), [key](const Rec& a, const Rec& b) { return a.*key < b.*key; });
+        return;
+    }
+    const std::unique_ptr<uint32_t[]> order(new uint32_t[n]);   // every entry written below
+    const uint64_t span = static_cast<uint64_t>(int64_t{highest} - lowest) + 1;
+    if (span > 4 * uint64_t{n} + (1 << 16)) {
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.get(), order.get() + n,
+                         [&read, key](uint32_t a, uint32_t b) { return read[a].*key < read[b].*key; });
+    } else {
+        // Counted by key, then each record's position placed after the ones of lower keys and
+        // the earlier ones of its own.
+        std::vector<uint32_t> starts(static_cast<size_t>(span) + 1, 0);
+        for (const Rec& r : read) ++starts[static_cast<size_t>(int64_t{r.*key} - lowest) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (size_t i = 0; i < n; ++i) order[starts[static_cast<size_t>(int64_t{read[i].*key} - lowest)]++] = static_cast<uint32_t>(i);
+    }
+    index_order::TakeInOrder(read, order.get());
+}
 
 // Records in slot order put in the order of an index on a text of `width` bytes (a multiple
 // of 8; `text` gives a record's): by its bytes up to its end, zeros after it, as unsigned

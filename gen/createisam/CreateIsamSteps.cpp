@@ -66,10 +66,17 @@ std::vector<std::string> ExistingErasePaths(const char* const* list, size_t coun
 }
 
 // Why a file cannot be erased ("" when it can): no read and write access, or held elsewhere.
-std::string EraseRefusal(const std::string& path) {
+// Any other reason the file cannot be opened is a failure of its own (*failed set).
+std::string EraseRefusal(const std::string& path, bool* failed) {
     if (::access(path.c_str(), R_OK | W_OK) != 0) return path + " - Access Denied";
     const int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
-    if (fd < 0) return path + " - Cannot Unlink";
+    if (fd < 0) {
+        bool inUse = false;
+        const std::string message = OpenFailureMessage(path, errno, &inUse);
+        if (inUse) return path + " - Cannot Unlink";
+        *failed = true;
+        return message;
+    }
     platform::CloseQuietly(fd);
     return "";
 }
@@ -84,13 +91,16 @@ void CloseRecordFiles() {
 }
 
 // Makes every record file of the database folder again (the missing ones empty) and stamps
-// them; false (message shown) when the database cannot be opened.
+// them; false (message shown, a failure noted) when a file cannot be opened or made.
 bool ReopenDatabase(OperationContext& c) {
     CGenDBOpen* opener = c.app ? c.app->DbOpen() : CGenDBOpen::Active();
     if (!opener) return c.app && c.app->OpenDatabaseChecked() == 1;
     opener->OpenAll();
     CGenDBOpen::SetActive(opener);
-    return true;
+    if (opener->FailureText().empty()) return true;
+    platform::ShowMessage(opener->FailureText(), {platform::Buttons::Ok, platform::Icon::Error});
+    if (!opener->FailureInUse()) NoteOperationFailed(c);
+    return false;
 }
 
 // The record files of the folder being filled are let go: the application opens the
@@ -258,12 +268,16 @@ GenResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* 
     CloseRecordFiles();
     {
         CGenDBOpen check;
-        if (check.Status() > 0) return GenResult::Data(kDbInUseText);
+        if (check.Status() > 0) return GenResult::Data(check.StatusMessage());
     }
     const std::vector<std::string> paths = ExistingErasePaths(list, count);
     std::set<std::string> erased;
     for (const std::string& path : paths) {
-        if (std::string refusal = EraseRefusal(path); !refusal.empty()) return GenResult::Data(std::move(refusal));
+        bool failed = false;
+        if (std::string refusal = EraseRefusal(path, &failed); !refusal.empty()) {
+            if (failed) NoteOperationFailed(c);
+            return GenResult::Data(std::move(refusal));
+        }
         erased.insert(platform::BaseName(path));
     }
     s.rebuild = std::make_unique<DatabaseRebuild>();
@@ -274,7 +288,7 @@ GenResult EraseListedFiles(OperationContext& c, CreateIsamState& s, const char* 
         s.rebuild.reset();
         LetGoOfRecordFiles(c);
         // A file that could not be written is a failure; a database in use a refusal.
-        if (refusal != kDbInUseText && c.app) c.app->NoteOperationFailed();
+        if (refusal.rfind(kDbInUseText, 0) != 0) NoteOperationFailed(c);
         return GenResult::Data(std::move(refusal));
     }
     if (ReopenDatabase(c)) return GenResult::Ok();

@@ -254,7 +254,9 @@ GenResult ReadImageHeader(const Image& image, ImageHeader* header) {
     const ImageParams& p = image.Params();
     // The pointer block may end behind the data start (a family whose fixed area begins early).
     std::vector<uint8_t> head(std::max<size_t>(p.dataStart, p.pointerBlockOffset + kPointerBlockLength), 0xFF);
-    if (image.Read(0, head.data(), head.size()) != static_cast<long>(head.size())) {
+    if (const long got = image.Read(0, head.data(), head.size()); got != static_cast<long>(head.size())) {
+        // A read that failed is no short file.
+        if (got < 0 || image.ReadError() != 0) return image.CannotRead();
         return GenResult::Data(StringFormatC("%s is too short for an image", image.Path().c_str()));
     }
     ImageHeader h;

@@ -48,6 +48,21 @@ std::vector<uint32_t> ListNameStarts(const std::vector<uint8_t>& names) {
     return starts;
 }
 
+constexpr uint32_t kStartsInByte = 8;
+
+// ImageInfo::nameAtByte of a names table of `bytes` bytes.
+std::vector<uint32_t> IndexNameStarts(const std::vector<uint32_t>& starts, size_t bytes) {
+    std::vector<uint32_t> first(bytes + 1);
+    size_t i = 0;
+    for (size_t b = 0; b <= bytes; ++b) {
+        while (i < starts.size() && starts[i] < 8 * b) ++i;
+        uint32_t entry = static_cast<uint32_t>(i) << 4;
+        if (i < starts.size() && starts[i] / 8 == b) entry |= kStartsInByte | (starts[i] & 7);
+        first[b] = entry;
+    }
+    return first;
+}
+
 // The approach idents, one a line; a file that cannot be written is said among the lines.
 void WriteApidgen(const std::vector<std::string>& ids, const InfoLineSink& lines) {
     platform::AtomicFile file;
@@ -119,6 +134,7 @@ GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info
 
     in.names = ReadRange(image, in.fileLength, m.namesStart, m.namesEnd);
     in.nameStarts = ListNameStarts(in.names);
+    in.nameAtByte = IndexNameStarts(in.nameStarts, in.names.size());
     in.nameTexts.assign(in.nameStarts.size(), std::string());
     in.nameDecoded.assign(in.nameStarts.size(), false);
     if (debugLevel) {
@@ -145,13 +161,31 @@ std::string FormatCountry(const ImageInfo& info, uint32_t index) {
     return name + "-" + id;
 }
 
+int32_t NameStartIndex(const ImageInfo& info, uint32_t bit) {
+    const std::vector<uint32_t>& starts = info.nameStarts;
+    size_t i = 0;
+    if (info.nameAtByte.size() == info.names.size() + 1 && starts.size() < (1u << 28)) {
+        if (bit / 8 >= info.nameAtByte.size()) return -1;
+        const uint32_t entry = info.nameAtByte[bit / 8];
+        // No name starts in the byte, or the first one starts behind the bit.
+        if (!(entry & kStartsInByte) || (entry & 7) > (bit & 7)) return -1;
+        if ((entry & 7) == (bit & 7)) return static_cast<int32_t>(entry >> 4);
+        // A later name in the same byte (a name of one character).
+        i = entry >> 4;
+        while (i < starts.size() && starts[i] < bit) ++i;
+    } else {
+        i = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), bit) - starts.begin());
+    }
+    return i < starts.size() && starts[i] == bit ? static_cast<int32_t>(i) : -1;
+}
+
 int32_t NameIndexFromPointer(const ImageInfo& info, const NamePosition& name, const InfoLineSink& lines) {
     if (name.absent) return kNameIndexUnset;
     if (name.bit == info.lastPointer) return info.lastIndex;
-    const auto it = std::lower_bound(info.nameStarts.begin(), info.nameStarts.end(), name.bit);
+    const int32_t found = NameStartIndex(info, name.bit);
     int32_t index = kNameIndexCorrupt;
-    if (it != info.nameStarts.end() && *it == name.bit) {
-        index = static_cast<int32_t>(it - info.nameStarts.begin());
+    if (found >= 0) {
+        index = found;
     } else if (lines) {
         lines(StringFormatC("******Corrupt name pointer in image file: name %x(%x) not present", name.bit >> 3,
                             name.bit & 7));

@@ -38,6 +38,11 @@ struct ImageInfo {
     std::vector<std::string> approachIds;                            // 5 characters each
     std::vector<uint8_t> names;                                      // the names table
     std::vector<uint32_t> nameStarts;                                // bit positions, ascending
+    // For each byte of the names table (and one past its end): the index of the first name that
+    // starts at or after the byte's first bit, shifted left by 4, with 8 and the start's bit in
+    // the byte in the low bits when that name starts inside the byte. A name start is found with
+    // one look.
+    std::vector<uint32_t> nameAtByte;
     std::vector<uint8_t> detail;                                     // the rwy/com/appr table
     uint16_t buckets[kSectionCount][kBucketCount] = {};
 
@@ -62,6 +67,10 @@ GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info
 
 // "NAME-ID" of a country index (name and id without trailing blanks); "?%02x?" outside the table.
 std::string FormatCountry(const ImageInfo& info, uint32_t index);
+
+// Index of the name that starts at `bit` in the list of name starts, or -1 when no name starts
+// there.
+int32_t NameStartIndex(const ImageInfo& info, uint32_t bit);
 
 // Index of a name in the list of name starts: kNameIndexUnset for an unset pointer, or
 // kNameIndexCorrupt (reported to `lines` as a corrupt pointer) when it is not a name start.

@@ -71,10 +71,15 @@ GenResult EncodeRestrictionText(const std::string& text, std::vector<uint8_t>* b
         size_t end = at + len;
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
         if (end == at + len) continue;
-        const unsigned long height = std::stoul(text.substr(at + len, end - at - len));
+        // Digits past the field's limit are refused as they come, so that no count of them overflows.
+        uint32_t height = 0;
+        for (size_t i = at + len; i < end && height <= 0xFFFF - kHeightBias; ++i) {
+            height = height * 10 + static_cast<uint32_t>(text[i] - '0');
+        }
         if (height > 0xFFFF - kHeightBias) {
-            return GenResult::Data(StringFormatC("Restriction height %lu does not fit its field (limit %u)", height,
-                                                 0xFFFF - kHeightBias));
+            const std::string digits = text.substr(at + len, end - at - len);
+            return GenResult::Data(StringFormatC("Restriction height %s does not fit its field (limit %u)",
+                                                 digits.c_str(), 0xFFFF - kHeightBias));
         }
         flags |= k.flag;
         const auto value = static_cast<uint32_t>(height + kHeightBias);

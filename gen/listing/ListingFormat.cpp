@@ -36,14 +36,14 @@ const std::string& NameText(const ImageInfo& info, size_t index) {
 
 size_t FormatNameTo(const ImageInfo& info, const NamePosition& name, char* text, size_t limit) {
     const char* fixed = nullptr;
-    auto found = info.nameStarts.end();
+    int32_t found = -1;
     if (name.absent) {
         fixed = "<UNSET>";
     } else if (name.Offset() >= info.names.size()) {
         fixed = "<**name ptr too big**>";
     } else {
-        found = std::lower_bound(info.nameStarts.begin(), info.nameStarts.end(), name.bit);
-        if (found == info.nameStarts.end() || *found != name.bit) fixed = "<**name ptr corrupt**>";
+        found = NameStartIndex(info, name.bit);
+        if (found < 0) fixed = "<**name ptr corrupt**>";
     }
     if (fixed) {
         const size_t length = std::strlen(fixed);
@@ -51,7 +51,7 @@ size_t FormatNameTo(const ImageInfo& info, const NamePosition& name, char* text,
         return length;
     }
     const size_t room = limit < 1 ? 1 : limit;
-    const std::string& whole = NameText(info, static_cast<size_t>(found - info.nameStarts.begin()));
+    const std::string& whole = NameText(info, static_cast<size_t>(found));
     const size_t length = std::min(whole.size(), room - 1);
     std::memcpy(text, whole.data(), length);
     std::memset(text + length, 0, room - length);

@@ -61,14 +61,16 @@ const char* VorRange(const uint8_t* record) {
 }
 
 // The text of the name shown first, with the record's mark ('@' in a dump, else a blank) before
-// its last two characters. `text` has room for kListingNameLimit + 1 bytes.
-void MarkedNameTo(const ImageInfo& info, int section, const uint8_t* record, const NamePosition& shown, bool dump,
-                  char* text) {
-    const size_t length = FormatNameTo(info, shown, text);
+// its last two characters. `text` has room for kListingNameLimit + 1 bytes; returns its length.
+size_t MarkedNameTo(const ImageInfo& info, int section, const uint8_t* record, const NamePosition& shown, bool dump,
+                    char* text) {
+    size_t length = FormatNameTo(info, shown, text);
     if (NameMarker(section, record) && length >= 2) {
         std::memmove(text + length - 1, text + length - 2, 3);
         text[length - 2] = dump ? '@' : ' ';
+        ++length;
     }
+    return length;
 }
 
 }  // namespace
@@ -124,13 +126,12 @@ void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int
     const NamePosition city = GetNamePointer(params, s, NameField::City, record);
     const NamePosition& shown = (flags.dump || !city.absent) ? city : facility;
     char text[kListingNameLimit + 1];
-    MarkedNameTo(info, section, record, shown, flags.dump, text);
-    int at = line.Append(column + 1, text);
+    int at = line.Append(column + 1, text, MarkedNameTo(info, section, record, shown, flags.dump, text));
     if (flags.dump || !SamePointer(facility, shown)) {
-        FormatNameTo(info, facility, text);
-        at = line.Append(at, " (");
-        at = line.Append(at, text);
-        at = line.Append(at, ")");
+        const size_t length = FormatNameTo(info, facility, text);
+        at = line.Append(at, " (", 2);
+        at = line.Append(at, text, length);
+        at = line.Append(at, ")", 1);
     }
     if (section == kSectionApt && (airportFlags & (kPrivate | kMilitary))) {
         at = line.Append(at, (airportFlags & kPrivate) ? " [PRV]" : " [MIL]");

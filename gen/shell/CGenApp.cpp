@@ -122,10 +122,14 @@ bool CGenApp::MakeDbFolder() {
         // A file of the new folder that cannot be written ends the program with the library's
         // message (the document that shows them later is not made yet).
         ShowIsamFatalMessages();
-        if (!platform::IsDirectory(folder) && !MakeDatabaseFolder(folder)) {
-            char text[PATH_MAX + 128];
-            std::snprintf(text, sizeof text, "Cannot make ISAM database folder: %s: %s", folder.c_str(),
-                          std::strerror(errno));
+        std::string failed;
+        if (!platform::IsDirectory(folder) && !MakeDatabaseFolder(folder, &failed)) {
+            const int err = errno;
+            // The file of the new folder that failed, when it was one of them.
+            const std::string what = failed.empty() || failed == folder ? "" : platform::BaseName(failed) + ": ";
+            char text[2 * PATH_MAX + 128];
+            std::snprintf(text, sizeof text, "Cannot make ISAM database folder: %s: %s%s", folder.c_str(),
+                          what.c_str(), std::strerror(err));
             platform::ShowMessage(text, {platform::Buttons::Ok, platform::Icon::Error});
             return false;
         }
@@ -186,18 +190,22 @@ void CGenApp::ForgetDatabase() {
 int CGenApp::OpenDatabaseChecked(bool onUse, bool keepOpen) {
     if (dbOpen_) return 1;
     auto opener = std::make_unique<CGenDBOpen>(!onUse);
-    if (opener->Status() < 0) {
-        platform::ShowMessage(kDbVersionText);
-        return 0;
-    }
-    if (opener->Status() > 0) {
-        platform::ShowMessage(kDbInUseText);
+    if (opener->Status() != 0) {
+        // "Sorry, your ISAM db version is incorrect: FILE", "Sorry, Database in Use: FOLDER".
+        platform::ShowMessage(opener->StatusMessage());
         return 0;
     }
     if (onUse) {
         opener->OpenOnUse();
     } else {
         opener->OpenAll(keepOpen);
+        if (!opener->FailureText().empty()) {
+            // A record file that cannot be opened or made is a failure; one held by another
+            // program since the check a refusal.
+            platform::ShowMessage(opener->FailureText(), {platform::Buttons::Ok, platform::Icon::Error});
+            if (!opener->FailureInUse()) NoteOperationFailed();
+            return 0;
+        }
     }
     dbOpen_ = std::move(opener);
     CGenDBOpen::SetActive(dbOpen_.get());

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,6 +99,12 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     files_[fileNumber] = MakeRecordFileObject(fileNumber, dataPath, DbFilePath(kGenNames[fileNumber], "dtx"),
                                               keepOpen_ ? IsamMgr::kModeKeepOpen : IsamMgr::kModeClose);
     if (!files_[fileNumber]) return false;
+    std::string failedPath;
+    int failedErr = 0;
+    // A reader makes nothing: a missing file stays missing and counts as empty.
+    if (RecordFileOpenFailed(*files_[fileNumber], &failedPath, &failedErr) &&
+        !(DiskMgr::ReadOnly() && failedErr == ENOENT))
+        return Failed(failedPath, failedErr);
     // The check, which opened the file for writing, refuses a data file beyond its header without
     // the version mark, so one it passed a moment ago carries the mark: it is not written again.
     // Kept open for an operation that only reads, neither is one the check found marked and the
@@ -109,7 +116,14 @@ bool CGenDBOpen::MakeRecordFile(int fileNumber) {
     // check.
     if (keepOpen_) files_[fileNumber]->Close();
     DiskMgr::DropKept(dataPath);
-    return StampDbVersionAt(dataPath) == 1;
+    errno = 0;
+    if (StampDbVersionAt(dataPath) == 1) return true;
+    return Failed(dataPath, errno != 0 ? errno : EIO);
+}
+
+bool CGenDBOpen::Failed(const std::string& path, int err) {
+    if (failure_.empty()) failure_ = OpenFailureMessage(path, err, &failureInUse_);
+    return false;
 }
 
 RecordFile* CGenDBOpen::File(int fileNumber) const {
@@ -119,9 +133,19 @@ RecordFile* CGenDBOpen::File(int fileNumber) const {
 CGenDBOpen* CGenDBOpen::Active() { return g_active; }
 void CGenDBOpen::SetActive(CGenDBOpen* opener) { g_active = opener; }
 
-int dbif_open(int fileNumber) {
-    return GenRecordFile(fileNumber).Open() == 0 ? 1 : 0;
+int OpenRecordFileOrSay(RecordFile& file) {
+    if (file.Open() == 0) return 1;
+    std::string path;
+    int err = 0;
+    if (!RecordFileOpenFailed(file, &path, &err) || (DiskMgr::ReadOnly() && err == ENOENT)) return 0;
+    bool inUse = false;
+    const std::string message = OpenFailureMessage(path, err, &inUse);
+    // Another program holding it is said by the library's status line already.
+    if (!inUse && !IsamFatalPending()) IsamFatal("%s", message.c_str());
+    return 0;
 }
+
+int dbif_open(int fileNumber) { return OpenRecordFileOrSay(GenRecordFile(fileNumber)); }
 
 int dbif_close(int fileNumber) {
     GenRecordFile(fileNumber).Close();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dblib/DbCheck.h"
 #include "dblib/RecordFile.h"
@@ -70,6 +71,11 @@ public:
     // failure) when that cannot be done.
     [[nodiscard]] bool MakeRecordFile(int fileNumber);
 
+    // The first record file that OpenAll, Use or MakeRecordFile could not open or make: its
+    // message (OpenFailureMessage) and whether another program holds it; "" when none failed.
+    const std::string& FailureText() const { return failure_; }
+    bool FailureInUse() const { return failureInUse_; }
+
     // The record-file object of a file number (null when none).
     RecordFile* File(int fileNumber) const;
     // The same, created now when the opener creates them on use.
@@ -85,6 +91,11 @@ private:
     bool onUse_ = false;
     bool keepOpen_ = false;   // within OpenAll(true)
     bool tried_[kGenFileCount] = {};  // MakeRecordFile was called for the number
+    std::string failure_;
+    bool failureInUse_ = false;
+
+    // Notes the failure of the file at `path` (the first one counts); false.
+    bool Failed(const std::string& path, int err);
 };
 
 // The record-file object of a file number; a number without one is a program error.
@@ -109,9 +120,14 @@ typename Record::File& DbifFile() {
 
 // Record access through the record type: each record type knows its record file. The record
 // moves between the caller's record and the record-file object's fields.
+// Opens the record file: 1, or 0 when it cannot be opened. A file that cannot be opened or made
+// for any reason but another program holding it is reported through the library's fatal path,
+// with the file and the reason.
+int OpenRecordFileOrSay(RecordFile& file);
+
 template <class Record>
 int dbif_open() {  // 1, or 0 when the file cannot be opened
-    return DbifFile<Record>().Open() == 0 ? 1 : 0;
+    return OpenRecordFileOrSay(DbifFile<Record>());
 }
 template <class Record>
 int dbif_close() {  // 1

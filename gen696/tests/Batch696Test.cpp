@@ -74,6 +74,10 @@ TEST_F(Batch696, AirportAttributesTimeZoneAndNewWords) {
     ASSERT_EQ(Run("ADD|APT|KBFI|US-UNITED STATES|SEATTLE|BOEING|N473148|W1221807|21|UTC-8"), 2);
     EXPECT_EQ(All<AptRecord>().back().afuel, 1);
     EXPECT_EQ(All<AptRecord>().back().autc, 20);
+    // An offset whose zone number does not fit 32 bits is refused, the airport as it was.
+    const auto before = Snapshot();
+    EXPECT_EQ(Run("ADD|APT|KBFI|US-UNITED STATES|SEATTLE|BOEING|N473148|W1221807|21|UTC-99999999999+DST"), 4);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(Batch696, LineErrorsChangeNothing) {
@@ -285,6 +289,7 @@ TEST_F(Batch696, FrequencyRestrictionChains) {
     // A text that does not parse keeps the chain and the flags.
     const auto before = Snapshot();
     EXPECT_EQ(Run("ADD|FRQ|KSEA|US-UNITED STATES|TOWER|119.90|R:BELOW 99999"), 18);
+    EXPECT_EQ(Run("ADD|FRQ|KSEA|US-UNITED STATES|TOWER|119.90|R:BELOW 123456789012345678901"), 18);
     EXPECT_EQ(Snapshot(), before);
     // No text on a frequency without one changes nothing.
     ASSERT_EQ(Run("ADD|FRQ|KSEA|US-UNITED STATES|GROUND|121.70"), 0);

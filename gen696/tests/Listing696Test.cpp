@@ -137,6 +137,43 @@ TEST_F(ListedImage, ImagesThatFailTheDirectoryChecksAreRefused) {
     EXPECT_NE(loaded.text.find("is not a usable 696 image"), std::string::npos) << loaded.text;
 }
 
+// NDB records (section 19, 20 bytes by the layout) as the last section of a sealed image: the
+// directory's count and record size pass the file's checks, but a record read by the layout
+// that would run past the file (into the seal or beyond) refuses the image before any is read.
+TEST_F(ListedImage, PointRecordsThatRunPastTheFileAreRefused) {
+    struct Case {
+        const char* name;
+        size_t bytes;
+        uint32_t count;
+        uint8_t size;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"two whole records", 40, 2, 20, false},
+        {"records of one byte each", 20, 20, 1, true},
+        {"the last record over the seal", 36, 2, 20, true},
+        {"records of 8 bytes, the last cut", 24, 3, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        more = {{19, std::vector<uint8_t>(c.bytes, 0x11), c.count, c.size}};
+        ASSERT_NO_FATAL_FAILURE(Build());
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ListedImage696 image;
+        const GenResult loaded = image.Load(fd, path);
+        ::close(fd);
+        if (!c.refused) {
+            EXPECT_TRUE(Succeeded(loaded)) << loaded.text;
+            EXPECT_EQ(image.PointCount(kNdb696), c.count);
+            continue;
+        }
+        EXPECT_EQ(loaded.code, GenCode::DataError);
+        EXPECT_NE(loaded.text.find("is not a usable 696 image: its NDB records (section 19) run past the end of the file"),
+                  std::string::npos)
+            << loaded.text;
+    }
+}
+
 TEST_F(ListedImage, AirwayPointsAsTheirRecordsLinesAndLevels) {
     // Airway "V4" (High) from point 0: its head, INT 0, a level item FL180 to FL240, INT 1.
     airways = {8, 0, 0, 0, 0, 0, 0, 0};

@@ -16,6 +16,7 @@
 #include "gen696/SectionFile696.h"
 #include "gen696/SourceImage696.h"
 #include "gen696/tests/TestImage696.h"
+#include "platform/testsupport/FuzzBudget.h"
 #include "platform/testsupport/ScratchDir.h"
 
 namespace {
@@ -71,9 +72,10 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
         EXPECT_EQ(source.Directory()[41].start + 3, sound.size() - 4 - 60 + 3);
         ::close(fd);
     }
-    std::mt19937 rng(696);
-    int refused = 0;
-    for (int i = 0; i < 1500; ++i) {
+    suitetest::FuzzBudget budget(696, 1500, "696 images");
+    std::mt19937 rng(budget.Seed());
+    long refused = 0;
+    while (budget.Next()) {
         const std::vector<uint8_t> bad = Mutated(sound, rng);
         Write(dir / "bad.img", bad);
         const int fd = ::open((dir / "bad.img").c_str(), O_RDONLY);
@@ -88,7 +90,7 @@ TEST_F(ReaderFuzz, DamagedImagesAreRefusedOrLoadedWithinTheFile) {
         }
         ::close(fd);
     }
-    EXPECT_GT(refused, 1000);
+    EXPECT_GT(refused, budget.Done() * 2 / 3);
 }
 
 // A load that skips the seal takes an image whose contents no longer match it, and still
@@ -131,8 +133,10 @@ TEST_F(ReaderFuzz, DamagedSectionFilesStopTheCopyWithAMessage) {
     sound += FormatDatHeader("SUA+", 0, 0, 0, 0);
     const std::vector<uint8_t> soundBytes(sound.begin(), sound.end());
     SectionLinks696 links;
-    std::mt19937 rng(96);
-    for (int i = 0; i < 1500; ++i) {
+    suitetest::FuzzBudget budget(96, 1500, "696 section files");
+    std::mt19937 rng(budget.Seed());
+    while (budget.Next()) {
+        const long i = budget.Done() - 1;
         const std::vector<uint8_t> bad = i == 0 ? soundBytes : Mutated(soundBytes, rng);
         Write(dir / "SUA+.DAT", bad);
         const fs::path img = dir / "out.img";

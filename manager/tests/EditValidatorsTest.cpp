@@ -2,11 +2,15 @@
 // the batch update reads back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#include "common/LatLonText.h"
 
 #include "manager/AirportChildren.h"
 #include "manager/CKestraneAddFrqDlg.h"
 #include "manager/CKestraneRwyDlg.h"
+#include "manager/CKestraneUsrAddChgDialog.h"
 #include "manager/KestraneDatabase.h"
 #include "manager/LineFormats.h"
 #include "manager/ManagerSettings.h"
@@ -176,6 +180,57 @@ TEST_F(KeptFields, BearingOutsideItsRangeOrNotANumber) {
     EXPECT_TRUE(validate("185"));
     EXPECT_EQ(KestraneDb().rwy3->rflags, 185);
     Manager().kindVote = 0;
+}
+
+// A user waypoint that an import stored with lower case in its name is changed with its name
+// left as it stands; a name typed anew keeps to the capitals, digits and marks a name holds.
+TEST_F(KeptFields, UserWaypointNameAsTheRecordHoldsIt) {
+    dfUSR& u = *KestraneDb().usr;
+    std::memset(u.uident, 0, sizeof u.uident);
+    std::memcpy(u.uident, "LAKE", 4);
+    std::memset(u.uname, 0, sizeof u.uname);
+    std::memcpy(u.uname, "Lake shore", 10);
+    u.ulat = 566087680;
+    u.ulong = -1459204096;
+    CKestraneUsrAddChgDialog d;
+    FillUsrDialog(d);
+    d.latitude = "N 47~30.000";  // a change of another field
+    ASSERT_TRUE(ValidateUsrWaypoint(d, true, "LAKE"));
+    EXPECT_STREQ(u.uname, "Lake shore");
+    const struct {
+        const char* name;
+        bool accepted;
+    } typed[] = {{"Lake shore 2", false}, {"LAKE SHORE", true}, {"", false}, {"LAKE // SHORE", false}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.name);
+        d.name = t.name;
+        EXPECT_EQ(ValidateUsrWaypoint(d, true, "LAKE"), t.accepted);
+    }
+    EXPECT_STREQ(u.uname, "LAKE SHORE");
+}
+
+// The forms a coordinate's format error names are read as coordinates.
+TEST(CoordinateFormatError, NamesFormsThatAreRead) {
+    for (bool isLongitude : {false, true}) {
+        const std::string text = CoordinateFormatError("Error in format of Latitude", isLongitude);
+        const size_t open = text.find("(as ");
+        ASSERT_NE(open, std::string::npos) << text;
+        ASSERT_EQ(text.back(), ')');
+        std::string forms = text.substr(open + 4, text.size() - open - 5);
+        for (size_t at; (at = forms.find(" or ")) != std::string::npos;) forms.replace(at, 4, ", ");
+        int count = 0;
+        for (size_t start = 0; start <= forms.size(); ++count) {
+            size_t end = forms.find(", ", start);
+            if (end == std::string::npos) end = forms.size();
+            char form[32];
+            std::snprintf(form, sizeof form, "%s", forms.substr(start, end - start).c_str());
+            int32_t value = 0;
+            EXPECT_EQ(ParseLatLon(form, &value, isLongitude, true), 0) << form;
+            EXPECT_NE(value, 0) << form;
+            start = end + 2;
+        }
+        EXPECT_EQ(count, 3) << text;
+    }
 }
 
 }  // namespace

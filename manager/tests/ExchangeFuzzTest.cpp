@@ -18,6 +18,7 @@
 #include "manager/tests/UserRouteFolder.h"
 #include "platform/App.h"
 #include "platform/HeadlessUi.h"
+#include "platform/testsupport/FuzzBudget.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ std::string Mutated(const std::string& sound, std::mt19937& rng) {
 }
 
 TEST(GarRecordFuzz, ReadersStayInsideRecordsOfAnySize) {
-    std::mt19937 rng(21);
-    for (int round = 0; round < 20000; ++round) {
+    suitetest::FuzzBudget budget(21, 20000, "gar records");
+    std::mt19937 rng(budget.Seed());
+    while (budget.Next()) {
         const int format = static_cast<int>(rng() % 10);
         const size_t size = rng() % 256;
         std::vector<uint8_t> record(size);
@@ -106,8 +108,10 @@ TEST_F(ExchangeFuzz, DamagedFilesAreReadSafely) {
     WriteGpxWaypoint(usrGpx, Usr(), 0);
     WriteGpxRoute(rteGpx, Rte(), 0);
 
-    std::mt19937 rng(2021);
-    for (int round = 0; round < 600; ++round) {
+    suitetest::FuzzBudget budget(2021, 600, "gar and gpx files");
+    std::mt19937 rng(budget.Seed());
+    while (budget.Next()) {
+        const long round = budget.Done() - 1;
         const auto& [file, routes] = sound[rng() % sound.size()];
         int32_t highest = 1000;
         GarReader reader(Mutated(file, rng));

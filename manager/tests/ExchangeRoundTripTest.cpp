@@ -35,7 +35,8 @@ struct Carried {
     bool type;          // waypoint type (format 1 and GPX: every point a user waypoint)
     bool pointTexts;    // route point name, comment and city@state, country and height
     size_t name;        // route point name characters (old layout: 30)
-    size_t title;       // route title characters (header of formats 1, 3 and 5: fill only)
+    size_t title;       // route title characters (header of formats 1, 3 and 5: fill only; of format 2
+                        // as products 39 and 45 write it, as format 4)
     bool routeNumber;   // formats 1-5 keep the file's numbers, the others number anew
     int32_t near;       // position within this many circle units (GPX: six decimals of a
                         // degree from the top 26 bits, read back to 26 bits toward zero)
@@ -44,7 +45,7 @@ struct Carried {
 const Carried kFormats[] = {
     // format product ident time  symbol display type  texts  name title number near
     {1, 41, 6, true, false, false, false, false, 0, 0, true, 0},
-    {2, 45, 6, true, false, false, true, true, 30, 0, true, 0},
+    {2, 45, 6, true, false, false, true, true, 30, 19, true, 0},  // 45 (and 39): a 21-byte header
     {3, 48, 6, true, false, false, true, true, 30, 0, true, 0},
     {4, 71, 6, true, true, true, true, true, 30, 19, true, 0},
     {5, 112, 6, true, true, true, true, true, 30, 0, true, 0},

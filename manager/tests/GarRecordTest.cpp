@@ -320,6 +320,24 @@ TEST(GarRecord, RouteHeadersByFormat) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(r), static_cast<size_t>(size)), c.bytes)
             << c.format << " " << c.title;
     }
+    // Within format 2 the header goes by product: 22 and 36 the route number alone, 39 and 45
+    // the number and a 20-byte comment holding the title.
+    const struct {
+        uint16_t product;
+        const char* title;
+        std::string bytes;
+    } products[] = {
+        {22, "TITLE", std::string("\x05", 1)},
+        {36, "TITLE", std::string("\x05", 1)},
+        {39, "TITLE", "\x05TITLE" + std::string(1, '\0') + std::string(13, ' ') + std::string(1, '\0')},
+        {45, "", "\x05" + std::string(19, ' ') + std::string(1, '\0')},
+    };
+    for (const auto& c : products) {
+        uint8_t r[256];
+        const int size = GarPutRouteHeader(r, 2, 5, c.title, c.product);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(r), static_cast<size_t>(size)), c.bytes) << c.product;
+        EXPECT_EQ(GarGetRouteTitle(r, size, 2), c.bytes.size() > 1 ? c.title : "") << c.product;
+    }
     uint8_t r[256];
     int size = GarPutRouteHeader(r, 9, 0, "TITLE");
     EXPECT_EQ(GarGetRouteTitle(r, size, 9), "TITLE");

@@ -132,36 +132,6 @@ TEST(LinePieces, Restrictions) {
 
 class ManagerDatabase : public ManagerTestFolder {
 protected:
-    void AddAirport(int32_t asno, const char* ident) {
-        dfAPTS& a = *KestraneDb().apts;
-        ASSERT_EQ(a.Open(), 0);
-        a.asno = asno;
-        std::memset(a.aident, 0, sizeof a.aident);
-        std::memcpy(a.aident, ident, std::min<size_t>(std::strlen(ident), sizeof a.aident));
-        ASSERT_EQ(a.Insert(), 0);
-        a.Close();
-    }
-    void AddRunway(int32_t rsno, int32_t airport, int32_t length, int32_t rw) {
-        dfRWY3& r = *KestraneDb().rwy3;
-        ASSERT_EQ(r.Open(), 0);
-        r.rsno = rsno;
-        r.raptno = airport;
-        r.rlen = length;
-        r.rw = rw;
-        ASSERT_EQ(r.Insert(), 0);
-        r.Close();
-    }
-    void AddFrequency(int32_t fsno, int32_t airport, int32_t freq, int32_t chain) {
-        dfFREQ3& f = *KestraneDb().freq3;
-        ASSERT_EQ(f.Open(), 0);
-        f.fsno = fsno;
-        f.faptno = airport;
-        f.freq = freq;
-        f.frsno = chain;
-        f.f431 = -1;
-        ASSERT_EQ(f.Insert(), 0);
-        f.Close();
-    }
     void AddRestriction(int32_t rcsno, int32_t next, std::vector<uint8_t> bytes) {
         dfRESTR& r = *KestraneDb().restr;
         ASSERT_EQ(r.Open(), 0);

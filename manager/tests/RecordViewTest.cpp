@@ -438,4 +438,134 @@ TEST_F(RecordView, EachWindowsMenuReachesItsCommands) {
     EXPECT_NE(FindItem(main.Menu(), platform::kCmdWindowList), nullptr);
 }
 
+// A window's list is served by the idle turns from the moment it opens or is listed afresh, not
+// only once drawn: a window system may draw it between idle turns, which starts none.
+TEST_F(RecordView, ListLoadsInIdleTurnsBeforeItIsDrawn) {
+    AddIntersections(2100);
+    auto& view = Open<CKestraneIView>("Intersections Database");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "opened" : "listed afresh");
+        ASSERT_EQ(IdleViewSlot(1), &view);
+        int steps = 0;
+        while (IdleViewSlot(1) && steps < 1000) {
+            IdleViewSlot(1)->IdleStep();
+            ++steps;
+        }
+        EXPECT_TRUE(view.IsComplete());
+        EXPECT_EQ(view.LineCount(), 2000);
+        EXPECT_EQ(view.GetDocument()->Title(), "Intersections Database");
+        view.GetDocument()->UpdateAllViews(nullptr, 1);  // as the filters' OK does
+    }
+}
+
+// Up, Down, Page Up, Page Down, Home and End move the selection and keep it in sight.
+TEST_F(RecordView, KeysMoveTheSelection) {
+    AddIntersections(300);
+    auto& view = Open<CKestraneIView>("Intersections Database");
+    Paint(view);
+    while (!view.IsComplete()) view.IdleStep();
+    const platform::Rect client = view.ClientRect();
+    const int height = client.bottom - client.top;
+    const int page = height / 16 - 1;
+    ASSERT_GT(page, 2);
+    const struct {
+        int key;
+        int selected;
+    } steps[] = {
+        {platform::kKeyDown, 0},  // nothing selected: the first line in sight
+        {platform::kKeyDown, 1},
+        {platform::kKeyUp, 0},
+        {platform::kKeyUp, 0},
+        {platform::kKeyPageDown, page},
+        {platform::kKeyPageDown, 2 * page},
+        {platform::kKeyPageUp, page},
+        {platform::kKeyEnd, 299},
+        {platform::kKeyDown, 299},
+        {platform::kKeyHome, 0},
+        {platform::kKeyPageUp, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(platform::KeyName({s.key}));
+        ASSERT_TRUE(view.OnKeyDown({s.key}));
+        EXPECT_EQ(view.SelectedLine(), s.selected);
+        const int top = view.ScrollPosition().y;
+        EXPECT_LE(top, s.selected * 16) << "in sight";
+        EXPECT_GE(top + height, (s.selected + 1) * 16) << "in sight";
+    }
+    EXPECT_FALSE(view.OnKeyDown({platform::kKeyDown, true})) << "Ctrl+Down is no selection key";
+}
+
+// Enter and a double click run what each kind gives a line: intersections, NDBs and VORs their
+// change; airports by the part of the line (the airport's change, a row's frequency or runway
+// deletion); user waypoints and routes nothing. Ctrl+P prints.
+template <class View>
+class RecordingView : public View {
+public:
+    bool ExecuteCommand(unsigned id) override {
+        ran.push_back(id);
+        return true;
+    }
+    std::vector<unsigned> ran;
+};
+
+TEST_F(RecordView, EnterAndDoubleClickRunTheLineCommand) {
+    AddIntersections(20);
+    auto& ints = Open<RecordingView<CKestraneIView>>("Intersections Database");
+    Paint(ints);
+    ASSERT_TRUE(ints.OnKeyDown({platform::kKeyReturn}));
+    EXPECT_TRUE(ints.ran.empty()) << "nothing selected";
+    ints.OnLButtonDown(platform::kMouseLeft, {20, 3 * 16 + 8});
+    ints.OnLButtonUp(platform::kMouseLeft, {20, 3 * 16 + 8});
+    ints.OnLButtonDblClk(platform::kMouseLeft, {20, 5 * 16 + 8});
+    EXPECT_EQ(ints.SelectedLine(), 5);
+    ASSERT_TRUE(ints.OnKeyDown({platform::kKeyReturn}));
+    EXPECT_EQ(ints.ran, (std::vector<unsigned>{CKestraneScrollView::kCmdChangeRecord,
+                                                CKestraneScrollView::kCmdChangeRecord}));
+    const platform::Command* print = ints.Commands().FindKey({'P', true});
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->id, platform::kCmdFilePrint);
+
+    // An airport with one row: its first frequency on the left, its first runway on the right.
+    AddAirport(1, "KAAA");
+    AddRunway(1, 1, 3000, 13);
+    AddFrequency(1, 1, 11870, 0);
+    AddAirport(2, "KBBB");
+    auto& apts = Open<RecordingView<CKestraneAView>>("Airports Database");
+    Paint(apts);
+    ASSERT_EQ(apts.LineCount(), 3);
+    const struct {
+        std::vector<int> keys;
+        unsigned command;
+    } cases[] = {
+        {{platform::kKeyHome}, CKestraneAView::kCmdChgApt},
+        {{platform::kKeyDown}, CKestraneAView::kCmdDelFrq},
+        {{platform::kKeyRight}, CKestraneAView::kCmdDelRwy},
+        {{platform::kKeyLeft}, CKestraneAView::kCmdDelFrq},
+        {{platform::kKeyDown}, CKestraneAView::kCmdChgApt},
+    };
+    for (const auto& c : cases) {
+        for (int key : c.keys) ASSERT_TRUE(apts.OnKeyDown({key}));
+        apts.ran.clear();
+        ASSERT_TRUE(apts.OnKeyDown({platform::kKeyReturn}));
+        EXPECT_EQ(apts.ran, std::vector<unsigned>{c.command}) << "line " << apts.SelectedLine();
+    }
+    apts.OnLButtonDblClk(platform::kMouseLeft, {600, 16 + 8});  // right of the split column
+    EXPECT_EQ(apts.ran.back(), CKestraneAView::kCmdDelRwy);
+
+    for (auto& t : app.DocTemplates()) t->CloseAll();
+    dfUSR& u = *KestraneDb().usr;
+    ASSERT_EQ(u.Open(), 0);
+    u.usno = 1;
+    std::snprintf(u.uident, sizeof u.uident, "HOME");
+    ASSERT_EQ(u.Insert(), 0);
+    u.Close();
+    auto& usr = Open<RecordingView<CKestraneUView>>("USR Waypoints Database");
+    Paint(usr);
+    ASSERT_TRUE(usr.OnKeyDown({platform::kKeyDown}));
+    ASSERT_EQ(usr.SelectedLine(), 0);
+    ASSERT_TRUE(usr.OnKeyDown({platform::kKeyReturn}));
+    usr.OnLButtonDblClk(platform::kMouseLeft, {20, 8});
+    EXPECT_TRUE(usr.ran.empty());
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/qt/QtAnswers.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
+#include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -72,7 +76,35 @@ std::string QtAnswers::ShotOfAnswered(QWidget& window) {
         Report("cannot save screenshot " + path);
         return "";
     }
+    WriteGeometry(window, path.substr(0, path.size() - 4) + ".geom");
     return path;
+}
+
+void QtAnswers::WriteGeometry(QWidget& window, const std::string& path) const {
+    // Where the window and its buttons are on the screen, global coordinates:
+    // "screen|window|button|view<TAB>x y width height[<TAB>text]".
+    auto line = [](const char* kind, const QRect& r, const QString& text = {}) {
+        QString out = QString("%1\t%2 %3 %4 %5").arg(kind).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        if (!text.isNull()) out += "\t" + QString(text).remove('&');
+        return out + "\n";
+    };
+    QString note;
+    QScreen* screen = window.screen();
+    note += line("screen", screen ? screen->availableGeometry() : QRect());
+    note += line("window", window.frameGeometry());
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        note += line("button", QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), button->text());
+    }
+    // The views of the window it opened over, where their texts are drawn.
+    if (QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr) {
+        for (QAbstractScrollArea* area : owner->findChildren<QAbstractScrollArea*>()) {
+            QWidget* port = area->viewport();
+            if (port && port->isVisible()) note += line("view", QRect(port->mapToGlobal(QPoint(0, 0)), port->size()));
+        }
+    }
+    QFile file(FromPath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(note.toUtf8()) < 0) Report("cannot write " + path);
 }
 
 void QtAnswers::WhenShown(QWidget& window, std::function<void()> apply, std::function<void()> press) {

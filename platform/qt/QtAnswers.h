@@ -45,6 +45,10 @@ public:
     void SetShotFolder(std::string folder) { shotFolder_ = std::move(folder); }
     // Saves the window as NN-<caption>.png; returns the path (empty when not saved).
     std::string ShotOfAnswered(QWidget& window);
+    // Beside each shot of an answered window (NAME.geom): the screen's free area, the window's
+    // frame, each visible button with its text, and the views of the window it opened over, in
+    // screen coordinates.
+    void WriteGeometry(QWidget& window, const std::string& path) const;
     // Path in the shot folder for a file name (empty when there is no folder).
     std::string ShotPath(const std::string& name) const;
 

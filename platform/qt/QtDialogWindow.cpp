@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +25,8 @@ namespace {
 
 constexpr int kWrapWidth = 420;  // texts wider than this wrap
 constexpr int kMinWidth = 300;   // no dialog narrower
+constexpr int kTitleAllowance = 32;
+constexpr int kFrameAllowance = 8;
 
 bool IsField(ControlKind k) {
     return k == ControlKind::Edit || k == ControlKind::NumberEdit || k == ControlKind::DropDown ||
@@ -66,6 +72,37 @@ QtDialogWindow::QtDialogWindow(Dialog& dialog, QWidget* parent) : QDialog(parent
     setModal(true);
     Build();
     SyncFromState();
+    FitScreen();
+}
+
+QRect AvailableArea(const QWidget* near) {
+    QScreen* screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Room for a window manager's title bar and frame.
+    return area.adjusted(0, 0, -kFrameAllowance, -kTitleAllowance - kFrameAllowance);
+}
+
+void QtDialogWindow::FitScreen() {
+    QRect area = AvailableArea(parentWidget() ? parentWidget() : this);
+    QSize whole = sizeHint();
+    if (whole.height() <= area.height() && whole.width() <= area.width()) return;
+    // The fields scroll; the closing buttons stay below them, in view.
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    auto* body = new QWidget;
+    outer->removeItem(grid_);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    body->setLayout(grid_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(body);
+    QSize inner = body->sizeHint();
+    int chrome = whole.height() - inner.height();
+    int bar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setFixedSize(std::min(inner.width() + bar, area.width() - 40), std::max(80, std::min(inner.height(), area.height() - chrome)));
+    outer->insertWidget(0, scroll);
+    scrolls_ = true;
 }
 
 QWidget* QtDialogWindow::MakeWidget(ControlState& c) {
@@ -171,6 +208,7 @@ void QtDialogWindow::Build() {
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(14, 14, 14, 12);
     auto* grid = new QGridLayout;
+    grid_ = grid;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);

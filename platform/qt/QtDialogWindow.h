@@ -31,6 +31,9 @@ public:
 
     void reject() override;  // Esc and the close button: the dialog's Cancel
 
+    // True when the fields were put in a scroll area to fit the screen.
+    bool Scrolls() const { return scrolls_; }
+
 private:
     struct Entry {
         ControlState* control;  // valid while the dialog runs
@@ -38,6 +41,9 @@ private:
         QLabel* label;  // beside a field, or null
     };
     void Build();
+    // A dialog taller or wider than the screen's free area shows its fields in a scroll area
+    // above the closing buttons.
+    void FitScreen();
     QWidget* MakeWidget(ControlState& c);
     void AfterUserAction();
     void Pressed(int id);
@@ -47,9 +53,15 @@ private:
     std::vector<Entry> entries_;
     int lastFocus_ = 0;
     bool syncing_ = false;
+    bool scrolls_ = false;
+    QGridLayout* grid_ = nullptr;
 };
 
 // True for the ids of the buttons that close a dialog (OK, Cancel, Yes, No ...).
 bool IsClosingButton(int id);
+
+// The part of the screen nearest the widget that a window with its title bar and frame may
+// take (the primary screen's without a widget).
+QRect AvailableArea(const QWidget* near);
 
 }  // namespace platform::qt

@@ -239,12 +239,13 @@ void QtDriver::Click(const Statement& s) {
     QtViewWidget* widget = view ? ui_.WidgetOf(*view) : nullptr;
     if (!widget) return Fail(s, "no view");
     Qt::KeyboardModifiers modifiers;
-    bool right = false;
+    bool right = false, twice = false;
     for (std::size_t i = 1; i < s.args.size(); ++i) {
         std::string m = ControlLabelKey(s.args[i]);
         if (m == "shift") modifiers |= Qt::ShiftModifier;
         else if (m == "ctrl") modifiers |= Qt::ControlModifier;
         else if (m == "right") right = true;
+        else if (m == "double") twice = true;
         else return Fail(s, "unknown modifier '" + s.args[i] + "'");
     }
     widget->RepaintAll();
@@ -265,6 +266,12 @@ void QtDriver::Click(const Statement& s) {
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);
         QCoreApplication::sendEvent(widget->viewport(), &press);
         QCoreApplication::sendEvent(widget->viewport(), &release);
+        if (twice) {
+            // The second press of a double click comes as its own event, as the window system sends it.
+            QMouseEvent again(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(widget->viewport(), &again);
+            QCoreApplication::sendEvent(widget->viewport(), &release);
+        }
         return;
     }
     Fail(s, "no text '" + s.args[0] + "' in the view");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/Dialog.h"
+#include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUi.h"
@@ -159,7 +160,7 @@ void QtPrintSupport::PrintJobDone(DeviceContext& dc, const PrintInfo& info, bool
         widget->setViewMode(QPrintPreviewWidget::SinglePageView);
         widget->fitToWidth();
     }
-    preview.resize(760, 860);
+    preview.resize(QSize(760, 860).boundedTo(AvailableArea(ui_.DialogParent()).size()));
     ScriptedAnswer answer;
     if (ui_.Answers().Take("Print Preview", {}, answer)) {
         ui_.Answers().WhenShown(preview, [] {}, [this, &preview, answer] { PressScripted(ui_, preview, answer); });

@@ -49,6 +49,35 @@ char* g_argv[] = {g_arg0, nullptr};
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+// The place for a window of `size` on the screen's free area that covers none of `texts` (screen
+// rectangles), nearest the middle of `around`; the least covering place when every place covers
+// some.
+QPoint PlaceClear(QSize size, const QRect& area, const QRect& around, const std::vector<QRect>& texts) {
+    constexpr int kStep = 8;
+    const QPoint middle = around.center() - QPoint(size.width() / 2, size.height() / 2);
+    QPoint best = middle;
+    long long bestCover = -1;
+    long long bestDistance = 0;
+    for (int y = area.top(); y + size.height() <= area.bottom() + 1 || y == area.top(); y += kStep) {
+        for (int x = area.left(); x + size.width() <= area.right() + 1 || x == area.left(); x += kStep) {
+            QRect place(QPoint(x, y), size);
+            long long cover = 0;
+            for (const QRect& t : texts) {
+                QRect common = place.intersected(t);
+                if (!common.isEmpty()) cover += static_cast<long long>(common.width()) * common.height();
+            }
+            long long dx = x - middle.x(), dy = y - middle.y();
+            long long distance = dx * dx + dy * dy;
+            if (bestCover < 0 || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+                best = place.topLeft();
+                bestCover = cover;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
 // Answers a declared dialog: fills it in, presses, and when it stays open (a refused value,
 // or a button such as Browse-> that does not close it) takes the next matching answer.
 class DialogAnswerer {
@@ -246,6 +275,10 @@ int QtUi::ExecModal(QDialog& dialog) {
     ++modalDepth_;
     if (modalDepth_ == 1) modalTicks_->start();
     if (waitCursor_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // No window larger than the screen's free area: its buttons stay within reach.
+    QRect area = AvailableArea(dialog.parentWidget() ? dialog.parentWidget() : &dialog);
+    QSize hint = dialog.sizeHint();
+    if (hint.width() > area.width() || hint.height() > area.height()) dialog.resize(hint.boundedTo(area.size()));
     int result = dialog.exec();
     if (waitCursor_) QApplication::restoreOverrideCursor();
     if (--modalDepth_ == 0) modalTicks_->stop();
@@ -536,11 +569,30 @@ std::unique_ptr<DeviceContext> QtUi::CreateViewDC(View& view) {
 
 int QtUi::RunDialog(Dialog& dialog) {
     QtDialogWindow window(dialog, DialogParent());
+    if (dialog.Decl().clearOfText) PlaceClearOfText(window);
     DialogAnswerer answerer(*this, dialog, window);
     answerer.Arm();
     ExecModal(window);
     if (!dialog.HasEnded()) dialog.End(kIdCancel);
     return dialog.Result();
+}
+
+void QtUi::PlaceClearOfText(QWidget& window) {
+    App* app = App::Current();
+    View* view = app ? app->ActiveView() : nullptr;
+    QtViewWidget* widget = view ? WidgetOf(*view) : nullptr;
+    if (!widget || !widget->isVisible()) return;
+    widget->RepaintAll();  // the lines just added are among the texts
+    std::vector<QRect> texts;
+    for (const DrawnText& t : widget->DrawnTexts()) {
+        if (t.text.find_first_not_of(' ') == std::string::npos) continue;
+        texts.emplace_back(widget->viewport()->mapToGlobal(t.rect.topLeft()), t.rect.size());
+    }
+    window.adjustSize();
+    QSize size = window.frameGeometry().size().expandedTo(window.sizeHint());
+    QWidget* main = widget->window();
+    QRect around(main->mapToGlobal(QPoint(0, 0)), main->size());
+    window.move(PlaceClear(size, AvailableArea(main), around, texts));
 }
 
 int QtUi::ShowMessage(std::string_view text, std::string_view caption, const MessageStyle& style) {

@@ -45,6 +45,8 @@ public:
     // Runs a modal window with the layer's modal bookkeeping: no wait cursor over it, and
     // posted messages and timers still delivered.
     int ExecModal(QDialog& dialog);
+    // Moves a window to where it hides none of the active view's text.
+    void PlaceClearOfText(QWidget& window);
     bool InModal() const { return modalDepth_ > 0; }
     // The user did something (a key, a click, a menu pick): the loop idles again from 0.
     void NoteActivity() { userActed_ = true; }

@@ -345,5 +345,51 @@ TEST(Printing, PrintSetupTurnsThePage) {
     EXPECT_EQ(app.headless->PrintedJobs().back().pages.size(), 2u);
 }
 
+TEST(Printing, RowsOfALineWiderThanThePageAndThePagesTheyFill) {
+    // The print font on a headless printer: 31 units a character.
+    HeadlessDC dc = HeadlessDC::Printer({4800, 6600}, 600);
+    dc.SelectFont(ListingPrintFont());
+    const struct {
+        int pageWidth;
+        std::string line;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {310, "", {""}},
+        {311, "0123456789", {"0123456789"}},           // exactly the width
+        {311, "0123456789A", {"0123456789", "A"}},     // one over: a second row
+        {311, "0123456789   ", {"0123456789"}},        // trailing blanks take no row
+        {311, std::string(10, 'a') + std::string(13, 'b'), {std::string(10, 'a'), "bbbbbb", "bbbbbb", "b"}},
+        {249, "abcdefghij", {"abcdefgh", "ij"}},        // too narrow for the indent
+        {0, "ab", {"a", "b"}},                          // no width at all: a character a row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line + " on " + std::to_string(c.pageWidth));
+        PrintRows rows(dc, c.pageWidth);
+        std::vector<std::string> pieces;
+        for (std::string_view p : rows.Split(c.line)) pieces.emplace_back(p);
+        EXPECT_EQ(pieces, c.pieces);
+        EXPECT_EQ(rows.Count(c.line), static_cast<int>(c.pieces.size()));
+        dc.ClearRecords();
+        dc.StartDoc("rows");
+        dc.StartPage();
+        EXPECT_EQ(rows.Draw(dc, 0, 50, c.line), static_cast<int>(c.pieces.size()));
+        dc.EndPage();
+        dc.EndDoc();
+        std::string back;
+        for (const DrawRecord& r : dc.Pages().back().records) {
+            back += r.y == 0 ? r.text : r.text.substr(static_cast<std::size_t>(rows.Indent()));
+            if (c.pageWidth > 0) EXPECT_LE(r.rect.right, c.pageWidth) << r.text;
+        }
+        EXPECT_EQ(back, c.line.substr(0, c.line.find_last_not_of(' ') + 1));
+    }
+    // A line starts a page when its rows do not fit on what is left of the current one.
+    const std::vector<int> sizes{2, 2, 1, 3, 4, 1};
+    auto rowsOf = [&](int i) { return sizes[static_cast<std::size_t>(i)]; };
+    EXPECT_EQ(PageStarts(0, 4, rowsOf), (std::vector<int>{0}));
+    EXPECT_EQ(PageStarts(6, 4, rowsOf), (std::vector<int>{0, 2, 4, 5}));
+    EXPECT_EQ(PageStarts(6, 5, rowsOf), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(PageStarts(5, 3, rowsOf), (std::vector<int>{0, 1, 3, 4}));  // a line taller than a page gets one alone
+}
+
 }  // namespace
 }  // namespace platform

@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "TestSupport.h"
 #include "platform/Clipboard.h"
@@ -103,6 +108,138 @@ TEST(HeadlessUi, ReplacedLinesAreWrittenOnceToAFileAndInPlaceOnATerminal) {
         const std::vector<std::string> lines = {"Create Image 107", "Processing line 3", "Done"};
         EXPECT_EQ(app.headless->EchoedLines(), lines);
     }
+}
+
+// Streams that note every write they get, in one journal for both: "[out]" or "[err]" and the
+// bytes of the write.
+class JournalStreams {
+public:
+    JournalStreams() : out_{this, "[out]"}, err_{this, "[err]"} {
+        lines = Open(out_);
+        messages = Open(err_);
+    }
+    ~JournalStreams() {
+        std::fclose(lines);
+        std::fclose(messages);
+    }
+    std::FILE* lines;
+    std::FILE* messages;
+    std::string journal;
+    int lineWrites = 0;
+
+private:
+    struct End {
+        JournalStreams* owner;
+        const char* tag;
+    };
+    static std::FILE* Open(End& end) {
+        cookie_io_functions_t io{};
+        io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+            auto* e = static_cast<End*>(cookie);
+            e->owner->journal.append(e->tag).append(data, size);
+            if (e == &e->owner->out_) ++e->owner->lineWrites;
+            return static_cast<ssize_t>(size);
+        };
+        std::FILE* f = ::fopencookie(&end, "w", io);
+        std::setvbuf(f, nullptr, _IONBF, 0);  // each write the stream gets reaches the journal
+        return f;
+    }
+    End out_, err_;
+};
+
+TEST(HeadlessUi, LinesToAFileAreWrittenInLargePiecesAndAlwaysBeforeAMessage) {
+    TestApp app;
+    JournalStreams streams;
+    app.headless->SetStreams(streams.lines, streams.messages);
+    app.headless->SetLinesTerminal(false);
+    Document doc;
+    std::string expected;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string line = "Trackpoint " + std::to_string(i) + " N 47\xB0" "30.000";
+        doc.EchoLine(line);
+        expected += "Trackpoint " + std::to_string(i) + " N 47\xC2\xB0" "30.000\n";
+    }
+    // Lines gathered for longer than a moment are written too: a slow machine may add a write.
+    const auto slices = (std::chrono::steady_clock::now() - started) / std::chrono::milliseconds(200);
+    ShowMessage("Stop?", MessageStyle{});
+    doc.EchoLine("Done");
+    app.headless->FinishOutput();
+    // About 130 KB: a few writes, not one a line; every line before the message, as it was listed.
+    EXPECT_LE(streams.lineWrites, 4 + slices);
+    std::string written;
+    for (size_t at = 0; (at = streams.journal.find("[out]", at)) != std::string::npos; at += 5) {
+        const size_t end = streams.journal.find('[', at + 5);
+        written += streams.journal.substr(at + 5, end == std::string::npos ? end : end - at - 5);
+    }
+    EXPECT_EQ(written, expected + "Done\n");
+    const size_t message = streams.journal.find("[err]Stop?\n");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_EQ(streams.journal.substr(message - 7), "30.000\n[err]Stop?\n[out]Done\n");
+    app.headless->SetStreams(nullptr, nullptr);
+}
+
+TEST(HeadlessUi, GatheredLinesAreWrittenWhenTheProgramWaits) {
+    TestApp app;
+    JournalStreams streams;
+    app.headless->SetStreams(streams.lines, streams.messages);
+    app.headless->SetLinesTerminal(false);
+    Document doc;
+    // What reached the file so far (a slow machine may have cut it into more writes).
+    const auto written = [&streams] {
+        std::string text = streams.journal;
+        for (size_t at; (at = text.find("[out]")) != std::string::npos;) text.erase(at, 5);
+        return text;
+    };
+    doc.EchoLine("one");
+    doc.EchoLine("two");
+    doc.EchoLine("three");
+    // Waiting for the user: the lines so far are written; the last one may still be replaced.
+    EXPECT_FALSE(app.headless->WaitForEvents(app, nullptr, false));
+    EXPECT_EQ(written(), "one\ntwo\n");
+    doc.EchoLine("four");
+    // Waiting for a worker or a timer: the lines wait a moment, not for as long as the program does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (written().size() == 8 && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_TRUE(app.headless->WaitForEvents(app, &deadline, true));
+    }
+    EXPECT_EQ(written(), "one\ntwo\nthree\n");
+    app.headless->FinishOutput();
+    EXPECT_EQ(written(), "one\ntwo\nthree\nfour\n");
+    app.headless->SetStreams(nullptr, nullptr);
+}
+
+TEST(HeadlessUi, NamesThatAreUtf8AlreadyAreWrittenAsTheyAre) {
+    TestApp app;
+    for (bool terminal : {false, true}) {
+        JournalStreams streams;
+        app.headless->SetStreams(streams.lines, nullptr);
+        app.headless->SetLinesTerminal(terminal);
+        Document doc;
+        // A file name from the command line (UTF-8) and a name from the database (code page).
+        doc.EchoLine("The 'NDBs' section of file 'n\xC3\xB6img.img' will be listed");
+        doc.EchoLine("NDB  ABC  M\xFCller N 47\xB0" "30.000");
+        app.headless->FinishOutput();
+        std::string written;
+        for (size_t at = 0; (at = streams.journal.find("[out]", at)) != std::string::npos; at += 5) {
+            const size_t end = streams.journal.find("[out]", at + 5);
+            written += streams.journal.substr(at + 5, end == std::string::npos ? end : end - at - 5);
+        }
+        EXPECT_EQ(written, "The 'NDBs' section of file 'n\xC3\xB6img.img' will be listed\n"
+                           "NDB  ABC  M\xC3\xBCller N 47\xC2\xB0" "30.000\n")
+            << (terminal ? "terminal" : "file");
+        app.headless->SetStreams(nullptr, nullptr);
+    }
+}
+
+TEST(HeadlessUi, TheProgramsOwnStandardOutputKeepsNoCopyOfItsLines) {
+    testing::internal::CaptureStdout();
+    auto ui = std::make_unique<HeadlessUi>();  // standard output, as a program's
+    ui->EchoLine("first");
+    ui->EchoLine("second");
+    ui->FinishOutput();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\nsecond\n");
+    EXPECT_TRUE(ui->EchoedLines().empty());
 }
 
 TEST(HeadlessUi, DialogsMatchByCaptionOrByTheirTexts) {

@@ -29,4 +29,10 @@ bool CMainFrame::OnCreate() {
     return true;
 }
 
+void CMainFrame::OnClose() {
+    auto* view = dynamic_cast<CflarmView*>(ActiveView());
+    if (view && !view->CanClose()) return;
+    platform::Frame::OnClose();
+}
+
 }  // namespace flarm

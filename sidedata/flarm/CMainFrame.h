@@ -8,6 +8,8 @@ namespace flarm {
 class CMainFrame : public platform::Frame {
 public:
     bool OnCreate() override;
+    // Asks before merged records that were not saved are dropped.
+    void OnClose() override;
 };
 
 }  // namespace flarm

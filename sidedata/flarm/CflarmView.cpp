@@ -59,8 +59,7 @@ CflarmView::CflarmView() {
     // The screen font stands at the size of the smallest fixed font instead of 4 units.
     screenFont_ = Font{"Courier", 16, 0, platform::kWeightNormal};
     screenFont_.pitch = platform::Pitch::Fixed;
-    printFont_ = Font{"Courier New", 50, 0, 500};
-    printFont_.pitch = platform::Pitch::Fixed;
+    printFont_ = platform::ListingPrintFont();
     headerFont_ = Font{"Courier", 100, 0, platform::kWeightBold};
     AddCommands();
 }
@@ -130,6 +129,8 @@ FlarmFileKind CflarmView::ReadDataFile(const std::string& path) {
         if (memory_.debugLevel > 0) memory_.ListF("debug = %d", memory_.debugLevel);
         memory_.ReportFlarmTotals();
         if (kind != kKindUnknown) memory_.List("Reading Complete");
+        // Records of one file are still in that file; records merged from two or more are not.
+        if (kind != kKindUnknown && !memory_.listing && memory_.Counters().read > 0) unsaved_ = ++filesHeld_ >= 2;
     }
     memory_.List("");
     return kind;
@@ -168,8 +169,30 @@ void CflarmView::OnSaveMemoryAs() {
             platform::WaitCursor wait;
             result = SaveFlarmMemory(memory_, request.fileName, request.filterIndex, hooks);
         }
-        if (result.written > 0) return;
+        if (result.written > 0) {
+            if (result.outcome == FlarmSaveOutcome::Written) {
+                unsaved_ = false;
+                filesHeld_ = 1;  // the memory as it now stands is in a file
+            }
+            return;
+        }
     }
+}
+
+void CflarmView::OnClearMemory() {
+    memory_.ClearMemory();
+    unsaved_ = false;
+    filesHeld_ = 0;
+}
+
+bool CflarmView::CanClose() {
+    if (!unsaved_ || !memory_.HasRecords()) return true;
+    int answer = platform::ShowMessage(kUnsavedRecordsQuestion,
+                                       {platform::Buttons::YesNoCancel, platform::Icon::Question, 0});
+    if (answer == platform::kIdNo) return true;
+    if (answer != platform::kIdYes) return false;
+    OnSaveMemoryAs();
+    return !unsaved_;
 }
 
 int CflarmView::RunCommandLine(const FlarmOptions& options) {
@@ -271,14 +294,20 @@ void CflarmView::OnBeginPrinting(DeviceContext& dc, platform::PrintInfo& info) {
     // The header takes the first two line heights of each page.
     linesPerPage_ = std::max(1, dc.GetDeviceCaps(platform::DeviceCap::VertRes) / lineHeight_ - 2);
     CflarmDoc* doc = GetDoc();
-    int count = doc ? static_cast<int>(doc->Lines().size()) : 0;
+    const std::vector<std::string> none;
+    const auto& lines = doc ? doc->Lines() : none;
+    // A line wider than the page goes on in further rows.
+    printRows_ = std::make_unique<platform::PrintRows>(dc, dc.GetDeviceCaps(platform::DeviceCap::HorzRes));
+    pageStarts_ = platform::PageStarts(static_cast<int>(lines.size()), linesPerPage_, [&](int i) {
+        return printRows_->Count(lines[static_cast<size_t>(i)]);
+    });
     info.minPage = 1;
-    info.maxPage = std::max(1, (count + linesPerPage_ - 1) / linesPerPage_);
+    info.maxPage = static_cast<int>(pageStarts_.size());
 }
 
 void CflarmView::OnPrint(DeviceContext& dc, platform::PrintInfo& info) {
     CflarmDoc* doc = GetDoc();
-    if (!doc) return;
+    if (!doc || !printRows_ || info.currentPage < 1 || info.currentPage > static_cast<int>(pageStarts_.size())) return;
     Font old = dc.SelectFont(headerFont_);
     unsigned align = dc.SetTextAlign(platform::kAlignCenter | platform::kAlignTop);
     dc.TextOut(dc.GetDeviceCaps(platform::DeviceCap::HorzRes) / 2, 0, "Gindral");
@@ -286,13 +315,17 @@ void CflarmView::OnPrint(DeviceContext& dc, platform::PrintInfo& info) {
     dc.SelectFont(old);
     Measure(dc, printFont_);
     const auto& lines = doc->Lines();
-    size_t start = static_cast<size_t>(info.currentPage - 1) * static_cast<size_t>(linesPerPage_);
-    for (size_t i = start; i < start + static_cast<size_t>(linesPerPage_) && i < lines.size(); ++i) {
-        dc.TextOut(0, static_cast<int>(i - start + 2) * lineHeight_, lines[i]);
+    const size_t page = static_cast<size_t>(info.currentPage - 1);
+    const size_t end = page + 1 < pageStarts_.size() ? static_cast<size_t>(pageStarts_[page + 1]) : lines.size();
+    int row = 2;
+    for (size_t i = static_cast<size_t>(pageStarts_[page]); i < end && i < lines.size(); ++i) {
+        row += printRows_->Draw(dc, row * lineHeight_, lineHeight_, lines[i]);
     }
 }
 
 void CflarmView::OnEndPrinting(DeviceContext&, platform::PrintInfo&) {
+    printRows_.reset();
+    pageStarts_.clear();
     printing_ = false;
     UpdateScrollSizes();
 }

@@ -2,9 +2,12 @@
 // open, list and save FLARM files, with the merged records they work on.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DeviceContext.h"
+#include "platform/Printing.h"
 #include "platform/ScrollView.h"
 #include "sidedata/flarm/FlarmCommandLine.h"
 #include "sidedata/flarm/FlarmFileKind.h"
@@ -19,6 +22,9 @@ constexpr unsigned kCmdIdFilter = 32775;
 constexpr unsigned kCmdSaveMemoryAs = platform::kCmdFileSave;  // 57603
 
 constexpr int kMaxScrollUnits = 0x7fff;
+
+inline constexpr const char* kUnsavedRecordsQuestion =
+    "The merged records have not been saved.\nSave them before closing?";
 
 class CflarmView : public platform::ScrollView {
 public:
@@ -36,7 +42,11 @@ public:
     void OnSetVersionNumber();
     void OnIdFilter();
     void OnSaveMemoryAs();
-    void OnClearMemory() { memory_.ClearMemory(); }
+    void OnClearMemory();
+    // Before the window closes: merged records read since the last save are saved, dropped or
+    // kept open as the user answers (Yes, No, Cancel). True when the window may close.
+    bool CanClose();
+    bool HasUnsavedRecords() const { return unsaved_; }
 
     // --list / --convert; returns the exit status.
     int RunCommandLine(const FlarmOptions& options);
@@ -69,4 +79,8 @@ private:
     int charWidth_ = 8;
     int linesPerPage_ = 1;
     bool printing_ = false;
+    bool unsaved_ = false;  // records merged since the last save
+    int filesHeld_ = 0;     // files whose records the memory holds (a save counts as one)
+    std::unique_ptr<platform::PrintRows> printRows_;
+    std::vector<int> pageStarts_;
 };

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "common/CLocale.h"
@@ -55,7 +56,11 @@ bool ImageChecks::OpenSendFile(int row, bool report) {
 
 bool ImageChecks::OpenReceiveFile(int row, bool truncate) {
     TakeRow(fileName, row);
-    if (receiveFile.OpenWrite(fileName, truncate)) return true;
-    reporter_.Message(StringFormatC("Unable to Open '%s' for writing", fileName.c_str()));
+    // A GAR host file is received under a temporary name and takes its own at the end, so that
+    // a receive cut off leaves the old file whole.
+    const bool whole = truncate && row >= 0 && row < kHostFileKinds && HostFileTable[row].region < 0;
+    if (whole ? receiveFile.OpenReplace(fileName) : receiveFile.OpenWrite(fileName, truncate)) return true;
+    const int error = errno != 0 ? errno : EIO;
+    reporter_.Message(StringFormatC("Unable to Open '%s' for writing: %s", fileName.c_str(), std::strerror(error)));
     return false;
 }

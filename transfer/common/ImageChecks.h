@@ -90,8 +90,10 @@ public:
     int PeekGarRecordId(uint8_t* packet);
 
     // Open the transfer file: row -1 the current one (fileName), a HostFileTable row its host
-    // file (which becomes the current one). Receiving: truncate empties the file, otherwise
-    // writing goes on at its end. A send file that cannot be opened is reported when asked.
+    // file (which becomes the current one). Receiving: truncate empties the file (a GAR host
+    // file is replaced whole at receiveFile.SyncAndClose, a Close keeps the old one), otherwise
+    // writing goes on at its end. A send file that cannot be opened is reported when asked, a
+    // receive file always (with the system's reason).
     bool OpenSendFile(int row = -1, bool report = true);
     bool OpenReceiveFile(int row, bool truncate);
 

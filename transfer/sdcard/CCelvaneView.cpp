@@ -63,10 +63,12 @@ void CCelvaneView::OnStartTransfer() {
         fileName_ = dialog.fileName;
         drive = dialog.drive;
         std::string refusal;
+        int status = kCelvaneExitRefused;
         if (fileName_.empty()) {
             refusal = "You must choose a database file";
         } else if (!data_.OpenRead(fileName_)) {
             refusal = platform::WithReadFailure("Cannot open " + fileName_, fileName_);
+            status = kCelvaneExitFailed;  // an input that cannot be read, as in every program
         } else if (ReadImageSections(fileName_) == 0 || !sections_.FitsTarget(app_.Options().targetModel) ||
                    sections_.UsableCount() == 0) {
             refusal = "This file does not contain usable data";
@@ -84,7 +86,7 @@ void CCelvaneView::OnStartTransfer() {
                 continue;
             }
         }
-        app_.SetExitCode(kCelvaneExitRefused);
+        app_.SetExitCode(status);
         platform::ShowMessage(refusal);
     }
 }

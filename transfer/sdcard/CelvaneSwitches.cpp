@@ -13,7 +13,8 @@ platform::CommandLineDecl CelvaneCommandLine(const char* version) {
                    "the target unit expects.";
     decl.statuses = {
         {0, "Operation Complete, or nothing asked (setup cancelled)"},
-        {1, "the copy failed: a read or write error, a full card, a folder or file that cannot be made"},
+        {1, "the data file cannot be read, or the copy failed: a read or write error, a full card, a folder or "
+            "file that cannot be made"},
         {2, "the command line is wrong (unknown switch), or the answer file"},
         {3, "the set-up was refused, Cancel at GO, STOP/RESET"},
     };

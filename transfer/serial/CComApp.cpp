@@ -111,6 +111,6 @@ int CComApp::ExitInstance() {
     }
     if (ExitCode() != kComExitOk) return ExitCode();
     const CComView* view = ComView();
-    if (view && view->LinkFailed()) return kComExitFatal;
+    if (view && (view->LinkFailed() || view->InputUnreadable())) return kComExitFatal;
     return view && (view->Refused() || view->TransferFailed()) ? kComExitRefused : kComExitOk;
 }

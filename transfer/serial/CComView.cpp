@@ -71,8 +71,9 @@ void CComView::OnEmulation() {
     app_.ComOptions().emulatedModel = dialog.model;
 }
 
-void CComView::Refuse(const std::string& text) {
+void CComView::Refuse(const std::string& text, bool unreadable) {
     refused_ = true;
+    unreadable_ = unreadable;
     platform::ShowMessage(text);
 }
 
@@ -115,6 +116,7 @@ bool CComView::CheckChoice(bool& asked) {
                 asked = true;
                 if (AskYesNo(StringFormatC("Are you SURE you want to overwrite %s", cname))) return true;
                 refused_ = true;
+                unreadable_ = false;
             } else {
                 return true;
             }
@@ -125,7 +127,7 @@ bool CComView::CheckChoice(bool& asked) {
             } else if (name.empty()) {
                 Refuse("You must choose a file to send to the GPS");
             } else if (!exists) {
-                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name));
+                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name), true);
             } else if (database == kKindAviation) {
                 if (checks.DetectImageType()) return true;
                 Refuse(StringFormatC("%s is not a recognised Image file", cname));
@@ -144,7 +146,7 @@ bool CComView::CheckChoice(bool& asked) {
             if (name.empty()) {
                 Refuse("You must choose a file to list");
             } else if (!exists) {
-                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name));
+                Refuse(platform::WithReadFailure(StringFormatC("Cannot open %s", cname), name), true);
             } else if (checks.DetectImageType()) {
                 Refuse("Please use Pelmora to list IMAGE files");
             } else {

@@ -63,9 +63,11 @@ public:
 
     // True when the last setup ended on a refused choice.
     bool Refused() const { return refused_; }
-    // True when the last transfer ended before its end (Host mode: never), or its link could
-    // not be opened.
-    bool TransferFailed() const { return transferFailed_; }
+    // True when that refusal was of a file that could not be read.
+    bool InputUnreadable() const { return refused_ && unreadable_; }
+    // True when the last transfer ended before its end, or its link could not be opened; in
+    // Host mode when a file the unit received could not be written whole.
+    bool TransferFailed() const { return transferFailed_ || hostWriteFailed_; }
     bool LinkFailed() const { return linkFailed_; }
 
     // platform::ListingView
@@ -160,6 +162,9 @@ private:
     void EraseImageFile(int kind, int region);
     void EndOfErase();
     void StartHostReceive();
+    // Opens the receive file of a Host-mode job (ImageChecks::OpenReceiveFile); a failure is
+    // remembered for the exit status.
+    bool OpenHostReceiveFile(int kind, bool truncate);
     // What a host sends to an older unit, which keeps neither, in another record's layout: a
     // track's title as a point, a route link as a route waypoint.
     bool IsPlaceholderRecord(int id) const;
@@ -169,6 +174,7 @@ private:
     void AbandonHostJob();
 
     bool transferFailed_ = false;
+    bool hostWriteFailed_ = false;  // a Host-mode receive file not written whole, until the end
     bool linkFailed_ = false;
     ComLink* link_ = nullptr;
     std::unique_ptr<SerialPort> serial_;
@@ -217,8 +223,10 @@ private:
 
     // The checks of one setup choice; false after its message (or a No) when it does not pass.
     bool CheckChoice(bool& asked);
-    void Refuse(const std::string& text);
+    // `unreadable`: the refusal is of a file that cannot be read.
+    void Refuse(const std::string& text, bool unreadable = false);
 
     CComApp& app_;
     bool refused_ = false;
+    bool unreadable_ = false;
 };

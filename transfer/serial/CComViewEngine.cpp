@@ -40,6 +40,7 @@ void CComView::LogParagraph(const std::string& text) {
 }
 
 void CComView::CloseTransferFiles() {
+    if (writeError_ != 0 && mode == kModeHost) hostWriteFailed_ = true;
     checks.sendFile.Close();
     checks.receiveFile.Close();
     writeError_ = 0;

@@ -145,7 +145,7 @@ void CComView::HostRequest(int id) {
             int kind = FindHostKind(36, false);
             if (kind < 0) kind = 0;
             database = kind;
-            if (checks.OpenReceiveFile(kind, true)) EraseImageFile(kind, region_);
+            if (OpenHostReceiveFile(kind, true)) EraseImageFile(kind, region_);
             state_ = HOSTRX;
             // A region receive has no count record: the saved count starts at 0, so that no
             // count of an earlier job goes into this file.
@@ -227,6 +227,12 @@ bool CComView::IsPlaceholderRecord(int id) const {
     return false;
 }
 
+bool CComView::OpenHostReceiveFile(int kind, bool truncate) {
+    if (checks.OpenReceiveFile(kind, truncate)) return true;
+    hostWriteFailed_ = true;
+    return false;
+}
+
 void CComView::StartHostReceive() {
     const int kind = FindHostKind(received_[1], false);
     if (kind < 0) {
@@ -236,7 +242,7 @@ void CComView::StartHostReceive() {
     }
     database = kind;
     const bool garKind = HostFileTable[kind].region == -1;
-    if (!checks.OpenReceiveFile(kind, garKind)) {
+    if (!OpenHostReceiveFile(kind, garKind)) {
         state_ = HOSTJOB;
         return;
     }
@@ -297,7 +303,7 @@ void CComView::SetHostJob(int command) {
         case 13:
             region_ = 0;
             database = kKindAviation;
-            if (!checks.OpenReceiveFile(kKindAviation, true)) return;
+            if (!OpenHostReceiveFile(kKindAviation, true)) return;
             EraseImageFile(kKindAviation, kNewDatabase);
             break;
         case 14:

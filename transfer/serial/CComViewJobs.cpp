@@ -245,7 +245,12 @@ std::string CComView::WriteErrorText() const {
 
 bool CComView::SyncReceiveFile() {
     if (!checks.receiveFile.IsOpen()) return writeError_ == 0;
-    if (!checks.receiveFile.SyncAndClose() && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    if (writeError_ != 0) {
+        // A file that misses a write is not the one received: a replacing file is dropped.
+        checks.receiveFile.Close();
+        return false;
+    }
+    if (!checks.receiveFile.SyncAndClose()) writeError_ = errno != 0 ? errno : EIO;
     return writeError_ == 0;
 }
 

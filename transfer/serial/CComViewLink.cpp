@@ -95,7 +95,8 @@ void CComView::OpenPort(int portIndex) {
     if (!link_) return;
     linkFailed_ = false;
     if (mode == kModeRead && !checks.receiveFile.OpenReplace(checks.fileName)) {
-        Message(StringFormatC("Unable to Open '%s' for writing", checks.fileName.c_str()));
+        Message(StringFormatC("Unable to Open '%s' for writing: %s", checks.fileName.c_str(),
+                              std::strerror(errno != 0 ? errno : EIO)));
         RestorePort();
         linkFailed_ = true;
         return;

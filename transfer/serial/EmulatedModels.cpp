@@ -32,13 +32,13 @@ constexpr const char* kBuiltInData[] = {
 };
 
 // Protocols of the units that send an array: link, commands, waypoints, routes, tracks,
-// proximity, almanac, position data and laps. "W" stands for the unit's waypoint layout, the one
-// its GAR files hold; the old layout has no track header and no route links.
-constexpr const char* kOldProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A200", "D201", "W",
-                                         "A300", "D300", "A500", "D500", "A800", "D800", "A906", "D906"};
-constexpr const char* kNewProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A201", "D202",
-                                         "W",    "D210", "A301", "D310", "D301", "A400", "W",
-                                         "A500", "D501", "A800", "D800", "A906", "D906"};
+// proximity, almanac and laps. "W" stands for the unit's waypoint layout, the one its GAR files
+// hold; the old layout has no track header and no route links. Real-time position data is not
+// offered: the emulated unit has no position to send.
+constexpr const char* kOldProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A200", "D201",
+                                         "W",    "A300", "D300", "A500", "D500", "A906", "D906"};
+constexpr const char* kNewProtocols[] = {"P000", "L001", "A010", "A100", "W",    "A201", "D202", "W",    "D210",
+                                         "A301", "D310", "D301", "A400", "W",    "A500", "D501", "A906", "D906"};
 
 void PutU16(std::vector<uint8_t>& out, int value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));

@@ -93,7 +93,8 @@ private:
     bool CheckGarFile();
     bool CheckTawFile();
     bool CheckImageFile();
-    void Refuse(const std::string& text);
+    // `unreadable`: the refusal is of a file that cannot be read.
+    void Refuse(const std::string& text, bool unreadable = false);
     // The transfer details; true when the transfer may start (GO, or unattended).
     bool ShowTransferDetails();
     // Preparation of an image, TAW data or software update before phase 1; false after its end.
@@ -143,6 +144,7 @@ public:
 private:
     bool unattended_ = false;
     bool refused_ = false;
+    bool unreadable_ = false;  // the last refusal was of a file that cannot be read
     int state_ = 0;
     int lastSequencerState_ = 0;
     int phase_ = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -85,10 +86,14 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
     platform::AtomicFile out;
-    if (out.Open(path, platform::AtomicFile::Start::Empty) && out.Write(text.data(), text.size()) && out.Commit()) {
-        return true;
+    if (!out.Open(path, platform::AtomicFile::Start::Empty)) {
+        error = StringFormatC("Unable to Open '%s' for writing: %s", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
+        return false;
     }
-    error = StringFormatC("Unable to Open '%s' for writing", path.c_str());
+    if (out.Write(text.data(), text.size()) && out.Commit()) return true;
+    const int reason = out.ErrorNumber() != 0 ? out.ErrorNumber() : errno != 0 ? errno : EIO;
+    out.Abandon();
+    error = StringFormatC("Unable to write '%s': %s", path.c_str(), std::strerror(reason));
     return false;
 }
 

@@ -132,21 +132,19 @@ void UsbConnection::Complete(UsbPacketBuffer buffer, size_t count) {
     PutUsbU16(buffer.get() + 2, static_cast<uint32_t>(count));
     const size_t in = readIn_;
     const size_t next = (in + 1) % kReadSlots;
-    // Both tests read the consumer's index on the right side of the publication: before it,
-    // the ring is full only if it was so then (once published, the consumer may already have
-    // taken this packet and stand on `next`); after it, a consumer standing on this packet may
-    // have found the ring empty and gone back to wait for a message.
-    const bool full = next == readOut_;
+    // A full ring waits for the consumer, as the unit waits for the next read: the consumer
+    // emptying it is already woken by the message of a packet it has not taken yet.
+    while (next == readOut_) {
+        if (Stopping()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (onPublish) onPublish(false);
     readQueue_[in] = std::move(buffer);
     readIn_ = next;
     if (onPublish) onPublish(true);
-    if (full) {
-        // The ring has wrapped onto unread packets: the reader stops and reports it.
-        status_ = kUsbReadQueueFull;
-    } else if (readOut_ == in) {
-        Post(kMsgUsbReceived, static_cast<uintptr_t>(entryPhase + (count == 0 ? 100 : 0)), 0);
-    }
+    // Read after the publication: a consumer standing on this packet may have found the ring
+    // empty and gone back to wait for a message.
+    if (readOut_ == in) Post(kMsgUsbReceived, static_cast<uintptr_t>(entryPhase + (count == 0 ? 100 : 0)), 0);
 }
 
 bool UsbConnection::ReadInterruptPacket(uint8_t* buffer, size_t& filled) {

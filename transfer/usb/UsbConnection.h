@@ -20,7 +20,7 @@ constexpr unsigned kMsgUsbSent = 0x467;
 
 // Statuses of kMsgUsbReceived (other values: the link's error code).
 constexpr int kUsbReadNoMemory = 1;
-constexpr int kUsbReadQueueFull = 2;
+constexpr int kUsbReadQueueFull = 2;  // not sent: a full ring waits for the consumer
 constexpr int kUsbReadTimeout = 3;
 // Status of kMsgUsbSent (other values: the link's error code).
 constexpr int kUsbWriteTimeout = 1;

@@ -72,8 +72,9 @@ bool CopyRow(TransferFile& source, const ContainerRegion& row, const std::string
 
 }  // namespace
 
-void CUsbView::Refuse(const std::string& text) {
+void CUsbView::Refuse(const std::string& text, bool unreadable) {
     refused_ = true;
+    unreadable_ = unreadable;
     Message(text);
 }
 
@@ -113,11 +114,12 @@ void CUsbView::OnStartTransfer() {
         const bool passed = CheckRequest() && ShowTransferDetails();
         checks.sendFile.Close();
         if (passed) break;
+        const int status = refused_ && unreadable_ ? kUsbExitLink : kUsbExitRefused;
         if (unattended_) {
-            app_.Quit(kUsbExitRefused);
+            app_.Quit(status);
             return;
         }
-        app_.SetExitCode(kUsbExitRefused);
+        app_.SetExitCode(status);
     }
     app_.SetExitCode(kUsbExitOk);
     if (mode == kUsbList) {
@@ -167,6 +169,7 @@ bool CUsbView::CheckRead() {
     } else if (checks.sendFile.IsOpen()) {
         if (AskYesNo(StringFormatC("Are you SURE you want to overwrite %s", fileName.c_str()))) return true;
         refused_ = true;
+        unreadable_ = false;
     } else {
         return true;
     }
@@ -179,7 +182,7 @@ bool CUsbView::CheckList() {
     } else if (fileName.empty()) {
         Refuse("You must choose a file to list");
     } else if (!checks.sendFile.IsOpen()) {
-        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName));
+        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName), true);
     } else {
         uint8_t header[256] = {};
         const size_t n = checks.sendFile.Read(header, sizeof header);
@@ -200,7 +203,7 @@ bool CUsbView::CheckWrite() {
     } else if (fileName.empty()) {
         Refuse("You must choose a file to send to the GPS");
     } else if (!checks.sendFile.IsOpen()) {
-        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName));
+        Refuse(platform::WithReadFailure("Cannot open " + fileName, fileName), true);
     } else if (database == kUsbDbTaw) {
         return CheckTawFile();
     } else if (database == kUsbDbAviation) {

@@ -337,10 +337,8 @@ void UsbUnitEmulator::StoreReceivedRecords() {
     for (const Bytes& r : records_) out.append(r.begin(), r.end());
     TransferFile file;
     const char* const name = row >= 0 ? HostFileTable[row].file : "H_unkwn.gar";
-    // A file that cannot be written whole is not left behind cut.
-    if (file.OpenWrite(name, true) && !file.Write(out.data(), out.size())) {
-        file.Close();
-        std::remove(name);
-    }
+    // The file replaces the old one whole, or not at all.
+    if (file.OpenReplace(name) && file.Write(out.data(), out.size())) static_cast<void>(file.SyncAndClose());
+    file.Close();
     records_.clear();
 }

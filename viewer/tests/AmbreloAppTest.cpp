@@ -192,6 +192,14 @@ TEST_F(AmbreloApp, ViewSelectsSearchableLinesAndSearchesTheirValue) {
     ASSERT_EQ(ui->PrintedJobs().size(), 1u);
     ASSERT_EQ(ui->PrintedJobs()[0].pages.size(), 1u);
     EXPECT_EQ(ui->PrintedJobs()[0].pages[0].Lines()[0], "asno     4");
+    // On paper: the listings' print font, every line in plain ink, no selection band.
+    const auto& printed = ui->PrintedJobs()[0].pages[0];
+    EXPECT_EQ(printed.Lines().size(), 12u);
+    for (const auto& r : printed.records) {
+        EXPECT_EQ(r.kind, platform::DrawRecord::Kind::Text) << "a band on paper";
+        EXPECT_EQ(r.font, platform::ListingPrintFont()) << r.text;
+        EXPECT_EQ(r.textColor, platform::MakeColor(0, 0, 0)) << r.text;
+    }
     // Every command's record is echoed.
     const auto& echoed = ui->EchoedLines();
     EXPECT_EQ(echoed[echoed.size() - 14], "apts.dta");

@@ -431,6 +431,9 @@ TEST_F(BatchHandlers, FailingLinesChangeNothing) {
         {"ADD|FRQ|LFPO|LF|TWR|118.70", kBatchErrFrq},
         {"ADD|FRQ|LFPO|LF|TOWER|118.70|X", kBatchErrFrq},
         {"ADD|FRQ|LFPO|LF|TOWER|118.70|R:BELOW 99999", kBatchErrFrq},
+        // Heights of more digits than any integer holds.
+        {"ADD|FRQ|LFPO|LF|TOWER|118.70|R:BELOW 123456789012345678901", kBatchErrFrq},
+        {"ADD|FRQ|LFPO|LF|TOWER|118.70|R:090-270 ABOVE 000000000000000000000000000000001000000 BELOW 1", kBatchErrFrq},
         {"ADD|NDB|NEW|ED-GERMANY|NEWCITY|NEWNDB|N 48~58.000|E 002~26.500|LOUD", kBatchErrFrq},
         // Frequencies an image cannot code.
         {"ADD|FRQ|LFPO|LF|TOWER|149.00", kBatchErrFrq},

@@ -4,10 +4,14 @@
 // key's end, repeated keys, slots used again).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dblib/DbDir.h"
@@ -288,6 +292,56 @@ TEST(SortByText, OrdersByTheKeyUpToItsEnd) {
             EXPECT_TRUE(sorted);
             EXPECT_EQ(order, kase.order);
         }
+    }
+}
+
+// The number order, by counts where the keys lie close together and by comparing where they
+// lie far apart: every record once, equal keys in slot order, as an index on the number walks
+// them (moved in place along the order, a record's other fields go with it).
+TEST(SortByNumber, OrdersByTheKeyRepeatsInSlotOrder) {
+    struct Rec {
+        int32_t key;
+        int32_t n;
+        char rest[24];
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> keys;
+    };
+    std::vector<int32_t> cycles;   // long cycles of moves, many keys repeated
+    for (int32_t i = 0; i < 5000; ++i) cycles.push_back((i * 7919) % 1237 - 600);
+    std::vector<int32_t> wide = cycles;
+    for (int32_t& k : wide) k *= 1 << 20;
+    const Case cases[] = {
+        {"in order already", {1, 2, 2, 5}},
+        {"repeats in slot order", {3, 1, 3, 1, 2}},
+        {"negative and the extremes", {0, INT32_MIN, -1, INT32_MAX, INT32_MIN}},
+        {"close keys, counted", cycles},
+        {"far apart keys, compared", wide},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.name);
+        RecordTable<Rec> records;
+        for (const int32_t key : kase.keys) {
+            Rec r;
+            r.key = key;
+            r.n = static_cast<int32_t>(records.size());
+            std::memset(r.rest, static_cast<int>(r.n & 0x7F), sizeof r.rest);
+            records.push_back(r);
+        }
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (const Rec& r : records) expected.emplace_back(r.key, r.n);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        SortByNumber(records, &Rec::key);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        bool carried = true;
+        for (const Rec& r : records) {
+            got.emplace_back(r.key, r.n);
+            carried = carried && r.rest[0] == static_cast<char>(r.n & 0x7F) && r.rest[23] == r.rest[0];
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(carried);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gen/createisam/CreateIsamSteps.h"
 #include "gen/image/ImageSeal.h"
 #include "gen496/ImageParams496.h"
+#include "platform/testsupport/FuzzBudget.h"
 
 namespace cisamtest {
 namespace {
@@ -135,10 +136,12 @@ INSTANTIATE_TEST_SUITE_P(Families, CreateIsamFuzz, ::testing::Values(&ImageParam
 TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
     const ImageParams& params = *GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
-    std::mt19937 random(params.partNumber);
+    suitetest::FuzzBudget budget(params.partNumber, 3000, "damaged images");
+    std::mt19937 random(budget.Seed());
     std::string message;
-    int refused = 0;
-    for (int i = 0; i < 3000; ++i) {
+    long refused = 0;
+    while (budget.Next()) {
+        const long i = budget.Done() - 1;
         imgtest::WriteAll("bad.img", Damaged(random));
         message.clear();
         if (!ReadAsCreateIsam(params, "bad.img", &message)) {
@@ -147,7 +150,7 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
         }
         if (HasFailure()) return;
     }
-    EXPECT_GT(refused, 100);
+    EXPECT_GT(refused, budget.Done() / 30);
 }
 
 // A share of them through the whole operation, sealed again after the damage: a message and
@@ -155,9 +158,11 @@ TEST_P(CreateIsamFuzz, DamagedImagesGiveMessagesOnly) {
 TEST_P(CreateIsamFuzz, ResealedDamageAbortsWithAMessageOrCompletes) {
     const ImageParams& params = *GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
-    std::mt19937 random(params.partNumber + 1);
-    int completed = 0;
-    for (int i = 0; i < 300; ++i) {
+    suitetest::FuzzBudget budget(params.partNumber + 1, 300, "resealed damaged images");
+    std::mt19937 random(budget.Seed());
+    long completed = 0;
+    while (budget.Next()) {
+        const long i = budget.Done() - 1;
         std::vector<uint8_t> bad = Damaged(random);
         Reseal(params, bad);
         imgtest::WriteAll("bad.img", bad);
@@ -173,8 +178,8 @@ TEST_P(CreateIsamFuzz, ResealedDamageAbortsWithAMessageOrCompletes) {
         if (HasFailure()) return;
     }
     // Damage that leaves the image readable (a changed position, name or count) is rebuilt.
-    EXPECT_GT(completed, 30);
-    EXPECT_LT(completed, 270);
+    EXPECT_GT(completed, budget.Done() / 10);
+    EXPECT_LT(completed, budget.Done() * 9 / 10);
 }
 
 // Damage without a new seal: refused by the seal check (or before it) with the database left as
@@ -182,11 +187,13 @@ TEST_P(CreateIsamFuzz, ResealedDamageAbortsWithAMessageOrCompletes) {
 TEST_P(CreateIsamFuzz, DamageWithoutANewSealLeavesTheDatabase) {
     const ImageParams& params = *GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeGoodImage());
-    std::mt19937 random(params.partNumber + 2);
+    suitetest::FuzzBudget budget(params.partNumber + 2, 100, "unsealed damaged images");
+    std::mt19937 random(budget.Seed());
     Isam("good.img");
     const size_t airports = All<AptRecord>("asno").size();
-    int refusedBySeal = 0;
-    for (int i = 0; i < 100; ++i) {
+    long refusedBySeal = 0;
+    while (budget.Next()) {
+        const long i = budget.Done() - 1;
         const std::vector<uint8_t> bad = Damaged(random);
         imgtest::WriteAll("bad.img", bad);
         const size_t messages = Messages().size();
@@ -203,7 +210,7 @@ TEST_P(CreateIsamFuzz, DamageWithoutANewSealLeavesTheDatabase) {
         }
         if (HasFailure()) return;
     }
-    EXPECT_GT(refusedBySeal, 20);
+    EXPECT_GT(refusedBySeal, budget.Done() / 5);
 }
 
 // A read that fails is no damage of the image: the message names the file and the reason. A

@@ -69,6 +69,39 @@ TEST(ImageReaderMemory, AFileShorterThanItsInformationStaysOnTheFile) {
     EXPECT_TRUE(reader.Read(0, bytes, sizeof bytes));
 }
 
+// The name lookup of the listings answers in a step or two from the byte index: every bit of the
+// names table (and past it) is a name start exactly when the list of starts holds it, also with
+// the index missing (an information filled by hand) and at a start the corrupt-pointer report
+// sees.
+TEST(ImageInfoNames, EveryBitLooksUpAsTheListOfStartsSays) {
+    imgtest::TempDir dir;
+    const std::string path = dir.File("names.img");
+    BuildExample(path);
+    Image image(ImageParams496);
+    ASSERT_TRUE(image.Open(path).ok());
+    ImageInfo info(ImageParams496);
+    ASSERT_TRUE(LoadImageInfo(image, 0, &info, [](const std::string&) {}).ok());
+    ASSERT_GT(info.nameStarts.size(), 10u);
+    ASSERT_EQ(info.nameAtByte.size(), info.names.size() + 1);
+    ImageInfo unindexed = info;
+    unindexed.nameAtByte.clear();
+    const auto bits = static_cast<uint32_t>(info.names.size() * 8 + 16);
+    size_t next = 0;
+    for (uint32_t bit = 0; bit < bits; ++bit) {
+        while (next < info.nameStarts.size() && info.nameStarts[next] < bit) ++next;
+        const int32_t expected =
+            next < info.nameStarts.size() && info.nameStarts[next] == bit ? static_cast<int32_t>(next) : -1;
+        ASSERT_EQ(NameStartIndex(info, bit), expected) << bit;
+        ASSERT_EQ(NameStartIndex(unindexed, bit), expected) << bit;
+        std::string reported;
+        const int32_t index = NameIndexFromPointer(info, NamePosition::At(bit), [&](const std::string& line) {
+            reported = line;
+        });
+        ASSERT_EQ(index, expected < 0 ? kNameIndexCorrupt : expected) << bit;
+        ASSERT_EQ(reported.empty(), expected >= 0) << bit;
+    }
+}
+
 }  // namespace
 
 // The bucket of a record is the last bucket whose start is at most the record number, also when

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "gen/testsupport/ListingExample.h"
+#include "platform/testsupport/FuzzBudget.h"
 
 using namespace listtest;
 
@@ -31,10 +32,12 @@ TEST(ListingFuzz, DamagedImagesGiveLinesOnly) {
     ASSERT_GT(used, 0u);
     ASSERT_LE(used, original.size());
 
-    std::mt19937 random(20240611);
+    suitetest::FuzzBudget budget(20240611, kCopies, "damaged example images");
+    std::mt19937 random(budget.Seed());
     size_t lines = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int copy = 0; copy < kCopies; ++copy) {
+    while (budget.Next()) {
+        const long copy = budget.Done() - 1;
         std::vector<uint8_t> bytes = original;
         // A few bytes anywhere in the image's data, mostly small changes, some whole bytes.
         const int damages = 1 + static_cast<int>(random() % 6);
@@ -72,7 +75,7 @@ TEST(ListingFuzz, DamagedImagesGiveLinesOnly) {
     }
     std::filesystem::current_path(old);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(lines, static_cast<size_t>(kCopies));
+    EXPECT_GT(lines, static_cast<size_t>(budget.Done()));
     RecordProperty("seconds", std::to_string(seconds));
 }
 

@@ -207,7 +207,8 @@ TEST_F(ShellRunner, DatabaseHeldElsewhereStopsTheStartAndLeavesSetupEnabled) {
     WriteFile("batch.txt", "x");
     Go(kModeBatchUpdate, "batch.txt");
     EXPECT_EQ(platform::CloseFile(fd), 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, Database in Use"});
+    // The system's text, and the folder.
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, Database in Use: " + App().GetDbFolder()});
     EXPECT_EQ(App().State(), kStateIdle);
     EXPECT_FALSE(View().running);
     EXPECT_EQ(App().DbOpen(), nullptr);
@@ -223,8 +224,11 @@ TEST_F(ShellRunner, WrongVersionMarkStopsTheStart) {
     WriteFile(App().GetDbFolder() + "/ints.dta", std::string(1024, 'x'));
     WriteFile("batch.txt", "x");
     Go(kModeBatchUpdate, "batch.txt");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Sorry, your ISAM db version is incorrect"});
+    // The system's text, and the file without the mark; a refusal, no success.
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Sorry, your ISAM db version is incorrect: " + App().GetDbFolder() + "/ints.dta"});
     EXPECT_EQ(App().State(), kStateIdle);
+    EXPECT_EQ(App().ExitInstance(), kExitNotDone);
 }
 
 TEST_F(ShellRunner, CreateIsamDoesNotOpenTheDatabaseAndTheOthersOpenItOnce) {

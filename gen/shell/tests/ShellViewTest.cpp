@@ -50,7 +50,7 @@ TEST_F(ShellView, LinesStartBelowTheBannerTheNewestStaysInViewAndScrollSizesAreC
         EXPECT_EQ(v.lineHeight, 16);
         EXPECT_EQ(v.bannerHeight, banner);
         EXPECT_EQ(v.TotalSize(), (platform::Size{1000, c.total}));
-        EXPECT_EQ(v.PageSize(), (platform::Size{200, banner}));
+        EXPECT_EQ(v.PageSize(), (platform::Size{200, 600}));  // a page is the window's height
         EXPECT_EQ(v.LineSize(), (platform::Size{v.charWidth, 16}));
         EXPECT_EQ(v.ScrollPosition().y, c.scrolled);
     }
@@ -237,6 +237,53 @@ TEST_F(ShellView, PrintingPagesTheListingWithoutBanner) {
     // The screen measures come back after printing.
     View().UpdateScrollSizes();
     EXPECT_EQ(View().lineHeight, 16);
+}
+
+TEST_F(ShellView, PageKeysMoveTheListingByTheWindowHeight) {
+    MakeApp();
+    FillLines(300);
+    CGenView& v = View();
+    v.ScrollToPosition({0, 0});
+    // The 600-unit window of 16-unit lines: a page down shows the 37 lines after the first
+    // page's (the banner's part scrolled away first), and a page up goes back.
+    v.ScrollByPages(1);
+    EXPECT_EQ(v.ScrollPosition().y, 600);
+    v.ScrollByPages(1);
+    EXPECT_EQ(v.ScrollPosition().y, 1200);
+    v.ScrollByPages(-1);
+    EXPECT_EQ(v.ScrollPosition().y, 600);
+}
+
+TEST_F(ShellView, PrintedLinesWiderThanThePageGoOnInIndentedRows) {
+    MakeApp();
+    // Print font height 50 on the 4800 x 6600 page: 154 characters a row, 132 rows a page.
+    std::string wide;
+    for (int i = 0; i < 400; ++i) wide += static_cast<char>('!' + i % 90);
+    const std::string fits(154, 'F');
+    const std::string blanks = fits + "      ";  // trailing blanks take no row
+    FillLines(130);
+    Doc().AddLine(fits);
+    Doc().AddLine(blanks);
+    Doc().AddLine(wide);  // three rows: no room left on page 1
+    Doc().AddLine("tail");
+    ASSERT_TRUE(platform::PrintView(View(), true));
+    const auto& job = Ui().PrintedJobs().back();
+    ASSERT_EQ(job.pages.size(), 2u);
+    auto first = job.pages[0].Lines();
+    ASSERT_EQ(first.size(), 132u);
+    EXPECT_EQ(first[130], fits);
+    EXPECT_EQ(first[131], fits);
+    auto second = job.pages[1].Lines();
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(second[0], wide.substr(0, 154));
+    EXPECT_EQ(second[1], "    " + wide.substr(154, 150));
+    EXPECT_EQ(second[2], "    " + wide.substr(304));
+    EXPECT_EQ(second[3], "tail");
+    for (const auto& page : job.pages) {
+        for (const auto& r : page.records) {
+            EXPECT_LE(r.rect.right, 4800) << "cut at the page's edge: " << r.text;
+        }
+    }
 }
 
 TEST_F(ShellView, FontDialogsReplaceTheFonts) {

@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 #include "QtTestSupport.h"
@@ -160,6 +163,56 @@ TEST(QtDialog, LayoutKeepsEveryControlApartWithTheClosingButtonsBottomRight) {
     EXPECT_LT(ok.left(), cancel.left());
     EXPECT_EQ(browse.center().y(), edit.center().y());  // the side button sits beside its field
     EXPECT_GT(browse.left(), edit.right());
+}
+
+// A dialog of `fields` edits, each with its own value.
+class ManyFields : public Dialog {
+public:
+    static DialogDecl Decl(int fields) {
+        DialogDecl decl{140, "Many Fields", {}};
+        for (int i = 0; i < fields; ++i) decl.controls.push_back(EditControl(200 + i, "Field " + std::to_string(i)));
+        decl.controls.push_back(ButtonControl(kIdOk, "OK", true));
+        decl.controls.push_back(ButtonControl(kIdCancel, "Cancel"));
+        return decl;
+    }
+    explicit ManyFields(int fields) : Dialog(Decl(fields)) {}
+};
+
+TEST(QtDialog, ADialogTallerThanTheScreenScrollsItsFieldsAndKeepsItsButtonsOnTheScreen) {
+    QtTestApp app;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        int fields;
+        bool scrolls;
+    } cases[] = {{3, false}, {120, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ManyFields dialog(c.fields);
+        bool scrolls = false;
+        QRect frame, ok, cancel;
+        QTimer::singleShot(0, [&] {
+            auto* window = dynamic_cast<QtDialogWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            scrolls = window->Scrolls();
+            frame = window->frameGeometry();
+            for (int id : {kIdOk, kIdCancel}) {
+                QWidget* button = window->Widget(id);
+                (id == kIdOk ? ok : cancel) = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            }
+            // The last field is reached by scrolling to it.
+            auto* last = qobject_cast<QLineEdit*>(window->Widget(200 + c.fields - 1));
+            ASSERT_NE(last, nullptr);
+            last->setFocus();
+            QTest::keyClicks(last, "end");
+            window->Press(kIdOk);
+        });
+        EXPECT_EQ(dialog.RunModal(), kIdOk);
+        EXPECT_EQ(scrolls, c.scrolls);
+        EXPECT_LE(frame.height(), screen.height());
+        EXPECT_TRUE(screen.contains(ok)) << ok.y() << " of " << screen.height();
+        EXPECT_TRUE(screen.contains(cancel));
+        EXPECT_EQ(dialog.Control(200 + c.fields - 1)->text, "end");
+    }
 }
 
 TEST(QtMessageBox, AnswersPressTheirButtonElseTheDefaultAndReport) {

@@ -10,6 +10,7 @@
 #include "sidedata/flarm/FlarmViewFile.h"
 #include "sidedata/flarm/HexFlnFile.h"
 #include "sidedata/flarm/ShiftedXmlFile.h"
+#include "platform/testsupport/FuzzBudget.h"
 #include "sidedata/flarm/tests/FlarmTestSupport.h"
 
 using namespace flarmtest;
@@ -68,13 +69,15 @@ std::string Damage(const std::string& file, std::mt19937& rng) {
 }  // namespace
 
 TEST(FlarmFuzz, DamagedFilesOfEveryKindReadWithoutFault) {
-    std::mt19937 rng(20261210);
+    suitetest::FuzzBudget budget(20261210, 1500, "flarm files");
+    std::mt19937 rng(budget.Seed());
     std::vector<std::string> files = Fixtures();
     ASSERT_EQ(files.size(), 8u);
     int kinds[7] = {};
     for (const std::string& f : files) ++kinds[DetectFileKind(std::string_view(f).substr(0, 16))];
     for (int k = 0; k < 6; ++k) EXPECT_GT(kinds[k], 0) << FlarmFileKindNames[k];
-    for (int round = 0; round < 1500; ++round) {
+    while (budget.Next()) {
+        const long round = budget.Done() - 1;
         for (const std::string& f : files) {
             std::string damaged = Damage(f, rng);
             ListedMemory m;

@@ -1,6 +1,7 @@
 // Gindral's shell: command line, listing document, menu commands and their dialogs, headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/HeadlessUi.h"
@@ -164,6 +165,71 @@ TEST_F(FlarmShellTest, OpenFilterListAndSaveThroughTheMenus) {
 
     App().RouteCommand(kCmdClearMemory);
     EXPECT_FALSE(View().Memory().HasRecords());
+}
+
+TEST_F(FlarmShellTest, ClosingAsksBeforeUnsavedMergedRecordsAreDropped) {
+    const std::string sample = SampleDir() + "/data.fln";
+    // What was done before File>Exit, the answers to the question, whether it was asked and
+    // whether the program ended.
+    const struct {
+        const char* what;
+        int opens;       // times File>Open merged the sample
+        bool save;       // ... and Save Memory As wrote it
+        bool list;       // File>List only listed it
+        std::vector<platform::ScriptedAnswer> answers;
+        bool asked;
+        bool quits;
+    } cases[] = {
+        {"nothing read", 0, false, false, {}, false, true},
+        {"listed only", 0, false, true, {}, false, true},
+        {"one file read: still in its file", 1, false, false, {}, false, true},
+        {"saved", 2, true, false, {}, false, true},
+        {"No drops them", 2, false, false, {Answer(kUnsavedRecordsQuestion, {}, "No")}, true, true},
+        {"Cancel stays", 2, false, false, {Answer(kUnsavedRecordsQuestion, {}, "Cancel")}, true, false},
+        {"Yes saves, then closes", 2, false, false,
+         {Answer(kUnsavedRecordsQuestion, {}, "Yes"),
+          Answer("Save Merged Data", {{"File name", Path("kept")}, {"Files of type", "DB Text [*.txt]"}}, "Save")},
+         true, true},
+        {"Yes, save cancelled: stays", 2, false, false,
+         {Answer(kUnsavedRecordsQuestion, {}, "Yes"), Answer("Save Merged Data", {}, "Cancel")}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start());
+        for (int n = 0; n < (c.list ? 1 : c.opens); ++n) {
+            ui_->AddAnswer(Answer("Select Data File", {{"File name", sample}}, "Open"));
+            App().RouteCommand(c.list ? kCmdFileList : platform::kCmdFileOpen);
+        }
+        if (c.save) {
+            ui_->AddAnswer(Answer("Save Merged Data", {{"File name", Path("saved")}, {"Files of type", "DB Text [*.txt]"}}, "Save"));
+            App().RouteCommand(kCmdSaveMemoryAs);
+        }
+        for (const auto& a : c.answers) ui_->AddAnswer(a);
+        App().RouteCommand(platform::kCmdAppExit);
+        const auto messages = Messages();
+        const bool asked = std::find(messages.begin(), messages.end(), kUnsavedRecordsQuestion) != messages.end();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(App().QuitRequested(), c.quits);
+    }
+}
+
+TEST_F(FlarmShellTest, PrintedLinesWiderThanThePageAreWhole) {
+    ASSERT_TRUE(Start());
+    std::string wide;
+    for (int i = 0; i < 200; ++i) wide += static_cast<char>('A' + i % 26);
+    Doc().AddLine(wide);
+    Doc().AddLine("next");
+    ASSERT_TRUE(platform::PrintView(View(), true));
+    const auto& pages = ui_->PrintedJobs().back().pages;
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> lines = pages[0].Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    // The header, then the line over two rows (the second indented) and the next.
+    std::string joined;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) joined += i == 1 ? lines[i] : lines[i].substr(4);
+    EXPECT_EQ(joined, wide);
+    EXPECT_EQ(lines.back(), "next");
+    for (const auto& record : pages[0].records) EXPECT_LE(record.rect.right, 4800) << record.text;
 }
 
 TEST_F(FlarmShellTest, PrintingPutsTheHeaderOnEveryPage) {

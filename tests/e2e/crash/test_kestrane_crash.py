@@ -322,6 +322,42 @@ class KestraneSurvives(KestraneRun):
             self.assertEqual([n for n in os.listdir(folder) if n.endswith(".tmp")], [])
 
 
+class JournalLineKept(KestraneRun):
+    """A change killed at the first write of its change journal line, after its commit: the
+    next start appends the line the commit kept, and a change killed before its commit tells
+    none."""
+
+    @staticmethod
+    def told(journal):
+        return [line for line in journal.split(b"\r\n") if line and not line.startswith(b"//")]
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_a_change_killed_after_its_commit_keeps_its_journal_line(self):
+        for name in ("add USR", "change APT", "delete APT"):
+            with self.subTest(name):
+                window, answers = OPERATIONS[name]
+                clean = self.trial_folder("clean-" + name.replace(" ", "-"))
+                code, out = self.kestrane(clean, window, answers)
+                self.assertEqual(code, 0, out)
+                self.assertNotEqual(self.told(self.journal(clean)), [], name)
+                folder = self.trial_folder("killed-" + name.replace(" ", "-"))
+                journal = os.path.join(folder, "upd_bat.txt")
+                if not os.path.exists(journal):
+                    open(journal, "wb").close()
+                code, out = self.kestrane(folder, window, answers,
+                                          [STRACE, "-f", "-qq", "-o", os.path.join(folder, "strace.log"),
+                                           "-e", "trace=write", "-P", journal,
+                                           "-e", "inject=write:signal=SIGKILL:when=1", "--"])
+                self.assertEqual(code, -signal.SIGKILL, out)
+                code, out = self.kestrane(folder, "-VA", "")
+                self.assertEqual(code, 0, out)
+                self.assertEqual(comparable(self.checked(folder)), comparable(self.checked(clean)), name)
+                self.assertEqual(self.told(self.journal(folder)), self.told(self.journal(clean)), name)
+                # Told once: a further start appends nothing.
+                code, out = self.kestrane(folder, "-VA", "")
+                self.assertEqual(self.told(self.journal(folder)), self.told(self.journal(clean)), name)
+
+
 class CrashedFolderElsewhere(KestraneRun):
     """A db50 whose import was killed after its files were written and before they were synced:
     its journal is hot."""

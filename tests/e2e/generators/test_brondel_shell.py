@@ -273,7 +273,7 @@ class Database(BrondelRun):
         with open(self.path("db50/apts.dta"), "r+b") as held:
             fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
             code = self.start_batch_update()
-        self.assertEqual(self.err, ["Sorry, Database in Use"])
+        self.assertEqual(self.err, ["Sorry, Database in Use: " + self.path("db50")])
         self.assertEqual(code, 3)
         # Nothing was created in the database folder.
         self.assertEqual(os.listdir(self.path("db50")), ["apts.dta"])
@@ -282,7 +282,7 @@ class Database(BrondelRun):
         os.mkdir(self.path("db50"))
         self.write("db50/ints.dta", b"x" * 1024)
         code = self.start_batch_update()
-        self.assertEqual(self.err, ["Sorry, your ISAM db version is incorrect"])
+        self.assertEqual(self.err, ["Sorry, your ISAM db version is incorrect: " + self.path("db50/ints.dta")])
         self.assertEqual(code, 3)
 
     def test_usable_database_is_opened_and_stamped(self):

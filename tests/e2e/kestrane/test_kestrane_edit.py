@@ -205,6 +205,7 @@ RWY = dict(Runway="14-32", Length="4000", Width="75", Surface="sealed", Lighting
            Runway_Latitude="N 47~10.100", Runway_Longitude="W122~10.100", Reciprocal_Latitude="N 47~09.600",
            Reciprocal_Longitude="W122~09.500")
 FRQ = dict(Type="App", Frequency="122.80", Bearings="000-090", Below="5000", Above="1500", remVOR="SEA", Text="X")
+LAT_FORMS, LON_FORMS = " (as N47;30.500, N 47#30.5 or N473000)", " (as W122;30.500, W 122#30.5 or W1223000)"
 DESIGNATOR = "Runway must be two digits (00-18), optionally followed by R, L, or C"
 
 # (dialog, base, changes, message): one bad text per case, refused with its message.
@@ -212,8 +213,8 @@ BAD_INPUTS = [
     ("APT", APT, dict(ICAO_Locator_Code="KXE55"), "Locator code must have 1 to 4 letters or digits"),
     ("APT", APT, dict(Country="X"), "Incorrectly specified Country"),
     ("APT", APT, dict(ICAO_Locator_Code="KXED"), "This ICAO/Country combination already exists"),
-    ("APT", APT, dict(Latitude="N 91~00.000"), "Error in format of Latitude"),
-    ("APT", APT, dict(Longitude="122~20.000"), "Longitude format Error"),
+    ("APT", APT, dict(Latitude="N 91~00.000"), "Error in format of Latitude" + LAT_FORMS),
+    ("APT", APT, dict(Longitude="122~20.000"), "Longitude format Error" + LON_FORMS),
     ("APT", APT, dict(Facility="lower case"), "Error in Facility Name"),
     ("APT", APT, dict(Facility='""', City='""'), "Error in City Name"),
     ("APT", APT, dict(Height="30001"), "Height must be between -5000 and +30000"),
@@ -227,8 +228,8 @@ BAD_INPUTS = [
     ("NDB", NDB, dict(Freq="2000.0"), "Frequency not in range 108 to 150 MHz"),
     ("USR", USR, dict(Identifier="BAD_ID"), "Ident must have 1 to 7 letters or digits"),
     ("USR", USR, dict(Identifier="XEUSR"), "This Ident exists already"),
-    ("USR", USR, dict(Latitude="N 47.5"), "Error in format of Latitude"),
-    ("USR", USR, dict(Longitude="W 999~00.000"), "Error in format of Longitude"),
+    ("USR", USR, dict(Latitude="N 47.5"), "Error in format of Latitude" + LAT_FORMS),
+    ("USR", USR, dict(Longitude="W 999~00.000"), "Error in format of Longitude" + LON_FORMS),
     ("USR", USR, dict(Name="MY // SPOT"), "Error in name"),
     ("RWY", RWY, dict(Surface=None), "You must choose one of the 8 surface types"),
     ("RWY", RWY, dict(Lighting=None), "You must choose one of the 4 lighting types"),
@@ -243,7 +244,7 @@ BAD_INPUTS = [
     # A bearing that is not one of 0-185 is refused, not taken as none.
     ("RWY", RWY, dict(True_Bearing="-5"), "Bearing is max 185 degrees"),
     ("RWY", RWY, dict(True_Bearing="9x"), "Bearing is max 185 degrees"),
-    ("RWY", RWY, dict(Runway_Latitude="N 47.1"), "Error in format of Runway Latitude"),
+    ("RWY", RWY, dict(Runway_Latitude="N 47.1"), "Error in format of Runway Latitude" + LAT_FORMS),
     ("RWY", RWY, dict(Runway_Latitude="N 49~10.100"), "Runway Latitude out of range"),
     ("RWY", RWY, dict(Runway_Longitude='""'), "Only one Runway co-ordinate entered"),
     ("RWY", RWY, dict(Reciprocal_Longitude='""'), "Only one Reciprocal co-ordinate entered"),

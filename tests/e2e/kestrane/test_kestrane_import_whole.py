@@ -71,14 +71,15 @@ class ImportWhole(ExchangeRun):
             la, lo = places[comment]
             self.assertLess(abs(lat - g.semicircles(la)), 0x100, ident)
             self.assertLess(abs(lon - g.semicircles(lo)), 0x100, ident)
-        heading = "waypoints' names cut to an ident another waypoint has; they were stored as:"
+        heading = "2 waypoints' names cut to an ident another waypoint has; they were stored as:"
+        one = "1 waypoint's name cut to an ident another waypoint has; it was stored as:"
         self.assertEqual(err, [
-            "2 " + heading, "Lake Constance South as Lake C1 (Lake Co is Lake Constance North)",
+            heading, "Lake Constance South as Lake C1 (Lake Co is Lake Constance North)",
             "Lake Constance East as Lake C2 (Lake Co is Lake Constance North)",
-            "1 " + heading, "Lake Constance West as Lake C3 (Lake Co is a stored waypoint)",
-            "1 " + heading, "Lake Constance X as Lake C4 (Lake Co is a stored waypoint)",
+            one, "Lake Constance West as Lake C3 (Lake Co is a stored waypoint)",
+            one, "Lake Constance X as Lake C4 (Lake Co is a stored waypoint)",
             # the first file again: each waypoint found where it was stored, and amended
-            "2 " + heading, "Lake Constance South as Lake C1 (Lake Co is Lake Constance North)",
+            heading, "Lake Constance South as Lake C1 (Lake Co is Lake Constance North)",
             "Lake Constance East as Lake C2 (Lake Co is Lake Constance North)"])
 
     def test_routes_longer_than_the_database_holds_are_named_with_what_was_left_out(self):
@@ -95,9 +96,9 @@ class ImportWhole(ExchangeRun):
         self.assertEqual([(t, p) for t, p in routes], [("FIFTY", ["P%02d" % i for i in range(19)]),
                                                        ("SHORT", ["P%02d" % i for i in range(19)]),
                                                        ("THIRTY", ["G%02d" % i for i in range(19)])])
-        heading = "routes had more than 19 points, as many as a route holds; the points after them were left out:"
-        self.assertEqual(err, ["1 " + heading, "FIFTY (route 1): 31 of its 50 points",
-                               "1 " + heading, "THIRTY (route 3): 11 of its 30 points"])
+        heading = "1 route had more than 19 points, as many as a route holds; the points after them were left out:"
+        self.assertEqual(err, [heading, "FIFTY (route 1): 31 of its 50 points",
+                               heading, "THIRTY (route 3): 11 of its 30 points"])
 
     def test_routes_past_the_free_route_numbers_are_named(self):
         self.write("run/many.gpx", gpx("".join(rte("R%02d" % i, 2) for i in range(25)) + "<rte><rtept "
@@ -112,7 +113,7 @@ class ImportWhole(ExchangeRun):
         self.assertEqual(sorted(t for t, _ in routes), ["R%02d" % i for i in range(20)])
         self.assertEqual(err, ["No free route number for an imported route: 6 routes were left out:",
                                "R20", "R21", "R22", "R23", "R24", "route 26 of the file (no name)",
-                               "No free route number for an imported route: 1 routes were left out:", "GAR"])
+                               "No free route number for an imported route: 1 route was left out:", "GAR"])
 
     def test_crlf_files_and_control_characters_in_names(self):
         # Laid out in lines ended by CR LF, names with a TAB and a line feed inside and around.
@@ -132,6 +133,22 @@ class ImportWhole(ExchangeRun):
         self.assertEqual([line.split("|")[2::3] for line in lines if line.startswith("ADD|USR|")],
                          [["LF TWO", "Second"], ["TAB ONE", "First of two"]])
         self.assertEqual(self.exported_routes("out.gar"), [("CR LF ROUTE", ["A B", "C"])])
+
+    def test_points_without_a_valid_position_end_an_unattended_import_with_status_4(self):
+        self.write("run/waypoints.gpx", gpx(wpt("GOOD", 47.5, 9.5) + '<wpt lat="91" lon="9"><name>NORTH</name></wpt>'
+                                            + '<wpt lon="9"><name>NOLAT</name></wpt>'))
+        err = self.run_kestrane([IMPORT_USR], [self.import_answer("USR Waypoints", "waypoints.gpx")], status=4)
+        self.assertEqual(err, ["2 GPX points had no valid position"])
+        self.write("run/route.gpx", gpx('<rte><name>R</name><rtept lat="x" lon="1"><name>A</name></rtept>'
+                                        '<rtept lat="1" lon="1"><name>B</name></rtept></rte>'))
+        err = self.run_kestrane([IMPORT_RTE], [self.import_answer("Routes", "route.gpx")], window="-VR", status=4)
+        self.assertEqual(err, ["1 GPX points had no valid position"])
+
+    def test_route_points_outside_a_route_are_no_route_points(self):
+        # A waypoint holding an <rtept>, as a fuzzed file had it: no route, nothing said.
+        self.write("run/stray.gpx", b'<gpx><wpt lat="1" lon="2"><rtept><name>A</name></rtept></wpt></gpx>')
+        err = self.run_kestrane([IMPORT_RTE], [self.import_answer("Routes", "stray.gpx")], window="-VR")
+        self.assertEqual(err, [])
 
 
 if __name__ == "__main__":

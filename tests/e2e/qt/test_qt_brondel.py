@@ -116,10 +116,10 @@ def qt_backend_built(binary=BIN):
 class XServer:
     """A virtual X server on the first free display; -noreset keeps it accepting connections
     between one client's exit and the next client's start."""
-    def __init__(self):
+    def __init__(self, size="1280x1024"):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -140,11 +140,13 @@ class XServer:
 
 
 class XvfbRun(TempFolderRun):
-    """A temporary working folder per test and one virtual X server for the class's tests."""
+    """A temporary working folder per test and one virtual X server for the class's tests, its
+    screen `screen_size` pixels."""
+    screen_size = "1280x1024"
 
     @classmethod
     def setUpClass(cls):
-        cls.x = XServer()
+        cls.x = XServer(cls.screen_size)
 
     @classmethod
     def tearDownClass(cls):
@@ -288,7 +290,7 @@ class QtBrondel(XvfbRun):
              answer(SETUP, "Cancel")],
             ["shot refused", "close"])
         self.assertEqual(code, 3)  # nothing was done
-        names = sorted(os.listdir(self.shots))
+        names = sorted(n for n in os.listdir(self.shots) if n.endswith(".png"))
         self.assertEqual(names[:3], ["01-select-required-operation.png", "02-brondel.png",
                                      "03-select-required-operation.png"])
         width, height, rows = read_png(self.shot("02-brondel.png"))

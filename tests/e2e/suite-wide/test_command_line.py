@@ -229,20 +229,20 @@ PROGRAMS = {
         "statuses": "## Wistrel", "no value": None,
         "switches": ["-COM", "-d", "-L", "-NEWPCL", "-SERVER", "-AVD", "-90", "-89", "-3P", "-195", "-92", "-295",
                      "-196", "-296", "-96", "-96C", "-396", "-496"],
-        "missing": wistrel_list("missing.gar") + (3, "Cannot open missing.gar" + NO_SUCH),
-        "unreadable": ({**wistrel_list("gar")[0], "gar": None}, wistrel_list("gar")[1], 3,
+        "missing": wistrel_list("missing.gar") + (1, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({**wistrel_list("gar")[0], "gar": None}, wistrel_list("gar")[1], 1,
                        "Cannot open gar" + IS_FOLDER)}),
     "norvesk": ("Norvesk", {
         "statuses": "## Norvesk", "switches": ["-M", "-D", "-FFILE", "-UD", "-SDAVDB", "-d", "--usb-emulator="],
         "no value": (["-M2", "-D2", "-F"], "switch '-F' needs FILE"),
-        "missing": ({}, ["--usb-emulator=145", "-M2", "-D2", "-Fmissing.gar"], 3, "Cannot open missing.gar" + NO_SUCH),
-        "unreadable": ({"gar": None}, ["--usb-emulator=145", "-M2", "-D2", "-Fgar"], 3, "Cannot open gar" + IS_FOLDER)}),
+        "missing": ({}, ["--usb-emulator=145", "-M2", "-D2", "-Fmissing.gar"], 1, "Cannot open missing.gar" + NO_SUCH),
+        "unreadable": ({"gar": None}, ["--usb-emulator=145", "-M2", "-D2", "-Fgar"], 1, "Cannot open gar" + IS_FOLDER)}),
     "celvane": ("Celvane", {
         "statuses": "## Celvane", "switches": ["-G3X", "-G3XT", "-d"], "no value": None,
-        "missing": ({"card": None, **answers(CELVANE_SETUP % "missing.img")[0]}, ["--answers", "answers.txt"], 3,
+        "missing": ({"card": None, **answers(CELVANE_SETUP % "missing.img")[0]}, ["--answers", "answers.txt"], 1,
                     "Cannot open missing.img" + NO_SUCH),
         "unreadable": ({"card": None, "img": None, **answers(CELVANE_SETUP % "img")[0]}, ["--answers", "answers.txt"],
-                       3, "Cannot open img" + IS_FOLDER)}),
+                       1, "Cannot open img" + IS_FOLDER)}),
     "trevossa": ("Trevossa", {
         "statuses": "## Trevossa", "switches": ["-B", "-D PATH", "-P", "-S PATH", "-d"],
         "no value": (["-S"], "switch '-S' needs PATH"),
@@ -289,6 +289,20 @@ class EveryProgram(SeparateHome):
                 self.assertTrue(all(re.match(r"  \d  \S", line) for line in statuses), statuses)
                 self.assertEqual([int(line.split()[0]) for line in statuses], readme_statuses(row["statuses"]))
 
+    def test_a_working_folder_removed_before_the_start(self):
+        # Started in a folder that has been removed: the reason, status 1, nothing made.
+        gone = self.path("gone")
+        start = 'cd "$1" && rmdir "$1" && shift && exec "$@"'
+        for prog in PROGRAMS:
+            with self.subTest(program=prog):
+                os.makedirs(gone, exist_ok=True)
+                before = snapshot(self.dir)
+                code = self.run_headless(prog, [], wrapper=("sh", "-c", start, "sh", gone))
+                self.assertEqual(code, 1, self.err_text)
+                self.assertEqual(self.err, ["Cannot use the working folder: No such file or directory"])
+                self.assertEqual(self.out, [])
+                self.assertEqual(snapshot(self.dir), {k: v for k, v in before.items() if "gone" not in k})
+
     def test_version_unknown_switch_and_missing_value(self):
         for prog, (title, row) in PROGRAMS.items():
             usage = "usage: %s [--headless] [--answers FILE] " % prog
@@ -325,6 +339,17 @@ class EveryProgram(SeparateHome):
                         self.assertTrue(line.startswith(prog + ": "), self.err_text)
                     self.assertEqual(snapshot(self.dir), before)
 
+
+    def test_one_status_for_an_input_that_cannot_be_read(self):
+        # The table above, whose rows the runs check, gives every program the status the README's
+        # table of the generators gives "an input that cannot be read".
+        with open(README, encoding="utf-8") as f:
+            general = re.search(r"^\| (\d) \| [^|\n]*an input that cannot be read", f.read(), re.M)
+        self.assertIsNotNone(general)
+        statuses = {(prog, kind): row[kind][2] for prog, (title, row) in PROGRAMS.items()
+                    for kind in ("missing", "unreadable") if kind in row}
+        self.assertEqual(len({prog for prog, kind in statuses}), len(PROGRAMS))
+        self.assertEqual({k: v for k, v in statuses.items() if v != int(general.group(1))}, {})
 
     def test_a_database_folder_the_user_may_not_use_is_named_with_the_reason(self):
         # chmod 000 db50, for a user other than root (root, as nobody, when it can change user).

@@ -14,19 +14,15 @@ import suite
 
 README = os.path.join(suite.SOURCE_DIR, "README.md")
 # The checkout's files the commands name, copied to the same place.
-SAMPLES = ["examples", "sidedata/flarm/tests/data/data.fln", "sidedata/testsupport/data/vrp51.awp"]
+SAMPLES = ["examples", "sidedata/flarm/tests/data/data.fln", "sidedata/testsupport/data/vrp51.awp",
+           "scripts/make-samples.sh", "tests/e2e/lib/sections696.py"]
 COMMAND = re.compile(r"^    ((?:mkdir -p run|cd run|build/bin/)\S*.*)$", re.M)
 NOT_RUN = {
-    "build/bin/tessily --headless -F isam.ctl && build/bin/tessily --headless -F image.ctl":
-        "needs an image read from a 696 unit (unit.img)",
-    "build/bin/tessily --headless -X -F list.ctl -SUAT MOA": "needs an image read from a 696 unit (unit.img)",
     "build/bin/gindral --headless --convert a.fln b.txt --to bfn out.bfn [--version 003c4d] [--force]":
         "a synopsis: optional parts in brackets",
     "build/bin/trevossa [-B] [-P] [-d[N]] [-S <input.awp|.taw>] [-D <output.txt>]": "a synopsis",
-    "cd run/db50 && ../../build/bin/ambrelo --headless -Dsub/apidgen.txt": "needs the user's approach listing",
     "cd run && ../build/bin/kestrane -VU -r -c US": "a window for a person",
     "cd run && ../build/bin/brondel": "a window for a person",
-    "build/bin/wistrel --headless --answers list.txt": "needs the user's answer file and GAR file",
     "build/bin/wistrel --headless -3P --answers host.txt     # Mode = Host, Port = COM 1": "needs a serial port",
 }
 
@@ -67,9 +63,14 @@ class ReadmeCommands(suite.TempFolderRun):
                                       timeout=suite.HANG)
                 self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
         # Only the run folders the commands name are new in the top folder.
-        self.assertEqual(sorted(set(os.listdir(self.dir)) - top - {".config"}), ["run", "run2"])
-        for name in ("puget.img", "puget92.img", "puget90.img", "vrp.txt"):
-            self.assertTrue(os.path.isfile(self.path("run", name)), name)
+        self.assertEqual(sorted(set(os.listdir(self.dir)) - top - {".config"}), ["run", "run-wistrel", "run2", "run696"])
+        for name in ("run/puget.img", "run/puget92.img", "run/puget90.img", "run/vrp.txt", "run/apiddiag.txt",
+                     "run696/unit.img", "run696/new.img", "run696/sua.txt", "run-wistrel/track.gar"):
+            self.assertTrue(os.path.isfile(self.path(name)), name)
+        # The samples' runs made what the README says: the 696 image back from its database, the
+        # approach idents marked.
+        self.assertEqual(self.read("run696/new.img")[:8], self.read("run696/unit.img")[:8])
+        self.assertNotEqual(os.path.getsize(self.path("run", "apiddiag.txt")), 0)
 
 
 if __name__ == "__main__":

@@ -403,8 +403,9 @@ ROUTES = [("PUGET SOUND TOUR", [("KSEA", 0x40, "SEATTLE-TACOMA INTERNATIONAL AP"
 # What each format carries of a record (GPX: positions to six decimals of a degree).
 #   ident characters; time; symbol word; its display byte; point type (else every point a user
 #   waypoint); route point texts (name, city@state, country, height); name characters; title
-#   characters (formats 1-5 keep the route's number in its header instead of a title)
-CARRIED = {1: (6, True, False, False, False, False, 0, 0), 2: (6, True, False, False, True, True, 30, 0),
+#   characters (formats 1, 3 and 5 keep the route's number in its header instead of a title; the
+#   units that take format 2 files read a title beside the number)
+CARRIED = {1: (6, True, False, False, False, False, 0, 0), 2: (6, True, False, False, True, True, 30, 19),
            3: (6, True, False, False, True, True, 30, 0), 4: (6, True, True, True, True, True, 30, 19),
            5: (6, True, True, True, True, True, 30, 0), 6: (7, False, True, True, True, True, 31, 20),
            7: (7, False, True, True, True, True, 31, 20), 8: (7, False, True, True, True, True, 31, 20),

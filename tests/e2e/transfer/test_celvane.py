@@ -138,7 +138,8 @@ class Refusals(CelvaneRun):
             with self.subTest(drive=drive, filename=filename):
                 # The refusal shows the dialog again; with no answer left it is cancelled.
                 code = self.celvane(["command %d\n" % MODELS[model], SETUP, setup(drive, filename)])
-                self.assertEqual(code, 3)
+                # A data file that cannot be read is status 1, as an unreadable input is everywhere.
+                self.assertEqual(code, 1 if message.startswith("Cannot open") else 3)
                 self.assertEqual(self.err, [message])
                 self.assertEqual(self.card_files(), [])
                 self.assertEqual(os.listdir(self.path("used")), ["VARNHOLT"])

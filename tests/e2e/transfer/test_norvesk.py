@@ -381,7 +381,8 @@ class CommandLine(NorveskRun):
             (["-M3", "-D1", "-Fimage.img"], "Please use Pelmora to list IMAGE files"),
         ]:
             with self.subTest(args=args):
-                self.assertEqual(self.norvesk(145, *args), 3)
+                # A file that cannot be read is status 1, as an unreadable input is everywhere.
+                self.assertEqual(self.norvesk(145, *args), 1 if text.startswith("Cannot open") else 3)
                 self.assertIn(text, self.err)
 
 

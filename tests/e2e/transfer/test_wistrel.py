@@ -247,7 +247,8 @@ class SetupChecks(WistrelRun):
         for switches, values, message in cases:
             with self.subTest(message=message):
                 code = self.run_headless("wistrel", switches + self.write_answers([answer(SETUP, "OK", **values)]))
-                self.assertEqual(code, 3, self.err_text)
+                # A file that cannot be read is status 1, as an unreadable input is everywhere.
+                self.assertEqual(code, 1 if message.startswith("Cannot open") else 3, self.err_text)
                 self.assertIn(message, self.err)
                 self.assertNotIn("Transfer Details", self.out_text())
                 self.assertEqual(sorted(n for n in os.listdir(self.dir) if not n.startswith((".", "answers"))),
@@ -261,6 +262,25 @@ class SetupChecks(WistrelRun):
              answer("Are you SURE you want to overwrite user.gar", "No")]))
         self.assertEqual(code, 3)
         self.assertEqual(self.read("user.gar"), before["user.gar"])
+
+    def test_an_answer_that_cannot_be_applied_ends_the_run_before_anything_is_done(self):
+        self.write("user.gar", fixtures()["newer_waypoints.gar"])
+        cases = [
+            (answer(SETUP, "OK", Mode="Read", Database="Track", Filename="back_t.gar"),
+             "answers: line 1: cannot set 'Database' to 'Track'"),
+            (answer(SETUP, "OK", Mode="Read", Base="Tracks", Filename="back_t.gar"),
+             "answers: line 1: no control 'Base' in dialog '%s'" % SETUP),
+            (answer(SETUP, "Start", Mode="Read", Database="Tracks", Filename="back_t.gar"),
+             "answers: line 1: no button 'Start' to press in dialog '%s'" % SETUP),
+        ]
+        for setup, message in cases:
+            with self.subTest(message=message):
+                code = self.run_headless("wistrel", self.write_answers([setup, answer(GO, "GO")]))
+                self.assertEqual(code, 2, self.err_text)
+                self.assertIn(message, self.err_text)
+                self.assertNotIn("Transfer Details", self.out_text())
+                self.assertEqual(sorted(n for n in os.listdir(self.dir) if not n.startswith((".", "answers"))),
+                                 ["user.gar"])
 
     def out_text(self):
         return "\n".join(self.out)

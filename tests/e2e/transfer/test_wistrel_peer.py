@@ -7,6 +7,7 @@ import shutil
 import struct
 import subprocess
 import unittest
+import xml.etree.ElementTree as ET
 
 import garcheck as g
 from serialhost import SerialHostRun, gpx, points, segments
@@ -34,13 +35,21 @@ def own_files(product):
         header = b"OWN ROUTE".ljust(20, b"\0") + b"\0"
     else:
         record = lambda i, la, lo: g.old_route_waypoint(fmt, i, la, lo)  # noqa: E731
-        header = bytes([1]) if fmt == 2 else bytes([1]) + b" " * 19 + b"\0"
+        # Of the format-2 units only the 95 AVD (22) has the route number alone.
+        header = bytes([1]) if product == 22 else bytes([1]) + b" " * 19 + b"\0"
     usr = g.gar_file(product, [(g.WAYPOINT, record(*w)) for w in OWN], 7)
     route = [(g.ROUTE_HEADER, header), (g.ROUTE_WAYPOINT, record(*OWN[0]))]
     if fmt >= 6:
         route.append((g.ROUTE_LINK, g.LINK))
     route.append((g.ROUTE_WAYPOINT, record(*OWN[1])))
     return usr, g.gar_file(product, route, 4)
+
+
+def route_names(path):
+    """The names of the GPX file's routes, in any GPX version."""
+    root = ET.parse(path).getroot()
+    ns = root.tag[:root.tag.index("}") + 1]
+    return [getattr(r.find(ns + "name"), "text", None) for r in root.iter(ns + "rte")]
 
 
 def degrees(circle_units):
@@ -108,6 +117,8 @@ class PeerRun(SerialHostRun, ExchangeRun):
         self.assertPoints(points(self.path("own.gpx"), "wpt"), OWN)
         self.download("-r", "own_route.gpx", link)
         self.assertPoints(points(self.path("own_route.gpx"), "rtept"), OWN)
+        # The route's title as the header holds it, never the bytes after a short header.
+        self.assertIn(((route_names(self.path("own_route.gpx")) + [None])[0] or "").strip(), ("", "OWN ROUTE"))
         # gpsbabel's data there and back.
         self.upload("-w", "wpts.gpx", link)
         self.upload("-r", "route.gpx", link)
@@ -143,6 +154,27 @@ class PeerRun(SerialHostRun, ExchangeRun):
         for word, product in MODELS:
             with self.subTest(model=word):
                 self.host_session(word, product, unit_link_format())
+
+    @unittest.skipUnless(shutil.which("gpsbabel"), "gpsbabel is not installed")
+    def test_format_2_routes_of_the_90_and_the_89_keep_their_title(self):
+        """A titled route (a newer unit's file) imported into kestrane, exported for the 89/90/95
+        and served by the unit: gpsbabel reads the route's title from the header, not the bytes
+        after a short one."""
+        link = unit_link_format()
+        for word, product in (("90", 45), ("89", 39)):
+            with self.subTest(model=word):
+                folder = "title" + word
+                os.makedirs(self.path(folder), exist_ok=True)
+                self.write(os.path.join(folder, "newer.gar"), own_files(402)[1])
+                answers = [self.import_answer("Routes", "newer.gar")]
+                answers += self.export_answers("Routes", "H_routs.gar", "89/90/95")
+                self.assertEqual(self.kestrane(folder, ["command %d" % c for c in (OPEN_RTE, IMPORT_RTE, EXPORT_RTE)],
+                                               answers), [])
+                host = self.start_host(["-" + word], folder)
+                self.download("-r", "kestrane_route.gpx", link)
+                self.stop_host(host, folder, jobs=1)
+                self.assertEqual(route_names(self.path("kestrane_route.gpx")), ["OWN ROUTE"])
+                self.assertPoints(points(self.path("kestrane_route.gpx"), "rtept"), OWN)
 
     @unittest.skipUnless(shutil.which("gpsbabel"), "gpsbabel is not installed")
     def test_baud_change(self):

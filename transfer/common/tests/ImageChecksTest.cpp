@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "common/SixBitCode.h"
+#include "transfer/common/HostFileTable.h"
 #include "transfer/common/tests/TransferTestSupport.h"
 
 using namespace transfertest;
@@ -377,9 +381,39 @@ TEST_F(ImageChecksTest, ReceiveFilesEmptiedOrAppended) {
     EXPECT_TRUE(Read("r.gar").empty());
     checks.fileName = Path("nofolder/r.gar");
     EXPECT_FALSE(checks.OpenReceiveFile(-1, true));
-    EXPECT_EQ(rec.messages.back(), "Unable to Open '" + Path("nofolder/r.gar") + "' for writing");
+    EXPECT_EQ(rec.messages.back(), "Unable to Open '" + Path("nofolder/r.gar") + "' for writing: No such file or directory");
     EXPECT_FALSE(checks.OpenSendFile(5)) << "the host file of tracks is not there";
     EXPECT_EQ(checks.fileName, "H_track.gar");
+}
+
+// A GAR host file is received whole or not at all: until the receive file is synced and closed
+// the old file stays as it was (a receive cut off or failed closes without it). A memory-region
+// file is written in place, as the unit's erased memory is.
+TEST_F(ImageChecksTest, HostGarFilesAreReplacedWholeAtTheEndOfTheReceive) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    struct Case {
+        int row;
+        bool replaced;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{5, true}, Case{0, false}}) {
+        const std::string name = HostFileTable[c.row].file;
+        Write(name, {1, 2, 3});
+        ASSERT_TRUE(checks.OpenReceiveFile(c.row, true)) << name;
+        EXPECT_EQ(checks.fileName, name);
+        ASSERT_TRUE(checks.receiveFile.Write("\x07\x08", 2));
+        checks.receiveFile.Close();  // cut off
+        EXPECT_EQ(Read(name), c.replaced ? (Bytes{1, 2, 3}) : (Bytes{7, 8})) << name;
+        ASSERT_TRUE(checks.OpenReceiveFile(c.row, true)) << name;
+        ASSERT_TRUE(checks.receiveFile.Write("\x09", 1));
+        if (c.replaced) EXPECT_EQ(Read(name), (Bytes{1, 2, 3})) << name << ": the old file while receiving";
+        ASSERT_TRUE(checks.receiveFile.SyncAndClose());
+        EXPECT_EQ(Read(name), (Bytes{9})) << name;
+        std::filesystem::remove(name);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 0)
+        << "no temporary file is left";
+    std::filesystem::current_path(before);
 }
 
 }  // namespace

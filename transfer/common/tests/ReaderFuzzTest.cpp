@@ -8,6 +8,7 @@
 #include "transfer/common/GarListing.h"
 #include "transfer/common/ImageChecks.h"
 #include "transfer/common/ScreenBitmap.h"
+#include "platform/testsupport/FuzzBudget.h"
 #include "transfer/common/tests/TransferTestSupport.h"
 
 using namespace transfertest;
@@ -65,10 +66,15 @@ std::vector<Bytes> GarSeeds() {
 class ReaderFuzz : public TempFolder {};
 
 TEST_F(ReaderFuzz, DamagedGarFilesListAndSave) {
-    std::mt19937 rng(1234);
+    const std::vector<Bytes> seeds = GarSeeds();
+    suitetest::FuzzBudget budget(1234, 150 * static_cast<long>(seeds.size()), "damaged gar files");
+    std::mt19937 rng(budget.Seed());
     GarListing listing;
-    for (const Bytes& seed : GarSeeds()) {
-        for (int i = 0; i < 150; ++i) {
+    // 150 mutations of each seed in turn.
+    while (budget.Next()) {
+        const long i = (budget.Done() - 1) % 150;
+        const Bytes& seed = seeds[static_cast<size_t>((budget.Done() - 1) / 150) % seeds.size()];
+        {
             const std::string path = Write("f.gar", Mutate(seed, rng));
             if (!listing.ListGarFile(path)) continue;
             const int count = std::min(listing.GetLineCount(), 5000);
@@ -84,7 +90,8 @@ TEST_F(ReaderFuzz, DamagedGarFilesListAndSave) {
 }
 
 TEST_F(ReaderFuzz, DamagedImagesAndContainers) {
-    std::mt19937 rng(99);
+    suitetest::FuzzBudget budget(99, 200, "damaged images and containers");
+    std::mt19937 rng(budget.Seed());
     Bytes image(3 * 128 + 50, 0x11);
     PackSixBitText(&image[33], 9, "006-D0677-00");
     Bytes container(256, 0);
@@ -107,7 +114,7 @@ TEST_F(ReaderFuzz, DamagedImagesAndContainers) {
     quiet.debug = 4;
     ImageChecks checks(quiet);
     checks.folder = dir_;
-    for (int i = 0; i < 200; ++i) {
+    while (budget.Next()) {
         for (int unit : {36, 595}) {
             checks.unitProductId = unit;
             checks.fileName = Write("i.img", Mutate(image, rng));

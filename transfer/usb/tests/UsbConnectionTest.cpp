@@ -1,6 +1,6 @@
 // The link threads over a scripted link: interrupt pieces joined into packets, dropped empty
 // packets, the switch to bulk reads and back, the silence tick, zero-length writes after whole
-// USB packets, queue wrap, time-outs, and the quiet end of a planned close.
+// USB packets, a full ring waiting for the consumer, time-outs, and the quiet end of a planned close.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,17 +273,66 @@ TEST_F(UsbLinkThreads, ASixteenthPacketWaitsForTheWriter) {
     EXPECT_EQ(link.writes.size(), 40u);
 }
 
-TEST_F(UsbLinkThreads, QueueWrapIsReportedAndTheReaderStops) {
+// A consumer held off (the user interface descheduled under load) makes the reader wait at a
+// full ring, reading nothing more from the unit, rather than give up; every packet arrives in
+// order once the consumer takes them, and a stop still ends a waiting reader.
+TEST_F(UsbLinkThreads, AFullRingWaitsForTheConsumer) {
+    constexpr size_t kPackets = 3 * UsbConnection::kReadSlots;
     link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
-    for (size_t i = 0; i < UsbConnection::kReadSlots + 10; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
+    for (size_t i = 0; i < kPackets; ++i) {
+        link.bulk.push_back(Packet(kUsbApplication, 35, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}));
+    }
+    link.bulk.push_back(Bytes());
     ASSERT_TRUE(usb.ActivateRead());
-    const auto full = WaitFor(kMsgUsbReceived, kHangMs, [](const Posted& p) { return p.lparam != 0; });
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->lparam, kUsbReadQueueFull);
-    EXPECT_STREQ(UsbReadErrorText(static_cast<int>(full->lparam)), "Error: Read packet Queue full");
-    std::lock_guard<std::mutex> lock(link.mutex);
-    // The data-available packet and 1023 bulk packets fill the ring; nothing is read after.
-    EXPECT_EQ(link.bulk.size(), 11u);
+    // The data-available packet and 1022 bulk packets fill the ring; the reader holds one more.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(link.mutex);
+            if (link.bulk.size() <= kPackets + 2 - UsbConnection::kReadSlots) break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * usb.intraReadDelay));  // past a bulk time-out
+    {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        EXPECT_EQ(link.bulk.size(), kPackets + 2 - UsbConnection::kReadSlots);
+    }
+    EXPECT_TRUE(usb.ReaderActive());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Posted& p : posted) EXPECT_EQ(p.lparam, 0) << UsbReadErrorText(static_cast<int>(p.lparam));
+    }
+
+    const std::vector<Bytes> got = Received(kPackets + 2);
+    ASSERT_EQ(got.size(), kPackets + 2);
+    for (size_t i = 0; i < kPackets; ++i) {
+        const Bytes& p = got[i + 1];
+        ASSERT_EQ(p.size(), kUsbHeaderSize + 2);
+        ASSERT_EQ(p[kUsbHeaderSize] | p[kUsbHeaderSize + 1] << 8, static_cast<int>(i & 0xFFFF)) << "packet " << i;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Posted& p : posted) EXPECT_EQ(p.lparam, 0) << UsbReadErrorText(static_cast<int>(p.lparam));
+    }
+
+    // Held at a full ring again, the reader still ends on a stop.
+    usb.portClosing = true;
+    ASSERT_TRUE(AwaitEnd([&] { return usb.ReaderActive(); }));
+    usb.portClosing = false;
+    {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        link.interrupt.push_back(Packet(kUsbTransport, kUsbDataAvailable));
+        for (size_t i = 0; i < UsbConnection::kReadSlots + 10; ++i) link.bulk.push_back(Packet(kUsbApplication, 35, {1}));
+    }
+    ASSERT_TRUE(usb.ActivateRead());
+    while ((usb.ReadIn() + 1) % UsbConnection::kReadSlots != usb.ReadOut()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit + std::chrono::milliseconds(kHangMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    usb.portClosing = true;
+    EXPECT_TRUE(AwaitEnd([&] { return usb.ReaderActive(); }));
 }
 
 // The hand-over of a packet to the consumer, taken step by step: the consumer, woken only by
