@@ -116,7 +116,7 @@ class KilledCompilers(suite.TempFolderRun):
         for family, mode, text, base in compilations(d):
             clean = os.path.join(d, family, mode)
             shutil.copytree(cls.bases[family, base], clean)
-            env = dict(suite.headless_env(clean), LD_PRELOAD=os.path.join(d, "faultshim.so"))
+            env = suite.quiet_sanitizer(dict(suite.headless_env(clean), LD_PRELOAD=os.path.join(d, "faultshim.so")))
             code, out = run(family, clean, [dict(Mode=mode, Filename=text)], env=env)
             assert code == 0 and "Compilation Complete" in out, "%s %s:\n%s" % (family, mode, out)
             old, new = cls.state(cls.bases[family, base]), cls.state(clean)
@@ -191,8 +191,8 @@ class KilledCompilers(suite.TempFolderRun):
                         p.wait()
                     else:
                         what = "%s %s killed at %s %d" % (case["family"], case["mode"], op, when)
-                        env = dict(suite.headless_env(folder), LD_PRELOAD=shim, FAULT_OP=op, FAULT_NTH=str(when),
-                                   FAULT_KILL="1", FAULT_PATH="db50")
+                        env = suite.quiet_sanitizer(dict(suite.headless_env(folder), LD_PRELOAD=shim, FAULT_OP=op,
+                                                         FAULT_NTH=str(when), FAULT_KILL="1", FAULT_PATH="db50"))
                         code, out = run(case["family"], folder, sections, env=env)
                         if code == 0 and SWEEP:
                             shutil.rmtree(folder)

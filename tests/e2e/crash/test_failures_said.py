@@ -35,7 +35,7 @@ class FailuresSaid(suite.TempFolderRun):
         self.write(os.path.join(folder, "run.ctl"), lines)
         env = dict(suite.headless_env(self.path(folder)))
         if fault:
-            env.update(LD_PRELOAD=self.shim, **fault)
+            env = suite.quiet_sanitizer(dict(env, LD_PRELOAD=self.shim, **fault))
         done = subprocess.run([suite.program("brondel"), "--headless", "-F", "run.ctl"], cwd=self.path(folder),
                               env=env, capture_output=True, timeout=suite.HANG)
         return done.returncode, done.stdout.decode("cp1252", "replace") + done.stderr.decode("cp1252", "replace")

@@ -20,7 +20,8 @@ class SettingsFile(suite.TempFolderRun):
         self.assertEqual(self.run_headless("brondel", ["-F", "load.ctl"]), 0, self.err)
         self.write("answers.txt", [])
         self.write("drive.txt", ["close"])
-        env = dict(suite.headless_env(self.dir), SUITE_QT_DRIVE=self.path("drive.txt"))
+        env = suite.quiet_sanitizer(dict(suite.headless_env(self.dir), SUITE_QT_DRIVE=self.path("drive.txt")),
+                                    leaks=False)
         log = self.path("strace.log")
         done = subprocess.run([STRACE, "-f", "-qq", "-y", "-o", log, "-e", "trace=rename,renameat,renameat2,fsync",
                                suite.program("kestrane"), "--headless", "-VA", "--answers", "answers.txt"],

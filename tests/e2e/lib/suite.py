@@ -60,6 +60,14 @@ def headless_env(folder):
     return env
 
 
+def quiet_sanitizer(env, leaks=True):
+    """env for a program run with a preloaded library or under strace: a sanitizer build's
+    runtime accepts a library loaded before it, and its leak checker (which cannot run under
+    ptrace) stays off when leaks is False."""
+    options = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0" + ("" if leaks else ":detect_leaks=0")
+    return dict(env, ASAN_OPTIONS=options.lstrip(":"))
+
+
 def validate_gpx(path, cwd=None):
     """xmllint's check of a GPX file against the suite's GPX 1.1 schema, offline."""
     return subprocess.run(["xmllint", "--noout", "--nonet", "--schema", GPX_SCHEMA, path], cwd=cwd,
@@ -179,7 +187,8 @@ class TempFolderRun(unittest.TestCase):
             if terminal:
                 code, stdout, stderr = self._run_on_terminal(argv, cwd or self.dir, timeout)
             else:
-                done = subprocess.run(argv, cwd=cwd or self.dir, env=self.env, capture_output=True, timeout=timeout)
+                env = quiet_sanitizer(self.env, leaks=False) if wrapper else self.env
+                done = subprocess.run(argv, cwd=cwd or self.dir, env=env, capture_output=True, timeout=timeout)
                 code, stdout, stderr = done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired:
             self.fail("%s hangs: no end after %d s (%s)" % (name, timeout, " ".join(args)))

@@ -62,13 +62,13 @@ class ListingOutput(suite.TempFolderRun):
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_a_listing_of_50000_lines_takes_few_writes(self):
         trace = self.path("writes.txt")
-        code = self.list_track(wrapper=("strace", "-f", "-c", "-e", "trace=write", "-o", trace))
+        code = self.list_track(wrapper=("strace", "-f", "-qq", "-e", "trace=write", "-o", trace))
         self.assertEqual(code, 0, self.err_text)
         with open(trace) as f:
-            counts = [line.split() for line in f if re.search(r"\swrite$", line)]
-        self.assertEqual(len(counts), 1, counts)
-        # The columns: % time, seconds, usecs/call, calls, [errors,] syscall.
-        self.assertLess(int(counts[0][3]), 100, counts)
+            # Writes to standard output (the program's own wake-up pipe is not output).
+            writes = [line for line in f if re.search(r"\bwrite\(1,", line)]
+        self.assertGreater(len(writes), 0)
+        self.assertLess(len(writes), 100, writes[:5])
         self.assertEqual(len(self.out), 50007)
         self.assertEqual(self.out.count(""), 3)
 

@@ -12,7 +12,7 @@ import unittest
 
 import garfixtures as g
 from serialhost import GO, SETUP, SerialHostRun, gpx, points
-from suite import HANG, answer, unit_link_format
+from suite import HANG, answer, quiet_sanitizer, unit_link_format
 from crash.test_crash import SHIM_SOURCE
 
 WAYPOINTS = [("KSEA", 47.449, -122.309), ("SYD", -33.9, 151.2), ("ZERO", 0.0, 0.0), ("NORTH", 89.5, -179.99)]
@@ -88,8 +88,9 @@ class HostReceiveFaults(SerialHostRun):
             with self.subTest(op=op, nth=nth, kill=kill):
                 folder = "unit%d" % n
                 self.write(os.path.join(folder, "H_usr.gar"), old)
-                self.env = dict(plain, LD_PRELOAD=shim, FAULT_OP=op, FAULT_NTH=str(nth), FAULT_ERRNO=error,
-                                FAULT_PATH="H_usr.gar", FAULT_KILL="1" if kill else "0")
+                self.env = quiet_sanitizer(dict(plain, LD_PRELOAD=shim, FAULT_OP=op, FAULT_NTH=str(nth),
+                                                      FAULT_ERRNO=error, FAULT_PATH="H_usr.gar",
+                                                      FAULT_KILL="1" if kill else "0"))
                 host = self.start_host(["-196"], folder)
                 self.env = plain
                 subprocess.run(["gpsbabel", "-w", "-i", "gpx", "-f", "wpts.gpx", "-o", link, "-F", self.relay.names[1]],
