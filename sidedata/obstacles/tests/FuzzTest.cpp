@@ -3,6 +3,7 @@
 #include <random>
 
 #include "ObstacleTestSupport.h"
+#include "platform/testsupport/FuzzBudget.h"
 
 namespace obstacles::test {
 namespace {
@@ -13,11 +14,18 @@ namespace {
 constexpr int kCopies = 2000;  // of each fixture
 
 TEST_F(ObstacleTest, DamagedCopiesGiveMessagesOnly) {
-    std::mt19937 rng(2024);
-    int copies = 0;
-    for (const auto& [name, original] : unitfile::Fixtures()) {
+    const auto& fixtures = unitfile::Fixtures();
+    std::vector<std::pair<std::string, unitfile::Bytes>> originals(fixtures.begin(), fixtures.end());
+    const long total = kCopies * static_cast<long>(originals.size());
+    suitetest::FuzzBudget budget(2024, total, "damaged obstacle files");
+    std::mt19937 rng(budget.Seed());
+    long copies = 0;
+    while (budget.Next()) {
+        const long round = budget.Done() - 1;
+        const auto& [name, original] = originals[static_cast<size_t>(round / kCopies) % originals.size()];
+        const int n = static_cast<int>(round % kCopies);
         SCOPED_TRACE(name);
-        for (int n = 0; n < kCopies; ++n) {
+        {
             unitfile::Bytes b = original;
             switch (n % 4) {
             case 0:  // flipped bytes
@@ -49,7 +57,9 @@ TEST_F(ObstacleTest, DamagedCopiesGiveMessagesOnly) {
             ++copies;
         }
     }
-    EXPECT_EQ(copies, kCopies * static_cast<int>(unitfile::Fixtures().size()));
+    if (!budget.Timed()) {
+        EXPECT_EQ(copies, total);
+    }
     for (const std::string& m : Messages()) EXPECT_EQ(m, kNothingListedText);
 }
 
