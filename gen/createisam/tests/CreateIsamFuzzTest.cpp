@@ -166,14 +166,16 @@ TEST_P(CreateIsamFuzz, ResealedDamageAbortsWithAMessageOrCompletes) {
         std::vector<uint8_t> bad = Damaged(random);
         Reseal(params, bad);
         imgtest::WriteAll("bad.img", bad);
+        Doc().ClearLines();  // a long run would fill the lines the document keeps
+        const std::vector<std::string> before = Messages();
         const std::vector<std::string> lines = Isam("bad.img");
         const bool complete = std::find(lines.begin(), lines.end(), "Database Complete") != lines.end();
         const bool aborted = std::find(lines.begin(), lines.end(), "Operation Aborted") != lines.end();
-        EXPECT_TRUE(complete != aborted) << i;
+        EXPECT_TRUE(complete != aborted) << i << ": " << ::testing::PrintToString(lines);
         completed += complete;
         EXPECT_EQ(App().State(), kStateIdle);
         if (aborted) {
-            EXPECT_FALSE(Messages().empty());
+            EXPECT_GT(Messages().size(), before.size()) << i;
         }
         if (HasFailure()) return;
     }
@@ -196,6 +198,7 @@ TEST_P(CreateIsamFuzz, DamageWithoutANewSealLeavesTheDatabase) {
         const long i = budget.Done() - 1;
         const std::vector<uint8_t> bad = Damaged(random);
         imgtest::WriteAll("bad.img", bad);
+        Doc().ClearLines();
         const size_t messages = Messages().size();
         const std::vector<std::string> lines = Isam("bad.img");
         if (std::find(lines.begin(), lines.end(), "Database Complete") != lines.end()) {
