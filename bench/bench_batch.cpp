@@ -41,6 +41,7 @@
 #include <variant>
 #include <vector>
 
+#include "ApplyBatch.h"
 #include "BenchDatabase.h"
 #include "ProcessTiming.h"
 #include "Rounds.h"
@@ -176,20 +177,6 @@ private:
     std::unique_ptr<CGenDBOpen> opener_;
 };
 
-// Applies the whole batch text through the step driver.
-void ApplyBatch(const std::string& text, const BatchHandlerTable& handlers = DefaultBatchHandlers()) {
-    CGenDoc doc;
-    GenSettings settings;
-    OperationContext context;
-    context.doc = &doc;
-    context.settings = &settings;
-    context.kind = kModeBatchUpdate;
-    context.batch = std::make_unique<LineReader>(LineReader::FromBuffer(text.data(), text.size()));
-    BatchSession session;
-    while (!RunBatchUpdate(context, session, handlers)) {
-    }
-}
-
 // A record of one of the files that the batch update writes.
 using Record = std::variant<AptRecord, CountryRecord, FreqRecord, IntRecord, NameRecord, NdbRecord, RwyRecord, VorRecord,
                             RestrRecord>;
@@ -214,7 +201,7 @@ std::vector<R> ReadAll() {
 std::vector<Record> RecordsOfTheBatch() {
     Workspace w;
     OpenDatabase db(w);
-    ApplyBatch(BatchText());
+    bench::ApplyBatch(BatchText());
     const auto countries = ReadAll<CountryRecord>();
     const auto names = ReadAll<NameRecord>();
     const auto restrictions = ReadAll<RestrRecord>();
@@ -335,7 +322,7 @@ void BM_RawInsertsByFile(benchmark::State& state) {
 }
 
 void BM_BatchUpdate(benchmark::State& state) {
-    TimeOnEmptyDatabase(state, [] { ApplyBatch(BatchText()); }, double(RecordCount()));
+    TimeOnEmptyDatabase(state, [] { bench::ApplyBatch(BatchText()); }, double(RecordCount()));
     state.counters["lines"] = kLines;
 }
 
@@ -345,13 +332,13 @@ constexpr int kLines696 = 100000;
 
 void BM_BatchUpdateWorld(benchmark::State& state) {
     static const std::string text = MakeBatchText(kLines696, false);
-    TimeOnEmptyDatabase(state, [] { ApplyBatch(text); }, kLines696);
+    TimeOnEmptyDatabase(state, [] { bench::ApplyBatch(text); }, kLines696);
     state.counters["lines"] = kLines696;
 }
 
 void BM_BatchUpdate696(benchmark::State& state) {
     static const std::string text = MakeBatchText(kLines696, true);
-    TimeOnEmptyDatabase(state, [] { ApplyBatch(text, BatchHandlers696()); }, kLines696);
+    TimeOnEmptyDatabase(state, [] { bench::ApplyBatch(text, BatchHandlers696()); }, kLines696);
     state.counters["lines"] = kLines696;
 }
 

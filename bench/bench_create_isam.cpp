@@ -12,6 +12,10 @@
 //   the driver in a loop      the steps without the message loop;
 //   through the idle loop     the program's way: step calls for a slice of time per idle turn.
 // Goal: at most twice the floor.
+//
+// With the argument "696", Tessily's Create ISAM instead, of 696 images that its Create Image
+// makes from the world-size batch file (bench/WorldBatch.h) at scales 0.1 and 0.2 loaded into
+// the empty database, with minimal section files: the same rounds against the same floor.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -23,11 +27,21 @@
 #include <tuple>
 #include <vector>
 
+#include "ApplyBatch.h"
 #include "BenchDatabase.h"
 #include "IsamFloor.h"
 #include "Rounds.h"
+#include "WorldBatch.h"
+#include "common/LineReader.h"
+#include "gen/batch/BatchDatabase.h"
+#include "gen/batch/BatchUpdate.h"
 #include "gen/createisam/CreateIsamRecords.h"
 #include "gen/createisam/CreateIsamSteps.h"
+#include "gen/shell/CGenDoc.h"
+#include "gen/shell/GenSettings.h"
+#include "gen/shell/OperationContext.h"
+#include "gen696/Tessily696.h"
+#include "gen696/tests/SectionFixture696.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -80,9 +94,76 @@ void AddApproaches(const AptRecord& apt, const int32_t runways[2], int32_t* psno
     }
 }
 
+// Create ISAM of `image` (made from the workspace's database) against its floor, in turns: the
+// driver in a loop, then through the idle loop; the table of figures.
+void MeasureCreateIsam(CGenApp& app, const char* image) {
+    // The records written, for the floor.
+    RunResult direct = RunOperation(app, kModeCreateIsam, image, false, "Database Complete");
+    const bench::WrittenRecords files = bench::ReadWrittenRecords();
+    const size_t records = bench::RecordCount(files);
+    std::vector<double> reads, inserts, floors;
+    RunResult idle;
+    auto floor = [&] {
+        double r = 0, n = 0;
+        floors.push_back(bench::IsamFloor(image, files, &r, &n));
+        reads.push_back(r);
+        inserts.push_back(n);
+        return floors.back();
+    };
+    const bench::Paired d = bench::RunPaired(
+        [&] { return (direct = RunOperation(app, kModeCreateIsam, image, false, "Database Complete")).seconds; },
+        floor);
+    const bench::Paired i = bench::RunPaired(
+        [&] { return (idle = RunOperation(app, kModeCreateIsam, image, true, "Database Complete")).seconds; },
+        floor);
+    std::printf("\n%-40s %-24s %s\n", "", "seconds", "x floor");
+    std::printf("%-40s %s\n", "reading the image once", bench::Text(bench::RangeOf(reads), 3).c_str());
+    std::printf("%-40s %s\n", "inserting the records", bench::Text(bench::RangeOf(inserts), 3).c_str());
+    std::printf("%-40s %s\n", "floor", bench::Text(bench::RangeOf(floors), 3).c_str());
+    std::printf("%-40s %-24s %s\n", "Create ISAM, driver in a loop", bench::Text(d.Work(), 3).c_str(),
+                bench::Text(d.Ratio()).c_str());
+    std::printf("%-40s %-24s %s\n", "Create ISAM through the idle loop", bench::Text(i.Work(), 3).c_str(),
+                bench::Text(i.Ratio()).c_str());
+    std::printf("\nrecords written %zu, step calls %ld\n", records, idle.calls);
+    std::printf("driver in a loop, by step:");
+    for (size_t k = 0; k < app.Model().createIsamSteps.size(); ++k) std::printf(" %.3f", direct.stepSeconds[k]);
+    std::printf("\n");
+}
+
+// The batch text applied to the open database through the step driver, as Batch Update runs it.
+void LoadBatch(const std::string& text) {
+    CGenDBOpen opener;
+    opener.OpenAll();
+    CGenDBOpen::SetActive(&opener);
+    bench::ApplyBatch(text);
+    BatchCloseFiles();
+    CGenDBOpen::SetActive(nullptr);
+}
+
+int Run696() {
+    for (const int tenths : {1, 2}) {
+        bench::Workspace workspace("benchcreateisam696");
+        workspace.Enter();
+        const Clock::time_point start = Clock::now();
+        const bench::WorldBatch world = bench::MakeWorldBatch(tenths / 10.0);
+        LoadBatch(world.text);
+        WriteSectionFiles696(4096, true);
+        std::printf("%sworld at %.1f: %d records loaded in %.1f s\n", tenths == 1 ? "" : "\n\n", tenths / 10.0,
+                    world.records, Seconds(start));
+        std::unique_ptr<CGenApp> app = bench::MakeApp(stderr, InstallTessily);
+        const RunResult image = RunOperation(*app, kModeCreateImage, "bench.img", false, "Image Complete");
+        std::error_code ec;
+        std::printf("696 image made in %.1f s: %ju bytes\n", image.seconds,
+                    static_cast<uintmax_t>(std::filesystem::file_size("bench.img", ec)));
+        MeasureCreateIsam(*app, "bench.img");
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "696") return Run696();
     bench::Workspace workspace("benchcreateisam");
     workspace.Enter();
 
@@ -100,38 +181,7 @@ int main() {
     std::error_code ec;
     std::printf("image made in %.1f s: %ju bytes\n", image.seconds,
                 static_cast<uintmax_t>(std::filesystem::file_size("bench.img", ec)));
-
-    // The records written, for the floor.
-    RunResult direct = RunOperation(*app, kModeCreateIsam, "bench.img", false, "Database Complete");
-    const bench::WrittenRecords files = bench::ReadWrittenRecords();
-    const size_t records = bench::RecordCount(files);
-    std::vector<double> reads, inserts, floors;
-    RunResult idle;
-    auto floor = [&] {
-        double r = 0, n = 0;
-        floors.push_back(bench::IsamFloor("bench.img", files, &r, &n));
-        reads.push_back(r);
-        inserts.push_back(n);
-        return floors.back();
-    };
-    const bench::Paired d = bench::RunPaired(
-        [&] { return (direct = RunOperation(*app, kModeCreateIsam, "bench.img", false, "Database Complete")).seconds; },
-        floor);
-    const bench::Paired i = bench::RunPaired(
-        [&] { return (idle = RunOperation(*app, kModeCreateIsam, "bench.img", true, "Database Complete")).seconds; },
-        floor);
-    std::printf("\n%-40s %-24s %s\n", "", "seconds", "x floor");
-    std::printf("%-40s %s\n", "reading the image once", bench::Text(bench::RangeOf(reads), 3).c_str());
-    std::printf("%-40s %s\n", "inserting the records", bench::Text(bench::RangeOf(inserts), 3).c_str());
-    std::printf("%-40s %s\n", "floor", bench::Text(bench::RangeOf(floors), 3).c_str());
-    std::printf("%-40s %-24s %s\n", "Create ISAM, driver in a loop", bench::Text(d.Work(), 3).c_str(),
-                bench::Text(d.Ratio()).c_str());
-    std::printf("%-40s %-24s %s\n", "Create ISAM through the idle loop", bench::Text(i.Work(), 3).c_str(),
-                bench::Text(i.Ratio()).c_str());
-    std::printf("\nrecords written %zu, step calls %ld\n", records, idle.calls);
-    std::printf("driver in a loop, by step:");
-    for (size_t i = 0; i < app->Model().createIsamSteps.size(); ++i) std::printf(" %.3f", direct.stepSeconds[i]);
-    std::printf("\n");
+    MeasureCreateIsam(*app, "bench.img");
 
     app.reset();
     return 0;

@@ -6,19 +6,26 @@
 // - the same page cache: the engine's limit and SQLite's cache_size (64 MiB, and 2 MiB);
 // - the same transactions: a commit after every 2,000 changes and at the end of each phase,
 //   the finds and the walk each in one read transaction;
-// - the same durability: every commit durable when it returns. The engine syncs its rollback
-//   journal, then its files; SQLite runs with its rollback journal (journal_mode=DELETE,
-//   synchronous=NORMAL: the journal and the database synced at each commit) and in WAL mode
-//   (synchronous=FULL: the log synced at each commit).
-// Each engine runs in a process of its own (its peak memory is its own), the three in turns over
-// five rounds; the engine's time over SQLite's is printed per phase, the median of the rounds
-// with their range.
+// - the same durability: every commit durable when it returns, in every mode synchronous=FULL.
+//   The engine syncs its rollback journal and the folder that holds it, then its files, then the
+//   folder after the journal's removal. SQLite's rollback journal (journal_mode=DELETE) syncs the
+//   journal and then the database at each commit; its removal is not synced. SQLite's WAL syncs
+//   the log at each commit, and the log and the database at each checkpoint.
+// The syncs (fsync and fdatasync calls of the process, counted here) per commit are printed for
+// each side. Each side runs in a process of its own (its peak memory is its own) in a temporary
+// folder of its own, the three in turns (engine, rollback, WAL, engine, ...) over five rounds
+// (BENCH_ROUNDS); the engine's time over SQLite's is printed per phase, the median of the rounds'
+// ratios with their range.
 #include "dblib/Transaction.h"
 #include "dblib/dfAPTS.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +38,28 @@
 
 #include "BenchChild.h"
 #include "Rounds.h"
+
+// Every fsync and fdatasync of the process, the engine's and SQLite's, goes through these.
+namespace {
+std::atomic<uint64_t> g_fsyncs{0}, g_fdatasyncs{0};
+
+template <class Fn>
+Fn Next(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = Next<int (*)(int)>("fsync");
+    g_fsyncs.fetch_add(1, std::memory_order_relaxed);
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto real = Next<int (*)(int)>("fdatasync");
+    g_fdatasyncs.fetch_add(1, std::memory_order_relaxed);
+    return real(fd);
+}
 
 namespace {
 
@@ -81,49 +110,92 @@ Data MakeData(bool randomKeys) {
 
 struct Timings {
     double phase[kPhases] = {};
+    // Of the phases that change the database: the commits that changed something, and the
+    // syncs made in the phase.
+    int commits[kPhases] = {};
+    uint64_t fsyncs[kPhases] = {};
+    uint64_t fdatasyncs[kPhases] = {};
     long checksum = 0;
     long peakKb = 0;
 };
 
-class Stopwatch {
+// Times the phases one after the other, with the syncs made in each.
+class PhaseClock {
 public:
-    double Lap() {
-        auto now = std::chrono::steady_clock::now();
-        double s = std::chrono::duration<double>(now - m_last).count();
-        m_last = now;
-        return s;
-    }
+    explicit PhaseClock(Timings& t) : m_t(t) { Lap(-1); }
+    void End(int phase) { Lap(phase); }
 
 private:
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    void Lap(int phase) {
+        const auto now = std::chrono::steady_clock::now();
+        const uint64_t fsyncs = g_fsyncs.load(), fdatasyncs = g_fdatasyncs.load();
+        if (phase >= 0) {
+            m_t.phase[phase] = std::chrono::duration<double>(now - m_last).count();
+            m_t.fsyncs[phase] = fsyncs - m_fsyncs;
+            m_t.fdatasyncs[phase] = fdatasyncs - m_fdatasyncs;
+        }
+        m_last = now;
+        m_fsyncs = fsyncs;
+        m_fdatasyncs = fdatasyncs;
+    }
+    Timings& m_t;
+    std::chrono::steady_clock::time_point m_last;
+    uint64_t m_fsyncs = 0, m_fdatasyncs = 0;
 };
 
-std::string TempFolder(const char* tag) {
-    std::string path = (std::filesystem::temp_directory_path() / tag).string();
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
+// The run's own temporary folder (under $TMPDIR, else /tmp), made by the parent and removed at
+// its end; each side's run works in a new folder inside it.
+std::string g_root;
+pid_t g_parent = 0;
+
+void RemoveRoot() {
+    if (::getpid() == g_parent && !g_root.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_root, ignored);
+    }
+}
+
+void MakeRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_dblib-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("bench_dblib: temporary folder");
+        std::exit(1);
+    }
+    g_root = pattern;
+    g_parent = ::getpid();
+    std::atexit(RemoveRoot);
+}
+
+std::string RunFolder(const char* side) {
+    std::string pattern = g_root + "/" + side + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
 }
 
 Timings RunEngine(const Data& d, int cacheMb) {
     dbtx::SetCacheLimit(size_t(cacheMb) << 20);
-    std::string dir = TempFolder("bench_dblib_isam");
+    const std::string dir = RunFolder("engine");
     Timings t;
     long& checksum = t.checksum;
     {
         dfAPTS apts(dir + "/apts.dta", dir + "/apts.dtx", 0);
         int changes = 0;
+        int* commits = nullptr;
         auto changed = [&] {
             if (++changes % kBatch == 0) {
                 dbtx::Commit();
+                ++*commits;
                 dbtx::Begin(dir);
             }
         };
         auto phaseEnd = [&] {
             dbtx::Commit();
+            if (changes % kBatch != 0) ++*commits;
             changes = 0;
         };
-        Stopwatch w;
+        PhaseClock w(t);
+        commits = &t.commits[0];
         dbtx::Begin(dir);
         for (const Apt& a : d.apts) {
             apts.asno = a.asno;
@@ -133,7 +205,7 @@ Timings RunEngine(const Data& d, int cacheMb) {
             changed();
         }
         phaseEnd();
-        t.phase[0] = w.Lap();
+        w.End(0);
 
         apts.SelectIndex("aident");
         for (const Apt& a : d.apts) {
@@ -141,13 +213,14 @@ Timings RunEngine(const Data& d, int cacheMb) {
             if (apts.Find() != 0) std::abort();
             checksum += apts.asno;
         }
-        t.phase[1] = w.Lap();
+        w.End(1);
 
         apts.Rewind();
         while (apts.Next(1) == 0) checksum += apts.alat;
-        t.phase[2] = w.Lap();
+        w.End(2);
 
         apts.SelectIndex("asno");
+        commits = &t.commits[3];
         dbtx::Begin(dir);
         for (int i = 0; i < kAmends; ++i) {
             apts.asno = d.apts[size_t(i) * 10].asno;
@@ -158,16 +231,17 @@ Timings RunEngine(const Data& d, int cacheMb) {
             changed();
         }
         phaseEnd();
-        t.phase[3] = w.Lap();
+        w.End(3);
 
+        commits = &t.commits[4];
         dbtx::Begin(dir);
         apts.Rewind();
         while (apts.Next(1) == 0) {
             if (apts.Erase() != 0) std::abort();
             changed();
         }
-        dbtx::Commit();
-        t.phase[4] = w.Lap();
+        phaseEnd();
+        w.End(4);
     }
     std::filesystem::remove_all(dir);
     return t;
@@ -189,13 +263,13 @@ sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
 void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
 
 Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
-    std::string dir = TempFolder("bench_dblib_sqlite");
+    const std::string dir = RunFolder(wal ? "wal" : "rollback");
     Timings t;
     long& checksum = t.checksum;
     sqlite3* db = nullptr;
     Check(sqlite3_open((dir + "/apts.db").c_str(), &db), db);
     Exec(db, std::string(wal ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                             : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;") +
+                             : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;") +
                  "PRAGMA cache_size=-" + std::to_string(cacheMb * 1024) +
                  ";"
                  "CREATE TABLE apts(asno INTEGER, aident BLOB, alat INTEGER, along INTEGER,"
@@ -211,15 +285,21 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
     sqlite3_stmt* erase = Prepare(db, "DELETE FROM apts WHERE asno=?");
     auto ident = [](const char* id) { return int(strnlen(id, 8)); };
     int changes = 0;
+    int* commits = nullptr;
     auto changed = [&] {
-        if (++changes % kBatch == 0) Exec(db, "COMMIT;BEGIN;");
+        if (++changes % kBatch == 0) {
+            Exec(db, "COMMIT;BEGIN;");
+            ++*commits;
+        }
     };
     auto phaseEnd = [&] {
         Exec(db, "COMMIT;");
+        if (changes % kBatch != 0) ++*commits;
         changes = 0;
     };
 
-    Stopwatch w;
+    PhaseClock w(t);
+    commits = &t.commits[0];
     Exec(db, "BEGIN;");
     for (const Apt& a : d.apts) {
         sqlite3_bind_int(ins, 1, a.asno);
@@ -230,7 +310,7 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
         changed();
     }
     phaseEnd();
-    t.phase[0] = w.Lap();
+    w.End(0);
 
     Exec(db, "BEGIN;");
     for (const Apt& a : d.apts) {
@@ -242,7 +322,7 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
         sqlite3_reset(find);
     }
     Exec(db, "COMMIT;");
-    t.phase[1] = w.Lap();
+    w.End(1);
 
     Exec(db, "BEGIN;");
     while (sqlite3_step(walk) == SQLITE_ROW) {
@@ -253,8 +333,9 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
     }
     sqlite3_reset(walk);
     Exec(db, "COMMIT;");
-    t.phase[2] = w.Lap();
+    w.End(2);
 
+    commits = &t.commits[3];
     Exec(db, "BEGIN;");
     for (int i = 0; i < kAmends; ++i) {
         const std::string& id = d.newIdents[size_t(i)];
@@ -265,8 +346,9 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
         changed();
     }
     phaseEnd();
-    t.phase[3] = w.Lap();
+    w.End(3);
 
+    commits = &t.commits[4];
     Exec(db, "BEGIN;");
     std::vector<int> asnos;
     while (sqlite3_step(all) == SQLITE_ROW) asnos.push_back(sqlite3_column_int(all, 0));
@@ -277,8 +359,8 @@ Timings RunSqlite(const Data& d, int cacheMb, bool wal) {
         sqlite3_reset(erase);
         changed();
     }
-    Exec(db, "COMMIT;");
-    t.phase[4] = w.Lap();
+    phaseEnd();
+    w.End(4);
 
     for (sqlite3_stmt* s : {ins, find, walk, amend, all, erase}) sqlite3_finalize(s);
     sqlite3_close(db);
@@ -290,10 +372,10 @@ enum Side { kEngine, kRollback, kWal, kSides };
 const char* const kSideNames[kSides] = {"engine", "SQLite rollback", "SQLite WAL"};
 
 // One setting: the three sides in turns over the rounds, each in a child process.
-void Compare(bool randomKeys, int cacheMb) {
+void Compare(bool randomKeys, int cacheMb, int rounds) {
     const Data d = MakeData(randomKeys);
     std::vector<Timings> runs[kSides];
-    for (int round = 0; round < bench::kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < kSides; ++side) {
             long peak = 0;
             Timings t = bench::InChild<Timings>(
@@ -307,7 +389,7 @@ void Compare(bool randomKeys, int cacheMb) {
         std::exit(1);
     }
     std::printf("\n%s keys, %d MiB cache (seconds: median of %d rounds; ratios with their range)\n",
-                randomKeys ? "random" : "ascending", cacheMb, bench::kRounds);
+                randomKeys ? "random" : "ascending", cacheMb, rounds);
     std::printf("%-22s %8s %8s %8s   %-20s %-20s\n", "phase", "engine", "rollback", "WAL", "engine/rollback",
                 "engine/WAL");
     auto median = [&](int side, int phase) {
@@ -317,12 +399,29 @@ void Compare(bool randomKeys, int cacheMb) {
     };
     auto ratio = [&](int side, int phase) {
         std::vector<double> v;
-        for (int r = 0; r < bench::kRounds; ++r) v.push_back(runs[kEngine][r].phase[phase] / runs[side][r].phase[phase]);
+        for (int r = 0; r < rounds; ++r) v.push_back(runs[kEngine][r].phase[phase] / runs[side][r].phase[phase]);
         return bench::Text(bench::RangeOf(v));
     };
     for (int p = 0; p < kPhases; ++p)
         std::printf("%-22s %8.3f %8.3f %8.3f   %-20s %-20s\n", kPhaseNames[p], median(kEngine, p),
                     median(kRollback, p), median(kWal, p), ratio(kRollback, p).c_str(), ratio(kWal, p).c_str());
+    // Syncs per commit of the phases that change the database, median of the rounds: all of
+    // them (fdatasync + fsync).
+    for (int side = 0; side < kSides; ++side) {
+        std::printf("%-22s", side == 0 ? "syncs per commit" : "");
+        std::printf(" %-16s", kSideNames[side]);
+        for (int p : {0, 3, 4}) {
+            std::vector<double> data, full;
+            for (const Timings& t : runs[side]) {
+                const double commits = std::max(1, t.commits[p]);
+                data.push_back(double(t.fdatasyncs[p]) / commits);
+                full.push_back(double(t.fsyncs[p]) / commits);
+            }
+            const double a = bench::RangeOf(data).median, b = bench::RangeOf(full).median;
+            std::printf("  %s %.1f (%.1f+%.1f)", p == 0 ? "insert" : p == 3 ? "amend" : "erase", a + b, a, b);
+        }
+        std::printf("\n");
+    }
     std::printf("%-22s", "peak memory MB");
     for (int side = 0; side < kSides; ++side) {
         std::vector<double> v;
@@ -330,16 +429,28 @@ void Compare(bool randomKeys, int cacheMb) {
         std::printf("  %s %.1f", kSideNames[side], bench::RangeOf(v).high);
     }
     std::printf("\n");
+    std::fflush(stdout);
 }
 
 }  // namespace
 
-// Arguments: the cache sizes to compare at, in MiB (64 and 2 without any).
+// Arguments: the cache sizes to compare at, in MiB (64 and 2 without any), and "ascending" or
+// "random" for one order of the keys only (both without).
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+    std::vector<bool> orders;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "ascending") == 0 || std::strcmp(argv[i], "random") == 0)
+            orders.push_back(argv[i][0] == 'r');
+        else
+            sizes.push_back(std::max(1, std::atoi(argv[i])));
+    }
     if (sizes.empty()) sizes = {64, 2};
+    if (orders.empty()) orders = {false, true};
+    MakeRoot();
+    const int rounds = bench::RoundsOr(bench::kRounds);
     for (int cacheMb : sizes)
-        for (bool randomKeys : {false, true}) Compare(randomKeys, cacheMb);
+        for (bool randomKeys : orders) Compare(randomKeys, cacheMb, rounds);
+    std::printf("\nsyncs per commit: all of the process's, (fdatasync + fsync)\n");
     return 0;
 }

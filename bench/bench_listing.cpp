@@ -478,7 +478,7 @@ void Listing696(const std::string& path) {
 }  // namespace
 
 // An argument names the one row to run (APT, SUA, bat.all, ...), for profiling; "process" runs
-// only the dumps as a user runs them.
+// only the dumps as a user runs them; "world0.2" makes the world image of that scale here.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (const char* rounds = std::getenv("BENCH_ROUNDS")) kRounds = std::max(1, std::atoi(rounds));
@@ -493,6 +493,20 @@ int main(int argc, char** argv) {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(pattern);
         return 0;
+    }
+    if (only.rfind("world", 0) == 0) {
+        // "bench_listing world0.2": the world image of that scale made into the current folder,
+        // for profiling a dump of it.
+        const double scale = std::atof(only.c_str() + 5);
+        const std::string name = StringFormatC("world%.1f.img", scale);
+        std::filesystem::create_directories("img");
+        const bool made = MakeWorldImage(std::filesystem::current_path().string(), scale, name);
+        if (made) std::filesystem::copy_file("img/" + name, previous / name,
+                                             std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(pattern);
+        if (made) std::printf("%s\n", name.c_str());
+        return made ? 0 : 1;
     }
     const std::string path = "large.img";
     Clock::time_point start = Clock::now();

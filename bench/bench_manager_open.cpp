@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchManagerFolder.h"
+#include "bench/ManagerAirports.h"
 #include "bench/Rounds.h"
 #include "dblib/DbDir.h"
 #include "dblib/RecordFiles.h"
@@ -50,39 +51,19 @@ long long BytesRead() {
 // Airports in random ident order against their record numbers, with one to three runways and one
 // to seven frequencies each, as a world database holds them.
 void Build() {
-    KestraneDatabase& db = KestraneDb();
     std::mt19937 random(7);
-    (void)db.apts->Open();
-    (void)db.rwy3->Open();
-    (void)db.freq3->Open();
-    int32_t runway = 0, frequency = 0;
-    for (int n = 0; n < kAirports; ++n) {
-        db.apts->asno = n + 1;
-        std::memset(db.apts->aident, 0, sizeof db.apts->aident);
+    FillAirports(kAirports, 500, [&](int n, dfAPTS& apt) {
+        std::memset(apt.aident, 0, sizeof apt.aident);
         uint32_t key = static_cast<uint32_t>(n) * 2654435761u;  // distinct: an odd multiplier
-        for (int i = 3; i >= 0; --i, key /= 26) db.apts->aident[i] = static_cast<char>('A' + key % 26);
-        db.apts->alat = static_cast<int32_t>(random());
-        db.apts->along = static_cast<int32_t>(random());
-        db.apts->a212025 = 1;
-        if (db.apts->Insert() != 0) continue;
-        for (int k = 0, runways = 1 + static_cast<int>(random() % 3); k < runways; ++k) {
-            db.rwy3->rsno = ++runway;
-            db.rwy3->raptno = n + 1;
-            db.rwy3->rlen = 3000 + 500 * k;
-            db.rwy3->rw = 9 + 4 * k;
-            (void)db.rwy3->Insert();
-        }
-        for (int k = 0, frequencies = 1 + static_cast<int>(random() % 7); k < frequencies; ++k) {
-            db.freq3->fsno = ++frequency;
-            db.freq3->faptno = n + 1;
-            db.freq3->freq = 11800 + 5 * k;
-            db.freq3->f431 = -1;
-            (void)db.freq3->Insert();
-        }
-    }
-    db.apts->Close();
-    db.rwy3->Close();
-    db.freq3->Close();
+        for (int i = 3; i >= 0; --i, key /= 26) apt.aident[i] = static_cast<char>('A' + key % 26);
+        apt.alat = static_cast<int32_t>(random());
+        apt.along = static_cast<int32_t>(random());
+        apt.a212025 = 1;
+        AirportRows rows;
+        rows.runways = 1 + static_cast<int>(random() % 3);
+        rows.frequencies = 1 + static_cast<int>(random() % 7);
+        return rows;
+    });
 }
 
 struct Start {

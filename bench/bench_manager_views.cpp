@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/BenchManagerFolder.h"
+#include "bench/ManagerAirports.h"
 #include "dblib/DbDir.h"
 #include "dblib/Transaction.h"
 #include "manager/CKestraneDBOpen.h"
@@ -67,31 +68,12 @@ void Build(int ints, int airports) {
         (void)db.ints->Insert();
     }
     db.ints->Close();
-    (void)db.apts->Open();
-    (void)db.rwy3->Open();
-    (void)db.freq3->Open();
-    for (int n = 0; n < airports; ++n) {
-        db.apts->asno = n + 1;
-        Ident(db.apts->aident, n);
-        db.apts->alat = n * 1000;
-        db.apts->along = n * 1000;
-        (void)db.apts->Insert();
-        for (int k = 0; k < 2; ++k) {
-            db.rwy3->rsno = 2 * n + k + 1;
-            db.rwy3->raptno = n + 1;
-            db.rwy3->rlen = 3000 + 1000 * k;
-            db.rwy3->rw = 9 + 4 * k;
-            (void)db.rwy3->Insert();
-            db.freq3->fsno = 2 * n + k + 1;
-            db.freq3->faptno = n + 1;
-            db.freq3->freq = 11800 + 5 * k;
-            db.freq3->f431 = -1;
-            (void)db.freq3->Insert();
-        }
-    }
-    db.apts->Close();
-    db.rwy3->Close();
-    db.freq3->Close();
+    FillAirports(airports, 1000, [](int n, dfAPTS& apt) {
+        Ident(apt.aident, n);
+        apt.alat = n * 1000;
+        apt.along = n * 1000;
+        return AirportRows{2, 2};
+    });
 }
 
 struct Figures {

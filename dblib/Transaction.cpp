@@ -110,6 +110,7 @@ struct File {
     // whose old bytes are (written early to the file, changing them again journals nothing).
     bool sizeJournaled = false;
     std::vector<bool> journaled;
+    std::string name;             // its name in the journal: the name in its folder
     int opens = 0;                // open descriptors
     int writer = -1;              // the last one opened for writing while it is open, else -1
     int64_t lastMiss = -2;        // the last page read from the file
@@ -251,8 +252,17 @@ struct State {
     Checksum2 journalSum;
     int folderFd = -1;
     bool spilled = false;
+    // While the journal is open, the old bytes of a page go to it when the page is first changed,
+    // as entries of the journal's next part (not kept beside the page): gathered here, written
+    // when this holds kStreamed bytes or the part is closed. `partOpen`: entries were added
+    // since the last end mark.
+    std::string streamed;
+    bool partOpen = false;
+    bool journalNamed = false;   // the folder was synced since the journal was made
     IoCounts counts;
 };
+
+constexpr size_t kStreamed = size_t{64} << 10;
 
 State* g_state = nullptr;
 
@@ -376,16 +386,22 @@ void Sweep(size_t target) {
 
 void Spill();
 
+void Stash();
+
 // Keeps the pages held and the old bytes kept of changed ones within the limit: when it is
-// reached, unchanged pages go down to three quarters of it; when changed pages hold so much that
-// less than an eighth of the limit would go, they are first written early (Spill) so that they
-// can go too.
+// reached, unchanged pages go down to three quarters of it, or to half the room below (a
+// sixteenth of the limit) above the changed pages, whichever is more. When the changed pages
+// leave less than that room to the others, their old bytes go to the journal first (Stash: a
+// write, no sync), and if that is not enough the pages are written early (Spill: a journal sync
+// each time) so that they can go too. A miss costs a read only: changed pages may fill most of
+// the cache.
 void MakeRoom() {
     State& s = S();
     if (s.pages + s.oldPages < s.limit) return;
-    const size_t target = s.limit - s.limit / 4;
-    if (s.active && s.dirtyPages + s.oldPages + s.limit / 8 > target) Spill();
-    Sweep(target);
+    const size_t room = std::max<size_t>(s.limit / 16, 4);
+    if (s.active && s.oldPages > 0 && s.dirtyPages + s.oldPages + room > s.limit) Stash();
+    if (s.active && s.dirtyPages + s.oldPages + room > s.limit) Spill();
+    Sweep(std::max(s.limit - s.limit / 4, s.dirtyPages + s.oldPages + room / 2));
 }
 
 // Reads `count` pages' bytes from `start` straight into the page buffers, `onDisk` bytes in
@@ -698,6 +714,13 @@ bool SyncFolder(int fd) {
     return ::fsync(fd) == 0;
 }
 
+// SyncFolder without counting, for a helper thread: 0, or the system's reason.
+int SyncFolderError(int fd) {
+    if (!S().synced) return 0;
+    if (fd < 0) return EBADF;
+    return ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+}
+
 // The database folder locked against other processes' commits and recoveries for the life of
 // the object.
 class FolderLock {
@@ -767,6 +790,39 @@ bool RollBack() {
 
 using Changed = std::vector<std::pair<std::string, File*>>;
 
+// Creates the transaction's journal, empty.
+void OpenJournal() {
+    State& s = S();
+    errno = 0;
+    s.journalFd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (s.journalFd < 0) FailTransaction(s.journal, errno);
+    s.journalEnd = 0;
+}
+
+// Adds an entry of the page's old bytes to the journal's open part.
+void StreamOld(State& s, File& f, const uint8_t* old, int64_t page) {
+    const int64_t start = page * kPage;
+    const uint32_t length = uint32_t(std::min<int64_t>(kPage, f.oldSize - start));
+    AppendPath(s.streamed, 'P', f.name);
+    Append(s.streamed, start);
+    Append(s.streamed, length);
+    s.streamed.append(reinterpret_cast<const char*>(old), length);
+    f.journaled[size_t(page)] = true;
+    s.partOpen = true;
+}
+
+// Writes the old bytes gathered for the journal's open part to its end.
+void WriteStreamed() {
+    State& s = S();
+    if (s.streamed.empty()) return;
+    errno = 0;
+    if (RawWrite(s.journalFd, s.streamed.data(), s.streamed.size(), s.journalEnd) != long(s.streamed.size()))
+        FailTransaction(s.journal, errno);
+    s.journalSum.Add(s.streamed.data(), s.streamed.size());
+    s.journalEnd += int64_t(s.streamed.size());
+    s.streamed.clear();
+}
+
 // Adds a part to the transaction's journal: the old length of each file not yet in it and the
 // old bytes of its changed pages not yet in it, the end mark and the checksum of all the journal
 // holds before it, written from the pages' old copies (which then go) with the entries' heads
@@ -783,6 +839,7 @@ void AddToJournal(const Changed& changed) {
     std::string& heads = s.journalHeads;
     heads.clear();
     if (s.journalFd < 0) heads.append(kMagic2, kMagicSize);
+    else WriteStreamed();
     bool any = false;
     for (const auto& [path, f] : changed) {
         const std::string name = NameInFolder(path);
@@ -804,7 +861,7 @@ void AddToJournal(const Changed& changed) {
             entries.push_back({head, heads.size() - head, &f->pages[page], length});
         }
     }
-    if (!any && entries.empty()) return;
+    if (!any && entries.empty() && !s.partOpen) return;
     heads.append(kEndMark, sizeof kEndMark);
     std::vector<iovec> pieces;
     pieces.reserve(2 * entries.size() + 2);
@@ -826,16 +883,25 @@ void AddToJournal(const Changed& changed) {
     total += sizeof checksum;
 
     errno = 0;
-    const bool created = s.journalFd < 0;
-    if (created) {
-        s.journalFd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-        if (s.journalFd < 0) FailTransaction(s.journal, errno);
-        s.journalEnd = 0;
+    if (s.journalFd < 0) OpenJournal();
+    if (!RawWriteV(s.journalFd, pieces, s.journalEnd)) FailTransaction(s.journal, errno);
+    // The journal's bytes and, the first time, its name in the folder reach the disk side by
+    // side, before any file is changed.
+    int folderError = 0;
+    platform::WorkerThread folderSync;
+    const bool named = !s.journalNamed;
+    s.journalNamed = true;
+    if (named) {
+        if (s.synced && s.folderFd >= 0) ++s.counts.syncs;
+        folderSync.Start([&s, &folderError] { folderError = SyncFolderError(s.folderFd); });
     }
-    // The journal's name in the folder reaches the disk before any file is changed.
-    if (!RawWriteV(s.journalFd, pieces, s.journalEnd) || !RawSync(s.journalFd) || (created && !SyncFolder(s.folderFd)))
-        FailTransaction(s.journal, errno);
+    const bool synced = RawSync(s.journalFd);
+    const int journalError = errno;
+    folderSync.Join();
+    if (!synced) FailTransaction(s.journal, journalError);
+    if (folderError != 0) FailTransaction(s.journal, folderError);
     s.journalEnd += int64_t(total);
+    s.partOpen = false;
     for (const Entry& e : entries) {
         e.page->old.reset();
         --s.oldPages;
@@ -930,6 +996,28 @@ void Spill() {
     s.spilled = true;
 }
 
+// Moves the old bytes kept of changed pages to the journal, as entries of a part left open (no
+// file is written, nothing synced yet), so that the cache can let them go: the journal is made
+// and the folder held from the first time to the transaction's end, as for pages written early.
+void Stash() {
+    State& s = S();
+    HoldFolderForWrites();
+    if (s.journalFd < 0) {
+        OpenJournal();
+        s.streamed.append(kMagic2, kMagicSize);
+    }
+    for (auto& [path, f] : s.files)
+        for (int64_t page : f.dirty) {
+            Page& p = f.pages[page];
+            if (!p.old) continue;
+            StreamOld(s, f, p.old.get(), page);
+            p.old.reset();
+            --s.oldPages;
+            if (s.streamed.size() >= kStreamed) WriteStreamed();
+        }
+    WriteStreamed();
+}
+
 // The file is changed in the open transaction from here on: its length now is its old one.
 void StartChange(File& f) {
     if (f.changed) return;
@@ -945,11 +1033,17 @@ void MarkChanged(State& s, File& f, Page& p, int64_t page) {
     p.dirty = true;
     f.dirty.push_back(page);
     ++s.dirtyPages;
-    if (page * kPage < f.oldSize && !f.journaled[size_t(page)]) {
+    if (page * kPage >= f.oldSize || f.journaled[size_t(page)]) return;
+    if (s.journalFd < 0) {
         p.old = NewPageBytes();
         ++s.oldPages;
         std::memcpy(p.old.get(), p.bytes.get(), size_t(kPage));
+        return;
     }
+    // The journal is open: the old bytes join its next part, which is synced before any page
+    // changed from here on reaches the file.
+    StreamOld(s, f, p.bytes.get(), page);
+    if (s.streamed.size() >= kStreamed) WriteStreamed();
 }
 
 }  // namespace
@@ -961,6 +1055,7 @@ void Begin(const std::string& folder) {
     s.folder = folder;
     s.journal = folder + "/" + kJournalName;
     s.journalSum = Checksum2();
+    s.journalNamed = false;
 }
 
 bool Active() { return S().active; }
@@ -975,6 +1070,8 @@ void Abandon() {
     const int err = errno;
     ReleaseFolder();
     s.spilled = false;
+    s.streamed.clear();
+    s.partOpen = false;
     for (auto it = s.files.begin(); it != s.files.end();) {
         File& f = it->second;
         if (!f.changed) {
@@ -1045,6 +1142,7 @@ void Opened(int fd, const std::string& path, bool writable) {
         if (!(f.kept && known && SameFile(f.closed, st))) DropPages(f);
         f.size = f.disk = known ? int64_t(st.st_size) : platform::FileSize(fd);
     }
+    if (f.name.empty()) f.name = NameInFolder(path);
     f.kept = false;
     ++f.opens;
     if (writable) f.writer = fd;

@@ -4,8 +4,10 @@
 // syncs the files, removes the journal and syncs the folder again. When the changed blocks
 // outgrow the cache limit they are written before the commit the same way (their old bytes added
 // to the journal and synced first, the files synced at the commit), and the folder is held from
-// then to the transaction's end. A journal left behind by an interrupted transaction is played
-// back by Recover, so the files are exactly as at the last commit.
+// then to the transaction's end; from then on, a block's old bytes go to the journal when it is
+// first changed (synced before the block is written), not kept in memory. A journal left
+// behind by an interrupted transaction is played back by Recover, so the files are exactly as at
+// the last commit.
 //
 // Outside a transaction every access goes straight to the file. Inside one, reads see the
 // transaction's own writes; the files hold the last commit's bytes until Commit (or, for blocks

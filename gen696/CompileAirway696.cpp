@@ -198,6 +198,8 @@ GenResult AirwayTextLine(AirwayPart& a, const std::string& line) {
     return AirwayLine(a, line);
 }
 
+// The grid of the airway files, made from the airways it replaces: removed once the new airways
+// are committed, so that a compilation cut short before leaves it with the airways it was made of.
 void RemoveGridFile(OperationContext& c) {
     std::string actual;
     const std::string path = CompileFolder(c) + "/" + kAirwayGridFile696;
@@ -209,7 +211,6 @@ void RemoveGridFile(OperationContext& c) {
 // Writes one airway of the checked text; the first call empties both files.
 void WriteAirway(OperationContext& c, AirwayPart& a) {
     if (a.written == 0) {
-        RemoveGridFile(c);
         EraseRecordFile696(kFileAwys);
         EraseRecordFile696(kFileAwps);
     }
@@ -260,6 +261,8 @@ bool CompileAirwayText(OperationContext& c) {
     if (a.written < a.airways.size()) return false;
     dbif_close<AwysRecord>();
     dbif_close<AwpsRecord>();
+    CommitCompileChanges(c);
+    RemoveGridFile(c);
     return FinishTextCompile696(c);
 }
 

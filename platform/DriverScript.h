@@ -9,8 +9,10 @@
 //                        <TAB>shown enabled<TAB>enabled by its handler<TAB>checked" (an open
 //                        context menu's entries first, as "popup" lines, then the toolbar,
 //                        before any menu refreshes the states), then "icon<TAB>title<TAB>1|0
-//                        <TAB>-|1|0" for the main window and each child window: shows an icon,
-//                        lies inside the document area (Qt backend only)
+//                        <TAB>-|1|0<TAB>x y width height[<TAB>title bar height]" for the main
+//                        window and each child window (from the bottom of the stack up): shows
+//                        an icon, lies inside the document area, the document area's rectangle
+//                        (main window, "-" when none) or the child's in it (Qt backend only)
 //   command ID|PATH      a menu or toolbar command by id or menu path ("File/Print...")
 //   key KEY              a key to the active view ("Down", "Ctrl+C", "Shift+F2")
 //   click TEXT [shift] [ctrl] [right] [double]

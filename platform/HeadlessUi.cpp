@@ -215,8 +215,9 @@ bool HeadlessUi::WaitForEvents(App& app, const Clock::time_point* deadline, bool
     if (!deadline && !holds) {
         FlushLines();  // the work asked for is done: what it listed is seen before anything else
     } else if (!gathered_.empty()) {
-        // Lines wait a moment for more, not for as long as the program waits.
-        const Clock::time_point due = gatheredSince_ + kGatherWait;
+        // Lines wait a moment for more, not for as long as the program waits. Gathering began
+        // within that moment of the last write (else WriteLine wrote at once).
+        const Clock::time_point due = lastWritten_ + kGatherWait;
         if (Clock::now() >= due) {
             FlushLines();
         } else if (!deadline || due < *deadline) {
@@ -569,7 +570,6 @@ void HeadlessUi::FinishOutput() {
 
 void HeadlessUi::WriteLine(std::string_view line, const char* before, const char* after) {
     const auto now = std::chrono::steady_clock::now();
-    if (gathered_.empty()) gatheredSince_ = now;
     gathered_ += before;
     AppendUtf8FromMixed(line, gathered_);
     gathered_ += after;

@@ -180,7 +180,6 @@ private:
     bool keepEchoed_ = true;    // echoed_ holds every line (else only last_ is kept)
     std::string last_;          // the last echoed line as it stands
     std::string gathered_;      // lines not yet written to the lines stream
-    std::chrono::steady_clock::time_point gatheredSince_{};
     std::chrono::steady_clock::time_point lastWritten_{};  // the last write of gathered lines
     std::vector<Interaction> interactions_;
     std::vector<PrintedJob> jobs_;

@@ -395,6 +395,52 @@ TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
     ::close(fd);
 }
 
+// A transaction that outgrows the cache first sends the old bytes of its changed pages to the
+// journal (no sync), and the old bytes of pages it changes later at once, instead of keeping
+// them beside the pages; only when the changed pages themselves fill the cache are they written
+// early, each time after a journal sync. A copy of the folder taken after the last early write (a
+// crash) recovers to the file as it was; the commit leaves every change.
+TEST_F(TransactionModel, ChangedPagesFillTheCacheBeforeAnEarlyWrite) {
+    CatchFatal fatal;
+    dbtx::SetSynced(true);   // the syncs are what is counted
+    dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: written early past 60 changed
+    const std::string path = dir.File("early.dtx");
+    constexpr int kPages = 300, kChanged = 250;
+    std::vector<uint8_t> before(size_t(kPages) * 1024);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 7 + i / 1024);
+    WriteAll(path, before);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    dbtx::Opened(fd, path);
+
+    std::vector<uint8_t> after = before;
+    const uint64_t syncs = dbtx::Counts().syncs;
+    dbtx::Begin(dir.path);
+    for (int i = 0; i < kChanged; ++i) {
+        const int page = i * 97 % kPages;   // out of order: every page a miss, read alone
+        const std::vector<uint8_t> bytes(300, uint8_t(i + 1));
+        ASSERT_EQ(dbtx::WriteAt(fd, bytes.data(), bytes.size(), page * 1024 + 500), long(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), after.begin() + page * 1024 + 500);
+    }
+    // The first early write syncs the journal and its folder, each later one the journal: one
+    // sync a 60 pages. Keeping the old bytes in the cache would make it one a 30.
+    const uint64_t early = dbtx::Counts().syncs - syncs;
+    EXPECT_GE(early, 3u);
+    EXPECT_LE(early, 2 + kChanged / 60 + 1u);
+
+    TempDir crash{"transaction-crash"};
+    for (const char* name : {"early.dtx", dbtx::kJournalName})
+        std::filesystem::copy_file(dir.File(name), crash.File(name));
+    ASSERT_TRUE(dbtx::Recover(crash.path));
+    EXPECT_EQ(ReadAll(crash.File("early.dtx")), before);
+
+    dbtx::Commit();
+    EXPECT_EQ(ReadAll(path), after);
+    EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
+    dbtx::Closing(fd);
+    ::close(fd);
+}
+
 // ---- Journal playback -------------------------------------------------------------------------
 
 // A journal as a commit leaves it, written here from the format: magic, entries ('S' path,

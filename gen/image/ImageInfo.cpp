@@ -7,6 +7,7 @@
 
 #include "common/CLocale.h"
 #include "common/LineWriter.h"
+#include "common/NameCode.h"
 #include "gen/image/ApproachId.h"
 #include "gen/image/FieldCoding.h"
 #include "gen/image/DebugBits.h"
@@ -32,10 +33,16 @@ std::vector<uint8_t> ReadRange(const Image& image, uint64_t fileLength, uint32_t
     return block;
 }
 
-// The bit positions of the names of the table, one after the other; a name that does not end
-// before the table does is not counted.
-std::vector<uint32_t> ListNameStarts(const std::vector<uint8_t>& names) {
-    std::vector<uint32_t> starts;
+// The bit positions of the names of the table, one after the other, into info.nameStarts, and
+// their listed texts into info.nameText; a name that does not end before the table does is not
+// counted.
+void ListNameStarts(ImageInfo& info) {
+    info.nameText.reserve(info.names.size() * 2);
+    const std::vector<uint8_t>& names = info.names;
+    std::vector<uint32_t>& starts = info.nameStarts;
+    starts.clear();
+    info.nameText.clear();
+    info.nameTextAt.assign(1, 0);
     const auto bits = static_cast<uint32_t>(names.size() * 8);
     uint32_t bit = 0;
     std::string text;
@@ -43,9 +50,20 @@ std::vector<uint32_t> ListNameStarts(const std::vector<uint8_t>& names) {
         uint32_t next = bit;
         if (!DecodeNameText(names.data(), bit, bits, &text, &next) || next <= bit) break;
         starts.push_back(bit);
+        if (next - bit <= kNameCodeMaxBits) {
+            // Decoded within DecodeName's bound: its text is this one with each run of '/' kept
+            // as one.
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '/' || i == 0 || text[i - 1] != '/') info.nameText += text[i];
+            }
+        } else {
+            char bounded[kNameCodeMaxBits / 3 + 2] = {};
+            DecodeName(names.data(), names.size(), bounded, sizeof bounded, bit);
+            info.nameText += bounded;
+        }
+        info.nameTextAt.push_back(static_cast<uint32_t>(info.nameText.size()));
         bit = next;
     }
-    return starts;
 }
 
 constexpr uint32_t kStartsInByte = 8;
@@ -88,7 +106,9 @@ std::string ImageInfo::SizeLine() const {
                          static_cast<unsigned>(free ? limit - end : end - limit), free ? "free" : "oversize");
 }
 
-GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines) {
+namespace {
+
+GenResult LoadInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines) {
     ImageInfo& in = *info;
     const ImageParams& p = *in.params;
     in.fileLength = image.FileLength();
@@ -133,10 +153,7 @@ GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info
     }
 
     in.names = ReadRange(image, in.fileLength, m.namesStart, m.namesEnd);
-    in.nameStarts = ListNameStarts(in.names);
-    in.nameAtByte = IndexNameStarts(in.nameStarts, in.names.size());
-    in.nameTexts.assign(in.nameStarts.size(), std::string());
-    in.nameDecoded.assign(in.nameStarts.size(), false);
+    IndexNames(&in);
     if (debugLevel) {
         lines(StringFormatC("TXT:ST=%lx, ND=%lx, NAMES=%d", static_cast<unsigned long>(m.namesStart),
                             static_cast<unsigned long>(m.namesEnd), static_cast<int>(in.nameStarts.size())));
@@ -147,6 +164,20 @@ GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info
     in.lastPointer = 0xFFFFFFFF;
     in.lastIndex = kNameIndexUnset;
     return GenResult::Ok();
+}
+
+}  // namespace
+
+GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines) {
+    const GenResult loaded = LoadInfo(image, debugLevel, info, lines);
+    // A read that failed left zeros behind it: what was made of them says nothing of the image.
+    if (image.ReadError() != 0) return image.CannotRead();
+    return loaded;
+}
+
+void IndexNames(ImageInfo* info) {
+    ListNameStarts(*info);
+    info->nameAtByte = IndexNameStarts(info->nameStarts, info->names.size());
 }
 
 std::string FormatCountry(const ImageInfo& info, uint32_t index) {

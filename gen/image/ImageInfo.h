@@ -46,9 +46,11 @@ struct ImageInfo {
     std::vector<uint8_t> detail;                                     // the rwy/com/appr table
     uint16_t buckets[kSectionCount][kBucketCount] = {};
 
-    // Names decoded in full, by their index in nameStarts, as they are first formatted.
-    mutable std::vector<std::string> nameTexts;
-    mutable std::vector<bool> nameDecoded;
+    // The text of every name as listings show it (DecodeName's), one after the other: the name
+    // at nameStarts[i] is nameText[nameTextAt[i], nameTextAt[i + 1]). Made when loaded, from the
+    // same pass that lists the name starts.
+    std::string nameText;
+    std::vector<uint32_t> nameTextAt;
 
     // The name-pointer lookup's last answer.
     mutable uint32_t lastPointer = 0xFFFFFFFF;
@@ -62,8 +64,12 @@ using InfoLineSink = std::function<void(const std::string&)>;
 
 // Loads the image information of an open image. Debug lines (debugLevel not 0) and reports of
 // corrupt name pointers go to `lines`; with debug bit 32 "apidgen.txt" is written in the current
-// folder. A header or layout that does not fit the file is an error (nothing usable is loaded).
+// folder. A header or layout that does not fit the file is an error (nothing usable is loaded);
+// so is a read of the file that failed ("Cannot read FILE: reason").
 GenResult LoadImageInfo(const Image& image, uint32_t debugLevel, ImageInfo* info, const InfoLineSink& lines);
+
+// Lists the name starts of info->names with their listed texts and the byte index of the starts.
+void IndexNames(ImageInfo* info);
 
 // "NAME-ID" of a country index (name and id without trailing blanks); "?%02x?" outside the table.
 std::string FormatCountry(const ImageInfo& info, uint32_t index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/CLocale.h"
 #include "common/CoordinateFormat.h"
@@ -16,20 +17,16 @@ bool ListingFlags::RawCoordinates() const { return (debugLevel & kDebugRawCoordi
 
 namespace {
 
-// The whole text of the name at nameStarts[index], decoded on its first use.
-const std::string& NameText(const ImageInfo& info, size_t index) {
-    if (info.nameTexts.size() != info.nameStarts.size()) {
-        info.nameTexts.assign(info.nameStarts.size(), std::string());
-        info.nameDecoded.assign(info.nameStarts.size(), false);
+// The listed text of the name at nameStarts[index]: from the texts made when the image was
+// loaded, or decoded into `scratch` (kNameCodeMaxBits / 3 + 2 bytes) for information without
+// them.
+std::string_view NameText(const ImageInfo& info, size_t index, char* scratch) {
+    if (info.nameTextAt.size() == info.nameStarts.size() + 1) {
+        const uint32_t at = info.nameTextAt[index];
+        return {info.nameText.data() + at, info.nameTextAt[index + 1] - at};
     }
-    if (!info.nameDecoded[index]) {
-        // At most one character per three bits.
-        char text[kNameCodeMaxBits / 3 + 2] = {};
-        DecodeName(info.names.data(), info.names.size(), text, sizeof text, info.nameStarts[index]);
-        info.nameTexts[index] = text;
-        info.nameDecoded[index] = true;
-    }
-    return info.nameTexts[index];
+    DecodeName(info.names.data(), info.names.size(), scratch, kNameCodeMaxBits / 3 + 2, info.nameStarts[index]);
+    return scratch;
 }
 
 }  // namespace
@@ -51,7 +48,8 @@ size_t FormatNameTo(const ImageInfo& info, const NamePosition& name, char* text,
         return length;
     }
     const size_t room = limit < 1 ? 1 : limit;
-    const std::string& whole = NameText(info, static_cast<size_t>(found));
+    char scratch[kNameCodeMaxBits / 3 + 2];
+    const std::string_view whole = NameText(info, static_cast<size_t>(found), scratch);
     const size_t length = std::min(whole.size(), room - 1);
     std::memcpy(text, whole.data(), length);
     std::memset(text + length, 0, room - length);

@@ -14,6 +14,16 @@ std::map<const OperationContext*, std::unique_ptr<ListingSession>>& Sessions() {
     return sessions;
 }
 
+// The session found last (every line of a listing asks for it), forgotten when sessions change.
+struct LastSession {
+    const OperationContext* context = nullptr;
+    ListingSession* session = nullptr;
+};
+LastSession& Last() {
+    static LastSession last;
+    return last;
+}
+
 const GenSettings& SettingsOf(const OperationContext& context) {
     static const GenSettings defaults;
     return context.settings ? *context.settings : defaults;
@@ -45,14 +55,26 @@ void CheckNamePointers(const ImageReader& reader, const InfoLineSink& lines) {
     }
 }
 
+// A List whose image could not be read is a failure of the run, not a refusal.
+void FailListing(OperationContext& context) {
+    if (context.listing) context.FailOperation();
+}
+
 }  // namespace
 
 ListingSession* FindListingSession(const OperationContext& context) {
+    LastSession& last = Last();
+    if (last.context == &context) return last.session;
     auto it = Sessions().find(&context);
-    return it == Sessions().end() ? nullptr : it->second.get();
+    ListingSession* found = it == Sessions().end() ? nullptr : it->second.get();
+    last = {&context, found};
+    return found;
 }
 
-void CloseListingSource(const OperationContext& context) { Sessions().erase(&context); }
+void CloseListingSource(const OperationContext& context) {
+    Last() = {};
+    Sessions().erase(&context);
+}
 
 ListingFlags ListingFlagsOf(const OperationContext& context, bool dump, bool decimal) {
     const GenSettings& s = SettingsOf(context);
@@ -71,6 +93,7 @@ ListingFlags ListingFlagsOf(const OperationContext& context, bool dump, bool dec
 void ShowImageInfo(OperationContext& context) {
     auto session = std::make_unique<ListingSession>();
     ListingSession& s = *session;
+    Last() = {};
     Sessions()[&context] = std::move(session);
     context.countryNumber = -1;
     const Image* image = context.image;
@@ -84,12 +107,20 @@ void ShowImageInfo(OperationContext& context) {
     if (GenResult r = LoadImageInfo(*image, settings.debugLevel, info.get(), lines); !r) {
         context.RefuseListing(r.text.empty() ? "Cannot read image file " + context.imageName : r.text);
         context.AddLine("");
+        if (image->ReadError() != 0) FailListing(context);
+        return;
+    }
+    auto reader = std::make_unique<ImageReader>(*image, *info);
+    // Listings read every record, many more than once: serve them from memory. Nothing of the
+    // file is read after this, so a listing never meets a failed read part-way.
+    if (!reader->LoadIntoMemory()) {
+        context.RefuseListing(image->CannotRead().text);
+        context.AddLine("");
+        if (image->ReadError() != 0) FailListing(context);
         return;
     }
     s.info = std::move(info);
-    s.reader = std::make_unique<ImageReader>(*image, *s.info);
-    // Listings read every record, many more than once: serve them from memory.
-    s.reader->LoadIntoMemory();
+    s.reader = std::move(reader);
     if (settings.debugLevel) CheckNamePointers(*s.reader, lines);
     context.AddLine(s.info->SizeLine());
     context.AddLine("");

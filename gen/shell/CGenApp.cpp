@@ -101,8 +101,10 @@ void CGenApp::RegisterTemplate() {
             };
             hooks.open = [this](CGenDoc& doc, const std::string& fileName, int kind) {
                 context_.listing = true;
+                context_.operationFailed = false;
                 OpenImageSource(fileName, doc, kind);
-                SetState(kStateListing);
+                // An image that could not be read has ended the operation: nothing is listed.
+                if (!context_.operationFailed) SetState(kStateListing);
             };
             return std::make_unique<CGenDoc>(std::move(hooks));
         },

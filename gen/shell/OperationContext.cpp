@@ -12,6 +12,7 @@ OperationContext::OperationContext() = default;
 OperationContext::~OperationContext() { CloseBatch(); }
 
 void OperationContext::FailOperation() {
+    operationFailed = true;
     if (!app) return;
     app->NoteOperationFailed();
     if (CGenView* view = app->GenView()) view->StopOperation(kOperationAbortedText);

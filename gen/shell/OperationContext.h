@@ -141,6 +141,8 @@ public:
     // Ends the operation as failed (its input could not be read): it is stopped, the
     // control-file run ends and the program's exit status is 1.
     void FailOperation();
+    // FailOperation was called since this was last cleared.
+    bool operationFailed = false;
 
     // An image that cannot be listed: the reason in the listing and as a message, and the
     // operation counts as not done.

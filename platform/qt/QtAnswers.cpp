@@ -17,6 +17,7 @@
 #include "platform/Dialog.h"
 #include "platform/Text1252.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtViewWidget.h"
 
 namespace platform::qt {
 namespace {
@@ -77,6 +78,12 @@ std::string QtAnswers::ShotOfAnswered(QWidget& window) {
         return "";
     }
     WriteGeometry(window, path.substr(0, path.size() - 4) + ".geom");
+    // A window placed beside the lines it asks about: the whole screen too, to show where.
+    if (window.property(kShotWithScreen).toBool()) {
+        QScreen* screen = window.screen();
+        const std::string whole = path.substr(0, path.size() - 4) + "-screen.png";
+        if (!screen || !screen->grabWindow(0).save(FromPath(whole), "PNG")) Report("cannot save screenshot " + whole);
+    }
     return path;
 }
 
@@ -96,11 +103,21 @@ void QtAnswers::WriteGeometry(QWidget& window, const std::string& path) const {
         if (!button->isVisible() || button->text().isEmpty()) continue;
         note += line("button", QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), button->text());
     }
-    // The views of the window it opened over, where their texts are drawn.
+    // The views of the window it opened over, where their texts are drawn, and each text the
+    // views show now.
     if (QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr) {
         for (QAbstractScrollArea* area : owner->findChildren<QAbstractScrollArea*>()) {
             QWidget* port = area->viewport();
-            if (port && port->isVisible()) note += line("view", QRect(port->mapToGlobal(QPoint(0, 0)), port->size()));
+            if (!port || !port->isVisible()) continue;
+            note += line("view", QRect(port->mapToGlobal(QPoint(0, 0)), port->size()));
+            auto* view = dynamic_cast<QtViewWidget*>(area);
+            if (!view) continue;
+            view->RepaintAll();
+            for (const DrawnText& t : view->DrawnTexts()) {
+                const QRect r = t.rect.intersected(port->rect());
+                if (r.isEmpty() || t.text.find_first_not_of(' ') == std::string::npos) continue;
+                note += line("text", QRect(port->mapToGlobal(r.topLeft()), r.size()), From1252(t.text));
+            }
         }
     }
     QFile file(FromPath(path));

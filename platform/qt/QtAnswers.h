@@ -18,6 +18,10 @@ class QWidget;
 
 namespace platform::qt {
 
+// A window with this property set true is shot with the whole screen beside it too
+// (NN-caption-screen.png).
+inline constexpr char kShotWithScreen[] = "shotWithScreen";
+
 class QtAnswers {
 public:
     QtAnswers();
@@ -46,8 +50,8 @@ public:
     // Saves the window as NN-<caption>.png; returns the path (empty when not saved).
     std::string ShotOfAnswered(QWidget& window);
     // Beside each shot of an answered window (NAME.geom): the screen's free area, the window's
-    // frame, each visible button with its text, and the views of the window it opened over, in
-    // screen coordinates.
+    // frame, each visible button with its text, and the views of the window it opened over with
+    // the texts they show, in screen coordinates.
     void WriteGeometry(QWidget& window, const std::string& path) const;
     // Path in the shot folder for a file name (empty when there is no folder).
     std::string ShotPath(const std::string& name) const;

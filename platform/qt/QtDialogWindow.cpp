@@ -82,6 +82,13 @@ QRect AvailableArea(const QWidget* near) {
     return area.adjusted(0, 0, -kFrameAllowance, -kTitleAllowance - kFrameAllowance);
 }
 
+QSize FramedSize(const QWidget& window) {
+    const QSize own = window.size().expandedTo(window.sizeHint());
+    const QSize framed = window.frameGeometry().size();
+    if (framed != window.geometry().size()) return framed.expandedTo(own);
+    return own + QSize(2 * kFrameAllowance, kTitleAllowance + kFrameAllowance);
+}
+
 void QtDialogWindow::FitScreen() {
     QRect area = AvailableArea(parentWidget() ? parentWidget() : this);
     QSize whole = sizeHint();

@@ -63,5 +63,8 @@ bool IsClosingButton(int id);
 // The part of the screen nearest the widget that a window with its title bar and frame may
 // take (the primary screen's without a widget).
 QRect AvailableArea(const QWidget* near);
+// The size a top-level window takes on the screen with its frame; before the window manager
+// has framed it, its own size with room for a title bar and frame.
+QSize FramedSize(const QWidget& window);
 
 }  // namespace platform::qt

@@ -149,13 +149,22 @@ void QtDriver::Menus(const Statement& s) {
         else line("menu", Field(top->text()), top, top->text());
     }
     // The window icons: the main window's and each child window's, with whether the child
-    // lies wholly inside the document area.
-    note += "icon\t" + Field(window->windowTitle()) + "\t" + Flag(!window->windowIcon().isNull()) + "\t-\n";
-    if (auto* area = window->findChild<QMdiArea*>()) {
-        for (QMdiSubWindow* sub : area->subWindowList()) {
+    // lies wholly inside the document area. Then where they stand: the document area's size
+    // (main window), and each child's rectangle in the area and its title bar's height, the
+    // children from the bottom of the stack to its top.
+    auto rect = [](const QRect& r) {
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+               std::to_string(r.height());
+    };
+    auto* area = window->findChild<QMdiArea*>();
+    note += "icon\t" + Field(window->windowTitle()) + "\t" + Flag(!window->windowIcon().isNull()) + "\t-\t" +
+            (area ? rect(area->viewport()->rect()) : "-") + "\n";
+    if (area) {
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
             const bool inside = area->viewport()->rect().contains(sub->geometry());
             note += "icon\t" + Field(sub->windowTitle()) + "\t" + Flag(!sub->windowIcon().isNull()) + "\t" +
-                    Flag(inside) + "\n";
+                    Flag(inside) + "\t" + rect(sub->geometry()) + "\t" + std::to_string(sub->contentsRect().top()) +
+                    "\n";
         }
     }
     std::ofstream(path, std::ios::binary) << note;

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -49,33 +50,74 @@ char* g_argv[] = {g_arg0, nullptr};
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-// The place for a window of `size` on the screen's free area that covers none of `texts` (screen
-// rectangles), nearest the middle of `around`; the least covering place when every place covers
-// some.
-QPoint PlaceClear(QSize size, const QRect& area, const QRect& around, const std::vector<QRect>& texts) {
+// The place for a window of `size` on the screen's free area that covers none of `lines`
+// (screen rectangles of the text drawn on each line, top to bottom), nearest the middle of
+// `around`. Where every place covers some text, the newest lines are kept clear first: the
+// place that leaves the most lines uncovered from the bottom up, then the one covering the
+// least text.
+QPoint PlaceClear(QSize size, const QRect& area, const QRect& around, const std::vector<QRect>& lines) {
     constexpr int kStep = 8;
     const QPoint middle = around.center() - QPoint(size.width() / 2, size.height() / 2);
     QPoint best = middle;
+    std::size_t bestClear = 0;
     long long bestCover = -1;
     long long bestDistance = 0;
     for (int y = area.top(); y + size.height() <= area.bottom() + 1 || y == area.top(); y += kStep) {
         for (int x = area.left(); x + size.width() <= area.right() + 1 || x == area.left(); x += kStep) {
-            QRect place(QPoint(x, y), size);
+            const QRect place(QPoint(x, y), size);
+            std::size_t clear = 0;
+            while (clear < lines.size() && !place.intersects(lines[lines.size() - 1 - clear])) ++clear;
             long long cover = 0;
-            for (const QRect& t : texts) {
-                QRect common = place.intersected(t);
+            for (const QRect& t : lines) {
+                const QRect common = place.intersected(t);
                 if (!common.isEmpty()) cover += static_cast<long long>(common.width()) * common.height();
             }
-            long long dx = x - middle.x(), dy = y - middle.y();
-            long long distance = dx * dx + dy * dy;
-            if (bestCover < 0 || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+            const long long dx = x - middle.x(), dy = y - middle.y();
+            const long long distance = dx * dx + dy * dy;
+            const bool better = bestCover < 0 || clear > bestClear ||
+                                (clear == bestClear && (cover < bestCover || (cover == bestCover && distance < bestDistance)));
+            if (better) {
                 best = place.topLeft();
+                bestClear = clear;
                 bestCover = cover;
                 bestDistance = distance;
             }
         }
     }
     return best;
+}
+
+// Stacks the open child windows from the area's top left corner, each one title bar lower and
+// to the right of the one beneath it, the active one on top. Each keeps a usable size: at least
+// the size it had, and at least the area less the stack's offsets (about a desktop cascade's
+// share), yet no larger than the room left at its place. A stack deeper than the area allows
+// starts again at the corner.
+void Cascade(QMdiArea& area) {
+    std::vector<QMdiSubWindow*> stack;
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder)) {
+        if (sub->isHidden() || sub->isMinimized()) continue;
+        if (sub->isMaximized()) sub->showNormal();
+        stack.push_back(sub);
+    }
+    if (stack.empty()) return;
+    const QRect room = area.viewport()->rect();
+    int step = 0;
+    for (QMdiSubWindow* sub : stack) {
+        step = std::max({step, sub->contentsRect().top(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub)});
+    }
+    step = std::max(step, 8);
+    // Half the area's height at least for each window: a deeper stack wraps round.
+    const int places = std::max(1, std::min<int>(stack.size(), (room.height() / 2) / step + 1));
+    const QSize share = room.size() - QSize(step, step) * (places - 1);
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        QMdiSubWindow* sub = stack[i];
+        const int offset = static_cast<int>(i % places) * step;
+        const QPoint at = room.topLeft() + QPoint(offset, offset);
+        const QSize left = room.size() - QSize(offset, offset);
+        const QSize size = sub->size().expandedTo(share).boundedTo(left).expandedTo(sub->minimumSizeHint());
+        sub->setGeometry(QRect(at, size));
+        sub->raise();
+    }
 }
 
 // Answers a declared dialog: fills it in, presses, and when it stays open (a refused value,
@@ -503,7 +545,7 @@ void QtUi::ArrangeChildren(Frame& frame, ChildArrangement how) {
     QMdiArea* area = window->DocumentArea();
     switch (how) {
     case ChildArrangement::Tile: area->tileSubWindows(); break;
-    case ChildArrangement::Cascade: area->cascadeSubWindows(); break;
+    case ChildArrangement::Cascade: Cascade(*area); break;
     case ChildArrangement::ArrangeIcons: {
         // Minimised windows in a row along the bottom edge.
         int x = 0;
@@ -569,7 +611,10 @@ std::unique_ptr<DeviceContext> QtUi::CreateViewDC(View& view) {
 
 int QtUi::RunDialog(Dialog& dialog) {
     QtDialogWindow window(dialog, DialogParent());
-    if (dialog.Decl().clearOfText) PlaceClearOfText(window);
+    if (dialog.Decl().clearOfText) {
+        PlaceClearOfText(window);
+        window.setProperty(kShotWithScreen, true);
+    }
     DialogAnswerer answerer(*this, dialog, window);
     answerer.Arm();
     ExecModal(window);
@@ -583,16 +628,26 @@ void QtUi::PlaceClearOfText(QWidget& window) {
     QtViewWidget* widget = view ? WidgetOf(*view) : nullptr;
     if (!widget || !widget->isVisible()) return;
     widget->RepaintAll();  // the lines just added are among the texts
-    std::vector<QRect> texts;
+    // The text of each line on the screen, top to bottom (a line may be drawn in pieces).
+    std::map<int, QRect> rows;
+    const QRect shown = widget->viewport()->rect();
     for (const DrawnText& t : widget->DrawnTexts()) {
         if (t.text.find_first_not_of(' ') == std::string::npos) continue;
-        texts.emplace_back(widget->viewport()->mapToGlobal(t.rect.topLeft()), t.rect.size());
+        const QRect r = t.rect.intersected(shown);
+        if (r.isEmpty()) continue;
+        QRect& row = rows[t.rect.top()];
+        row = row.united(QRect(widget->viewport()->mapToGlobal(r.topLeft()), r.size()));
     }
+    std::vector<QRect> lines;
+    for (const auto& [top, row] : rows) lines.push_back(row);
     window.adjustSize();
-    QSize size = window.frameGeometry().size().expandedTo(window.sizeHint());
+    // The window's frame goes where it is moved to: its title bar and borders take room too.
+    const QSize size = FramedSize(window);
     QWidget* main = widget->window();
     QRect around(main->mapToGlobal(QPoint(0, 0)), main->size());
-    window.move(PlaceClear(size, AvailableArea(main), around, texts));
+    // The size counts the frame: the whole free area of the screen is open to it.
+    const QScreen* screen = main->screen();
+    window.move(PlaceClear(size, screen ? screen->availableGeometry() : AvailableArea(main), around, lines));
 }
 
 int QtUi::ShowMessage(std::string_view text, std::string_view caption, const MessageStyle& style) {

@@ -30,6 +30,8 @@ public:
     bool IsListing() const { return listing_; }
     // True when the file listed last ended inside a record or before its end record.
     bool Truncated() const { return truncated_; }
+    // The system's reason why a read of the file listed last failed; 0 when none did.
+    int ReadError() const { return file_.ReadError(); }
     // Reads made from the listed files so far.
     uint64_t FileReads() const { return file_.FileReads(); }
 

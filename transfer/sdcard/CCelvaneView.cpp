@@ -69,8 +69,10 @@ void CCelvaneView::OnStartTransfer() {
         } else if (!data_.OpenRead(fileName_)) {
             refusal = platform::WithReadFailure("Cannot open " + fileName_, fileName_);
             status = kCelvaneExitFailed;  // an input that cannot be read, as in every program
-        } else if (ReadImageSections(fileName_) == 0 || !sections_.FitsTarget(app_.Options().targetModel) ||
-                   sections_.UsableCount() == 0) {
+        } else if (const int rows = ReadImageSections(fileName_); data_.ReadError() != 0) {
+            refusal = platform::WithReason("Cannot read " + fileName_, data_.ReadError());
+            status = kCelvaneExitFailed;
+        } else if (rows == 0 || !sections_.FitsTarget(app_.Options().targetModel) || sections_.UsableCount() == 0) {
             refusal = "This file does not contain usable data";
         } else if (drive.empty()) {
             refusal = "You must specify the SD Card drive letter";

@@ -194,6 +194,13 @@ void CComView::OnStartTransfer(bool child) {
         doc->ListGarFile(checks.fileName);
         // A file that lists nothing (no GAR file) could not be read; one that ends early is
         // listed as far as it goes, and the listing is not complete.
+        // A read that failed is said as such, not as a file of another kind or a short one.
+        if (const int error = doc->Listing().ReadError(); error != 0) {
+            linkFailed_ = true;
+            transferFailed_ = false;
+            platform::ShowMessage(platform::WithReason("Cannot read " + checks.fileName, error));
+            return;
+        }
         linkFailed_ = !doc->IsListing();
         transferFailed_ = doc->IsListing() && doc->Listing().Truncated();
         if (linkFailed_) platform::ShowMessage(StringFormatC("Cannot list %s: not a GAR file", checks.fileName.c_str()));

@@ -261,7 +261,8 @@ void CUsbView::FinishRun(const std::string& text) {
     } else if (text.rfind("USB initialisation failed", 0) == 0 || text == "Operation Aborted (Read error)" ||
                text == "Operation Aborted (Write error)" || text == "Cannot proceed" ||
                text == "Error: malloc returned zero" || text == "Read failed" || text == "Errors ocurred" ||
-               text.rfind("Write failed", 0) == 0 || text.rfind("Read failed", 0) == 0) {
+               text.rfind("Write failed", 0) == 0 || text.rfind("Read failed", 0) == 0 ||
+               text.rfind("Cannot read ", 0) == 0) {
         status = kUsbExitLink;
     }
     app_.SetExitCode(status);

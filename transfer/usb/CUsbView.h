@@ -95,6 +95,10 @@ private:
     bool CheckImageFile();
     // `unreadable`: the refusal is of a file that cannot be read.
     void Refuse(const std::string& text, bool unreadable = false);
+    // Refuses with "Cannot read FILE: reason" when a read of the file to send or list failed.
+    bool RefuseFailedRead();
+    // The file the unit's loader is taken out into.
+    std::string LoaderFileName() const;
     // The transfer details; true when the transfer may start (GO, or unattended).
     bool ShowTransferDetails();
     // Preparation of an image, TAW data or software update before phase 1; false after its end.
@@ -115,7 +119,8 @@ private:
     void WriteRegionBlock(const uint8_t* data, size_t size);
     // Send side.
     bool SendGarRecords();
-    bool SendBlocks(TransferFile& file, bool skipBlank, uint16_t endValue, int nextState);
+    // Sends the file `name` in blocks; a failed read ends the transfer.
+    bool SendBlocks(TransferFile& file, const std::string& name, bool skipBlank, uint16_t endValue, int nextState);
     void SendValue(uint16_t id, uint32_t value, uint32_t size);
     void ShowPacketProgress();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/CLocale.h"
+#include "platform/FileSystem.h"
 #include "platform/Frame.h"
 #include "transfer/common/GarRecord.h"
 #include "transfer/common/GarTables.h"
@@ -291,11 +292,13 @@ void CUsbView::WProc(int state) {
         }
         case kStLdrSend:
             busySending_ = true;
-            if (!SendBlocks(loader_, false, kLoaderRegion, kStNdLoader)) return;
+            if (!SendBlocks(loader_, softwareUpdate_ ? "swldr.bin" : LoaderFileName(), false, kLoaderRegion, kStNdLoader)) {
+                return;
+            }
             break;
         case kStAvdSend:
             busySending_ = true;
-            if (!SendBlocks(checks.sendFile, true, 0, kStNdAvd)) return;
+            if (!SendBlocks(checks.sendFile, softwareUpdate_ ? "sw.bin" : fileName, true, 0, kStNdAvd)) return;
             break;
         default:
             Log(StringFormatC("Unimplemented WProc case 0x%02x", state));
@@ -312,6 +315,10 @@ bool CUsbView::SendGarRecords() {
             if (record.Reaches(1)) garProductId_ = record.S16(0);
             --sent;
             continue;
+        }
+        if (read != GarRead::Ok && checks.sendFile.ReadError() != 0) {
+            EndTransfer(platform::WithReason("Cannot read " + fileName, checks.sendFile.ReadError()));
+            return false;
         }
         if (read != GarRead::Ok) {
             if (lastGarId_ != kGarEnd) {
@@ -334,10 +341,15 @@ bool CUsbView::SendGarRecords() {
     return usb_->running;
 }
 
-bool CUsbView::SendBlocks(TransferFile& file, bool skipBlank, uint16_t endValue, int nextState) {
+bool CUsbView::SendBlocks(TransferFile& file, const std::string& name, bool skipBlank, uint16_t endValue,
+                          int nextState) {
     for (int sent = 0; sent < kBatch;) {
         uint8_t block[kBlock];
         const size_t n = file.Read(block, sizeof block);
+        if (n < 1 && file.ReadError() != 0) {
+            EndTransfer(platform::WithReason("Cannot read " + name, file.ReadError()));
+            return false;
+        }
         if (n < 1) {
             SendValue(kAppRegionEnd, endValue, 2);
             state_ = nextState;

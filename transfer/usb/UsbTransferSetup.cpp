@@ -78,6 +78,13 @@ void CUsbView::Refuse(const std::string& text, bool unreadable) {
     Message(text);
 }
 
+bool CUsbView::RefuseFailedRead() {
+    const int error = checks.sendFile.ReadError();
+    if (error == 0) return false;
+    Refuse(platform::WithReason("Cannot read " + fileName, error), true);
+    return true;
+}
+
 void CUsbView::OnStartTransfer() {
     CUsbDoc* doc = GetDoc();
     if (!doc || usb_->running) return;
@@ -126,9 +133,15 @@ void CUsbView::OnStartTransfer() {
         // The listing is read as it is shown: nothing runs, and it stays until the next Setup.
         ClearSelection();
         doc->ListGarFile(fileName);
+        std::string end = "Listing Complete";
+        if (const int error = doc->Listing().ReadError(); error != 0) {
+            end = platform::WithReason("Cannot read " + fileName, error);
+            Message(end);
+            app_.SetExitCode(kUsbExitLink);
+        }
         if (unattended_) {
             usb_->running = true;
-            EndTransfer("Listing Complete");
+            EndTransfer(end);
         }
         return;
     }
@@ -187,6 +200,7 @@ bool CUsbView::CheckList() {
         uint8_t header[256] = {};
         const size_t n = checks.sendFile.Read(header, sizeof header);
         checks.sendFile.Rewind();
+        if (RefuseFailedRead()) return false;
         if (UsbImageType(header, n) == kImageTypeUnknown) return true;
         Refuse("Please use Pelmora to list IMAGE files");
     }
@@ -226,6 +240,7 @@ bool CUsbView::CheckGarFile() {
         }
         ids[found++] = record.id;
     }
+    if (RefuseFailedRead()) return false;
     checks.sendFile.Rewind();
     if (ids[0] == kGarRecordCount && GarRecordFitsKind(ids[1], database)) return true;
     Refuse(StringFormatC("%s does not contain the chosen type of data", fileName.c_str()));
@@ -234,6 +249,7 @@ bool CUsbView::CheckGarFile() {
 
 bool CUsbView::CheckTawFile() {
     container_.Read(checks.sendFile);
+    if (RefuseFailedRead()) return false;
     if (DebugLevel() & kDebugContainer) {
         Log("");
         Log(StringFormatC("File:%s", fileName.c_str()) + (container_.model != 0 ? StringFormatC(" (model %d)", container_.model) : ""));
@@ -274,10 +290,12 @@ bool CUsbView::CheckImageFile() {
     uint8_t header[256] = {};
     const size_t n = checks.sendFile.Read(header, sizeof header);
     checks.sendFile.Rewind();
+    if (RefuseFailedRead()) return false;
     imageType_ = UsbImageType(header, n, &checks.partNumber);
     if (imageType_ != kImageTypeUnknown) return true;
     if ((DebugLevel() & kDebugSoftwareUpdate) && EndsWithNoCase(fileName, ".rgn")) {
         container_.Read(checks.sendFile);
+        if (RefuseFailedRead()) return false;
         if (container_.rows.size() >= 2 && container_.rows[0].region == kLoaderRegion &&
             container_.rows[1].region == kFirmwareRegion) {
             softwareUpdate_ = true;
@@ -506,6 +524,8 @@ bool CUsbView::PrepareSoftwareUpdate() {
     return true;
 }
 
+std::string CUsbView::LoaderFileName() const { return StringFormatC("usbldr%s.bin", UsbModelName(unitProductId_)); }
+
 bool CUsbView::SearchLoader() {
     struct Candidate {
         unsigned long time;
@@ -520,7 +540,7 @@ bool CUsbView::SearchLoader() {
             candidates.push_back({static_cast<unsigned long>(st.st_mtime), name});
         }
     }
-    const std::string loaderName = StringFormatC("usbldr%s.bin", UsbModelName(unitProductId_));
+    const std::string loaderName = LoaderFileName();
     while (!candidates.empty()) {
         size_t best = 0;
         for (size_t i = 1; i < candidates.size(); ++i) {

@@ -115,6 +115,37 @@ TEST(ListingFormat, NamesAndTheirMarkers) {
     EXPECT_EQ(lines, std::vector<std::string>{"******Corrupt name pointer in image file: name 0(3) not present"});
 }
 
+// The texts made when the image is loaded list as the names decoded one by one do: a run of '/'
+// as one, a name longer than the decoder's bound cut where the bound stops it, an empty name.
+TEST(ListingFormat, NameTextsMadeAtLoadListAsDecodedOneByOne) {
+    const std::vector<std::string> texts = {"AERO", "A//B", "///X//Y/", "", std::string(50, 'Z'), "K2 (N)", "E"};
+    HandMade h;
+    h.info.names.assign(512, 0);
+    std::vector<uint32_t> starts;
+    uint32_t bit = 0;
+    for (const std::string& text : texts) {
+        starts.push_back(bit);
+        bit = EncodeNameText(text, bit, h.info.names.data());
+    }
+    h.info.names.resize((bit + 7) / 8);
+    IndexNames(&h.info);
+    ASSERT_EQ(h.info.nameStarts, starts);
+    HandMade decoded;
+    decoded.info.names = h.info.names;
+    decoded.info.nameStarts = starts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        for (size_t limit : {size_t{200}, kListingNameLimit, size_t{3}}) {
+            const std::string listed = FormatName(h.info, NamePosition::At(starts[i]), limit);
+            EXPECT_EQ(listed, FormatName(decoded.info, NamePosition::At(starts[i]), limit));
+            EXPECT_LT(listed.size(), limit);
+        }
+    }
+    EXPECT_EQ(FormatName(h.info, NamePosition::At(starts[2]), 200), "/X/Y/");
+    // 9 bits a character: 42 of them before the bound.
+    EXPECT_EQ(FormatName(h.info, NamePosition::At(starts[4]), 200), std::string(42, 'Z'));
+}
+
 TEST(ListingFormat, RunwayColumns) {
     HandMade h;
     AirportTables t;

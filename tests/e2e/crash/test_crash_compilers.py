@@ -3,7 +3,8 @@ SUA, FSS/TCC and APR Text of the older generators, killed (SIGKILL) at the Nth w
 rename and removal of a file of the database folder, and at random moments. After each, the next
 start finds a valid database (tests/e2e/checkers/dbcheck.py), no journal left, and each record
 file as before the compilation or as a whole one leaves it; the compiled airspace file is the old
-one or the new one.
+one or the new one, and with the records as before, every other file is too (the airway grid
+that the airway compilation removes included).
 The Nth calls are a sample; DB_CRASH_COMPILER_SWEEP=1 takes every call up to the run's last.
 Random kills per compilation: DB_CRASH_COMPILER_TRIALS (2); a seeded sample of all the trials
 with E2E_TRIAL_SAMPLE."""
@@ -31,6 +32,7 @@ NTH = (1, 2, 3, 5, 9, 17, 40)
 SUA_TEXT = os.path.join(suite.EXAMPLES_DIR, "puget_sua.txt")
 TCC_TEXT = os.path.join(suite.EXAMPLES_DIR, "puget_tcc.txt")
 APR_TEXT = os.path.join(suite.EXAMPLES_DIR, "puget_apr.txt")
+GRID = "AWYgrid+.DAT"
 
 
 def compilations(folder):
@@ -94,6 +96,9 @@ class KilledCompilers(suite.TempFolderRun):
         full = os.path.join(d, "tessily", "full")
         shutil.copytree(plain, full)
         subprocess.run([os.path.join(suite.TOOLS_DIR, "add_approaches696"), os.path.join(full, "db50")], check=True)
+        # A grid of the airways there: the airway compilation removes it.
+        with open(os.path.join(full, "db50", GRID), "wb") as f:
+            f.write(b"grid of the old airways")
         work = os.path.join(d, "tessily", "work")
         shutil.copytree(full, work)
         code, out = run("tessily", work, [
@@ -121,6 +126,7 @@ class KilledCompilers(suite.TempFolderRun):
             assert code == 0 and "Compilation Complete" in out, "%s %s:\n%s" % (family, mode, out)
             old, new = cls.state(cls.bases[family, base]), cls.state(clean)
             assert old != new, (family, mode)
+            assert mode != "CompileAWY" or (GRID.lower() in old and GRID.lower() not in new), (family, mode)
             cls.cases.append({"family": family, "mode": mode, "text": text, "base": cls.bases[family, base],
                               "old": old, "new": new})
 
@@ -161,6 +167,11 @@ class KilledCompilers(suite.TempFolderRun):
         self.assertLessEqual(set(got), set(case["old"]) | set(case["new"]), what)
         for key, value in got.items():
             self.assertIn(value, (case["old"].get(key), case["new"].get(key)), "%s: %s" % (what, key))
+        # Killed before the commit: the other files too are as they were (none removed or replaced).
+        records = lambda state: {k: v for k, v in state.items() if k.startswith("records:")}
+        if records(got) == records(case["old"]) != records(case["new"]):
+            self.assertEqual(sorted(got), sorted(case["old"]), what)
+            self.assertEqual(got, case["old"], what)
 
     def trials(self, case):
         rng = random.Random(case["family"] + case["mode"])

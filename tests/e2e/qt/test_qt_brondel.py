@@ -152,6 +152,15 @@ class XvfbRun(TempFolderRun):
     def tearDownClass(cls):
         cls.x.stop()
 
+    def display_env(self):
+        """The programs' environment on the class's X server: shots to self.shots, the drive
+        script drive.txt of the run's folder."""
+        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_SHOTS=self.shots,
+                   SUITE_QT_DRIVE=self.path("drive.txt"),
+                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
 
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")
 @unittest.skipUnless(qt_backend_built(), "brondel was built without the Qt backend")
@@ -170,10 +179,7 @@ class QtBrondel(XvfbRun):
         switches = self.write_answers(answers)
         with open(self.path("drive.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(drive) + "\n")
-        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_SHOTS=self.shots,
-                   SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
+        env = self.display_env()
         done = subprocess.run([BIN] + switches, cwd=self.dir, env=env,
                               capture_output=True, timeout=suite.HANG)
         self.err = done.stderr.decode("utf-8", "replace")

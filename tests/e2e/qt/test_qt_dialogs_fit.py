@@ -23,8 +23,9 @@ CANCEL_ALL = [answer("*", "Cancel")] * 80
 
 
 def read_geometry(path):
-    """A window's note: {"screen": rect, "window": rect, "buttons": [(rect, text)], "views": [rect]}."""
-    note = {"buttons": [], "views": []}
+    """A window's note: {"screen": rect, "window": rect, "buttons": [(rect, text)], "views": [rect],
+    "texts": [(rect, text)]}."""
+    note = {"buttons": [], "views": [], "texts": []}
     with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             fields = line.split("\t")
@@ -33,6 +34,8 @@ def read_geometry(path):
                 note["buttons"].append((rect, fields[2] if len(fields) > 2 else ""))
             elif fields[0] == "view":
                 note["views"].append(rect)
+            elif fields[0] == "text":
+                note["texts"].append((rect, "\t".join(fields[2:])))
             else:
                 note[fields[0]] = rect
     return note

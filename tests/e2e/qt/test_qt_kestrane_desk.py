@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 import suite
-from suite import SOURCE_DIR, answer
+from suite import answer
 from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built, read_drawn_texts
 from qt.test_qt_dialogs_fit import inside, read_geometry
 from qt.test_qt_first_operation import read_states
@@ -53,10 +53,7 @@ class QtKestraneDesk(XvfbRun):
     def kestrane(self, args, drive, answers):
         self.write("answers.txt", "".join(answers))
         self.write("drive.txt", "\n".join(drive + ["close"]) + "\n")
-        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_SHOTS=self.shots,
-                   SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
+        env = self.display_env()
         done = subprocess.run([BIN, "--answers", self.path("answers.txt")] + args, cwd=self.dir, env=env,
                               capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")

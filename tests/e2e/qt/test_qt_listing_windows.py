@@ -57,10 +57,7 @@ class QtWindowRun(XvfbRun):
         """Runs the program in its window until the driver closes it: its exit status."""
         self.write("answers.txt", "".join(answers))
         self.write("drive.txt", "\n".join(drive) + "\n")
-        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_SHOTS=self.shots,
-                   SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
+        env = self.display_env()
         done = subprocess.run([suite.program(name), "--answers", self.path("answers.txt")], cwd=cwd or self.dir,
                               env=env, capture_output=True, timeout=suite.HANG)
         self.err = done.stderr.decode("utf-8", "replace")

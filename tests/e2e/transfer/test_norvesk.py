@@ -367,7 +367,7 @@ class CommandLine(NorveskRun):
         self.assertIn(failed[0], self.err)
         self.assertIn("USB initialisation failed", self.out)
 
-    def test_refusals_of_the_set_up_are_status_3_with_their_message(self):
+    def test_refusals_of_the_set_up_are_said_with_their_status(self):
         self.write("user.gar", gar_file(145, waypoints(2)))
         self.write("image.img", image(1234, [0]))
         for args, text in [

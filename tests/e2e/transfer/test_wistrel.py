@@ -218,7 +218,7 @@ class SetupChecks(WistrelRun):
         data[33:42] = bits.to_bytes(9, "big")[::-1]
         return bytes(data)
 
-    def test_every_refusal_is_a_message_and_exit_3_with_no_file_touched(self):
+    def test_every_refusal_is_a_message_and_its_status_with_no_file_touched(self):
         files = fixtures()
         self.write("user.gar", files["newer_waypoints.gar"])
         self.write("track.gar", files["newer_track.gar"])
