@@ -45,3 +45,24 @@ inline void FillAirports(int airports, int runwayStep, const std::function<Airpo
     db.rwy3->Close();
     db.freq3->Close();
 }
+
+// Reads the runways and frequencies of airport `asno` by the open rwy3 and freq3 files' airport
+// indexes (selected by the caller), as the airports window lists them; their counts.
+inline AirportRows ReadAirportRows(int32_t asno) {
+    KestraneDatabase& db = KestraneDb();
+    AirportRows rows;
+    volatile int32_t sink = 0;
+    db.rwy3->raptno = asno;
+    for (bool r = db.rwy3->Find() == 0 || db.rwy3->ReadCurrent() == 0; r && db.rwy3->raptno == asno;
+         r = db.rwy3->Next(1) == 0) {
+        sink = sink + db.rwy3->rlen;
+        ++rows.runways;
+    }
+    db.freq3->faptno = asno;
+    for (bool r = db.freq3->Find() == 0 || db.freq3->ReadCurrent() == 0; r && db.freq3->faptno == asno;
+         r = db.freq3->Next(1) == 0) {
+        sink = sink + db.freq3->freq;
+        ++rows.frequencies;
+    }
+    return rows;
+}

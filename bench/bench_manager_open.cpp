@@ -110,25 +110,11 @@ Start ReadListedRecords(int lines) {
     db.apts->SelectIndex("aident");
     db.rwy3->SelectIndex("raptno");
     db.freq3->SelectIndex("faptno");
-    volatile int32_t sink = 0;
     int seen = 0;
     db.apts->Rewind();
     for (bool ok = db.apts->Next(1) == 0; ok && seen < lines; ok = db.apts->Next(1) == 0) {
-        const int32_t asno = db.apts->asno;
-        int runways = 0, frequencies = 0;
-        db.rwy3->raptno = asno;
-        for (bool r = db.rwy3->Find() == 0 || db.rwy3->ReadCurrent() == 0; r && db.rwy3->raptno == asno;
-             r = db.rwy3->Next(1) == 0) {
-            sink = sink + db.rwy3->rlen;
-            ++runways;
-        }
-        db.freq3->faptno = asno;
-        for (bool r = db.freq3->Find() == 0 || db.freq3->ReadCurrent() == 0; r && db.freq3->faptno == asno;
-             r = db.freq3->Next(1) == 0) {
-            sink = sink + db.freq3->freq;
-            ++frequencies;
-        }
-        seen += 1 + std::max(runways, frequencies);
+        const AirportRows rows = ReadAirportRows(db.apts->asno);
+        seen += 1 + std::max(rows.runways, rows.frequencies);
     }
     db.apts->Close();
     db.rwy3->Close();

@@ -125,22 +125,9 @@ Figures Measure(const char* filterPrefix) {
             db.rwy3->SelectIndex("raptno");
             db.freq3->SelectIndex("faptno");
         }
-        volatile int32_t sink = 0;
         for (; ok && seen < lines; ok = file.Next(1) == 0) {
             ++seen;
-            if (airports) {
-                const int32_t asno = db.apts->asno;
-                db.rwy3->raptno = asno;
-                for (bool r = db.rwy3->Find() == 0 || db.rwy3->ReadCurrent() == 0; r && db.rwy3->raptno == asno;
-                     r = db.rwy3->Next(1) == 0) {
-                    sink = sink + db.rwy3->rlen;
-                    ++seen;
-                }
-                db.freq3->faptno = asno;
-                for (bool r = db.freq3->Find() == 0 || db.freq3->ReadCurrent() == 0; r && db.freq3->faptno == asno;
-                     r = db.freq3->Next(1) == 0)
-                    sink = sink + db.freq3->freq;
-            }
+            if (airports) seen += ReadAirportRows(db.apts->asno).runways;
         }
         if (airports) {
             db.rwy3->Close();

@@ -152,6 +152,18 @@ class XvfbRun(TempFolderRun):
     def tearDownClass(cls):
         cls.x.stop()
 
+    def setUp(self):
+        super().setUp()
+        self.shots = os.path.join(SHOTS_ROOT, self.shots_name())
+        shutil.rmtree(self.shots, ignore_errors=True)
+
+    def shots_name(self):
+        """The folder of this test's shots and notes under SHOTS_ROOT."""
+        return self.id().split(".")[-1]
+
+    def shot(self, name):
+        return os.path.join(self.shots, name)
+
     def display_env(self):
         """The programs' environment on the class's X server: shots to self.shots, the drive
         script drive.txt of the run's folder."""
@@ -166,14 +178,6 @@ class XvfbRun(TempFolderRun):
 @unittest.skipUnless(qt_backend_built(), "brondel was built without the Qt backend")
 class QtBrondel(XvfbRun):
     prefix = "qtbrondel-"
-
-    def setUp(self):
-        super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
-
-    def shot(self, name):
-        return os.path.join(self.shots, name)
 
     def run_brondel(self, answers, drive):
         switches = self.write_answers(answers)

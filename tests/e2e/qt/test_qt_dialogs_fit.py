@@ -14,7 +14,7 @@ import unittest
 
 import suite
 from suite import EXAMPLE_BATCH, SOURCE_DIR, answer
-from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built
+from qt.test_qt_brondel import XvfbRun, qt_backend_built
 from qt.test_qt_menus import GENERATORS, KESTRANE_WINDOWS, START_ANSWERS, read_menus
 
 SETUP = "Select Required Operation"
@@ -68,11 +68,6 @@ class QtDialogsFit(XvfbRun):
     # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
     ctest_time_limit = 2400
     prefix = "qtfit-"
-
-    def setUp(self):
-        super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
 
     def run_program(self, name, note, drive, answers, cwd=None):
         """Runs the program in its window with the statements and answers; the shots' folder."""

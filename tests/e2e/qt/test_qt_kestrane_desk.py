@@ -12,7 +12,7 @@ import unittest
 
 import suite
 from suite import answer
-from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built, read_drawn_texts
+from qt.test_qt_brondel import XvfbRun, qt_backend_built, read_drawn_texts
 from qt.test_qt_dialogs_fit import inside, read_geometry
 from qt.test_qt_first_operation import read_states
 
@@ -37,8 +37,6 @@ class QtKestraneDesk(XvfbRun):
 
     def setUp(self):
         super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
         # The example, and more intersections than a list holds: Canadian ones first in ident
         # order, then US ones.
         self.ca, self.us = idents(800, "AA"), idents(1500, "QU")

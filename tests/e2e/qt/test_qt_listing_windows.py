@@ -15,7 +15,7 @@ import unittest
 
 import suite
 from suite import EXAMPLE_BATCH, SOURCE_DIR, answer
-from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built, read_drawn_texts, read_png
+from qt.test_qt_brondel import XvfbRun, qt_backend_built, read_drawn_texts, read_png
 from qt.test_qt_first_operation import printed_word_heights
 
 SETUP = "Select Required Operation"
@@ -45,14 +45,6 @@ def printed_rows(words):
 
 
 class QtWindowRun(XvfbRun):
-    def setUp(self):
-        super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
-
-    def shot(self, name):
-        return os.path.join(self.shots, name)
-
     def run_program(self, name, answers, drive, cwd=None):
         """Runs the program in its window until the driver closes it: its exit status."""
         self.write("answers.txt", "".join(answers))

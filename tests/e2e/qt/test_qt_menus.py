@@ -13,7 +13,7 @@ import unittest
 
 import suite
 from suite import EXAMPLE_BATCH, SOURCE_DIR, answer
-from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built
+from qt.test_qt_brondel import XvfbRun, qt_backend_built
 
 GENERATORS = ["brondel", "quenmar", "pelmora", "tessily", "sovrick", "dallowen", "fulmaro"]
 # What each program shows at start that the user dismisses, before its main window waits.
@@ -41,11 +41,6 @@ class QtMenus(XvfbRun):
     # Long under the sanitizers on a busy 2-core machine: only a hang reaches this limit.
     ctest_time_limit = 2400
     prefix = "qtmenus-"
-
-    def setUp(self):
-        super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
 
     def run_program(self, name, drive, answers=(), cwd=None):
         """Runs the program in its window until the driver closes it; the text of its standard

@@ -22,7 +22,7 @@ import unittest
 
 import suite
 from suite import EXAMPLE_BATCH, answer
-from qt.test_qt_brondel import SHOTS_ROOT, XvfbRun, qt_backend_built, read_png
+from qt.test_qt_brondel import XvfbRun, qt_backend_built, read_png
 from qt.test_qt_dialogs_fit import inside, read_geometry
 from qt.test_qt_menus import read_menus
 
@@ -52,10 +52,8 @@ def child_windows(path):
 
 
 class PlacementRun(XvfbRun):
-    def setUp(self):
-        super().setUp()
-        self.shots = os.path.join(SHOTS_ROOT, type(self).__name__ + "-" + self.id().split(".")[-1])
-        shutil.rmtree(self.shots, ignore_errors=True)
+    def shots_name(self):
+        return type(self).__name__ + "-" + self.id().split(".")[-1]
 
     def run_program(self, name, answers, drive):
         self.write("answers.txt", "".join(answers))
