@@ -60,6 +60,25 @@ def headless_env(folder):
     return env
 
 
+def window_env(env, folder, display=None, **extra):
+    """env for a program in its windows: on the X server display, or on Qt's offscreen platform
+    when display is None; its runtime folder is folder (none when folder is None). A sanitizer build's leak checker stays off:
+    its tracer has crashed at the exit of a program with Qt's threads and failed a run that was
+    sound (the Qt layer's leaks are checked by its own tests, the programs' by the headless runs)."""
+    env = dict(env, **extra)
+    if folder is None:
+        env.pop("XDG_RUNTIME_DIR", None)
+    else:
+        env["XDG_RUNTIME_DIR"] = folder
+    if display is None:
+        env.update(DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen")
+    else:
+        env["DISPLAY"] = display
+        env.pop("QT_QPA_PLATFORM", None)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return env
+
+
 def quiet_sanitizer(env, leaks=True):
     """env for a program run with a preloaded library or under strace: a sanitizer build's
     runtime accepts a library loaded before it, and its leak checker (which cannot run under

@@ -18,7 +18,7 @@ import unittest
 import zlib
 
 import suite
-from suite import BIN_DIR, SOURCE_DIR, TempFolderRun, answer
+from suite import BIN_DIR, TempFolderRun, answer
 
 BIN = suite.program("brondel")
 SHOTS_ROOT = os.path.join(os.path.dirname(BIN_DIR), "qt-screenshots")
@@ -167,11 +167,8 @@ class XvfbRun(TempFolderRun):
     def display_env(self):
         """The programs' environment on the class's X server: shots to self.shots, the drive
         script drive.txt of the run's folder."""
-        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_SHOTS=self.shots,
-                   SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
-        return env
+        return suite.window_env(self.env, self.dir, self.x.display, SUITE_QT_SHOTS=self.shots,
+                                SUITE_QT_DRIVE=self.path("drive.txt"))
 
 
 @unittest.skipUnless(shutil.which("Xvfb"), "Xvfb is not installed")

@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 import suite
-from suite import EXAMPLE_BATCH, SOURCE_DIR, answer
+from suite import EXAMPLE_BATCH, answer
 from qt.test_qt_brondel import XvfbRun, qt_backend_built
 from qt.test_qt_menus import GENERATORS, KESTRANE_WINDOWS, START_ANSWERS, read_menus
 
@@ -74,11 +74,8 @@ class QtDialogsFit(XvfbRun):
         shots = os.path.join(self.shots, name, note)
         self.write("%s-%s-answers.txt" % (name, note), "".join(answers))
         self.write("%s-%s-drive.txt" % (name, note), "\n".join(drive + ["close"]) + "\n")
-        env = dict(self.env, DISPLAY=self.x.display, SUITE_QT_SHOTS=shots,
-                   SUITE_QT_DRIVE=self.path("%s-%s-drive.txt" % (name, note)),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
-        env.pop("XDG_RUNTIME_DIR", None)
+        env = suite.window_env(self.env, None, self.x.display, SUITE_QT_SHOTS=shots,
+                               SUITE_QT_DRIVE=self.path("%s-%s-drive.txt" % (name, note)))
         work = cwd or self.path(name)
         os.makedirs(work, exist_ok=True)
         subprocess.run([suite.program(name), "--answers", self.path("%s-%s-answers.txt" % (name, note))],

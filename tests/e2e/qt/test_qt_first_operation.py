@@ -87,9 +87,7 @@ class FirstOperation(TempFolderRun):
         title = {"gindral": "Gindral Version", "kestrane": "About Kestrane"}.get(name, "About " + name.capitalize())
         self.write_answers(answers + [answer(title, "OK")])
         self.write("drive.txt", drive + ["states first", "shot first", "command 57664", "close"])
-        env = dict(self.env, DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.dir,
-                   SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+        env = suite.window_env(self.env, self.dir, SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"))
         done = subprocess.run([suite.program(name), *args, "--answers", self.path("answers.txt")],
                               cwd=cwd or self.dir, env=env, capture_output=True, timeout=300)
         err = done.stderr.decode("utf-8", "replace")

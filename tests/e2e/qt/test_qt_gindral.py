@@ -7,6 +7,7 @@ import os
 import subprocess
 import unittest
 
+import suite
 from suite import HANG, SOURCE_DIR, TempFolderRun, answer, program
 
 SAMPLE = os.path.join(SOURCE_DIR, "sidedata", "flarm", "tests", "data", "data.fln")
@@ -24,9 +25,8 @@ class GindralWindow(TempFolderRun):
             answer("Select Data File", "Open", File_name=SAMPLE),
             answer("Save Merged Data", "Save", File_name=self.path("out"), Files_of_type="DB Text [*.txt]"),
         ])
-        env = dict(self.env, DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen", SUITE_QT_SHOTS=shots,
-                   SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+        env = suite.window_env(self.env, self.dir, SUITE_QT_SHOTS=shots,
+                               SUITE_QT_DRIVE=self.path("drive.txt"))
         done = subprocess.run([program("gindral"), *answers], cwd=self.dir, env=env, capture_output=True,
                               timeout=HANG)
         self.assertEqual(done.returncode, 0, done.stderr)

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 import suite
-from suite import SOURCE_DIR, TempFolderRun, answer
+from suite import TempFolderRun, answer
 
 BIN = suite.program("kestrane")
 
@@ -42,9 +42,7 @@ class QtKestrane(TempFolderRun):
                  "command 32772", "shot int", "command 32773", "shot ndb", "command 32774", "shot vor",
                  "command 32775", "shot usr", "command 32776", "shot rte", "close"]
         self.write("drive.txt", drive)
-        env = dict(self.env, DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.dir,
-                   SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+        env = suite.window_env(self.env, self.dir, SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"))
         done = subprocess.run([BIN, "-r", "--answers", self.path("answers.txt")], cwd=run, env=env,
                               capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")

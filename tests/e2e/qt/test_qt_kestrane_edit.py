@@ -13,7 +13,7 @@ import unittest
 
 import dbcompare
 import suite
-from suite import SOURCE_DIR, TempFolderRun, answer
+from suite import TempFolderRun, answer
 from qt.test_qt_brondel import SHOTS_ROOT, qt_backend_built
 
 BIN = suite.program("kestrane")
@@ -73,9 +73,7 @@ class QtKestraneEdit(TempFolderRun):
                  "shot deleted", "close"]
         self.write("answers.txt", "".join(answers))
         self.write("drive.txt", "\n".join(drive) + "\n")
-        env = dict(self.env, DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=self.dir,
-                   SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+        env = suite.window_env(self.env, self.dir, SUITE_QT_SHOTS=shots, SUITE_QT_DRIVE=self.path("drive.txt"))
         done = subprocess.run([BIN, "--answers", self.path("answers.txt")], cwd=self.path("A"), env=env,
                               capture_output=True, timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 import suite
-from suite import EXAMPLE_BATCH, SOURCE_DIR, answer
+from suite import EXAMPLE_BATCH, answer
 from qt.test_qt_brondel import XvfbRun, qt_backend_built
 
 GENERATORS = ["brondel", "quenmar", "pelmora", "tessily", "sovrick", "dallowen", "fulmaro"]
@@ -49,11 +49,8 @@ class QtMenus(XvfbRun):
         if switches:
             switches[1] = self.path(switches[1])
         self.write(name + "-drive.txt", "\n".join(drive) + "\n")
-        env = dict(self.env, DISPLAY=self.x.display, SUITE_QT_SHOTS=os.path.join(self.shots, name),
-                   SUITE_QT_DRIVE=self.path(name + "-drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
-        env.pop("XDG_RUNTIME_DIR", None)
+        env = suite.window_env(self.env, None, self.x.display, SUITE_QT_SHOTS=os.path.join(self.shots, name),
+                               SUITE_QT_DRIVE=self.path(name + "-drive.txt"))
         work = cwd or self.path(name)
         os.makedirs(work, exist_ok=True)
         done = subprocess.run([suite.program(name)] + switches, cwd=work, env=env, capture_output=True, timeout=suite.HANG)

@@ -17,8 +17,7 @@ DATA = os.path.join(SOURCE_DIR, "sidedata", "testsupport", "data")
 
 def window_env(run):
     """The environment of a run in the offscreen windows."""
-    return dict(run.env, DISPLAY=":offscreen", QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=run.dir,
-                LSAN_OPTIONS="suppressions=" + os.path.join(SOURCE_DIR, "platform/qt/tests/lsan.supp"))
+    return suite.window_env(run.env, run.dir)
 
 
 QT_BUILT = suite.qt_backend_built(BIN)

@@ -343,9 +343,7 @@ class SaveAs(WistrelRun):
         switches = self.write_answers(list_answers(listed) + [answer("Save As", "OK", File_name=saved)])
         with open(self.path("drive.txt"), "w", encoding="utf-8") as f:
             f.write("command 57604\nclose\n")
-        env = dict(self.env, DISPLAY=self.x.display, XDG_RUNTIME_DIR=self.dir, SUITE_QT_DRIVE=self.path("drive.txt"),
-                   LSAN_OPTIONS="suppressions=" + os.path.join(suite.SOURCE_DIR, "platform/qt/tests/lsan.supp"))
-        env.pop("QT_QPA_PLATFORM", None)
+        env = suite.window_env(self.env, self.dir, self.x.display, SUITE_QT_DRIVE=self.path("drive.txt"))
         done = subprocess.run([suite.program("wistrel")] + switches, cwd=self.dir, env=env, capture_output=True,
                               timeout=suite.HANG)
         err = done.stderr.decode("utf-8", "replace")
