@@ -6,8 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/CLocale.h"
+#include "common/NumberText.h"
 #include "dblib/DbDir.h"
 #include "gen/api/App.h"
 #include "gen/api/CreateIsam.h"
@@ -60,13 +63,18 @@ constexpr int kFilesWritten[] = {kFileApts, kFileCountry, kFileFreq3, kFileInts,
 
 struct Isam696 {
     std::shared_ptr<CreateIsamState> framework = MakeCreateIsamState();
-    std::unique_ptr<SourceImage696> source;
+    // The image as loaded and checked, its bytes in memory: the one the listing hook loaded
+    // when it is of the open file, else loaded by the first step.
+    std::shared_ptr<const SourceImage696> source;
+    LoadedImage696 loaded;
     DatFileWriter696 writer;
     SectionLinks696 links;
     std::set<std::string> countryIds;   // ids written (an id is stored under its first position)
     // The names table and the name map: each name's start bit and its NAME record's number.
     std::vector<uint8_t> names;
     std::vector<std::pair<uint32_t, uint32_t>> nameMap;
+    // The NAME records written, by their text: the names file is new, so no other holds one.
+    std::unordered_map<std::string, uint32_t> nameNumbers;
     bool blankFirstName = false;   // the name at the table's first bit is blank
     uint32_t namesWanted = 0;
     uint32_t nameBit = 0;
@@ -74,50 +82,20 @@ struct Isam696 {
     OperationContext* context = nullptr;
     // The point type being read: its X1 table and RECS bytes.
     std::vector<uint8_t> x1;
+    std::vector<uint8_t> buckets;   // each record's X1 bucket
     std::vector<uint8_t> recs;
     uint32_t recCount = 0;
     std::vector<uint8_t> info;   // section 10
     InfoLayout696 layout;
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
-    int readError = 0;           // of the last read of the image that failed (0: it ended early)
-    // The image's bytes, read whole in large pieces before the first record is taken from it.
-    std::vector<uint8_t> bytes;
-    bool bytesRead = false;
 };
 
-// The pieces the image is read in.
-constexpr size_t kImagePiece = size_t{1} << 20;
-
-// Reads the whole image into s.bytes; false when a read failed (s.readError says why).
-bool ReadWholeImage(Isam696& s) {
-    s.bytesRead = true;
-    s.bytes.assign(static_cast<size_t>(s.source->FileSize()), 0);
-    size_t done = 0;
-    while (done < s.bytes.size()) {
-        errno = 0;
-        const long n = platform::ReadAt(s.source->Fd(), s.bytes.data() + done,
-                                        std::min(kImagePiece, s.bytes.size() - done), static_cast<int64_t>(done));
-        if (n < 0) {
-            s.readError = errno != 0 ? errno : EIO;
-            s.bytes.clear();
-            return false;
-        }
-        if (n == 0) break;   // shorter than it was: what follows counts as ended early
-        done += static_cast<size_t>(n);
-    }
-    s.bytes.resize(done);
-    return true;
-}
-
-// Reads `bytes` bytes of the image at `at`; false when fewer came (s.readError says why).
+// Copies `bytes` bytes of the loaded image at `at`; false when they run past its end.
 bool ReadImageBytes(Isam696& s, void* out, size_t bytes, int64_t at) {
-    if (!s.bytesRead && !ReadWholeImage(s)) return false;
-    if (at < 0 || static_cast<uint64_t>(at) + bytes > s.bytes.size()) {
-        s.readError = 0;
-        return false;
-    }
-    if (bytes > 0) std::memcpy(out, s.bytes.data() + at, bytes);
+    const uint64_t size = s.source->FileSize();
+    if (at < 0 || static_cast<uint64_t>(at) > size || bytes > size - static_cast<uint64_t>(at)) return false;
+    if (bytes > 0) std::memcpy(out, s.source->Bytes() + at, bytes);
     return true;
 }
 
@@ -142,14 +120,13 @@ bool NameAt(const std::vector<uint8_t>& names, uint32_t bit, std::string* text, 
 
 // The NAME record of a text, added under the next number when there is none.
 uint32_t NameNumberOfText(Isam696& s, const std::string& text) {
-    dbif_open(kFileNames);
-    dbif_index<NameRecord>("nname");
     NameRecord rec{};
     SetRecText(rec.nname, text.c_str(), sizeof rec.nname);
-    NameRecord found = rec;
-    if (dbif_find(found) && std::strncmp(found.nname, rec.nname, sizeof rec.nname) == 0) {
-        return static_cast<uint32_t>(found.nsno);
-    }
+    const auto [at, added] =
+        s.nameNumbers.try_emplace(std::string(rec.nname, strnlen(rec.nname, sizeof rec.nname)), s.nextName);
+    if (!added) return at->second;
+    dbif_open(kFileNames);
+    dbif_index<NameRecord>("nname");
     rec.nsno = s.nextName++;
     if (!dbif_add(rec)) ProgramError(StringFormatC("Program error: DB add NAME %d failed", static_cast<int>(rec.nsno)));
     return static_cast<uint32_t>(rec.nsno);
@@ -209,25 +186,32 @@ std::string DbFolder(const OperationContext&) { return GetDbDir(); }
 StepStatus Abort(OperationContext& c, Isam696& s, const std::string& message) {
     s.writer.Abandon();
     s.source.reset();
-    s.bytes = {};
     return AbortCreateIsam(c, *s.framework, message);
 }
 
-// The image could not be read: a failure, with the file and the system's reason.
+// A section runs past the end of the image: it is read whole before anything else, so that
+// is all a read can meet.
 StepStatus ReadFailed(OperationContext& c, Isam696& s) {
     NoteOperationFailed(c);
-    return Abort(c, s, StringFormatC("Cannot read %s: %s", c.imageName.c_str(),
-                                     s.readError != 0 ? std::strerror(s.readError) : "the file ended early"));
+    return Abort(c, s, StringFormatC("Cannot read %s: the file ended early", c.imageName.c_str()));
 }
 
 StepStatus StepErase(OperationContext& c, Isam696& s) {
-    // The image is read and checked whole before anything is erased.
-    s.source = std::make_unique<SourceImage696>();
-    s.bytes.clear();
-    s.bytesRead = false;
-    if (GenResult loaded = s.source->Load(c.imageFd, c.imageName); !loaded) {
-        if (s.source->ReadError() != 0) NoteOperationFailed(c);
-        return Abort(c, s, loaded.text);
+    // The image is read and checked whole before anything is erased: once, by whoever loads it
+    // first.
+    OpenedImage696 opened = s.loaded ? s.loaded(c) : OpenedImage696{};
+    if (!opened.readFailure.empty()) {
+        NoteOperationFailed(c);
+        return Abort(c, s, opened.readFailure);
+    }
+    s.source = std::move(opened.source);
+    if (!s.source) {
+        auto source = std::make_shared<SourceImage696>();
+        if (GenResult loaded = source->Load(c.imageFd, c.imageName); !loaded) {
+            if (source->ReadError() != 0) NoteOperationFailed(c);
+            return Abort(c, s, loaded.text);
+        }
+        s.source = std::move(source);
     }
     // Every airport's information block is read before anything is erased.
     if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s) || !ReadApproachIds(s)) {
@@ -282,7 +266,8 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
 
 StepStatus WriteFile(OperationContext& c, Isam696& s, const SectionFileDecl696& decl) {
     bool done = false;
-    if (GenResult r = s.writer.Piece(DbFolder(c), decl, s.source->Fd(), s.source->Directory(), s.links, &done);
+    if (GenResult r = s.writer.Piece(DbFolder(c), decl, s.source->Bytes(), s.source->FileSize(),
+                                     s.source->Directory(), s.links, &done);
         !r) {
         return Abort(c, s, "*** " + r.text + " ***");
     }
@@ -344,6 +329,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         s.namesWanted = start ? d[kSection].count : 0;
         s.names.assign(bytes, 0);
         s.nameMap.clear();
+        s.nameNumbers.clear();
         s.blankFirstName = false;
         s.nameBit = 0;
         s.nextName = 0;
@@ -399,7 +385,7 @@ bool PointRecord(Isam696& s, uint32_t n, Rec* out) {
     const PointLayout696& layout = kPointLayouts696[T::kType];
     if (n >= s.recCount) return false;
     const uint8_t* rec = &s.recs[static_cast<size_t>(n) * layout.recordSize];
-    const std::string ident = UnpackIdent696(layout, s.x1.data(), n, rec);
+    const std::string ident = UnpackIdent696(layout, s.buckets[n], rec);
     int32_t lat = 0;
     int32_t lon = 0;
     UnpackPosition696(rec, &lat, &lon);
@@ -419,7 +405,9 @@ bool LoadPoints(Isam696& s) {
     uint32_t count = 0;
     if (!ReadSection(s, sections.x1, 3, &s.x1, &count)) return false;
     s.x1.resize(164 * 3, 0xFF);
-    return ReadSection(s, sections.recs, kPointLayouts696[T::kType].recordSize, &s.recs, &s.recCount);
+    if (!ReadSection(s, sections.recs, kPointLayouts696[T::kType].recordSize, &s.recs, &s.recCount)) return false;
+    s.buckets = IdentBuckets696(s.x1.data(), s.recCount);
+    return true;
 }
 
 // INT, NDB and VOR records, one a call, under their record numbers.
@@ -465,6 +453,11 @@ int32_t AddRestrictionChain(OperationContext& c, const std::vector<uint8_t>& for
         dbif_add(rec);
     }
     return first;
+}
+
+char* PutText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 constexpr int kAirportFiles[] = {kFileApts, kFileRwy3, kFileFreq3, kFileRestr, kFileAppr, kFileLwpt};
@@ -546,10 +539,20 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         dbif_add(w);
         runwaySerials.push_back(w.rsno);
         const uint32_t second = (e.pictureFlags & 16) ? 4 : 0;
-        s.extrasText += StringFormatC("RW=%04x|%02u,%02u", static_cast<unsigned>(w.rsno), picsExtra, second);
+        // "RW=%04x|%02u,%02u" and "|%02x" of each extra byte.
+        char line[32 + 3 * kRunwayExtraBytes696];
+        char* out = line;
+        out = PutText(out, "RW=");
+        out = numtext::PutHex(out, static_cast<uint32_t>(w.rsno), 4, '0');
+        *out++ = '|';
+        out = numtext::PutUnsigned(out, picsExtra, 2, '0');
+        *out++ = ',';
+        out = numtext::PutUnsigned(out, second, 2, '0');
         for (uint32_t k = 0; k < picsExtra + second && k < kRunwayExtraBytes696; ++k) {
-            s.extrasText += StringFormatC("|%02x", e.extra[k]);
+            *out++ = '|';
+            out = numtext::PutHex(out, e.extra[k], 2, '0');
         }
+        s.extrasText.append(line, out);
         if (second == 0) s.extrasText += "            ";
         std::string ident = apt.aident;
         for (char& ch : ident) {
@@ -623,9 +626,10 @@ const Step kSteps[15] = {
 
 }  // namespace
 
-void InstallCreateIsam696(GenModel& model) {
+void InstallCreateIsam696(GenModel& model, LoadedImage696 loaded) {
     auto state = std::make_shared<Isam696>();
     Isam696* s = state.get();
+    s->loaded = std::move(loaded);
     s->links.numberOf = [s](int section, uint32_t offset, int bit) { return NumberOfPointer(*s, section, offset, bit); };
     model.createIsamSteps.clear();
     for (size_t i = 0; i < 15; ++i) {
@@ -639,7 +643,6 @@ void InstallCreateIsam696(GenModel& model) {
         if (ended) {
             state->writer.Abandon();
             state->source.reset();
-            state->bytes = {};
         }
         return ended;
     };

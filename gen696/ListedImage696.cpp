@@ -22,24 +22,15 @@ std::string Trimmed(std::string text) { return text.erase(text.find_last_not_of(
 }  // namespace
 
 GenResult ListedImage696::Load(int fd, const std::string& name) {
-    data_.reset();
+    data_ = nullptr;
     size_ = 0;
     spans_.clear();
     nameStarts_.clear();
     countryCount_ = 0;
     if (GenResult r = source_.Load(fd, name); !r) return r;
     // The seal is checked: the listing reads only the bytes before it.
-    const uint64_t size = source_.FileSize() - 4;
-    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
-    for (uint64_t at = 0; at < size;) {
-        const long n = platform::ReadAt(fd, data_.get() + at, static_cast<size_t>(size - at), static_cast<int64_t>(at));
-        if (n <= 0) {
-            data_.reset();
-            return GenResult::Data(StringFormatC("Cannot read %s", name.c_str()));
-        }
-        at += static_cast<uint64_t>(n);
-    }
-    size_ = static_cast<uint32_t>(size);
+    data_ = source_.Bytes();
+    size_ = static_cast<uint32_t>(source_.FileSize() - 4);
     // The lines read each point record by its type's layout: records that would run past the
     // file are damage, refused before any is read.
     for (const PointSections696& t : kPointSections696) {
@@ -48,7 +39,7 @@ GenResult ListedImage696::Load(int fd, const std::string& name) {
         if (count == 0 || start == 0) continue;
         const uint64_t last = start + static_cast<uint64_t>(count - 1) * RecordSize(t.recs) + t.recordSize;
         if (last > size_) {
-            data_.reset();
+            data_ = nullptr;
             size_ = 0;
             return GenResult::Data(StringFormatC(
                 "%s is not a usable 696 image: its %s records (section %d) run past the end of the file", name.c_str(),
@@ -96,7 +87,7 @@ ListedImage696::Span ListedImage696::FindBytes(int section) const {
     if (start == 0 || start >= Size()) return span;
     const uint32_t end = std::min(SectionEnd696(d, section), Size());
     span.start = start;
-    span.data = data_.get() + start;
+    span.data = data_ + start;
     span.size = end > start ? end - start : 0;
     return span;
 }
@@ -110,7 +101,7 @@ uint32_t ListedImage696::RecordCount(int section) const {
 
 const uint8_t* ListedImage696::Record(int section, uint32_t n) const {
     if (n >= RecordCount(section)) return nullptr;
-    return data_.get() + Start(section) + static_cast<uint64_t>(n) * RecordSize(section);
+    return data_ + Start(section) + static_cast<uint64_t>(n) * RecordSize(section);
 }
 
 std::string ListedImage696::NameAtBit(uint32_t bit) const {

@@ -32,9 +32,9 @@ public:
     GenResult Load(int fd, const std::string& name);
 
     const SourceImage696& Source() const { return source_; }
-    const uint8_t* Header() const { return data_.get(); }
+    const uint8_t* Header() const { return data_; }
     // The file's bytes before the seal.
-    const uint8_t* Data() const { return data_.get(); }
+    const uint8_t* Data() const { return data_; }
     uint32_t Size() const { return size_; }
 
     // A section's directory values (0 for a section the directory lacks).
@@ -80,7 +80,7 @@ private:
     Span FindBytes(int section) const;
 
     SourceImage696 source_;
-    std::unique_ptr<uint8_t[]> data_;   // read whole, not cleared first
+    const uint8_t* data_ = nullptr;   // the source's bytes
     uint32_t size_ = 0;
     std::vector<Span> spans_;   // by section, found once
     std::vector<uint32_t> nameStarts_;

@@ -143,6 +143,10 @@ void OpenImageSource696(OperationContext& context, ListingState696& state) {
     }
     auto image = std::make_unique<ListedImage696>();
     if (GenResult loaded = image->Load(context.imageFd, context.imageName); !loaded) {
+        if (image->Source().ReadError() != 0) {
+            state.readFailure = loaded.text;
+            state.readFailureFd = context.imageFd;
+        }
         context.RefuseListing(loaded.text.empty() ? "Cannot read image file " + context.imageName : loaded.text);
         context.AddLine("");
         return;
@@ -163,6 +167,8 @@ void OpenImageSource696(OperationContext& context, ListingState696& state) {
 
 void CloseImage696(ListingState696& state) {
     state.image.reset();
+    state.readFailure.clear();
+    state.readFailureFd = -1;
     state.cursor = ListingCursor();
     state.airportOf = -1;
     state.airwayOf = -1;
@@ -268,7 +274,14 @@ void FormatListedLine696(ListingState696& s, int kind, const ListingFlags& flags
     TrimListedLine(out);
 }
 
-void InstallListing696(GenModel& model) {
+OpenedImage696 LoadedSource696(const ListingState696& state, int fd) {
+    if (fd < 0) return {};
+    if (state.readFailureFd == fd) return {nullptr, state.readFailure};
+    if (!state.image || state.image->Source().Fd() != fd || !state.image->Source().Bytes()) return {};
+    return {{state.image, &state.image->Source()}, {}};
+}
+
+std::shared_ptr<const ListingState696> InstallListing696(GenModel& model) {
     auto state = std::make_shared<ListingState696>();
     model.onImageSourceOpened = [state](OperationContext& context) { OpenImageSource696(context, *state); };
     model.onImageClose = [state](OperationContext&) { CloseImage696(*state); };
@@ -283,4 +296,5 @@ void InstallListing696(GenModel& model) {
     model.listingCountryNumber = [state](OperationContext&, const std::string& country) {
         return ListingCountryNumber696(*state, country);
     };
+    return state;
 }

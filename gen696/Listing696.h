@@ -36,7 +36,10 @@ struct SuaPoint696 {
 // The state of a listing while it runs: the loaded image, the filters, the walker's cursor and
 // the shape of the airspace shown last.
 struct ListingState696 {
-    std::unique_ptr<ListedImage696> image;
+    std::shared_ptr<ListedImage696> image;
+    // Why the last load failed on a read, and of which descriptor (empty, -1 when none did).
+    std::string readFailure;
+    int readFailureFd = -1;
     ListingFilter696 filter;
     ListingCursor cursor;
 
@@ -76,8 +79,11 @@ void ListDumpLine696(OperationContext& context, ListingState696& state, int kind
 // The line of a code of a listed kind with the given flags.
 void FormatListedLine696(ListingState696& state, int kind, const ListingFlags& flags, int32_t code, std::string& out);
 
-// The listing hooks of the model.
-void InstallListing696(GenModel& model);
+// The listing hooks of the model; the state they share.
+std::shared_ptr<const ListingState696> InstallListing696(GenModel& model);
+// The image loaded from `fd`: its source, kept while the caller holds it, or why a read of it
+// failed (neither when it was not loaded from `fd`, or was refused for its contents).
+OpenedImage696 LoadedSource696(const ListingState696& state, int fd);
 
 // ---- Line formats (ListingPoints696.cpp, ListingSua696.cpp) ----------------------------------
 

@@ -1,5 +1,6 @@
 #include "gen696/PointRecords696.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/CLocale.h"
@@ -192,12 +193,41 @@ void SetAirwayReference696(PointType696 type, uint8_t* rec, uint32_t ref) {
     }
 }
 
-std::string UnpackIdent696(const PointLayout696& l, const uint8_t* x1, uint32_t recno, const uint8_t* rec) {
+namespace {
+
+constexpr uint32_t kX1Entries = 164;
+constexpr uint32_t kNoX1Record = 0x3FFFF;
+
+uint32_t X1Entry(const uint8_t* x1, uint32_t e) { return x1[3 * e] | x1[3 * e + 1] << 8 | x1[3 * e + 2] << 16; }
+
+}  // namespace
+
+uint32_t IdentBucket696(const uint8_t* x1, uint32_t recno) {
     uint32_t bucket = 0;
-    for (uint32_t e = 0; e < 164; ++e) {
-        const uint32_t v = x1[3 * e] | x1[3 * e + 1] << 8 | x1[3 * e + 2] << 16;
-        if (v < 0x3FFFF && v <= recno) bucket = e;
+    for (uint32_t e = 0; e < kX1Entries; ++e) {
+        const uint32_t v = X1Entry(x1, e);
+        if (v < kNoX1Record && v <= recno) bucket = e;
     }
+    return bucket;
+}
+
+std::vector<uint8_t> IdentBuckets696(const uint8_t* x1, uint32_t count) {
+    // The highest entry that starts at each record, then the highest so far.
+    std::vector<int> startsHere(count, 0);
+    for (uint32_t e = 0; e < kX1Entries; ++e) {
+        const uint32_t v = X1Entry(x1, e);
+        if (v < kNoX1Record && v < count) startsHere[v] = std::max(startsHere[v], static_cast<int>(e));
+    }
+    std::vector<uint8_t> buckets(count);
+    int bucket = 0;
+    for (uint32_t r = 0; r < count; ++r) {
+        bucket = std::max(bucket, startsHere[r]);
+        buckets[r] = static_cast<uint8_t>(bucket);
+    }
+    return buckets;
+}
+
+std::string UnpackIdent696(const PointLayout696& l, uint32_t bucket, const uint8_t* rec) {
     const uint32_t code = bucket / 4 + 1;
     std::string text;
     text += code <= 26 ? static_cast<char>('A' + code - 1) : code >= 32 && code <= 41 ? static_cast<char>('0' + code - 32) : ' ';
@@ -207,6 +237,10 @@ std::string UnpackIdent696(const PointLayout696& l, const uint8_t* x1, uint32_t 
         if (ch >= '0' && ch <= '9') ch = static_cast<char>(ch - '0' + 'p');
     }
     return text;
+}
+
+std::string UnpackIdent696(const PointLayout696& l, const uint8_t* x1, uint32_t recno, const uint8_t* rec) {
+    return UnpackIdent696(l, IdentBucket696(x1, recno), rec);
 }
 
 void UnpackApt696(const uint8_t* rec, AptRecord* a) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dblib/dfAPTS.h"
 #include "dblib/dfINTS.h"
@@ -79,6 +80,12 @@ void SetAirwayReference696(PointType696 type, uint8_t* rec, uint32_t reference);
 // The ident of record `recno` from the type's X1 table (164 u24 entries) and its ident field,
 // digits as the database stores them ('p'-'y'), trailing blanks cut.
 std::string UnpackIdent696(const PointLayout696& layout, const uint8_t* x1, uint32_t recno, const uint8_t* rec);
+// The same with the record's X1 bucket: the last entry of the table below 0x3FFFF whose first
+// record is at or below it (0 when none is).
+std::string UnpackIdent696(const PointLayout696& layout, uint32_t bucket, const uint8_t* rec);
+uint32_t IdentBucket696(const uint8_t* x1, uint32_t recno);
+// The buckets of records 0 to count - 1 in one pass over the table.
+std::vector<uint8_t> IdentBuckets696(const uint8_t* x1, uint32_t count);
 
 // The type's own fields back into the database record (names and common fields by the caller):
 // the bits the packers store, never those of the country or the airway reference that share

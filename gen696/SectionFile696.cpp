@@ -463,9 +463,9 @@ bool DatFileWriter696::Put(const void* data, size_t size) {
     return ok;
 }
 
-GenResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
-                                  const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links,
-                                  bool* done) {
+GenResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDecl696& decl, const uint8_t* image,
+                                  uint64_t imageSize, const std::vector<ImageDirectoryEntry>& directory,
+                                  const SectionLinks696& links, bool* done) {
     *done = false;
     // The file and the system's reason: the open, or a write, sync or rename that failed.
     auto failed = [&](const char* what) {
@@ -483,15 +483,16 @@ GenResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDe
         listPos_ = 0;
         bytesPending_ = recordsPending_ = 0;
     }
-    auto readSource = [&](uint8_t* buf, uint32_t n) {
-        const long got = platform::ReadAt(sourceFd, buf, n, static_cast<int64_t>(readAt_));
+    // The next `n` bytes of the image; null when they run past its end.
+    auto readSource = [&](uint32_t n) -> const uint8_t* {
+        const uint64_t at = readAt_;
         readAt_ += n;
-        return got == static_cast<long>(n);
+        return at <= imageSize && n <= imageSize - at ? image + at : nullptr;
     };
     if (bytesPending_ > 0) {
-        uint8_t piece[kDatPiece696];
         const uint32_t n = std::min<uint32_t>(bytesPending_, kDatPiece696);
-        if (!readSource(piece, n)) {
+        const uint8_t* piece = readSource(n);
+        if (!piece) {
             Abandon();
             return GenResult::Data("Cannot read the image file");
         }
@@ -500,10 +501,12 @@ GenResult DatFileWriter696::Piece(const std::string& folder, const SectionFileDe
         return GenResult::Ok();
     }
     if (recordsPending_ > 0) {
-        if (!readSource(record_.data(), recordSize_)) {
+        const uint8_t* record = readSource(recordSize_);
+        if (!record) {
             Abandon();
             return GenResult::Data("Cannot read the image file");
         }
+        std::copy(record, record + recordSize_, record_.begin());
         RecordIntoFile696(section_, record_.data(), recordSize_,
                           [&directory](int s) { return directory[static_cast<size_t>(s)].start; }, links);
         if (!Put(record_.data(), recordSize_)) return writeFailed();

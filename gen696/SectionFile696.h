@@ -112,10 +112,11 @@ private:
 class DatFileWriter696 {
 public:
     ~DatFileWriter696();
-    // `directory` is the source image's (section 41 lowered by 3); `dataLength` gives a
-    // section's data length by the rule of the section files. *done is set once the file is in
-    // place; a data error with the file and the system's reason when it cannot be made.
-    GenResult Piece(const std::string& folder, const SectionFileDecl696& decl, int sourceFd,
+    // `image` holds the source image's `imageSize` bytes, `directory` is its directory (section
+    // 41 lowered by 3). *done is set once the file is in place; a data error with the file and
+    // the system's reason when it cannot be made, "Cannot read the image file" for a section
+    // that runs past the image.
+    GenResult Piece(const std::string& folder, const SectionFileDecl696& decl, const uint8_t* image, uint64_t imageSize,
                     const std::vector<ImageDirectoryEntry>& directory, const SectionLinks696& links, bool* done);
     void Abandon();
 

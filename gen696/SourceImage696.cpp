@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "common/CLocale.h"
 #include "gen696/PointSections696.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kLoadSize = 1536;
-constexpr size_t kCheckChunk = 1 << 20;
 constexpr int kSectionStatic = 1;
 constexpr int kSectionSuaShapes = 41;
 constexpr uint32_t kStaticValues = 32;
@@ -41,6 +41,7 @@ std::string SourceImage696::CannotRead(const std::string& name) const {
 GenResult SourceImage696::Load(int fd, const std::string& name) {
     fd_ = fd;
     readError_ = 0;
+    bytes_.reset();
     const int64_t size = fd >= 0 ? platform::FileSize(fd) : -1;
     if (size < 0) {
         return GenResult::Data(StringFormatC("Cannot open %s", name.c_str()));
@@ -53,8 +54,24 @@ GenResult SourceImage696::Load(int fd, const std::string& name) {
     if (fileSize_ > kMaxImageLength696 + 4) {
         return GenResult::Data(refused + "the file is longer than an image can be");
     }
+    // The seal covers every byte: the file is read whole, once, and checked in memory. Without
+    // the seal only the header, the directory and the static values are read.
+    std::unique_ptr<uint8_t[]> whole;
+    if (checkSeal_) {
+        whole = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(fileSize_));
+        if (!ReadAll(fd, whole.get(), static_cast<size_t>(fileSize_), 0, &readError_)) {
+            return GenResult::Data(CannotRead(name));
+        }
+    }
+    // `size` bytes at `at` into `out`: from memory when the file was read whole.
+    auto read = [&](uint8_t* out, size_t bytes, uint64_t at) {
+        if (!whole) return ReadAll(fd, out, bytes, at, &readError_);
+        if (at > fileSize_ || bytes > fileSize_ - at) return false;
+        std::memcpy(out, whole.get() + at, bytes);
+        return true;
+    };
     header_.assign(std::min<uint64_t>(kLoadSize, fileSize_), 0);
-    if (!ReadAll(fd, header_.data(), header_.size(), 0, &readError_)) {
+    if (!read(header_.data(), header_.size(), 0)) {
         return GenResult::Data(CannotRead(name));
     }
     const ImageDirectoryEntry first = UnpackDirectoryEntry(&header_[kDirectoryStart696], kDirectoryStart696);
@@ -64,7 +81,7 @@ GenResult SourceImage696::Load(int fd, const std::string& name) {
     }
     directory_.clear();
     std::vector<uint8_t> entries(first.count * kEntrySize696);
-    if (!ReadAll(fd, entries.data(), entries.size(), kDirectoryStart696, &readError_)) {
+    if (!read(entries.data(), entries.size(), kDirectoryStart696)) {
         return GenResult::Data(readError_ != 0 ? CannotRead(name) : refused + "its directory is cut short");
     }
     for (uint32_t n = 0; n < first.count; ++n) {
@@ -91,17 +108,7 @@ GenResult SourceImage696::Load(int fd, const std::string& name) {
                                                        static_cast<unsigned long long>(fileSize_)));
     }
     // Over the sealed file the register ends at 0.
-    std::vector<uint8_t> chunk(checkSeal_ ? kCheckChunk : 0);
-    uint32_t reg = checkSeal_ ? kImageCrcStart696 : 0;
-    for (uint64_t at = 0; checkSeal_ && at < fileSize_;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), fileSize_ - at));
-        if (!ReadAll(fd, chunk.data(), want, at, &readError_)) {
-            return GenResult::Data(CannotRead(name));
-        }
-        reg = ImageCrc696(reg, chunk.data(), want);
-        at += want;
-    }
-    if (reg != 0) {
+    if (whole && ImageCrc696(kImageCrcStart696, whole.get(), static_cast<size_t>(fileSize_)) != 0) {
         return GenResult::Data(refused + "its CRC seal does not match its contents");
     }
     if (directory_.size() > kSectionSuaShapes && directory_[kSectionSuaShapes].start >= 3) {
@@ -114,12 +121,13 @@ GenResult SourceImage696::Load(int fd, const std::string& name) {
         std::vector<uint8_t> data(bytes);
         if (e.start != 0 && bytes > 0) {
             // The seal held over these bytes: a read that fails now is the file's reading, not its content.
-            if (!ReadAll(fd, data.data(), bytes, e.start, &readError_)) {
+            if (!read(data.data(), bytes, e.start)) {
                 return GenResult::Data(CannotRead(name));
             }
             for (uint32_t i = 0; i + 1 < bytes; i += 2) staticValues_.push_back(data[i] | (data[i + 1] << 8));
         }
     }
+    bytes_ = std::move(whole);
     return GenResult::Ok();
 }
 

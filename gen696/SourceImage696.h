@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,21 @@
 class SourceImage696 {
 public:
     // Loads and checks the image of the open descriptor: entry 0, every section within the
-    // file, the length word and the seal. A data error naming the fault; a read that
-    // failed gives "Cannot read NAME: reason" (and ReadError()).
+    // file, the length word and the seal. The file is read whole, once, and kept (Bytes()). A
+    // data error naming the fault; a read that failed gives "Cannot read NAME: reason" (and
+    // ReadError()).
     GenResult Load(int fd, const std::string& name);
     // Later loads check the layout only: the seal is not read (telling an image of the family
-    // from another file needs no pass over its whole contents).
+    // from another file needs no pass over its whole contents), nor is the file kept.
     void SkipSealCheck() { checkSeal_ = false; }
     // The system's reason (an errno value) why a read of Load failed, 0 when none did.
     int ReadError() const { return readError_; }
 
     int Fd() const { return fd_; }
     uint64_t FileSize() const { return fileSize_; }
+    // The file's bytes (FileSize() of them, the seal included) as loaded; null when the load
+    // failed or skipped the seal.
+    const uint8_t* Bytes() const { return bytes_.get(); }
     // The image's end: the highest section start plus its count x size.
     uint32_t End() const { return end_; }
     // The directory as read, section 41 lowered by 3 (the start of its block).
@@ -45,4 +50,12 @@ private:
     std::vector<uint8_t> header_;
     std::vector<ImageDirectoryEntry> directory_;
     std::vector<uint32_t> staticValues_;
+    std::unique_ptr<uint8_t[]> bytes_;   // read whole, not cleared first
+};
+
+// An image as loaded when the operation opened it: its checked source (null when none is), or
+// why a read of it failed.
+struct OpenedImage696 {
+    std::shared_ptr<const SourceImage696> source;
+    std::string readFailure;
 };

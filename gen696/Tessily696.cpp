@@ -191,10 +191,12 @@ void InstallTessily(GenModel& model) {
     };
     InstallBatchUpdate(model, BatchHandlers696());
     InstallCreateImage696(model);
-    InstallCreateIsam696(model);
+    // Create ISAM takes the image the listing hook loaded when the operation opened it: it is
+    // read once.
+    const std::shared_ptr<const ListingState696> listing = InstallListing696(model);
+    InstallCreateIsam696(model, [listing](const OperationContext& c) { return LoadedSource696(*listing, c.imageFd); });
     InstallCompileSua696(model);
     InstallCompileAirway696(model);
     InstallCompileApproach696(model);
-    InstallListing696(model);
     InstallSaveAs(model);
 }

@@ -272,11 +272,11 @@ class ImageReadFaults(FaultRun):
     not as damage, with status 1; the database and the image stay as they were."""
 
     FAMILIES = {"brondel": suite.EXAMPLE_BATCH, "tessily": suite.EXAMPLE_BATCH_696}
-    # The reads that fail: Create ISAM's type check, its reading of the image's tables (tessily's
-    # first five reads open the image for the listing, which says a failure there and reads no
-    # further), and Create Image's look at the file it would replace.
+    # The reads that fail: Create ISAM's type check, its reading of the image's tables (tessily
+    # reads the image once, whole, when the operation opens it), and Create Image's look at the
+    # file it would replace.
     FAULTS = {"brondel": [("isam.ctl", 1), ("image.ctl", 1), ("isam.ctl", 10), ("isam.ctl", 2)],
-              "tessily": [("isam.ctl", 6), ("image.ctl", 1), ("isam.ctl", 10)]}
+              "tessily": [("isam.ctl", 1), ("image.ctl", 1)]}
 
     @classmethod
     def setUpClass(cls):
