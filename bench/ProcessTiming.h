@@ -156,7 +156,8 @@ inline std::vector<FileRead> FilesRead(const std::string& trace, const std::stri
 // The input/output floor of a run, as a process of its own in `folder`: as many bytes of each
 // file as the run read of it, read once in large pieces from its start, then `outputBytes`
 // written in large pieces to a new file that replaces the output for good.
-inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, const std::string& folder) {
+inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, const std::string& folder,
+                          long echoBytes = 0) {
     return InProcess([&] {
         if (::chdir(folder.c_str()) != 0) return 126;
         std::vector<char> buffer(1 << 16, 1);
@@ -173,6 +174,16 @@ inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, 
             ::close(fd);
         }
         buffer[0] = char(read);
+        // The echo to where the program's standard output goes (output.txt).
+        if (echoBytes > 0) {
+            const int echo = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            for (long at = 0; at < echoBytes;) {
+                const ssize_t n = ::write(echo, buffer.data(), size_t(std::min<long>(long(buffer.size()), echoBytes - at)));
+                if (n <= 0) return 1;
+                at += n;
+            }
+            ::close(echo);
+        }
         // Replaced for good, as the program replaces its output: a new file synced, renamed over
         // the old one, the folder synced.
         const int fd = ::open("floor.out.new", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -189,9 +200,11 @@ inline ProcessRun IoFloor(const std::vector<FileRead>& files, long outputBytes, 
 
 // The same floor as a program started as the program under test is (exec, start-up included):
 // bench_io_floor of this build.
-inline ProcessRun IoFloorProgram(const std::vector<FileRead>& files, long outputBytes, const std::string& folder) {
-    std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/bench_io_floor", "floor.out",
-                                     std::to_string(outputBytes)};
+inline ProcessRun IoFloorProgram(const std::vector<FileRead>& files, long outputBytes, const std::string& folder,
+                                 long echoBytes = 0) {
+    std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/bench_io_floor"};
+    if (echoBytes > 0) argv.insert(argv.end(), {"-e", std::to_string(echoBytes)});
+    argv.insert(argv.end(), {"floor.out", std::to_string(outputBytes)});
     for (const FileRead& f : files) {
         argv.push_back(f.path);
         argv.push_back(std::to_string(f.bytes));
@@ -202,7 +215,9 @@ inline ProcessRun IoFloorProgram(const std::vector<FileRead>& files, long output
 // A program's whole run against its input/output floor, in turns over the rounds: a first
 // traced run learns what it reads of the files under `under` and the size of its `output`. The
 // floor is a process started as the program is; the same floor in a forked child of this
-// process (no exec, no start-up of a program) is timed beside it.
+// process (no exec, no start-up of a program) is timed beside it. With `echo`, the floor also
+// writes to its standard output as many bytes as the program wrote to its own (output.txt), for
+// a program whose echo of what it lists is part of its work.
 struct ProcessAgainstFloor {
     Paired paired;
     Paired cpu;  // the same rounds' processor time (user and system), less moved by a loaded machine
@@ -210,11 +225,13 @@ struct ProcessAgainstFloor {
     long peakKb = 0, floorPeakKb = 0;
     std::vector<FileRead> files;
     long inputBytes = 0, outputBytes = 0;
+    long echoBytes = 0;  // what the floor writes to its standard output
     bool ok = false;
 };
 
 inline ProcessAgainstFloor TimeAgainstIoFloor(const std::vector<std::string>& argv, const std::string& folder,
-                                              const std::string& under, const std::string& output) {
+                                              const std::string& under, const std::string& output,
+                                              bool echo = false) {
     ProcessAgainstFloor out;
     const std::string trace = folder + "/reads.txt";
     if (RunProcess(argv, folder, trace).status != 0) return out;
@@ -222,6 +239,7 @@ inline ProcessAgainstFloor TimeAgainstIoFloor(const std::vector<std::string>& ar
     for (const FileRead& f : out.files) out.inputBytes += f.bytes;
     std::ifstream image(folder + "/" + output, std::ios::binary | std::ios::ate);
     out.outputBytes = long(image.tellg());
+    if (echo) out.echoBytes = long(std::ifstream(folder + "/output.txt", std::ios::binary | std::ios::ate).tellg());
     bool ok = out.outputBytes > 0;
     out.paired = RunPaired(
         [&] {
@@ -233,11 +251,11 @@ inline ProcessAgainstFloor TimeAgainstIoFloor(const std::vector<std::string>& ar
             return r.seconds;
         },
         [&] {
-            const ProcessRun r = IoFloorProgram(out.files, out.outputBytes, folder);
+            const ProcessRun r = IoFloorProgram(out.files, out.outputBytes, folder, out.echoBytes);
             ok = ok && r.status == 0;
             out.floorPeakKb = std::max(out.floorPeakKb, r.peakKb);
             out.cpu.floor.push_back(r.cpuSeconds);
-            const ProcessRun f = IoFloor(out.files, out.outputBytes, folder);
+            const ProcessRun f = IoFloor(out.files, out.outputBytes, folder, out.echoBytes);
             ok = ok && f.status == 0;
             out.forked.floor.push_back(f.seconds);
             return r.seconds;

@@ -14,8 +14,9 @@
 // Then the dumps as a user runs them ("bench_listing process"): brondel started headless on a
 // control file that lists a section of the image and saves it as the dump (the whole run: start,
 // image read, listing echoed to standard output, dump written, synced and put in place), against
-// its floor: a program started the same way that reads what the run read of the image once and
-// writes the dump's bytes once, synced and renamed. Both take turns over the rounds (31, or
+// its floor: a program started the same way that reads what the run read of the image once,
+// writes as many bytes to standard output as the run's echo of the listing, and writes the
+// dump's bytes once, synced and renamed. Both take turns over the rounds (31, or
 // BENCH_ROUNDS); the ratio is the median of the rounds' with its range. The dumps of the large
 // image above, then the point dumps of world images that brondel makes of the synthetic world
 // batch at three scales, to show how the ratio moves with size.
@@ -296,20 +297,21 @@ void DumpProcess(const std::string& folder, const std::string& image, const char
         << "Mode=List\r\nSection=" << section << "\r\nFilename=img/" << image << "\r\nSaveAs=" << file
         << "\r\nGO=1\r\n";
     const bench::ProcessAgainstFloor p =
-        bench::TimeAgainstIoFloor({bench::ProgramPath("brondel"), "--headless", "-F", control}, folder, "img", file);
+        bench::TimeAgainstIoFloor({bench::ProgramPath("brondel"), "--headless", "-F", control}, folder, "img", file,
+                                  true);
     if (!p.ok) {
         std::printf("%-12s %-18s the run failed\n", title.c_str(), file);
         return;
     }
-    std::printf("%-12s %-18s %10ld %10ld   floor %8.1f ms   run %8.1f ms   %s   cpu %s\n", title.c_str(), file,
-                p.inputBytes, p.outputBytes, p.paired.Floor().median * 1e3, p.paired.Work().median * 1e3,
+    std::printf("%-12s %-18s %10ld %10ld %10ld   floor %8.1f ms   run %8.1f ms   %s   cpu %s\n", title.c_str(), file,
+                p.inputBytes, p.outputBytes, p.echoBytes, p.paired.Floor().median * 1e3, p.paired.Work().median * 1e3,
                 bench::Text(p.paired.Ratio()).c_str(), bench::Text(p.cpu.Ratio()).c_str());
     std::filesystem::remove(folder + "/" + file);
 }
 
 void PrintDumpHead() {
     std::printf("\ndumps, whole process against its floor, %d rounds in turns: median [range]\n", bench::ProcessRounds());
-    std::printf("%-12s %-18s %10s %10s\n", "image", "dump", "read", "written");
+    std::printf("%-12s %-18s %10s %10s %10s\n", "image", "dump", "read", "written", "echoed");
 }
 
 // A world image of the synthetic world batch at `scale`, made by brondel in a folder of its own
@@ -331,17 +333,20 @@ bool MakeWorldImage(const std::string& folder, double scale, const std::string& 
     return r.status == 0 && !ec;
 }
 
+// `largeImage` empty: the world images only.
 void DumpsAsRun(const std::string& folder, const std::string& largeImage) {
     std::filesystem::create_directories(folder + "/img");
-    std::filesystem::copy_file(largeImage, folder + "/img/large.img",
-                               std::filesystem::copy_options::overwrite_existing);
     PrintDumpHead();
-    const struct {
-        const char* section;
-        const char* file;
-    } dumps[] = {{"APT", "pointsbat.all"},    {"APT", "pointstxt.all"},  {"SUA", "areasua.all"},
-                 {"FSS", "fsstcc.all"},       {"TCC", "centrestcc.all"}, {"APR", "approachesapr.all"}};
-    for (const auto& d : dumps) DumpProcess(folder, "large.img", d.section, d.file, "large");
+    if (!largeImage.empty()) {
+        std::filesystem::copy_file(largeImage, folder + "/img/large.img",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const struct {
+            const char* section;
+            const char* file;
+        } dumps[] = {{"APT", "pointsbat.all"}, {"APT", "pointstxt.all"},  {"SUA", "areasua.all"},
+                     {"FSS", "fsstcc.all"},    {"TCC", "centrestcc.all"}, {"APR", "approachesapr.all"}};
+        for (const auto& d : dumps) DumpProcess(folder, "large.img", d.section, d.file, "large");
+    }
     // 0.4 holds more intersections than the family's image can (65,535).
     for (const double scale : {0.1, 0.2, 0.3}) {
         const std::string name = StringFormatC("world%.1f.img", scale);
@@ -478,7 +483,8 @@ void Listing696(const std::string& path) {
 }  // namespace
 
 // An argument names the one row to run (APT, SUA, bat.all, ...), for profiling; "process" runs
-// only the dumps as a user runs them; "world0.2" makes the world image of that scale here.
+// only the dumps as a user runs them ("process-world": those of the world images only);
+// "world0.2" makes the world image of that scale here.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (const char* rounds = std::getenv("BENCH_ROUNDS")) kRounds = std::max(1, std::atoi(rounds));
@@ -490,6 +496,12 @@ int main(int argc, char** argv) {
     if (only == "696") {
         BuildLarge696("large696.img");
         Listing696("large696.img");
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(pattern);
+        return 0;
+    }
+    if (only == "process-world") {
+        DumpsAsRun(std::filesystem::current_path().string(), "");
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(pattern);
         return 0;

@@ -53,8 +53,12 @@ void ListNameStarts(ImageInfo& info) {
         if (next - bit <= kNameCodeMaxBits) {
             // Decoded within DecodeName's bound: its text is this one with each run of '/' kept
             // as one.
-            for (size_t i = 0; i < text.size(); ++i) {
-                if (text[i] != '/' || i == 0 || text[i - 1] != '/') info.nameText += text[i];
+            if (text.find("//") == std::string::npos) {
+                info.nameText += text;
+            } else {
+                for (size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] != '/' || i == 0 || text[i - 1] != '/') info.nameText += text[i];
+                }
             }
         } else {
             char bounded[kNameCodeMaxBits / 3 + 2] = {};

@@ -47,32 +47,34 @@ private:
 
 }  // namespace
 
-bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert,
-                       const std::function<void(std::string&)>& format, std::string& text, LineWriter& out) {
-    format(text);
-    if (kind != kListApts || convert.GetForm() != ListingLineToBatch::Form::Batch ||
-        ListingLineTypeOf(text) != kLineDetail) {
+bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
+                       std::string& text, DetailLineParts& parts, LineWriter& out) {
+    const bool split = kind == kListApts && convert.GetForm() == ListingLineToBatch::Form::Batch;
+    parts.given = false;
+    format(text, split ? &parts : nullptr);
+    if (!split || ListingLineTypeOf(text) != kLineDetail) {
         convert.Convert(text, out);
         return true;
     }
-    std::string runway;
-    {
-        DetailPartScope scope(context, ListedDetailPart::Runway);
-        format(runway);
-    }
-    std::string frequency;
-    {
-        DetailPartScope scope(context, ListedDetailPart::Frequency);
-        format(frequency);
+    if (!parts.given) {
+        // A formatter that cannot give the parts in the same pass formats each one alone.
+        {
+            DetailPartScope scope(context, ListedDetailPart::Runway);
+            format(parts.runway, nullptr);
+        }
+        {
+            DetailPartScope scope(context, ListedDetailPart::Frequency);
+            format(parts.frequency, nullptr);
+        }
     }
     // A line that shows one part only (or neither: a message) is converted as it is.
-    if (runway == text || frequency == text) {
+    if (parts.runway == text || parts.frequency == text) {
         convert.Convert(text, out);
         return true;
     }
-    convert.ConvertPart(frequency, out, ListedDetailPart::Frequency);
-    bool ok = frequency.empty() || out.WriteLine(frequency);
-    text = std::move(runway);
+    convert.ConvertPart(parts.frequency, out, ListedDetailPart::Frequency);
+    bool ok = parts.frequency.empty() || out.WriteLine(parts.frequency);
+    text.swap(parts.runway);
     convert.ConvertPart(text, out, ListedDetailPart::Runway);
     return ok;
 }
@@ -92,6 +94,7 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         model && model->nextListingItem && model->listSection && model->listDumpLine && !ListingReader(context);
     const int shownKind = context.kind;
     std::string text;
+    DetailLineParts parts;
     RecordNames names;
     bool ok = true;
     for (int kind : kinds) {
@@ -108,21 +111,21 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         for (int32_t handle; ok;) {
             handle = ownListing ? model->nextListingItem(context) : NextListingItem(context, request);
             if (handle < 0) break;
-            const auto format = [&](std::string& line) {
+            const auto format = [&](std::string& line, DetailLineParts* lineParts) {
                 if (ownListing && request.dump) {
                     model->listDumpLine(context, kind, handle, request.decimal, line);
                 } else if (ownListing) {
                     model->listSection(context, handle, line);
                 } else {
-                    ListSection(context, request, handle, line);
+                    ListSection(context, request, handle, line, lineParts);
                 }
             };
             if (converted) {
                 const bool named = !ownListing && ListedRecordNames(context, kind, handle, &names);
                 convert.SetRecordNames(named ? &names : nullptr);
-                ok = ConvertRecordLine(context, kind, convert, format, text, out);
+                ok = ConvertRecordLine(context, kind, convert, format, text, parts, out);
             } else {
-                format(text);
+                format(text, nullptr);
             }
             if (ok && !text.empty()) ok = out.WriteLine(text);
         }

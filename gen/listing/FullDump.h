@@ -29,13 +29,19 @@ struct SaveAsModes {
 // forms leave out.
 bool IsRawByteLine(const std::string& line);
 
+// Formats a record line: into the string, and with parts requested, an airport's
+// runway-and-frequency line into them too (a formatter that cannot leaves `given` false).
+using RecordLineFormat = std::function<void(std::string& text, DetailLineParts* parts)>;
+
 // Formats a record line of the listing kind with `format` into `text` and converts it. In the
-// batch form an airport's line that shows both a frequency and a runway is formatted and
-// converted one part at a time, so that a frequency's text that runs into the runway's columns
-// loses neither: the frequency's batch line is written to `out`, the runway's left in `text`.
-// False when that write failed.
-bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert,
-                       const std::function<void(std::string&)>& format, std::string& text, LineWriter& out);
+// batch form an airport's line that shows both a frequency and a runway is converted one part
+// at a time, so that a frequency's text that runs into the runway's columns loses neither: the
+// frequency's batch line is written to `out`, the runway's left in `text`. The parts come from
+// the same pass as the line where the formatter gives them, else the line is formatted again
+// with each part alone. `parts` is storage the caller keeps from line to line. False when that
+// write failed.
+bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
+                       std::string& text, DetailLineParts& parts, LineWriter& out);
 
 // Writes the dump: with the Record Numbers flag off, the extra debug level 0 and the debug level
 // equal to the dump flag while it runs, walks APT, INT, NDB and VOR (in this order) when the

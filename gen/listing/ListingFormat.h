@@ -52,9 +52,11 @@ std::string FormatPositionPair(const uint8_t* record, const ListingFlags& flags)
 std::string FormatRunwayId(uint32_t designator, bool reciprocal);
 
 // Sub-line `index` (0-79) of the airport's runway and frequency lines into the line (which the
-// call clears); false when there is no such line.
+// call clears); false when there is no such line. `frequencyAlone` and `runwayAlone`, when given,
+// receive the same line with only its frequency or only its runway, whatever the flags show.
 bool FormatRunwayFrequencyLine(const AirportTables& tables, uint32_t index, const GeoPoint& airport,
-                               const ListingFlags& flags, ListingLine& line);
+                               const ListingFlags& flags, ListingLine& line, ListingLine* frequencyAlone = nullptr,
+                               ListingLine* runwayAlone = nullptr);
 
 // "%s Approach: %s" of approach `index` of the list.
 std::string FormatApproachTitle(const ImageInfo& info, const ApproachList& list, uint32_t index,

@@ -167,13 +167,23 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
 }  // namespace
 
 bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const GeoPoint& airport,
-                               const ListingFlags& flags, ListingLine& line) {
+                               const ListingFlags& flags, ListingLine& line, ListingLine* frequencyAlone,
+                               ListingLine* runwayAlone) {
     line.Clear();
+    if (frequencyAlone) frequencyAlone->Clear();
+    if (runwayAlone) runwayAlone->Clear();
     if (index >= kMaxAirportLines) return false;
     const FrequencyEntry& f = t.frequencies[index];
     const RunwayEntry& r = t.runways[index];
     if (!f.present && !r.present) return false;
-    if (f.present && flags.frequencyPart) {
+    // Each piece goes to the line (when the flags show its part) and to the part's own line.
+    ListingLine* first = flags.frequencyPart ? &line : frequencyAlone;
+    ListingLine* second = flags.frequencyPart ? frequencyAlone : nullptr;
+    const auto put = [&](int column, const char* text, size_t length) {
+        if (second) second->Append(column, text, length);
+        return first->Append(column, text, length);
+    };
+    if (f.present && first) {
         // "%-6s%c %3u.%02u%c ", then the restriction texts.
         const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
         char head[ListingLine::kSize];
@@ -187,28 +197,30 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         *at++ = ' ';
         *at = '\0';
         if (f.extension.size() < 2) {
-            line.Append(kFrequencyColumn, head, static_cast<size_t>(at - head));
+            put(kFrequencyColumn, head, static_cast<size_t>(at - head));
         } else {
             std::string text(head, at);
             AppendRestriction(f.extension, text);
-            line.Append(kFrequencyColumn, text.c_str());
+            put(kFrequencyColumn, text.c_str(), std::strlen(text.c_str()));
         }
     }
-    if (r.present && flags.runwayPart) {
+    first = flags.runwayPart ? &line : runwayAlone;
+    second = flags.runwayPart ? runwayAlone : nullptr;
+    if (r.present && first) {
         bool swapped = false;
         const uint32_t designator = ListedDesignator(r.designator, &swapped);
         if (designator == 0) {
-            line.Append(kRunwayColumn + 1, "..-..");
+            put(kRunwayColumn + 1, "..-..", 5);
         } else {
             char end[kRunwayDesignatorSize];
             FormatRunwayDesignator(end, designator, false);
-            line.Append(end[2] == ' ' ? kRunwayColumn + 1 : kRunwayColumn, end);
+            put(end[2] == ' ' ? kRunwayColumn + 1 : kRunwayColumn, end, std::strlen(end));
             // The batch source names the other end only where the runway stores one, so that a
             // batch line gives back the designator word as it is.
             if (!flags.BatchSource() || (r.designator & kOtherEndGiven)) {
-                line.Append(kRunwayColumn + 3, "-", 1);
+                put(kRunwayColumn + 3, "-", 1);
                 FormatRunwayDesignator(end, designator, true);
-                line.Append(kRunwayColumn + 4, end);
+                put(kRunwayColumn + 4, end, std::strlen(end));
             }
         }
         const char* surface = RunwaySurfaceName(static_cast<int>(r.surfaceLights & 7));
@@ -225,12 +237,12 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         at = numtext::PutLeft(at, surface, 6);
         *at++ = ' ';
         at = numtext::PutLeft(at, lights, 6);
-        const int column = line.Append(kLengthColumn, text, static_cast<size_t>(at - text));
+        const int column = put(kLengthColumn, text, static_cast<size_t>(at - text));
         // A dump shows a flag byte of 0 too: a batch line without a remark stands for -1.
         if (r.HasThresholds() || r.flag > 0 || (flags.dump && r.flag == 0)) {
             char remark[kRemarkSize];
             RunwayRemark(r, airport, flags, remark);
-            line.Append(column + 1, remark);
+            put(column + 1, remark, std::strlen(remark));
         }
     }
     return true;

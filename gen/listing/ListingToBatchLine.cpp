@@ -27,8 +27,10 @@ bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 }  // namespace
 
 int ListingLineTypeOf(std::string_view line) {
+    // Every line is asked; most are detail lines, which begin with a blank.
+    if (line.size() < 3 || line[0] == ' ') return kLineDetail;
     for (int t = kLineApt; t <= kLineVor; ++t) {
-        if (line.substr(0, 3) == kTypeNames[t]) return t;
+        if (std::memcmp(line.data(), kTypeNames[t], 3) == 0) return t;
     }
     return kLineDetail;
 }

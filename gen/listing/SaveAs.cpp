@@ -84,6 +84,7 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
     ListingLineToBatch convert(modes.ConvertForm(), modes.keepOtherEnd);
     const bool ownDump = model && model->listDumpLine;
     std::string line;
+    DetailLineParts parts;
     RecordNames names;
     for (int i = 0; i < count && ok; ++i) {
         const int32_t entry = index[static_cast<size_t>(i)];
@@ -94,18 +95,18 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
         if (entry < 0) {
             line = doc.ListedLine(i);
         } else {
-            const auto format = [&](std::string& text) {
-                if (model && model->listDumpLine) {
+            const auto format = [&](std::string& text, DetailLineParts* lineParts) {
+                if (ownDump) {
                     model->listDumpLine(context, request.kind, entry, request.decimal, text);
                 } else {
-                    ListSection(context, request, entry, text);
+                    ListSection(context, request, entry, text, lineParts);
                 }
             };
-            format(line);
+            format(line, nullptr);
             if (IsRawByteLine(line)) continue;
             const bool named = !ownDump && ListedRecordNames(context, request.kind, entry, &names);
             convert.SetRecordNames(named ? &names : nullptr);
-            ok = ConvertRecordLine(context, request.kind, convert, format, line, out);
+            ok = ConvertRecordLine(context, request.kind, convert, format, line, parts, out);
         }
         if (ok && !line.empty()) ok = out.WriteLine(line);
     }

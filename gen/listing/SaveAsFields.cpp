@@ -91,12 +91,15 @@ void AppendBatchFields(const SplitListingLine& line, std::string& out, const Rec
     size_t close = text.rfind(')');
     if (names) {
         // The line shows "CITY (FACILITY)" from the record's texts: they end where those end.
-        const std::string shown = names->city + " (" + names->facility + ")";
-        if (text.substr(0, shown.size()) == shown) {
+        const std::string_view city = names->city;
+        const std::string_view facility = names->facility;
+        const size_t shown = city.size() + 2 + facility.size() + 1;
+        if (text.size() >= shown && text.substr(0, city.size()) == city && text.substr(city.size(), 2) == " (" &&
+            text.substr(city.size() + 2, facility.size()) == facility && text[shown - 1] == ')') {
             parts.bracketed = true;
-            parts.city = names->city;
-            parts.facility = names->facility;
-            close = shown.size() - 1;
+            parts.city = city;
+            parts.facility = facility;
+            close = shown - 1;
         }
     }
 

@@ -182,8 +182,10 @@ int32_t NextListingItem(OperationContext& context, const ListingRequest& request
                           ListedKindOf(*found, flags, request.kind));
 }
 
-void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out) {
+void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out,
+                 DetailLineParts* parts) {
     out.clear();
+    if (parts) parts->given = false;
     ListingSession* found = FindListingSession(context);
     if (!found || !found->Loaded() || handle < 0) return;
     ListingSession& s = *found;
@@ -200,7 +202,7 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
             FormatNameLine(s, flags, handle, out);
             break;
         case kListApts:
-            FormatAirportLine(s, flags, h >> 8, h & 0xFF, out);
+            FormatAirportLine(s, flags, h >> 8, h & 0xFF, out, parts);
             break;
         case kListInts:
         case kListNdbs:

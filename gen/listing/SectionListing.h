@@ -29,8 +29,19 @@ int32_t NextListingItem(OperationContext& context, const ListingRequest& request
 // The same for the context's listing kind, as the screen listing walks it.
 int32_t NextListingItem(OperationContext& context);
 
+// An airport's runway-and-frequency line cut into its parts: the line with only its frequency
+// and the line with only its runway, as the line is formatted with only that part shown.
+struct DetailLineParts {
+    bool given = false;  // the formatter gave the parts of the line it formatted last
+    std::string frequency;
+    std::string runway;
+};
+
 // The line of a handle; kind 0 or above 11, or an image that could not be loaded, give "".
-void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out);
+// With `parts`, an airport's runway-and-frequency line gives its parts there too (in the same
+// pass); any other line leaves `given` false.
+void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out,
+                 DetailLineParts* parts = nullptr);
 
 // The names of the point record whose line a handle of kind APT (its record line), INT, NDB or
 // VOR gives, as its dump line shows them; false for any other handle or a record without names.

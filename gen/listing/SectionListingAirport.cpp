@@ -63,7 +63,8 @@ uint32_t AirportLineCount(ListingSession& s, const ListingFlags& flags, uint32_t
     return std::min(1 + lines, kAirportSubLines);
 }
 
-void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n, uint32_t sub, std::string& out) {
+void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n, uint32_t sub, std::string& out,
+                       DetailLineParts* parts) {
     uint8_t record[kMaxImageRecord];
     GeoPoint position;
     if (!LoadAirport(s, n, record, &position)) {
@@ -84,9 +85,21 @@ void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n,
     const uint32_t index = sub - raw - 1;
     if (index < t.LineCount()) {
         ListingLine line;
-        if (FormatRunwayFrequencyLine(t, index, position, flags, line)) {
+        if (!parts) {
+            if (FormatRunwayFrequencyLine(t, index, position, flags, line)) {
+                out.assign(line.Text(), static_cast<size_t>(line.Trim()));
+            }
+            return;
+        }
+        ListingLine frequency;
+        ListingLine runway;
+        if (FormatRunwayFrequencyLine(t, index, position, flags, line, &frequency, &runway)) {
             out.assign(line.Text(), static_cast<size_t>(line.Trim()));
         }
+        // No such line leaves its parts empty too.
+        parts->frequency.assign(frequency.Text(), static_cast<size_t>(frequency.Trim()));
+        parts->runway.assign(runway.Text(), static_cast<size_t>(runway.Trim()));
+        parts->given = true;
     } else if (index == t.LineCount()) {
         out = t.error;
     }

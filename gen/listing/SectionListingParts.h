@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gen/listing/ListingSession.h"
+#include "gen/listing/SectionListing.h"
 
 // Handles hold at most this many sub-lines per record.
 constexpr uint32_t kAirportSubLines = 256;
@@ -16,7 +17,9 @@ bool PointRecordPasses(const ListingSession& s, int section, uint32_t n, uint8_t
 
 // Airports (kind 4) and their approaches (kind 11).
 uint32_t AirportLineCount(ListingSession& s, const ListingFlags& flags, uint32_t n, bool approaches);
-void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n, uint32_t sub, std::string& out);
+// With `parts`, a runway-and-frequency line gives its parts there too (see ListSection).
+void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n, uint32_t sub, std::string& out,
+                       DetailLineParts* parts = nullptr);
 void FormatApproachLines(ListingSession& s, const ListingFlags& flags, uint32_t n, uint32_t sub, std::string& out);
 
 // SUA areas (kind 8); an outline that does not close is reported to "duff_suas.txt" once.

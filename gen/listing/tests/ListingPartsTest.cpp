@@ -189,6 +189,133 @@ TEST(ListingFormat, FrequencyRestrictionTextBound) {
     EXPECT_EQ(std::string(line.Text()).substr(11), "App     119.20  161-340 NORTH SIDE");
 }
 
+// The parts a runway-and-frequency line gives in the same pass are the lines formatted with only
+// that part shown, whatever the flags show of the line itself; a restriction that runs into the
+// runway's columns included.
+TEST(ListingFormat, PartsOfALineAreTheLineWithOnePartShown) {
+    const auto restriction = [](const char* text) {
+        std::vector<uint8_t> field(((7 + NameCodeBits(text)) / 8 + 8) / 8 * 8, 0);
+        EncodeNameText(text, 7, field.data());
+        field[0] = static_cast<uint8_t>(field.size() / 8 << 1 | (field[0] & 1));
+        std::vector<uint8_t> ext = {0, 0x95, 161, 84, 0xB8, 0x13 + 12};  // sector, below a height
+        ext.insert(ext.end(), field.begin(), field.end());
+        ext[0] = static_cast<uint8_t>(ext.size() - 1);
+        return ext;
+    };
+    FrequencyEntry plain;
+    plain.present = true;
+    plain.type = 4 | 0x40;
+    plain.code = 11870 - 10800;
+    FrequencyEntry restricted = plain;
+    restricted.extension = restriction("NORTH SIDE OF THE FIELD AND THE HILLS BEYOND IT");
+    RunwayEntry runway;
+    runway.present = true;
+    runway.length = 50;
+    runway.width = 20;
+    runway.designator = 13 | 2 << 5;
+    runway.flag = 0;
+    RunwayEntry thresholds = runway;
+    thresholds.designator = 0x80 | 9 | 27 << 8;
+    thresholds.flag = 0x12;
+    thresholds.pictureStart = 0x1234;
+    thresholds.picture = 0xC0000123;
+    RunwayEntry unnamed = runway;
+    unnamed.designator = 0;
+    const struct {
+        FrequencyEntry frequency;
+        RunwayEntry runway;
+    } lines[] = {
+        {plain, runway}, {restricted, runway}, {restricted, thresholds}, {plain, unnamed},
+        {plain, RunwayEntry{}}, {FrequencyEntry{}, thresholds},
+    };
+    ListingFlags dump;
+    dump.dump = true;
+    ListingFlags frequencyShown;
+    frequencyShown.runwayPart = false;
+    ListingFlags runwayShown = dump;
+    runwayShown.frequencyPart = false;
+    const GeoPoint airport{47 << 16, -122 << 16};
+    const auto text = [](ListingLine& line) { return std::string(line.Text(), static_cast<size_t>(line.Trim())); };
+    for (const auto& l : lines) {
+        AirportTables t;
+        t.frequencies[0] = l.frequency;
+        t.runways[0] = l.runway;
+        t.runwayCount = 1;
+        for (const ListingFlags& flags : {ListingFlags{}, dump, frequencyShown, runwayShown}) {
+            ListingLine line;
+            ListingLine frequency;
+            ListingLine runway;
+            ASSERT_TRUE(FormatRunwayFrequencyLine(t, 0, airport, flags, line, &frequency, &runway));
+            ListingLine expected;
+            ASSERT_TRUE(FormatRunwayFrequencyLine(t, 0, airport, flags, expected));
+            const std::string whole = text(line);
+            EXPECT_EQ(whole, text(expected));
+            ListingFlags one = flags;
+            one.frequencyPart = true;
+            one.runwayPart = false;
+            ASSERT_TRUE(FormatRunwayFrequencyLine(t, 0, airport, one, expected));
+            EXPECT_EQ(text(frequency), text(expected)) << whole;
+            one.frequencyPart = false;
+            one.runwayPart = true;
+            ASSERT_TRUE(FormatRunwayFrequencyLine(t, 0, airport, one, expected));
+            EXPECT_EQ(text(runway), text(expected)) << whole;
+        }
+    }
+    // The restriction runs past the runway's column: the line holds pieces of both.
+    AirportTables t;
+    t.frequencies[0] = restricted;
+    t.runways[0] = runway;
+    ListingLine line;
+    ListingLine frequency;
+    ListingLine runwayAlone;
+    ASSERT_TRUE(FormatRunwayFrequencyLine(t, 0, airport, ListingFlags{}, line, &frequency, &runwayAlone));
+    EXPECT_GT(frequency.Trim(), 60);
+    const std::string whole = text(line);
+    EXPECT_NE(whole, text(frequency));
+    EXPECT_NE(whole, text(runwayAlone));
+    // No such line: the parts are cleared too.
+    frequency.Append(0, "x");
+    EXPECT_FALSE(FormatRunwayFrequencyLine(t, 1, airport, ListingFlags{}, line, &frequency, &runwayAlone));
+    EXPECT_EQ(frequency.Trim(), 0);
+}
+
+// Every airport line of the example, as the dumps list it: the parts given in the same pass are
+// the line listed again with only that part shown; record lines give none.
+TEST(ListingFormat, AirportLinesGiveTheirPartsInTheSamePass) {
+    imgtest::TempDir dir;
+    const std::string path = dir.File("parts.img");
+    BuildExample(path);
+    ListingSource source;
+    source.Open(path);
+    for (const bool decimal : {false, true}) {
+        ListingRequest request;
+        request.kind = kListApts;
+        request.dump = true;
+        request.decimal = decimal;
+        source.context.ResetListingPosition();
+        int given = 0;
+        DetailLineParts parts;
+        for (int32_t h; (h = NextListingItem(source.context, request)) >= 0;) {
+            std::string text;
+            ListSection(source.context, request, h, text, &parts);
+            std::string alone;
+            ListSection(source.context, request, h, alone);
+            EXPECT_EQ(alone, text);
+            EXPECT_EQ(parts.given, (h & 0xFF) != 0) << text;
+            if (!parts.given) continue;
+            ++given;
+            source.context.listingDetailPart = ListedDetailPart::Frequency;
+            ListSection(source.context, request, h, alone);
+            EXPECT_EQ(parts.frequency, alone) << text;
+            source.context.listingDetailPart = ListedDetailPart::Runway;
+            ListSection(source.context, request, h, alone);
+            EXPECT_EQ(parts.runway, alone) << text;
+            source.context.listingDetailPart = ListedDetailPart::Both;
+        }
+        EXPECT_GT(given, 5);
+    }
+}
+
 TEST(ListingSua, PointersOutsideTheVertexDataListAsCorrupt) {
     imgtest::TempDir dir;
     const std::string path = dir.File("sua.img");

@@ -162,43 +162,68 @@ TEST(ListingToBatch, DetailLines) {
 }
 
 // A frequency's restriction that runs into the runway's columns (as one family lists it): the
-// batch form formats the two parts one at a time, so neither the text nor the runway is lost.
+// batch form converts the two parts one at a time, so neither the text nor the runway is lost.
+// The parts come from a formatter that gives them in the same pass as the line, or from the
+// line formatted again with each part alone; both give the same batch lines.
 TEST(ListingToBatch, AFrequencyAndARunwaySharingALineAreConvertedFromTheirOwnParts) {
     const std::string apt = At({{0, "APT"}, {5, "KSEA"}, {11, "N 47\xB0" "26.935"}, {23, "W122\xB0" "18.544"},
                                 {35, "  430'"}, {42, "JA"}, {46, "SEATTLE (SEATTLE-TACOMA INTL) UNITED STA-US"}});
-    const std::string frequency = At({{11, "Tower * 119.90"}, {27, "RX 090-270 BELOW 3000"}});
-    const std::string runway = At({{47, "18-36   5000x100' turf   no lts"}});
-    OperationContext context;
-    // The line as listed: the runway written over the end of the restriction.
-    const auto format = [&](std::string& line) {
-        switch (context.listingDetailPart) {
-            case ListedDetailPart::Frequency: line = frequency; break;
-            case ListedDetailPart::Runway: line = runway; break;
-            case ListedDetailPart::Both: line = frequency.substr(0, 46) + runway.substr(46); break;
-        }
-    };
-    ListingLineToBatch convert;
-    std::string written;
-    LineWriter out(&written);
-    std::string text = apt;
-    convert.Convert(text, out);
-    out.WriteLine(text);
-    ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, format, text, out));
-    out.WriteLine(text);
-    EXPECT_EQ(context.listingDetailPart, ListedDetailPart::Both);
     const std::string head = "ADD|APT|KSEA|US-UNITED STA|SEATTLE|SEATTLE-TACOMA INTL|N 47\xB0" "26.935|W122\xB0"
                              "18.544|430'|JA";
-    EXPECT_EQ(written, head + "\r\n" + "ADD|FRQ|KSEA|US-UNITED STA|Tower|119.90|R:RX 090-270 BELOW 3000\r\n" +
-                           "ADD|RWY|KSEA|US-UNITED STA|5000x100|18|turf|no lts|0\r\n");
-
-    // A line with one part only is converted once.
-    written.clear();
-    const auto alone = [&](std::string& line) {
-        line = context.listingDetailPart == ListedDetailPart::Runway ? "" : At({{11, "Clrnce  128.00"}});
+    struct Line {
+        std::string frequency;
+        std::string runway;
+        std::string both;       // the line as listed
+        std::string converted;  // the batch lines written, the one left in the text last
     };
-    ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, alone, text, out));
-    EXPECT_EQ(text, "ADD|FRQ|KSEA|US-UNITED STA|Clrnce|128.00");
-    EXPECT_EQ(written, "");
+    const std::string frequency = At({{11, "Tower * 119.90"}, {27, "RX 090-270 BELOW 3000"}});
+    const std::string runway = At({{47, "18-36   5000x100' turf   no lts"}});
+    const std::string clearance = At({{11, "Clrnce  128.00"}});
+    const Line lines[] = {
+        // The runway written over the end of the restriction.
+        {frequency, runway, frequency.substr(0, 46) + runway.substr(46),
+         "ADD|FRQ|KSEA|US-UNITED STA|Tower|119.90|R:RX 090-270 BELOW 3000\r\n"
+         "ADD|RWY|KSEA|US-UNITED STA|5000x100|18|turf|no lts|0\r\n"},
+        // One part only: converted once.
+        {clearance, "", clearance, "ADD|FRQ|KSEA|US-UNITED STA|Clrnce|128.00\r\n"},
+        {"", runway, runway, "ADD|RWY|KSEA|US-UNITED STA|5000x100|18|turf|no lts|0\r\n"},
+    };
+    for (const bool samePass : {false, true}) {
+        OperationContext context;
+        const Line* shown = nullptr;
+        int calls = 0;
+        const auto format = [&](std::string& line, DetailLineParts* parts) {
+            ++calls;
+            if (samePass && parts) {
+                parts->frequency = shown->frequency;
+                parts->runway = shown->runway;
+                parts->given = true;
+            }
+            switch (context.listingDetailPart) {
+                case ListedDetailPart::Frequency: line = shown->frequency; break;
+                case ListedDetailPart::Runway: line = shown->runway; break;
+                case ListedDetailPart::Both: line = shown->both; break;
+            }
+        };
+        ListingLineToBatch convert;
+        std::string written;
+        LineWriter out(&written);
+        std::string text = apt;
+        convert.Convert(text, out);
+        out.WriteLine(text);
+        ASSERT_EQ(written, head + "\r\n");
+        DetailLineParts parts;
+        for (const Line& line : lines) {
+            shown = &line;
+            calls = 0;
+            written.clear();
+            ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, format, text, parts, out));
+            out.WriteLine(text);
+            EXPECT_EQ(context.listingDetailPart, ListedDetailPart::Both);
+            EXPECT_EQ(written, line.converted) << samePass << " " << line.both;
+            EXPECT_EQ(calls, samePass ? 1 : 3);
+        }
+    }
 }
 
 TEST(ListingToBatch, UnusualRecordAndRunwayLines) {
@@ -305,6 +330,14 @@ TEST(ListingToBatch, SplitAndTrimHelpers) {
     EXPECT_EQ(vor.Field(42), "WX");
     EXPECT_EQ(vor.Last(), "SEATTLE US-X");
     EXPECT_EQ(vor.Field(41), "");
+
+    // The type is read from the first three characters only.
+    const std::pair<std::string, int> types[] = {
+        {"APT", kLineApt},        {"INT  ABCDE", kLineInt}, {"NDBX", kLineNdb},   {"VOR SEA", kLineVor},
+        {"", kLineDetail},        {"AP", kLineDetail},      {" APT", kLineDetail}, {"apt", kLineDetail},
+        {"VO", kLineDetail},      {std::string("VO\0R", 4), kLineDetail},         {"XVOR", kLineDetail},
+    };
+    for (const auto& [line, type] : types) EXPECT_EQ(ListingLineTypeOf(line), type) << line;
 
     const SplitListingLine detail("           Ground* 121.75* x");
     EXPECT_EQ(detail.Type(), kLineDetail);
