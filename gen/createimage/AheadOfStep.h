@@ -13,7 +13,7 @@ public:
     // Begins work(result) on a worker thread (or here when none takes it).
     template <class Work>
     void Start(Work work) {
-        worker_.Start([this, work] { work(result_); });
+        worker_.Start([this, work = std::move(work)]() mutable { work(result_); });
     }
     bool Started() const { return worker_.Started(); }
     // Waits for the work begun and gives what it made; what it threw is thrown here.

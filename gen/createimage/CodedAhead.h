@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "gen/createimage/AheadOfStep.h"
 #include "gen/image/GenResult.h"
@@ -22,16 +23,19 @@ public:
 
     // Begins coding records [0, n) of `recordSize` bytes: code(i, out, ident, keys, error) codes
     // record i into `out` (zeroed), false with *error set when it fails. `code` runs on a worker
-    // thread (or here when none takes it): what it reads must not change until Take.
+    // thread (or here when none takes it): what it reads must not change until Take. A `code`
+    // that owns what it reads gives it back as the coding ends: the work, with its copy of
+    // `code`, goes once it has run.
     template <class Code>
     void Start(size_t n, uint32_t recordSize, Code code) {
-        work_.Start([n, recordSize, code](Result& result) {
+        work_.Start([n, recordSize, code = std::move(code)](Result& result) mutable {
+            const Code coding = std::move(code);
             CodedRecords& out = result.records;
             out.bytes.resize(n * recordSize);
             out.idents.resize(n);
             out.keys.resize(n);
             size_t i = 0;
-            while (i < n && code(i, out.bytes.data() + i * recordSize, &out.idents[i], &out.keys[i], &result.failure)) ++i;
+            while (i < n && coding(i, out.bytes.data() + i * recordSize, &out.idents[i], &out.keys[i], &result.failure)) ++i;
             out.idents.resize(i);
             out.keys.resize(i);
         });

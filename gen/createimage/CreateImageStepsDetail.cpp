@@ -280,6 +280,16 @@ void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
         });
         coded = std::move(coding[0]);
         coded.code = code;
+        // The joined lists take their room once, each part freed as it is joined.
+        size_t bytes = coded.bytes.size(), airports = coded.airports.size();
+        for (size_t k = 1; k < parts; ++k) {
+            bytes += coding[k].bytes.size();
+            airports += coding[k].airports.size();
+        }
+        if (coded.failure && parts > 1) {
+            coded.bytes.reserve(bytes);
+            coded.airports.reserve(airports);
+        }
         for (size_t k = 1; k < parts && coded.failure; ++k) {
             const size_t base = coded.bytes.size();
             coded.bytes.insert(coded.bytes.end(), coding[k].bytes.begin(), coding[k].bytes.end());
@@ -287,6 +297,7 @@ void StartAirportTableAhead(const OperationContext& c, CreateImageBuild& b) {
                 coded.airports.push_back({a.hasEntry, a.value, base + a.end});
             }
             coded.failure = std::move(coding[k].failure);
+            coding[k] = CreateImageBuild::CodedAirports();
         }
     });
 }

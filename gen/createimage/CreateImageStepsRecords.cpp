@@ -8,6 +8,7 @@
 #include "gen/shell/OperationContext.h"
 #include "gen/image/FieldCoding.h"
 
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -203,7 +204,18 @@ void StartEncodedAhead(const OperationContext& c, CreateImageBuild& b, int secti
 }  // namespace
 
 void StartIntRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
-    StartAhead(c, b, kSectionInt, b.ints, StepWriteIntRecords, &PointSectionCoder::Int);
+    if (b.ints.empty() || !TableRunsStep(c, StepWriteIntRecords) || b.ahead[kSectionInt].Started()) return;
+    // The coding takes the table and frees it as it ends: the largest table goes before the
+    // airport table and the named sections are coded, not after their records are written.
+    auto ints = std::make_shared<const RecordTable<IntRecord>>(std::move(b.ints));
+    RecordTable<IntRecord>().swap(b.ints);
+    b.intCount = ints->size();
+    const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
+    b.ahead[kSectionInt].Start(b.intCount, b.params.sections[kSectionInt].recordSize,
+                               [coder, ints = std::move(ints)](size_t i, uint8_t* out, Ident7* ident,
+                                                               RecordSortKeys* keys, GenResult* error) {
+                                   return coder.Int((*ints)[i], out, ident, keys, error);
+                               });
 }
 void StartNamedRecordsAhead(const OperationContext& c, CreateImageBuild& b) {
     // The airports' words come later (the rwy/com/appr table): coded with a zero word here, they
@@ -226,7 +238,8 @@ StepStatus StepWriteIntRecords(OperationContext& c, CreateImageBuild& b) {
         status = b.whole.Answer(c);
     } else {
         const PointSectionCoder coder(b.params, kSectionInt, &b.cmap);
-        status = WriteOrTake(c, b, kSectionInt, b.ints.size(),
+        const size_t count = b.ahead[kSectionInt].Started() ? b.intCount : b.ints.size();
+        status = WriteOrTake(c, b, kSectionInt, count,
                              [&](size_t i, uint8_t* out, Ident7* ident, RecordSortKeys* keys, GenResult* error) {
                                  return coder.Int(b.ints[i], out, ident, keys, error);
                              });

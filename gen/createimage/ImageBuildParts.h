@@ -68,8 +68,10 @@ struct ImageBuildParts {
     // The included records of each section in ident order. Intersections are kept only up to what
     // a section can number: more end the operation.
     RecordTable<AptRecord> apts;
-    uint32_t intCount = 0;
     RecordTable<IntRecord> ints;
+    // The INT records' count once their table went to their coding ahead, which frees it as
+    // it ends (the image needs no more of them).
+    size_t intCount = 0;
     RecordTable<NdbRecord> ndbs;
     RecordTable<VorRecord> vors;
     // The image's country numbers and name pointers by database serial.

@@ -355,8 +355,7 @@ GenResult Image::PrefillBlock(uint32_t index) {
     };
     errno = 0;
     if (building_ && end - kPrefillBlock >= length_ && end <= kMaxBuildLength) {
-        // Behind the file's end: the memory copy is 0xFF there once it is filled, when written.
-        if (uint64_t{blocks_.size()} * kBlock < end && !AllocateBlocks(end)) return failed();
+        // Behind the file's end: the memory copy is 0xFF there without memory until written.
         length_ = end;
     } else if (!Write(end - kPrefillBlock, FillBytes(), kPrefillBlock)) {
         return failed();

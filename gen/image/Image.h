@@ -97,9 +97,10 @@ public:
     GenResult Cut(uint32_t imageEnd);
 
 private:
-    // The memory copy of an image being built comes in blocks of this size, made 0xFF up to
-    // filled_, a fill unit at a time as the image grows.
-    static constexpr uint64_t kBlock = uint64_t{2} << 20;
+    // The memory copy of an image being built comes in blocks of this size, each taken when the
+    // image is first written into it and made 0xFF up to filled_, a fill unit at a time as the
+    // image grows: the copy holds what the image needs, not its family's largest size.
+    static constexpr uint64_t kBlock = uint64_t{256} << 10;
     static constexpr uint64_t kFillUnit = 0x10000;
     static_assert(kBlock % kFillUnit == 0);
 

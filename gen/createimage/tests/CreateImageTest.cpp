@@ -257,6 +257,38 @@ std::string IntLines(int n) {
     return lines;
 }
 
+// What a row run after the names table's write saw of the INT records' table.
+size_t g_intsHeld = 0;
+size_t g_intsCounted = 0;
+StepStatus ProbeIntTable(OperationContext&, CreateImageBuild& b) {
+    g_intsHeld = b.ints.size();
+    g_intsCounted = b.intCount;
+    return StepStatus::Next;
+}
+
+// The INT records' table goes to their coding ahead once the countries are written, which frees
+// it as it ends: the build holds none of it while the airport table and the named sections are
+// coded, and the image holds every INT record all the same.
+TEST_F(CreateImageTest, TheIntTableGoesWithItsCodingAhead) {
+    std::vector<CreateImageRow> rows = CreateImageTable(ImageParams496);
+    const auto names = std::find_if(rows.begin(), rows.end(),
+                                    [](const CreateImageRow& r) { return r.id == CreateImageStep::WriteNames; });
+    ASSERT_NE(names, rows.end());
+    rows.insert(names + 1, CreateImageRow{CreateImageStep::WriteNames, "Looking at the INT table", ProbeIntTable});
+    GenModel model = shelltest::TestModel();
+    model.imageParams = &ImageParams496;
+    InstallCreateImage(model, rows);
+    InstallImageOperations(model);
+    MakeApp(std::move(model));
+    Batch(IntLines(300));
+    g_intsHeld = g_intsCounted = 0;
+    const std::vector<std::string> added = Create();
+    ASSERT_EQ(added[added.size() - 2], "Image Complete");
+    EXPECT_EQ(g_intsHeld, 0u);
+    EXPECT_EQ(g_intsCounted, 300u);
+    EXPECT_EQ(ReadImageBack(ImageParams496, "test.img").layout.sections[kSectionInt].recordCount, 300u);
+}
+
 TEST_F(CreateImageTest, ProgressLinesOnCallsOneAndFiftyFourAndAtTheEnd) {
     Start();
     Batch(IntLines(99));

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gen/testsupport/ImageTestUtil.h"
@@ -104,6 +106,33 @@ TEST(ImageWrite, TheFileHoldsEveryWrittenByteAfterTheCut) {
         EXPECT_TRUE(ReadAll(path) == model);
         EXPECT_EQ(ReadAll(path).size(), c.fileLength);
     }
+}
+
+// Heap bytes in use, mapped blocks included.
+long HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+// The memory copy of an image being built grows with what is written: a pre-fill takes none,
+// and an image written to a tenth of its family's 4 MiB takes about that much, not the family's
+// largest image.
+TEST(ImageWrite, TheMemoryCopyHoldsWhatIsWrittenNotTheFamilysLargestImage) {
+    TempDir dir;
+    Image image(ImageParams496);
+    ASSERT_TRUE(image.Create(dir.File("m.img")).ok());
+    const long before = HeapInUse();
+    for (uint32_t i = 0; i < image.PrefillBlockCount(); ++i) ASSERT_TRUE(image.PrefillBlock(i).ok());
+    EXPECT_LT(HeapInUse() - before, 64L << 10) << "the pre-fill";
+    const std::vector<uint8_t> data = Pattern(400 << 10, 7);
+    ASSERT_TRUE(image.Write(0, data.data(), data.size()).ok());
+    ASSERT_TRUE(image.Write(0x60000, data.data(), 16).ok());
+    EXPECT_LT(HeapInUse() - before, 1L << 20) << "416 KiB written";
+    ASSERT_TRUE(image.Cut(0x60010).ok());
+    const std::vector<uint8_t> file = ReadAll(image.WritingPath());
+    ASSERT_EQ(file.size(), 0x80000u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin()));
+    EXPECT_TRUE(std::all_of(file.begin() + data.size(), file.begin() + 0x60000, [](uint8_t b) { return b == 0xFF; }));
 }
 
 // A length change that gives the file zeros behind a cut shows them to reads of the image being
