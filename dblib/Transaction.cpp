@@ -299,13 +299,13 @@ long RawWrite(int fd, const void* buffer, size_t length, int64_t offset) {
     return platform::WriteAt(fd, buffer, length, offset);
 }
 
-// Writes the pieces one after the other from `offset`, in as few calls as the system allows;
-// false (errno set) when not all of them were written.
-bool RawWriteV(int fd, std::vector<iovec>& pieces, int64_t offset) {
+// Writes the pieces one after the other from `offset`, in as few calls as the system allows,
+// each call counted in `writes`; false (errno set) when not all of them were written.
+bool RawWriteV(int fd, std::vector<iovec>& pieces, int64_t offset, uint64_t& writes) {
     size_t first = 0;
     while (first < pieces.size()) {
         const int count = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
-        ++S().counts.writes;
+        ++writes;
         errno = 0;
         const ssize_t n = ::pwritev(fd, pieces.data() + first, count, offset);
         if (n < 0) {
@@ -884,7 +884,7 @@ void AddToJournal(const Changed& changed) {
 
     errno = 0;
     if (s.journalFd < 0) OpenJournal();
-    if (!RawWriteV(s.journalFd, pieces, s.journalEnd)) FailTransaction(s.journal, errno);
+    if (!RawWriteV(s.journalFd, pieces, s.journalEnd, s.counts.writes)) FailTransaction(s.journal, errno);
     // The journal's bytes and, the first time, its name in the folder reach the disk side by
     // side, before any file is changed.
     int folderError = 0;
@@ -917,8 +917,8 @@ void AddToJournal(const Changed& changed) {
 
 // Writes the file's changed pages, sorted, through `fd`: runs of consecutive pages in one call
 // each (a short gap of pages held unchanged is written over with the bytes the file already
-// has); false (errno set) on a failure.
-bool WriteChanged(File& f, int fd) {
+// has), each call counted in `writes`; false (errno set) on a failure.
+bool WriteChanged(File& f, int fd, uint64_t& writes) {
     // A file cut shorter in the transaction is cut on disk first (its old bytes are in the
     // journal); its changed pages past the new end are not written.
     if (f.disk > f.size) {
@@ -944,7 +944,7 @@ bool WriteChanged(File& f, int fd) {
         // The last page of the file may be a part of one.
         const int64_t end = std::min<int64_t>((last + 1) * kPage, f.size);
         run.back().iov_len = size_t(end - last * kPage);
-        if (!RawWriteV(fd, run, first * kPage)) return false;
+        if (!RawWriteV(fd, run, first * kPage, writes)) return false;
         f.disk = std::max(f.disk, end);
         if (k < f.dirty.size() && f.dirty[k] * kPage >= f.size) break;
     }
@@ -970,6 +970,30 @@ Changed SortedWrites(const Changed& changed) {
     return out;
 }
 
+// Writes the changed pages of each file of `changed` through its descriptor in `fds`, then syncs
+// it when `sync`: each file on a thread of its own, so that one file's sync overlaps the others'
+// writes and the device sees the files' flushes together. Each file's failure: 0, or the system's
+// reason.
+std::vector<int> SaveFiles(const Changed& changed, const std::vector<int>& fds, bool sync) {
+    State& s = S();
+    std::vector<int> errors(changed.size(), 0);
+    std::vector<uint64_t> writes(changed.size(), 0);
+    auto save = [&](size_t i) {
+        errno = 0;
+        if (!WriteChanged(*changed[i].second, fds[i], writes[i]) || (sync && !DiskSync(fds[i])))
+            errors[i] = errno != 0 ? errno : EIO;
+    };
+    {
+        std::vector<platform::WorkerThread> helpers(changed.size() > 1 ? changed.size() - 1 : 0);
+        for (size_t i = 1; i < changed.size(); ++i) helpers[i - 1].Start([&save, i] { save(i); });
+        save(0);
+        for (platform::WorkerThread& t : helpers) t.Join();
+    }
+    for (uint64_t n : writes) s.counts.writes += n;
+    if (sync && s.synced) s.counts.syncs += changed.size();
+    return errors;
+}
+
 // Writes the transaction's changed pages to the files before its commit, so that the cache can
 // let them go: their old bytes go to the journal first (synced), as for a commit; the files are
 // synced at the commit. A rollback plays the journal back.
@@ -983,16 +1007,28 @@ void Spill() {
     ForgetLast();
     HoldFolderForWrites();
     AddToJournal(changed);
+    std::vector<int> fds;
+    auto closeOwned = [&] {
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i] != changed[i].second->writer) ::close(fds[i]);
+    };
     for (const auto& [path, f] : changed) {
         errno = 0;
         const int fd = f->writer >= 0 ? f->writer : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) FailTransaction(path, errno);
-        const bool written = WriteChanged(*f, fd);
-        const int err = errno;
-        if (fd != f->writer) ::close(fd);
-        if (!written) FailTransaction(path, err);
-        MarkWritten(*f);
+        if (fd < 0) {
+            const int err = errno;
+            closeOwned();
+            FailTransaction(path, err);
+        }
+        fds.push_back(fd);
     }
+    const std::vector<int> errors = SaveFiles(changed, fds, false);
+    closeOwned();
+    // No page counts as written before every file took its own: a failure drops the changed
+    // pages of them all (the files are played back).
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (errors[i] != 0) FailTransaction(changed[i].first, errors[i]);
+    for (const auto& c : changed) MarkWritten(*c.second);
     s.spilled = true;
 }
 
@@ -1331,20 +1367,9 @@ void Commit() {
         owned.push_back(own);
     }
     AddToJournal(SortedWrites(changed));
+    const std::vector<int> errors = SaveFiles(changed, fds, true);
     for (size_t i = 0; i < changed.size(); ++i)
-        if (!WriteChanged(*changed[i].second, fds[i])) fail(changed[i].first, errno);
-    // The files are synced side by side: the device sees their flushes together.
-    std::vector<int> syncErrors(changed.size(), 0);
-    {
-        std::vector<platform::WorkerThread> helpers(changed.size() > 1 ? changed.size() - 1 : 0);
-        if (s.synced) s.counts.syncs += changed.size() - 1;
-        for (size_t i = 1; i < changed.size(); ++i)
-            helpers[i - 1].Start([&, i] { syncErrors[i] = DiskSync(fds[i]) ? 0 : (errno ? errno : EIO); });
-        syncErrors[0] = RawSync(fds[0]) ? 0 : (errno ? errno : EIO);
-        for (platform::WorkerThread& t : helpers) t.Join();
-    }
-    for (size_t i = 0; i < changed.size(); ++i)
-        if (syncErrors[i] != 0) fail(changed[i].first, syncErrors[i]);
+        if (errors[i] != 0) fail(changed[i].first, errors[i]);
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;

@@ -441,6 +441,54 @@ TEST_F(TransactionModel, ChangedPagesFillTheCacheBeforeAnEarlyWrite) {
     ::close(fd);
 }
 
+// Changed pages written early to two files, the second of which cannot grow: the transaction is
+// undone, and the first file, written before the failure, reads as it was on disk and in the
+// pages still held of it.
+TEST_F(TransactionModel, FailedEarlyWriteLeavesNoChangedPageHeld) {
+    CatchFatal fatal;
+    dbtx::SetCacheLimit(size_t(16) << 10);   // 16 pages: written early past 12 changed
+    const std::string a = dir.File("a.dta"), b = dir.File("b.dtx");
+    std::vector<uint8_t> before(8 * 1024);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 5 + i / 1024);
+    WriteAll(a, before);
+    WriteAll(b, std::vector<uint8_t>(2048, 0x11));
+    const int fa = ::open(a.c_str(), O_RDWR), fb = ::open(b.c_str(), O_RDWR);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    dbtx::Opened(fa, a);
+    dbtx::Opened(fb, b);
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 16 << 10;   // room for the journal, not for the second file's new pages
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool failed = false;
+    dbtx::Begin(dir.path);
+    try {
+        const std::vector<uint8_t> bytes(1024, 0xA5);
+        for (int page = 0; page < 8; ++page) ASSERT_EQ(dbtx::WriteAt(fa, bytes.data(), 1024, page * 1024), 1024);
+        for (int page = 20; page < 40; ++page) ASSERT_EQ(dbtx::WriteAt(fb, bytes.data(), 1024, page * 1024), 1024);
+    } catch (const Fatal&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(failed) << "the early write must fail";
+    EXPECT_FALSE(dbtx::Active());
+
+    EXPECT_EQ(ReadAll(a), before);
+    std::vector<uint8_t> held(before.size());
+    ASSERT_EQ(dbtx::ReadAt(fa, held.data(), held.size(), 0), long(held.size()));
+    EXPECT_EQ(held, before);
+    EXPECT_EQ(dbtx::FileSize(fb), 2048);
+    for (int fd : {fa, fb}) {
+        dbtx::Closing(fd);
+        ::close(fd);
+    }
+}
+
 // ---- Journal playback -------------------------------------------------------------------------
 
 // A journal as a commit leaves it, written here from the format: magic, entries ('S' path,
