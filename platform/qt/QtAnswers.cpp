@@ -16,6 +16,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/Text1252.h"
+#include "platform/qt/QtDialogWindow.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtViewWidget.h"
 
@@ -129,10 +130,13 @@ void QtAnswers::WhenShown(QWidget& window, std::function<void()> apply, std::fun
     QTimer::singleShot(0, &window, [this, guard, apply = std::move(apply), press = std::move(press)] {
         if (!guard) return;
         apply();
-        QTimer::singleShot(kSettleMs, guard.data(), [this, guard, press] {
-            if (!guard) return;
-            ShotOfAnswered(*guard);
-            press();
+        // On the screen first, then settled: the shot shows what the user sees.
+        WhenExposed(*guard, [this, guard, press] {
+            QTimer::singleShot(kSettleMs, guard.data(), [this, guard, press] {
+                if (!guard) return;
+                ShotOfAnswered(*guard);
+                press();
+            });
         });
     });
 }

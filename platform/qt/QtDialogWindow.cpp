@@ -14,9 +14,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/qt/QtText.h"
 
@@ -87,6 +90,21 @@ QSize FramedSize(const QWidget& window) {
     const QSize framed = window.frameGeometry().size();
     if (framed != window.geometry().size()) return framed.expandedTo(own);
     return own + QSize(2 * kFrameAllowance, kTitleAllowance + kFrameAllowance);
+}
+
+void WhenExposed(QWidget& window, std::function<void()> then, int limitMs) {
+    auto* timer = new QTimer(&window);  // goes with the window
+    timer->setInterval(10);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &window, then = std::move(then), waited, limitMs] {
+        const QWindow* handle = window.windowHandle();
+        *waited += timer->interval();
+        if (window.isVisible() && !(handle && handle->isExposed()) && *waited < limitMs) return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    });
+    timer->start();
 }
 
 void QtDialogWindow::FitScreen() {

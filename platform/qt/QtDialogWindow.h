@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -66,5 +67,9 @@ QRect AvailableArea(const QWidget* near);
 // The size a top-level window takes on the screen with its frame; before the window manager
 // has framed it, its own size with room for a title bar and frame.
 QSize FramedSize(const QWidget& window);
+// Runs `then` once the top-level window is on the screen (mapped and exposed, so placed and
+// framed by a window manager), at once when it is hidden, or after `limitMs` when it never
+// shows; nothing when the window goes first.
+void WhenExposed(QWidget& window, std::function<void()> then, int limitMs = 2000);
 
 }  // namespace platform::qt

@@ -614,9 +614,9 @@ int QtUi::RunDialog(Dialog& dialog) {
     if (dialog.Decl().clearOfText) {
         PlaceClearOfText(window);
         window.setProperty(kShotWithScreen, true);
-        // Again once shown: the lines just added, and the main window's place as the window
-        // manager settled it, may reach the screen only after the first placing.
-        QTimer::singleShot(0, &window, [this, &window] { PlaceClearOfText(window); });
+        // Again once on the screen: the lines just added, and the main window's place as the
+        // window manager settled it, may reach the screen only after the first placing.
+        WhenExposed(window, [this, &window] { PlaceClearOfText(window); });
     }
     DialogAnswerer answerer(*this, dialog, window);
     answerer.Arm();

@@ -18,6 +18,8 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
+import time
 import unittest
 
 import suite
@@ -160,8 +162,21 @@ class QtConfirm1366x768Framed(ConfirmBesideItsLines, PlacementRun):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=cls.x.display),
+        # As on a desktop, the window manager runs before the program starts: openbox runs its
+        # start-up command once it manages the screen.
+        folder = tempfile.mkdtemp(prefix="openbox-")
+        ready = os.path.join(folder, "ready")
+        cls.wm = subprocess.Popen(["openbox", "--startup", "touch " + ready], env=dict(os.environ, DISPLAY=cls.x.display),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + suite.HANG
+        while not os.path.exists(ready) and cls.wm.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.02)
+        if not os.path.exists(ready):
+            shutil.rmtree(folder)
+            cls.wm.kill()
+            cls.x.stop()
+            raise RuntimeError("openbox did not start on %s" % cls.x.display)
+        shutil.rmtree(folder)
 
     @classmethod
     def tearDownClass(cls):
