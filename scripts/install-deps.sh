@@ -14,6 +14,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3
       qt6-base-dev fonts-liberation xvfb xauth poppler-utils
       # Qt SVG draws the programs' window icons
       qt6-svg-dev
+      # a window manager that frames the windows in the placement scenarios
+      openbox
       # a peer that reads and writes the manager's GPX files in its end-to-end scenarios
       gpsbabel
       # strace, which kills the manager at its Nth write and injects write, sync and rename
