@@ -45,13 +45,27 @@ private:
     ListedDetailPart old_;
 };
 
+bool SplitsDetailLines(int kind, const ListingLineToBatch& convert) {
+    return kind == kListApts && convert.GetForm() == ListingLineToBatch::Form::Batch;
+}
+
 }  // namespace
+
+void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
+                      DetailLineParts& parts) {
+    parts.given = false;
+    format(text, SplitsDetailLines(kind, convert) ? &parts : nullptr);
+}
 
 bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
                        std::string& text, DetailLineParts& parts, LineWriter& out) {
-    const bool split = kind == kListApts && convert.GetForm() == ListingLineToBatch::Form::Batch;
-    parts.given = false;
-    format(text, split ? &parts : nullptr);
+    FormatLineToConvert(kind, convert, format, text, parts);
+    return ConvertFormattedLine(context, kind, convert, format, text, parts, out);
+}
+
+bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
+                          const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out) {
+    const bool split = SplitsDetailLines(kind, convert);
     if (!split || ListingLineTypeOf(text) != kLineDetail) {
         convert.Convert(text, out);
         return true;

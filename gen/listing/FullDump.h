@@ -42,6 +42,12 @@ using RecordLineFormat = std::function<void(std::string& text, DetailLineParts* 
 // write failed.
 bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
                        std::string& text, DetailLineParts& parts, LineWriter& out);
+// The same in two halves, for a caller that looks at the formatted line before converting it:
+// the first formats (with the parts where the conversion splits the line), the second converts.
+void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
+                      DetailLineParts& parts);
+bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
+                          const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out);
 
 // Writes the dump: with the Record Numbers flag off, the extra debug level 0 and the debug level
 // equal to the dump flag while it runs, walks APT, INT, NDB and VOR (in this order) when the

@@ -102,11 +102,11 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
                     ListSection(context, request, entry, text, lineParts);
                 }
             };
-            format(line, nullptr);
+            FormatLineToConvert(request.kind, convert, format, line, parts);
             if (IsRawByteLine(line)) continue;
             const bool named = !ownDump && ListedRecordNames(context, request.kind, entry, &names);
             convert.SetRecordNames(named ? &names : nullptr);
-            ok = ConvertRecordLine(context, request.kind, convert, format, line, parts, out);
+            ok = ConvertFormattedLine(context, request.kind, convert, format, line, parts, out);
         }
         if (ok && !line.empty()) ok = out.WriteLine(line);
     }
