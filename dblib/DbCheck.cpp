@@ -137,7 +137,11 @@ std::string DbCheck::StatusMessage() const {
     return std::string(text) + ": " + m_statusPath;
 }
 
-bool LockedElsewhere(const std::string& path) { return platform::HeldByAnother(path); }
+bool LockedElsewhere(const std::string& path) {
+    // Held now, or held when this program's open of it was refused: the holder may have let go
+    // between the refusal and this question.
+    return platform::HeldByAnother(path) || platform::OpenMetLock(path);
+}
 
 std::string InUseMessage(const std::string& folder) { return std::string(kDbInUseText) + ": " + folder; }
 

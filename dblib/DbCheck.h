@@ -70,8 +70,9 @@ private:
     std::vector<Kept> m_kept;     // the files kept open by the last CheckRecordFiles
 };
 
-// Whether another open holds a lock on the file that a denying open conflicts with: an open
-// refused with EACCES met a program using the file only then.
+// Whether another open holds a lock on the file that a denying open conflicts with, or held one
+// when this program's last open of it was refused: an open refused with EACCES met a program
+// using the file only then.
 bool LockedElsewhere(const std::string& path);
 // "Sorry, Database in Use: FOLDER".
 std::string InUseMessage(const std::string& folder);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -212,6 +213,37 @@ std::vector<std::string> SpellingsInFolder(const std::string& folder, const std:
     return paths;
 }
 
+namespace {
+
+// The files whose last open here met another open's lock (device, inode), the newest last.
+std::mutex g_lockMetMutex;
+std::vector<std::pair<dev_t, ino_t>> g_lockMet;
+constexpr size_t kLockMetKept = 64;
+
+void NoteLockMet(int fd, bool met) {
+    if (!met) {
+        std::lock_guard<std::mutex> g(g_lockMetMutex);
+        if (g_lockMet.empty()) return;  // the usual case: no stat
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    const std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+    std::lock_guard<std::mutex> g(g_lockMetMutex);
+    g_lockMet.erase(std::remove(g_lockMet.begin(), g_lockMet.end(), file), g_lockMet.end());
+    if (!met) return;
+    if (g_lockMet.size() == kLockMetKept) g_lockMet.erase(g_lockMet.begin());
+    g_lockMet.push_back(file);
+}
+
+}  // namespace
+
+bool OpenMetLock(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::lock_guard<std::mutex> g(g_lockMetMutex);
+    return std::find(g_lockMet.begin(), g_lockMet.end(), std::make_pair(st.st_dev, st.st_ino)) != g_lockMet.end();
+}
+
 int OpenFileAsSpelt(const std::string& p, int flags, Share share, int mode) {
     const bool truncate = (flags & O_TRUNC) != 0;
     // Truncation waits until the lock is held, so a denied open never damages the file.
@@ -230,6 +262,7 @@ int OpenFileAsSpelt(const std::string& p, int flags, Share share, int mode) {
     if (lockFd == fd && !fits && acc == O_WRONLY) effective = -1;  // no lock possible
     if (effective != -1 && !TryLock(lockFd, effective)) {
         int err = errno;
+        if (err == EAGAIN || err == EACCES) NoteLockMet(fd, true);
         if (lockFd != fd) ::close(lockFd);
         ::close(fd);
         errno = (err == EAGAIN || err == EACCES) ? EACCES : err;
@@ -246,6 +279,7 @@ int OpenFileAsSpelt(const std::string& p, int flags, Share share, int mode) {
         std::lock_guard<std::mutex> g(g_lockMutex);
         g_lockFds[fd] = lockFd;
     }
+    NoteLockMet(fd, false);
     return fd;
 }
 

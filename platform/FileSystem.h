@@ -28,6 +28,10 @@ int OpenFile(const std::string& path, int flags, Share share, int mode, std::str
 // taken as it is, without a case-insensitive look.
 int OpenFileAsSpelt(const std::string& path, int flags, Share share, int mode = 0666);
 
+// True when this process's last refused open of the file met another open's lock, and no open
+// of it has succeeded here since: the file was in use then, even when it is free again by now.
+bool OpenMetLock(const std::string& path);
+
 // The paths that files of these names in the folder go by: each one's existing case-insensitive
 // match, else the name as given; the folder is read once for all of them.
 std::vector<std::string> SpellingsInFolder(const std::string& folder, const std::vector<std::string>& names);

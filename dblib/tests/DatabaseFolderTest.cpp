@@ -60,6 +60,28 @@ protected:
     TempFolder dir;
 };
 
+// A record file whose open was refused by another program's lock is said to be in use, even
+// when that program let go before the message was made (it had, at a second program's start
+// while the first made the folder, and the second said "Permission denied").
+TEST_F(DatabaseFolder, OpenRefusedByALockIsInUseAfterTheHolderLetGo) {
+    const std::string path = dir.File("apts.dta");
+    rectest::WriteText(path, std::string(1024, '\0'));
+    const int holder = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite), -1);
+    const int refused = errno;
+    ASSERT_EQ(platform::CloseFile(holder), 0);
+    bool inUse = false;
+    EXPECT_EQ(OpenFailureMessage(path, refused, &inUse), InUseMessage(dir.Path()));
+    EXPECT_TRUE(inUse);
+    // Opened since: a later refusal of another kind is no lock.
+    const int fd = platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(platform::CloseFile(fd), 0);
+    EXPECT_EQ(OpenFailureMessage(path, EACCES, &inUse), "Cannot open " + path + " for writing: Permission denied");
+    EXPECT_FALSE(inUse);
+}
+
 TEST_F(DatabaseFolder, MadeCompleteAndStamped) {
     ASSERT_TRUE(MakeDatabaseFolder(dir.File("db50")));
     ExpectComplete();

@@ -66,6 +66,27 @@ TEST_F(FileSystemTest, MissingFileIsToldApartFromHeldFile) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(FileSystemTest, ARefusedOpenIsRememberedAsMeetingALockUntilAnOpenOfTheFileSucceeds) {
+    Write("h.dat", "held");
+    Write("o.dat", "other");
+    EXPECT_FALSE(OpenMetLock(Path("h.dat")));
+    int holder = OpenFile(Path("h.dat"), O_RDWR, Share::DenyReadWrite);
+    ASSERT_GE(holder, 0);
+    EXPECT_EQ(OpenFile(Path("h.dat"), O_RDWR, Share::DenyReadWrite), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(CloseFile(holder), 0);
+    // The holder let go before the question: the refusal met its lock all the same.
+    EXPECT_TRUE(OpenMetLock(Path("h.dat")));
+    EXPECT_FALSE(OpenMetLock(Path("o.dat")));
+    int fd = OpenFile(Path("h.dat"), O_RDWR, Share::DenyReadWrite);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(OpenMetLock(Path("h.dat")));
+    EXPECT_EQ(CloseFile(fd), 0);
+    // A refusal of another kind met no lock.
+    EXPECT_EQ(OpenFile(Path("none.dat"), O_RDWR, Share::DenyReadWrite), -1);
+    EXPECT_FALSE(OpenMetLock(Path("none.dat")));
+}
+
 TEST_F(FileSystemTest, DeniedTruncatingOpenLeavesFileIntact) {
     Write("t.dat", "precious");
     int fd = OpenFile(Path("t.dat"), O_RDWR, Share::DenyReadWrite);
