@@ -52,7 +52,7 @@ bool SplitsDetailLines(int kind, const ListingLineToBatch& convert) {
 }  // namespace
 
 void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
-                      DetailLineParts& parts) {
+                         DetailLineParts& parts) {
     parts.given = false;
     format(text, SplitsDetailLines(kind, convert) ? &parts : nullptr);
 }

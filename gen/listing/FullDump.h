@@ -45,7 +45,7 @@ bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& 
 // The same in two halves, for a caller that looks at the formatted line before converting it:
 // the first formats (with the parts where the conversion splits the line), the second converts.
 void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
-                      DetailLineParts& parts);
+                         DetailLineParts& parts);
 bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
                           const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out);
 

@@ -169,14 +169,16 @@ class QtConfirm1366x768Framed(ConfirmBesideItsLines, PlacementRun):
         cls.wm = subprocess.Popen(["openbox", "--startup", "touch " + ready], env=dict(os.environ, DISPLAY=cls.x.display),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + suite.HANG
-        while not os.path.exists(ready) and cls.wm.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.02)
-        if not os.path.exists(ready):
+        try:
+            while not os.path.exists(ready) and cls.wm.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.02)
+            started = os.path.exists(ready)
+        finally:
             shutil.rmtree(folder)
+        if not started:
             cls.wm.kill()
             cls.x.stop()
             raise RuntimeError("openbox did not start on %s" % cls.x.display)
-        shutil.rmtree(folder)
 
     @classmethod
     def tearDownClass(cls):
