@@ -57,12 +57,6 @@ void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const Reco
     format(text, SplitsDetailLines(kind, convert) ? &parts : nullptr);
 }
 
-bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
-                       std::string& text, DetailLineParts& parts, LineWriter& out) {
-    FormatLineToConvert(kind, convert, format, text, parts);
-    return ConvertFormattedLine(context, kind, convert, format, text, parts, out);
-}
-
 bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
                           const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out) {
     const bool split = SplitsDetailLines(kind, convert);
@@ -117,6 +111,10 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         request.dump = modes.batch;
         request.decimal = modes.sbs;
         const bool converted = kind < kListSuas && modes.batch;
+        // Batch text takes a record's names from its formatting, not from the line.
+        RecordNames* const kept = converted && !ownListing && convert.GetForm() == ListingLineToBatch::Form::Batch
+                                      ? &names
+                                      : nullptr;
         context.ResetListingPosition();
         if (ownListing) {
             context.kind = kind;
@@ -131,13 +129,13 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
                 } else if (ownListing) {
                     model->listSection(context, handle, line);
                 } else {
-                    ListSection(context, request, handle, line, lineParts);
+                    ListSection(context, request, handle, line, lineParts, kept);
                 }
             };
             if (converted) {
-                const bool named = !ownListing && ListedRecordNames(context, kind, handle, &names);
-                convert.SetRecordNames(named ? &names : nullptr);
-                ok = ConvertRecordLine(context, kind, convert, format, text, parts, out);
+                FormatLineToConvert(kind, convert, format, text, parts);
+                convert.SetRecordNames(kept && kept->given ? kept : nullptr);
+                ok = ConvertFormattedLine(context, kind, convert, format, text, parts, out);
             } else {
                 format(text, nullptr);
             }

@@ -33,17 +33,15 @@ bool IsRawByteLine(const std::string& line);
 // runway-and-frequency line into them too (a formatter that cannot leaves `given` false).
 using RecordLineFormat = std::function<void(std::string& text, DetailLineParts* parts)>;
 
-// Formats a record line of the listing kind with `format` into `text` and converts it. In the
-// batch form an airport's line that shows both a frequency and a runway is converted one part
-// at a time, so that a frequency's text that runs into the runway's columns loses neither: the
-// frequency's batch line is written to `out`, the runway's left in `text`. The parts come from
-// the same pass as the line where the formatter gives them, else the line is formatted again
-// with each part alone. `parts` is storage the caller keeps from line to line. False when that
-// write failed.
-bool ConvertRecordLine(OperationContext& context, int kind, ListingLineToBatch& convert, const RecordLineFormat& format,
-                       std::string& text, DetailLineParts& parts, LineWriter& out);
-// The same in two halves, for a caller that looks at the formatted line before converting it:
-// the first formats (with the parts where the conversion splits the line), the second converts.
+// A record line of the listing kind converted, in two halves (a caller looks at the formatted
+// line, or takes what the formatting gave, before converting it). The first formats the line
+// with `format` into `text`, with the parts where the conversion splits the line; the second
+// converts it. In the batch form an airport's line that shows both a frequency and a runway is
+// converted one part at a time, so that a frequency's text that runs into the runway's columns
+// loses neither: the frequency's batch line is written to `out`, the runway's left in `text`.
+// The parts come from the same pass as the line where the formatter gives them, else the line
+// is formatted again with each part alone. `parts` is storage the caller keeps from line to
+// line. False when that write failed.
 void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
                          DetailLineParts& parts);
 bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,

@@ -23,6 +23,9 @@ struct ListingFlags {
     bool rawReferences = false;  // -p: runway remarks show their raw values
     bool frequencyPart = true;   // an airport's runway-and-frequency line shows its frequency
     bool runwayPart = true;      // ... and its runway
+    // Where a dump line of a point record keeps the record's names as it shows them (null:
+    // nowhere); batch text takes them from there.
+    RecordNames* names = nullptr;
 
     bool RawCoordinates() const;  // debug bit 16: coordinates as raw values
     // The dump that batch text is made from (the SBS forms read the decimal one): every value
@@ -101,12 +104,10 @@ int FormatRecordPrefix(const ImageReader& reader, const ListingFlags& flags, int
 
 // Writes the names (city name first, or the facility name when there is none; the facility name
 // in brackets when it differs), "[PRV]"/"[MIL]" for airports whose `airportFlags` have bit 128 or
-// 64, and the country text, from column + 1. INT records get the country text only.
+// 64, and the country text, from column + 1. INT records get the country text only. A dump
+// line keeps the names it shows in `flags.names` too.
 void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int section, const uint8_t* record,
                        int column, uint32_t airportFlags, ListingLine& line);
-
-// The names of a record as a dump line shows them; false for a section without names.
-bool DumpRecordNames(const ImageReader& reader, int section, const uint8_t* record, RecordNames* out);
 
 // The airport record line: prefix, elevation, flag letters, names. `infoFlags` is the first byte
 // of the airport's rwy/com/appr entry, or -1 when it has none. The line replaces `out`.

@@ -99,18 +99,6 @@ int FormatRecordPrefix(const ImageReader& reader, const ListingFlags& flags, int
                              lon, number, flags, line);
 }
 
-bool DumpRecordNames(const ImageReader& reader, int section, const uint8_t* record, RecordNames* out) {
-    const ImageParams& params = reader.Params();
-    const SectionParams& s = params.sections[section];
-    if (!s.hasNames) return false;
-    char text[kListingNameLimit + 1];
-    MarkedNameTo(reader.Info(), section, record, GetNamePointer(params, s, NameField::City, record), true, text);
-    out->city = text;
-    FormatNameTo(reader.Info(), GetNamePointer(params, s, NameField::Facility, record), text);
-    out->facility = text;
-    return true;
-}
-
 void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int section, const uint8_t* record,
                        int column, uint32_t airportFlags, ListingLine& line) {
     const ImageInfo& info = reader.Info();
@@ -126,9 +114,17 @@ void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int
     const NamePosition city = GetNamePointer(params, s, NameField::City, record);
     const NamePosition& shown = (flags.dump || !city.absent) ? city : facility;
     char text[kListingNameLimit + 1];
-    int at = line.Append(column + 1, text, MarkedNameTo(info, section, record, shown, flags.dump, text));
+    const size_t shownLength = MarkedNameTo(info, section, record, shown, flags.dump, text);
+    int at = line.Append(column + 1, text, shownLength);
+    RecordNames* kept = flags.dump ? flags.names : nullptr;
+    // Kept as far as a NUL, as batch text reads a name.
+    if (kept) kept->city.assign(text, strnlen(text, shownLength));
     if (flags.dump || !SamePointer(facility, shown)) {
         const size_t length = FormatNameTo(info, facility, text);
+        if (kept) {
+            kept->facility.assign(text, strnlen(text, length));
+            kept->given = true;
+        }
         at = line.Append(at, " (", 2);
         at = line.Append(at, text, length);
         at = line.Append(at, ")", 1);

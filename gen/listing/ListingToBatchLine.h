@@ -12,6 +12,7 @@
 struct RecordNames {
     std::string city;
     std::string facility;
+    bool given = false;  // a formatter that fills them in gave them for the line it formatted last
 };
 
 // Record types of a listing line, by the three letters that begin it.

@@ -86,6 +86,9 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
     std::string line;
     DetailLineParts parts;
     RecordNames names;
+    // Batch text takes a record's names from its formatting, not from the line.
+    RecordNames* const kept =
+        !ownDump && convert.GetForm() == ListingLineToBatch::Form::Batch ? &names : nullptr;
     for (int i = 0; i < count && ok; ++i) {
         const int32_t entry = index[static_cast<size_t>(i)];
         if (entry == kListingNoItems) {
@@ -99,13 +102,12 @@ GenResult WriteShownLines(CGenDoc& doc, OperationContext& context, const SaveAsM
                 if (ownDump) {
                     model->listDumpLine(context, request.kind, entry, request.decimal, text);
                 } else {
-                    ListSection(context, request, entry, text, lineParts);
+                    ListSection(context, request, entry, text, lineParts, kept);
                 }
             };
             FormatLineToConvert(request.kind, convert, format, line, parts);
             if (IsRawByteLine(line)) continue;
-            const bool named = !ownDump && ListedRecordNames(context, request.kind, entry, &names);
-            convert.SetRecordNames(named ? &names : nullptr);
+            convert.SetRecordNames(kept && kept->given ? kept : nullptr);
             ok = ConvertFormattedLine(context, request.kind, convert, format, line, parts, out);
         }
         if (ok && !line.empty()) ok = out.WriteLine(line);

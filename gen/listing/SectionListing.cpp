@@ -183,13 +183,15 @@ int32_t NextListingItem(OperationContext& context, const ListingRequest& request
 }
 
 void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out,
-                 DetailLineParts* parts) {
+                 DetailLineParts* parts, RecordNames* names) {
     out.clear();
     if (parts) parts->given = false;
+    if (names) names->given = false;
     ListingSession* found = FindListingSession(context);
     if (!found || !found->Loaded() || handle < 0) return;
     ListingSession& s = *found;
-    const ListingFlags flags = ListingFlagsOf(context, request.dump, request.decimal);
+    ListingFlags flags = ListingFlagsOf(context, request.dump, request.decimal);
+    flags.names = names;
     const auto h = static_cast<uint32_t>(handle);
     switch (request.kind) {
         case kListTitle:
@@ -225,18 +227,6 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
             break;
     }
     TrimListedLine(out);
-}
-
-bool ListedRecordNames(OperationContext& context, int kind, int32_t handle, RecordNames* out) {
-    ListingSession* found = FindListingSession(context);
-    if (!found || !found->Loaded() || handle < 0 || kind < kListApts || kind > kListVors) return false;
-    const auto h = static_cast<uint32_t>(handle);
-    // An airport's record line is its sub-line 0; a point handle with bit 0 set is a raw line.
-    if (kind == kListApts ? (h & 0xFF) != 0 : (h & 1) != 0) return false;
-    const int section = SectionOfKind(kind);
-    uint8_t record[kMaxImageRecord];
-    if (!found->reader->ReadRecord(section, kind == kListApts ? h >> 8 : h >> 1, record)) return false;
-    return DumpRecordNames(*found->reader, section, record, out);
 }
 
 const ImageReader* ListingReader(const OperationContext& context) {

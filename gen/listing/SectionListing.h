@@ -39,13 +39,11 @@ struct DetailLineParts {
 
 // The line of a handle; kind 0 or above 11, or an image that could not be loaded, give "".
 // With `parts`, an airport's runway-and-frequency line gives its parts there too (in the same
-// pass); any other line leaves `given` false.
+// pass); any other line leaves `given` false. With `names`, the dump line of a point record
+// with names (an airport's record line, an INT, NDB or VOR line) gives the record's names there
+// as it shows them; any other line leaves `given` false.
 void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out,
-                 DetailLineParts* parts = nullptr);
-
-// The names of the point record whose line a handle of kind APT (its record line), INT, NDB or
-// VOR gives, as its dump line shows them; false for any other handle or a record without names.
-bool ListedRecordNames(OperationContext& context, int kind, int32_t handle, RecordNames* out);
+                 DetailLineParts* parts = nullptr, RecordNames* names = nullptr);
 
 // The reader of the context's loaded image (null when none is loaded).
 const ImageReader* ListingReader(const OperationContext& context);

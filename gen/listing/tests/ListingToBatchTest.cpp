@@ -217,7 +217,8 @@ TEST(ListingToBatch, AFrequencyAndARunwaySharingALineAreConvertedFromTheirOwnPar
             shown = &line;
             calls = 0;
             written.clear();
-            ASSERT_TRUE(ConvertRecordLine(context, kListApts, convert, format, text, parts, out));
+            FormatLineToConvert(kListApts, convert, format, text, parts);
+            ASSERT_TRUE(ConvertFormattedLine(context, kListApts, convert, format, text, parts, out));
             out.WriteLine(text);
             EXPECT_EQ(context.listingDetailPart, ListedDetailPart::Both);
             EXPECT_EQ(written, line.converted) << samePass << " " << line.both;
