@@ -3,6 +3,7 @@
 #include "dblib/DatabaseFolder.h"
 #include "dblib/DbCheck.h"
 #include "dblib/DbDir.h"
+#include "platform/DeferredSyncs.h"
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
@@ -112,12 +113,14 @@ bool DatabaseRebuild::Start(const std::string& folder, const std::function<bool(
     }
     SetDbDir(temp_);
     unsynced_ = std::make_unique<UnsyncedCommits>();
+    deferred_ = std::make_unique<platform::DeferredSyncs>(temp_);
     return true;
 }
 
 bool DatabaseRebuild::Commit(std::string* error) {
     if (!Active()) return true;
     unsynced_.reset();
+    deferred_.reset();
     for (const std::string& name : platform::ListDirectory(temp_)) {
         const std::string path = temp_ + "/" + name;
         if (IsRegularFile(path) && !SyncDatabasePath(path, false)) return Fail(path, error);
@@ -152,6 +155,7 @@ void DatabaseRebuild::LetGoOfOld() {
 
 void DatabaseRebuild::Discard() {
     unsynced_.reset();
+    deferred_.reset();
     LetGoOfOld();
     if (!Active()) return;
     RemoveDatabaseTemp(temp_);

@@ -11,6 +11,9 @@
 #include <vector>
 
 class UnsyncedCommits;
+namespace platform {
+class DeferredSyncs;
+}
 
 class DatabaseRebuild {
 public:
@@ -45,6 +48,8 @@ private:
     std::string temp_;
     int held_ = -1;
     std::vector<int> oldFiles_;   // the old folder's record files, kept from other programs
-    // Commits in the new folder wait for no disk: every file is synced once before it counts.
+    // Commits in the new folder wait for no disk, nor do files written whole into it: every file
+    // is synced once before it counts.
     std::unique_ptr<UnsyncedCommits> unsynced_;
+    std::unique_ptr<platform::DeferredSyncs> deferred_;
 };

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/DeferredSyncs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,7 +197,9 @@ bool AtomicFile::Commit() {
         fd_ = -1;
         return CloseFile(fd) == 0 || Fail(errno);
     }
-    if (::fsync(fd_) != 0) return Fail(errno);
+    // In a folder whose files reach the disk together, its owner syncs them all later.
+    const bool synced = !SyncsDeferredIn(DirName(target_));
+    if (synced && ::fsync(fd_) != 0) return Fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(errno);
@@ -206,7 +209,7 @@ bool AtomicFile::Commit() {
     ForgetTemp(temp_);
     temp_.clear();
     // The new file is in place; a folder that did not reach the disk is still a failure.
-    return SyncParentFolder(target_) || Fail(errno);
+    return !synced || SyncParentFolder(target_) || Fail(errno);
 }
 
 void AtomicFile::Abandon() {

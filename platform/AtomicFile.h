@@ -1,6 +1,7 @@
 // An output file that replaces its target whole or not at all: the bytes go to a temporary file
 // in the target's folder, which is synced and renamed over the target only at Commit. A file
 // abandoned (or a process that ends or is killed before Commit) leaves the target as it was.
+// In a folder whose syncs are deferred (DeferredSyncs), the rename comes without the syncs.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/DeferredSyncs.h"
 #include "TestSupport.h"
 
 #include <fcntl.h>
@@ -158,6 +159,35 @@ TEST_F(AtomicFileTest, ReplaceFileRenamesOverTheOldFileInOneStep) {
     ASSERT_TRUE(ReplaceFile(Path("new.dat"), Path("CUR.DAT")));
     EXPECT_EQ(Read("cur.dat"), "new");
     EXPECT_EQ(Entries(), std::vector<std::string>{"cur.dat"});
+}
+
+TEST_F(AtomicFileTest, DeferredSyncsHoldForTheFolderWhateverItsSpellingAndWhileAnObjectLives) {
+    ASSERT_EQ(::mkdir(Path("built").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(Path("built").c_str(), Path("link").c_str()), 0);
+    EXPECT_FALSE(SyncsDeferredIn(Path("built")));
+    {
+        DeferredSyncs outer(Path("built"));
+        for (const std::string& spelling : {Path("built"), Path("built/"), Path("link"), Path("./built/../built")}) {
+            EXPECT_TRUE(SyncsDeferredIn(spelling)) << spelling;
+        }
+        EXPECT_FALSE(SyncsDeferredIn(dir_));
+        EXPECT_FALSE(SyncsDeferredIn(Path("missing")));
+        {
+            DeferredSyncs inner(Path("link"));
+            DeferredSyncs missing(Path("missing"));
+        }
+        EXPECT_TRUE(SyncsDeferredIn(Path("built")));   // the outer one still lives
+        // A file committed there still replaces its target whole, leaving nothing else behind.
+        Write("built/out.txt", "old");
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(Path("built/out.txt"), AtomicFile::Start::Empty));
+        ASSERT_TRUE(file.Write("new", 3));
+        EXPECT_EQ(Read("built/out.txt"), "old");
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(Read("built/out.txt"), "new");
+        EXPECT_EQ(ListDirectory(Path("built")), std::vector<std::string>{"out.txt"});
+    }
+    EXPECT_FALSE(SyncsDeferredIn(Path("built")));
 }
 
 }  // namespace

@@ -7,8 +7,12 @@ folder.
   checker accepts image A.
 - A damaged image is refused with a message before anything is erased: the database folder
   keeps every byte.
+- The new database reaches the disk whole before it takes the old one's place: each of its files
+  and its folder synced once, after the last was written (strace shows the calls).
 """
 import os
+import re
+import shutil
 import unittest
 
 import imgcheck
@@ -49,6 +53,40 @@ class RoundTrip(CreateIsamRun):
                     os.remove(self.path(name))
                 for name in os.listdir(self.path("db50")):
                     os.remove(self.path("db50", name))
+
+
+STRACE = shutil.which("strace")
+SYNC_CALLS = "fsync,fdatasync,renameat2"
+
+
+def new_database_syncs(test, log, folder):
+    """Checks a strace -y log of a Create ISAM that rebuilt the database `folder`: the new folder
+    took its place in one exchange, before which each file the folder holds now and the new folder
+    itself were synced once, and nothing else in it (a file's own sync while the folder is built
+    is a sync too many)."""
+    with open(log) as f:
+        calls = f.read()
+    exchange = re.search(r'renameat2\([^"]*"([^"]*)", [^"]*"%s", RENAME_EXCHANGE\) = 0' % re.escape(folder), calls)
+    test.assertTrue(exchange, calls)
+    new = exchange.group(1)
+    # (The program's exit status says whether they succeeded; a call may be logged in two pieces.)
+    synced = re.findall(r"f(?:data)?sync\(\d+<%s(/[^>]*)?>" % re.escape(new), calls[:exchange.start()])
+    expected = sorted(["/" + name for name in os.listdir(folder)] + [""])
+    test.assertEqual(sorted(synced), expected)
+    test.assertNotRegex(calls[exchange.end():], r"sync\(\d+<%s/" % re.escape(new))
+
+
+@unittest.skipUnless(STRACE, "strace is not installed")
+class NewDatabaseSyncedOnce(CreateIsamRun):
+    def test_each_file_and_the_folder_synced_once_before_the_exchange(self):
+        self.load_example_with_airspace("brondel")
+        self.assertEqual(self.create_image("brondel", "a.img", load=False), 0, self.err)
+        log = self.path("strace.log")
+        self.write("run.ctl", ["Mode=CreateISAM", "Filename=a.img", "GO=1"])
+        trace = (STRACE, "-f", "-qq", "-y", "-o", log, "-e", "trace=" + SYNC_CALLS)
+        self.assertEqual(self.run_headless("brondel", ["-F", "run.ctl"], wrapper=trace), 0, self.err_text)
+        self.assertIn("Database Complete", self.out)
+        new_database_syncs(self, log, os.path.realpath(self.path("db50")))
 
 
 class DamagedImages(CreateIsamRun):

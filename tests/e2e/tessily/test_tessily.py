@@ -1,6 +1,7 @@
 """Tessily end to end: the seven section files of a database folder and an empty database make
 a sealed 696 image; Create ISAM takes it apart into the same section files, and the image built
-again from them is the same byte for byte; bad images and bad section files change nothing."""
+again from them is the same byte for byte, the new database synced whole before it takes the old
+one's place; bad images and bad section files change nothing."""
 import os
 import struct
 import subprocess
@@ -11,6 +12,7 @@ import img696check
 import sections696
 import suite
 from dbrecords import read_records
+from generators.test_create_isam import STRACE, SYNC_CALLS, new_database_syncs
 
 EMPTY_QUESTION = "Your ISAM database (on your PC) is empty, do you want to continue ?"
 YES = suite.answer("Your ISAM database", "Yes")
@@ -145,6 +147,18 @@ class RoundTrip(TessilyRun):
                 self.assertIn("Operation Aborted", self.out)
                 self.assertTrue(any("APT record" in line for line in self.err), self.err)
                 self.assertEqual(self.db_files(), before)
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_the_new_database_and_its_section_files_are_synced_once_before_the_exchange(self):
+        self.assertEqual(self.run_sections([{"Mode": "BatchUpdate", "Filename": suite.EXAMPLE_BATCH_696},
+                                            {"Mode": "CreateImage", "Filename": "a.img"}], switches=["-NCD"]), 0,
+                         self.err)
+        log = self.path("strace.log")
+        self.write("run.ctl", ["Mode=CreateISAM", "Filename=a.img", "GO=1"])
+        trace = (STRACE, "-f", "-qq", "-y", "-o", log, "-e", "trace=" + SYNC_CALLS)
+        code = self.run_headless("tessily", self.write_answers([YES]) + ["-F", "run.ctl"], wrapper=trace)
+        self.assertEqual(code, 0, self.err_text)
+        new_database_syncs(self, log, os.path.realpath(self.path("db50")))
 
 
 class ApproachRoundTrip(TessilyRun):
