@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -15,7 +14,6 @@ namespace {
 struct Deferred {
     std::mutex lock;
     std::vector<std::pair<dev_t, ino_t>> folders;   // one entry per living DeferredSyncs
-    std::atomic<size_t> count{0};                   // the entries, read without the lock
 };
 
 Deferred& List() {
@@ -33,7 +31,6 @@ DeferredSyncs::DeferredSyncs(const std::string& folder) {
     Deferred& d = List();
     std::lock_guard<std::mutex> guard(d.lock);
     d.folders.emplace_back(device_, inode_);
-    d.count = d.folders.size();
     listed_ = true;
 }
 
@@ -43,12 +40,14 @@ DeferredSyncs::~DeferredSyncs() {
     std::lock_guard<std::mutex> guard(d.lock);
     const auto it = std::find(d.folders.begin(), d.folders.end(), std::make_pair(device_, inode_));
     if (it != d.folders.end()) d.folders.erase(it);
-    d.count = d.folders.size();
 }
 
 bool SyncsDeferredIn(const std::string& folder) {
     Deferred& d = List();
-    if (d.count == 0) return false;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        if (d.folders.empty()) return false;   // the usual case: no stat
+    }
     struct stat st {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
     std::lock_guard<std::mutex> guard(d.lock);
