@@ -180,6 +180,7 @@ int StampDbVersionAt(const std::string& path) {
         platform::CloseQuietly(fd);
         return 0;
     }
+    dbtx::SettleRemovals();
     errno = 0;
     const bool written = platform::WriteAt(fd, &kDbVersionMark, 1, kDbVersionMarkOffset) == 1;
     int err = errno;

@@ -123,6 +123,7 @@ void IsamMgr::CheckIndexFile() {
         if (entries) {
             old.Close();
             FileMgr::Close();
+            dbtx::SettleRemovals();
             platform::RemoveQuietly(Path());
             IsamFatal("Error: File Damaged (missing %s)", Path().c_str());
         }

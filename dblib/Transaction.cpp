@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ constexpr int64_t kPage = 1024;   // one index node
 // Journal: the magic, then parts, each entries, then the end mark and a checksum of everything
 // before it (a commit writes one part; pages written before the commit add one each time).
 // Entry 'S': path, the file's old length. Entry 'P': path, offset, length, the old bytes.
+// Entry 'N' (a commit's part, synced commits): path, the file's new length, the length of what
+// follows, then for each page the transaction wrote: offset, length, the hash of its new bytes.
 // "DBJOURN2" sums 64-bit words (an 8-byte checksum); journals of "DBJOURN1" (a byte-wise
 // 4-byte checksum) are still played back.
 constexpr size_t kMagicSize = 8;
@@ -98,6 +101,13 @@ private:
     size_t held_ = 0;
 };
 
+// A page of a file as a transaction left it: where, how many bytes, their hash.
+struct Written {
+    int64_t page;
+    uint32_t length;
+    uint64_t hash;
+};
+
 // What is known of one file: its length and the pages read or changed.
 struct File {
     int64_t size = 0;      // as reads see it
@@ -110,6 +120,9 @@ struct File {
     // whose old bytes are (written early to the file, changing them again journals nothing).
     bool sizeJournaled = false;
     std::vector<bool> journaled;
+    // Of a synced transaction: the pages written early, with the hash of the bytes written.
+    std::vector<Written> early;
+    size_t earlyKept = 0;   // its size after it last kept one entry a page
     std::string name;             // its name in the journal: the name in its folder
     int opens = 0;                // open descriptors
     int writer = -1;              // the last one opened for writing while it is open, else -1
@@ -227,6 +240,28 @@ private:
     size_t held_ = 0;
 };
 
+// The hash of a page's bytes that a commit's 'N' entries give: four lanes of 64-bit words (one
+// multiply chain each, so that they run side by side), then the bytes left, then the length.
+uint64_t PageHash(const uint8_t* bytes, size_t length) {
+    constexpr uint64_t kPrime = 1099511628211ull;
+    uint64_t h[4] = {14695981039346656037ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+    size_t at = 0;
+    for (; at + 32 <= length; at += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, bytes + at + 8 * k, 8);
+            h[k] = (h[k] ^ w) * kPrime;
+            h[k] ^= h[k] >> 29;
+        }
+    for (; at < length; ++at) h[0] = (h[0] ^ bytes[at]) * kPrime;
+    uint64_t out = length;
+    for (uint64_t lane : h) {
+        out = (out ^ lane) * kPrime;
+        out ^= out >> 31;
+    }
+    return out;
+}
+
 struct State {
     PageMemory memory;   // before the files: their pages come back here when they go
     bool active = false;
@@ -259,6 +294,11 @@ struct State {
     std::string streamed;
     bool partOpen = false;
     bool journalNamed = false;   // the folder was synced since the journal was made
+    // The folder of a synced commit's journal whose removal is not yet synced: that journal's
+    // 'N' entries tell a recovery that the commit is whole, until a write made outside a
+    // transaction changes a file it names (SettleRemovals comes first).
+    std::string removalUnsynced;
+    std::function<void(const std::string&)> beforeRemoval;
     IoCounts counts;
 };
 
@@ -604,8 +644,9 @@ size_t WholeLength(const std::string& j) {
         uint16_t n;
         int64_t value;
         uint32_t length = 0;
-        if ((type != 'S' && type != 'P') || !Take(j, next, n) || (next += n) > j.size() || !Take(j, next, value) ||
-            (type == 'P' && (!Take(j, next, length) || (next += length) > j.size())))
+        const bool sized = type == 'P' || type == 'N';
+        if ((type != 'S' && !sized) || !Take(j, next, n) || (next += n) > j.size() || !Take(j, next, value) ||
+            (sized && (!Take(j, next, length) || (next += length) > j.size())))
             break;
         at = next;
     }
@@ -667,7 +708,11 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
             continue;
         }
         uint32_t length;
-        if (type != 'P' || !Take(j, at, length) || at + length > end) break;
+        if ((type != 'P' && type != 'N') || !Take(j, at, length) || at + length > end) break;
+        if (type == 'N') {   // what the commit left: nothing to play back
+            at += length;
+            continue;
+        }
         errno = 0;
         const int fd = fdOf(path);
         if (fd < 0 || RawWrite(fd, j.data() + at, length, value) != long(length)) failed();
@@ -693,6 +738,62 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
     }
     errno = err;
     return ok;
+}
+
+// Whether the journal's whole parts end with a commit's 'N' entries and every file of `folder`
+// they name has its new length and the new bytes of every page the commit wrote: the commit
+// reached the files whole (it was synced before its journal was removed, or its process ended
+// before the sync), and playing the journal back would undo it. The files are synced before it
+// says so: the journal may go then.
+bool CommitReachedFiles(const std::string& j, size_t end, const std::string& folder) {
+    bool any = false;
+    std::vector<std::string> named;
+    std::vector<uint8_t> page(kPage);
+    size_t at = kMagicSize;
+    while (at < end) {
+        const char type = j[at++];
+        if (type == kEndMark[0]) {
+            at += sizeof kEndMark - 1 + sizeof(uint64_t);
+            continue;
+        }
+        uint16_t n;
+        int64_t value;
+        uint32_t length = 0;
+        if (!Take(j, at, n) || at + n > end) return false;
+        const std::string name = NameInFolder(j.substr(at, n));
+        at += n;
+        if (!Take(j, at, value) || (type != 'S' && (!Take(j, at, length) || at + length > end))) return false;
+        const size_t entries = at;
+        at += length;
+        if (type != 'N') continue;
+        if (name.empty() || name == "." || name == ".." || length % 20 != 0) return false;
+        any = true;
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        bool whole = fd >= 0 ? ::fstat(fd, &st) == 0 && int64_t(st.st_size) == value : value == 0;
+        for (size_t e = entries; whole && e < entries + length; e += 20) {
+            int64_t offset;
+            uint32_t bytes;
+            uint64_t hash;
+            std::memcpy(&offset, j.data() + e, 8);
+            std::memcpy(&bytes, j.data() + e + 8, 4);
+            std::memcpy(&hash, j.data() + e + 12, 8);
+            whole = fd >= 0 && bytes <= kPage && offset >= 0 &&
+                    platform::ReadAt(fd, page.data(), bytes, offset) == long(bytes) &&
+                    PageHash(page.data(), bytes) == hash;
+        }
+        if (fd >= 0) ::close(fd);
+        if (!whole) return false;
+        if (fd >= 0) named.push_back(path);
+    }
+    for (const std::string& path : named) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && RawSync(fd);
+        if (fd >= 0) ::close(fd);
+        if (!synced) return false;
+    }
+    return any;
 }
 
 // A descriptor of the folder holding `operation` (LOCK_EX, LOCK_SH) once it is had (a blocking
@@ -736,6 +837,16 @@ public:
 private:
     int m_fd;
 };
+
+// A synced commit removed its journal from `folder` without syncing the removal: kept for
+// SettleRemovals, which runs at the latest when the program ends.
+void NoteRemovalUnsynced(const std::string& folder) {
+    State& s = S();
+    if (!s.removalUnsynced.empty() && s.removalUnsynced != folder) SettleRemovals();
+    s.removalUnsynced = folder;
+    static const bool atExit = std::atexit([] { SettleRemovals(); }) == 0;
+    static_cast<void>(atExit);
+}
 
 // The transaction holds the folder from its first write to a file (a commit, or changed pages
 // written early) to its end: readers and other writers then wait, as they see no half-done one.
@@ -823,12 +934,48 @@ void WriteStreamed() {
     s.streamed.clear();
 }
 
+// Keeps the last entry of each page, in the order of the pages.
+void KeepLastOfEachPage(std::vector<Written>& pages) {
+    std::stable_sort(pages.begin(), pages.end(), [](const Written& a, const Written& b) { return a.page < b.page; });
+    size_t kept = 0;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (i + 1 == pages.size() || pages[i + 1].page != pages[i].page) pages[kept++] = pages[i];
+    pages.resize(kept);
+}
+
+// Appends a synced commit's 'N' entry of the file: its new length and each page the
+// transaction wrote or is about to write (the last bytes of a page written more than once).
+void AppendCommitted(std::string& out, File& f) {
+    std::vector<Written>& pages = f.early;
+    for (int64_t page : f.dirty) {
+        const int64_t start = page * kPage;
+        if (start >= f.size) continue;
+        const uint32_t length = uint32_t(std::min<int64_t>(kPage, f.size - start));
+        pages.push_back({page, length, PageHash(f.pages[page].bytes.get(), length)});
+    }
+    KeepLastOfEachPage(pages);
+    std::string entries;
+    for (const Written& w : pages) {
+        if (w.page * kPage >= f.size) continue;
+        Append(entries, w.page * kPage);
+        Append(entries, w.length);
+        Append(entries, w.hash);
+    }
+    pages.clear();
+    f.earlyKept = 0;
+    AppendPath(out, 'N', f.name);
+    Append(out, f.size);
+    Append(out, uint32_t(entries.size()));
+    out += entries;
+}
+
 // Adds a part to the transaction's journal: the old length of each file not yet in it and the
-// old bytes of its changed pages not yet in it, the end mark and the checksum of all the journal
-// holds before it, written from the pages' old copies (which then go) with the entries' heads
+// old bytes of its changed pages not yet in it, then, of a synced commit (`committing`: every
+// file it changed), the 'N' entries, the end mark and the checksum of all the journal holds
+// before it, written from the pages' old copies (which then go) with the entries' heads
 // gathered in one buffer; then syncs the journal, and at its creation the folder. Nothing when
 // there is nothing to add; a failure ends the transaction (its journal played back).
-void AddToJournal(const Changed& changed) {
+void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     State& s = S();
     struct Entry {
         size_t head, headLength;
@@ -861,7 +1008,10 @@ void AddToJournal(const Changed& changed) {
             entries.push_back({head, heads.size() - head, &f->pages[page], length});
         }
     }
-    if (!any && entries.empty() && !s.partOpen) return;
+    const bool commitPart = committing && s.synced;
+    if (commitPart)
+        for (const auto& [path, f] : *committing) AppendCommitted(heads, *f);
+    if (!any && entries.empty() && !s.partOpen && !commitPart) return;
     heads.append(kEndMark, sizeof kEndMark);
     std::vector<iovec> pieces;
     pieces.reserve(2 * entries.size() + 2);
@@ -900,6 +1050,8 @@ void AddToJournal(const Changed& changed) {
     folderSync.Join();
     if (!synced) FailTransaction(s.journal, journalError);
     if (folderError != 0) FailTransaction(s.journal, folderError);
+    // The folder's sync took the last commit's removal of its journal along.
+    if (named && s.synced && s.removalUnsynced == s.folder) s.removalUnsynced.clear();
     s.journalEnd += int64_t(total);
     s.partOpen = false;
     for (const Entry& e : entries) {
@@ -949,6 +1101,21 @@ bool WriteChanged(File& f, int fd, uint64_t& writes) {
         if (k < f.dirty.size() && f.dirty[k] * kPage >= f.size) break;
     }
     return true;
+}
+
+// Keeps the hash of each changed page written early, for the commit's 'N' entries (a page
+// written again replaces its entry once they are many).
+void NoteWrittenEarly(File& f) {
+    for (int64_t page : f.dirty) {
+        const int64_t start = page * kPage;
+        if (start >= f.size) continue;
+        const uint32_t length = uint32_t(std::min<int64_t>(kPage, f.size - start));
+        f.early.push_back({page, length, PageHash(f.pages[page].bytes.get(), length)});
+    }
+    if (f.early.size() >= 2 * f.earlyKept + 1024) {
+        KeepLastOfEachPage(f.early);
+        f.earlyKept = f.early.size();
+    }
 }
 
 // The written pages are unchanged ones from here on.
@@ -1028,7 +1195,10 @@ void Spill() {
     // pages of them all (the files are played back).
     for (size_t i = 0; i < changed.size(); ++i)
         if (errors[i] != 0) FailTransaction(changed[i].first, errors[i]);
-    for (const auto& c : changed) MarkWritten(*c.second);
+    for (const auto& [path, f] : changed) {
+        if (s.synced) NoteWrittenEarly(*f);
+        MarkWritten(*f);
+    }
     s.spilled = true;
 }
 
@@ -1131,6 +1301,8 @@ void Abandon() {
         f.size = f.disk = f.oldSize;
         f.changed = f.sizeJournaled = false;
         f.journaled.clear();
+        f.early.clear();
+        f.earlyKept = 0;
         if (f.opens == 0) {
             DropPages(f);
             it = s.files.erase(it);
@@ -1159,6 +1331,22 @@ const IoCounts& Counts() { return S().counts; }
 void SetSynced(bool on) { S().synced = on; }
 
 bool Synced() { return S().synced; }
+
+void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hook) {
+    S().beforeRemoval = std::move(hook);
+}
+
+void SettleRemovals() {
+    State& s = S();
+    if (s.removalUnsynced.empty()) return;
+    const std::string folder = std::move(s.removalUnsynced);
+    s.removalUnsynced.clear();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;   // gone: nothing of it left to play back
+    ++s.counts.syncs;
+    static_cast<void>(::fsync(fd));
+    ::close(fd);
+}
 
 void SetCacheLimit(size_t bytes) { S().limit = std::max<size_t>(bytes / kPage, 16); }
 
@@ -1267,6 +1455,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (!s.active) {
         // Straight to the file; held pages take the same bytes.
+        SettleRemovals();
         long n = RawWrite(fd, buffer, length, offset);
         if (n > 0) {
             for (int64_t at = offset; at < offset + n;) {
@@ -1303,6 +1492,7 @@ bool Truncate(int fd, int64_t length) {
     State& s = S();
     File* f = FileOf(fd);
     if (!f || !s.active) {
+        SettleRemovals();
         if (::ftruncate(fd, length) != 0) return false;
         if (f) {
             // Held pages past the end go; the last one keeps zeros past it.
@@ -1329,6 +1519,20 @@ bool Truncate(int fd, int64_t length) {
         std::memset(p->bytes.get() + from, 0, size_t(kPage - from));
     }
     f->size = length;
+    // Pages written early and now cut off are gone from the file (zeros if it grows again
+    // without them). Those written while the cut went on (reaching a page may write the changed
+    // ones) were written at the old length: the page the cut now ends in is changed once more,
+    // so that the commit writes and hashes it at the new one.
+    f->early.erase(std::remove_if(f->early.begin(), f->early.end(),
+                                  [length](const Written& w) { return w.page * kPage >= length; }),
+                   f->early.end());
+    const int64_t last = length / kPage;
+    if (length % kPage != 0 &&
+        std::any_of(f->early.begin(), f->early.end(), [&](const Written& w) { return w.page == last; })) {
+        Page* p = PageOf(s, fd, *f, last);
+        if (!p) return false;
+        MarkChanged(s, *f, *p, last);
+    }
     return true;
 }
 
@@ -1366,10 +1570,20 @@ void Commit() {
         fds.push_back(fd);
         owned.push_back(own);
     }
-    AddToJournal(SortedWrites(changed));
+    AddToJournal(SortedWrites(changed), &changed);
+    // A file made in the transaction is in the folder for good once the folder is synced: beside
+    // the files' syncs (the journal's first sync synced the folder only as it was then).
+    int folderError = 0;
+    platform::WorkerThread folderSync;
+    if (s.synced && std::any_of(changed.begin(), changed.end(), [](const auto& c) { return c.second->oldSize == 0; })) {
+        ++s.counts.syncs;
+        folderSync.Start([&s, &folderError] { folderError = SyncFolderError(s.folderFd); });
+    }
     const std::vector<int> errors = SaveFiles(changed, fds, true);
+    folderSync.Join();
     for (size_t i = 0; i < changed.size(); ++i)
         if (errors[i] != 0) fail(changed[i].first, errors[i]);
+    if (folderError != 0) fail(s.folder, folderError);
     for (size_t i = 0; i < changed.size(); ++i) {
         const int fd = fds[i];
         fds[i] = -1;
@@ -1378,9 +1592,11 @@ void Commit() {
     // The journal was synced before the files were written: closing it reports nothing new.
     ::close(s.journalFd);
     s.journalFd = -1;
+    if (s.beforeRemoval) s.beforeRemoval(s.journal);
     if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno);
-    // Until the removal is durable, a crash of the machine plays the commit back.
-    const int removal = SyncFolder(s.folderFd) ? 0 : errno;
+    // The commit is durable: its files are synced, and until the journal's removal is, the
+    // journal's 'N' entries show a recovery that they are. Unsynced commits sync nothing.
+    if (s.synced) NoteRemovalUnsynced(s.folder);
     ReleaseFolder();
     s.spilled = false;
     ForgetLast();
@@ -1388,13 +1604,14 @@ void Commit() {
         MarkWritten(*f);
         f->changed = f->sizeJournaled = false;
         f->journaled.clear();
+        f->early.clear();
+        f->earlyKept = 0;
         f->disk = f->size;
         if (f->opens == 0) {
             s.pages -= f->pages.size();
             s.files.erase(path);
         }
     }
-    if (removal != 0) Fail(s.folder, removal);
 }
 
 ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) {
@@ -1418,6 +1635,8 @@ bool Recover(const std::string& folder) {
         if (::unlink(path.c_str()) == 0) static_cast<void>(lock.Sync());
         return true;
     }
+    // A commit whose files were synced and whose journal's removal had not reached the disk.
+    if (CommitReachedFiles(j, end, folder)) return ::unlink(path.c_str()) == 0 && lock.Sync();
     return PlayBack(j, end, folder, true) && ::unlink(path.c_str()) == 0 && lock.Sync();
 }
 

@@ -1,7 +1,10 @@
 // Atomic changes to the database files: a transaction keeps the changed blocks of the record
 // and index files in memory; Commit saves the blocks' old bytes and the files' old lengths to
-// a rollback journal in the database folder, syncs it and the folder, writes the new blocks,
-// syncs the files, removes the journal and syncs the folder again. When the changed blocks
+// a rollback journal in the database folder, with the new lengths and a hash of each block it
+// writes, syncs it and the folder, writes the new blocks, syncs the files and removes the
+// journal. The removal is synced later (the next commit's journal sync, a write made outside a
+// transaction, the program's end): a journal that comes back after a crash of the machine
+// finds its files whole and is only removed. When the changed blocks
 // outgrow the cache limit they are written before the commit the same way (their old bytes added
 // to the journal and synced first, the files synced at the commit), and the folder is held from
 // then to the transaction's end; from then on, a block's old bytes go to the journal when it is
@@ -16,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dbtx {
@@ -46,12 +50,17 @@ private:
     bool m_began;
 };
 
+// Makes the removal of the last synced commit's journal durable, if it is not yet: before a
+// write to a database file that goes around the transactions (the journal, coming back after a
+// crash, would no longer find its files as the commit left them and would play them back).
+void SettleRemovals();
+
 // Plays back and removes a journal left in `folder`, into the files of that folder (a journal
 // names its files by their names in its folder, so a copied or renamed folder recovers itself).
 // Each file is held against every other open while it is written back, as a writer holds it.
 // Returns false (errno set: EACCES while another program holds a file) when the journal exists
 // but cannot be played back; a journal cut short before its end mark is only removed, as no
-// file was changed after it.
+// file was changed after it, and so is one whose commit is whole in the files.
 [[nodiscard]] bool Recover(const std::string& folder);
 
 // A reader's hold of the database folder for the life of the object: commits and recoveries
@@ -109,6 +118,10 @@ void Closing(int fd);
 // takes them when the file is provably unchanged (same file, length and change time, a change
 // time older than the close), else drops them as usual.
 void KeepPagesAtClose(int fd);
+
+// For tests of a crash of the machine: called with the journal's path when a commit's files are
+// synced, right before the journal is removed.
+void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hook);
 
 // Counters of the system calls made on database files (reads, writes, syncs), for benchmarks.
 struct IoCounts {

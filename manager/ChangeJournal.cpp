@@ -468,7 +468,10 @@ void WriteHeldJournalLines() {
     if (held.stream != nullptr && !held.text.empty()) {
         PutText(held.stream, held.text);
         // In the journal now: the staged copy goes (left, the next start finds them there).
-        if (held.stream == KestraneDb().journal) static_cast<void>(::truncate(DbFolderFile(kStagedJournalFile).c_str(), 0));
+        if (held.stream == KestraneDb().journal) {
+            dbtx::SettleRemovals();
+            static_cast<void>(::truncate(DbFolderFile(kStagedJournalFile).c_str(), 0));
+        }
     }
     held.text.clear();
     held.stream = nullptr;
@@ -495,6 +498,7 @@ void ReplayStagedJournalLines() {
                        ::pread(fd, tail.data(), tail.size(), size - off_t(text.size())) == ssize_t(tail.size()) &&
                        tail == text;
     if (!there) PutText(stream, text);
+    dbtx::SettleRemovals();
     static_cast<void>(::truncate(path.c_str(), 0));
 }
 

@@ -24,6 +24,7 @@ protected:
     void SetUp() override { dbtx::SetSynced(false); }
     void TearDown() override {
         if (dbtx::Active()) dbtx::Abandon();
+        dbtx::SetBeforeJournalRemoval(nullptr);
         dbtx::SetCacheLimit(size_t(64) << 20);
         dbtx::SetSynced(true);
     }
@@ -190,6 +191,99 @@ TEST_P(TransactionModel, CutsMatchAPlainFile) {
     dbtx::Closing(fd);
     ::close(fd);
     EXPECT_EQ(ReadAll(path), model);
+}
+
+// A crash of the machine after a commit, before the removal of its journal reached the disk:
+// the journal is back. With the files as the commit left them a recovery keeps the commit; with
+// the files as before it (pages written early among them), with one page it wrote not yet
+// there, or with a length not yet reached, it gives back the commit before.
+TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWhole) {
+    CatchFatal fatal;
+    dbtx::SetSynced(true);
+    dbtx::SetCacheLimit(size_t(16) << 10);
+    const std::vector<std::string> names = {"first.dta", "second.dtx"};
+    std::mt19937 rng(31);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    using Files = std::vector<std::vector<uint8_t>>;
+    Files model(names.size());
+    std::vector<int> fds;
+    for (size_t i = 0; i < names.size(); ++i) {
+        model[i].resize(size_t(3000 + 5000 * i));
+        for (uint8_t& b : model[i]) b = uint8_t(rng());
+        WriteAll(dir.File(names[i]), model[i]);
+        fds.push_back(::open(dir.File(names[i]).c_str(), O_RDWR));
+        ASSERT_GE(fds.back(), 0);
+        dbtx::Opened(fds.back(), dir.File(names[i]));
+    }
+    std::vector<uint8_t> journal;
+    dbtx::SetBeforeJournalRemoval([&](const std::string& path) { journal = ReadAll(path); });
+    TempDir crash{"transaction-commit-crash"};
+    auto recovered = [&](const Files& files) {
+        for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
+        WriteAll(crash.File(dbtx::kJournalName), journal);
+        EXPECT_TRUE(dbtx::Recover(crash.path));
+        EXPECT_FALSE(std::filesystem::exists(crash.File(dbtx::kJournalName)));
+        Files out;
+        for (const std::string& name : names) out.push_back(ReadAll(crash.File(name)));
+        return out;
+    };
+    int tornPages = 0, shortFiles = 0;
+    std::vector<uint8_t> buffer;
+    for (int commit = 0; commit < 60; ++commit) {
+        const Files before = model;
+        dbtx::Begin(dir.path);
+        for (int change = 1 + pick(pick(3) == 0 ? 60 : 6); change > 0; --change) {
+            const size_t i = size_t(pick(int(names.size())));
+            if (pick(6) == 0) {
+                const int64_t length = pick(int(model[i].size()) + 1);
+                ASSERT_TRUE(dbtx::Truncate(fds[i], length));
+                if (size_t(length) < model[i].size()) model[i].resize(size_t(length));
+                continue;
+            }
+            const int64_t offset = pick(int(model[i].size()) + 2000);
+            buffer.resize(size_t(1 + pick(pick(5) == 0 ? 5000 : 300)));
+            for (uint8_t& b : buffer) b = uint8_t(rng());
+            ASSERT_EQ(dbtx::WriteAt(fds[i], buffer.data(), buffer.size(), offset), long(buffer.size()));
+            if (model[i].size() < size_t(offset) + buffer.size()) model[i].resize(size_t(offset) + buffer.size(), 0);
+            std::copy(buffer.begin(), buffer.end(), model[i].begin() + offset);
+        }
+        Files early;
+        for (const std::string& name : names) early.push_back(ReadAll(dir.File(name)));
+        journal.clear();
+        dbtx::Commit();
+        ASSERT_FALSE(journal.empty()) << "commit " << commit;
+        for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(ReadAll(dir.File(names[i])), model[i]);
+        ASSERT_EQ(recovered(model), model) << "whole, commit " << commit;
+        ASSERT_EQ(recovered(early), before) << "not written, commit " << commit;
+        for (size_t i = 0; i < names.size(); ++i) {
+            Files torn = model;
+            const size_t common = std::min(early[i].size(), model[i].size());
+            size_t page = 0;
+            while (page * 1024 < common &&
+                   std::equal(model[i].begin() + long(page * 1024), model[i].begin() + long(std::min(common, page * 1024 + 1024)),
+                              early[i].begin() + long(page * 1024)))
+                ++page;
+            if (page * 1024 < common) {
+                std::copy(early[i].begin() + long(page * 1024), early[i].begin() + long(std::min(common, page * 1024 + 1024)),
+                          torn[i].begin() + long(page * 1024));
+                ASSERT_EQ(recovered(torn), before) << "a page not written, commit " << commit;
+                ++tornPages;
+            }
+            if (early[i].size() != model[i].size()) {
+                torn = model;
+                torn[i].resize(early[i].size(), 0);
+                ASSERT_EQ(recovered(torn), before) << "a length not reached, commit " << commit;
+                ++shortFiles;
+            }
+        }
+    }
+    EXPECT_GT(tornPages, 30);
+    EXPECT_GT(shortFiles, 5);
+    dbtx::SetBeforeJournalRemoval(nullptr);
+    for (int fd : fds) {
+        dbtx::Closing(fd);
+        ::close(fd);
+    }
 }
 
 // 0 keeps the default (every page held); 16 KB (the least) and 64 KB make unchanged pages go and

@@ -359,16 +359,16 @@ class JournalLineKept(KestraneRun):
 
 
 class CrashedFolderElsewhere(KestraneRun):
-    """A db50 whose import was killed after its files were written and before they were synced:
-    its journal is hot."""
+    """A db50 whose import was killed after its journal was synced and before its files were
+    written (or, `at` "unlink", before the journal's removal): its journal is hot."""
 
-    def crashed(self):
+    def crashed(self, call="pwritev", name="usr.dta"):
         folder = self.trial_folder(0)
         window, answers = OPERATIONS["import USR"]
         log = os.path.join(folder, "strace.log")
         db = os.path.join(folder, "db50")
-        argv = [STRACE, "-f", "-qq", "-o", log, "-e", "trace=fdatasync", "-P", os.path.join(db, "usr.dta"),
-                "-e", "inject=fdatasync:signal=SIGKILL:when=1", "--"]
+        argv = [STRACE, "-f", "-qq", "-o", log, "-e", "trace=" + call, "-P", os.path.join(db, name),
+                "-e", "inject=%s:signal=SIGKILL:when=1" % call, "--"]
         self.kestrane(folder, window, answers, argv)
         self.assertTrue(os.path.exists(os.path.join(db, "journal")))
         return folder
@@ -405,6 +405,23 @@ class CrashedFolderElsewhere(KestraneRun):
         code, out = self.kestrane(moved, "-VA", "")
         self.assertEqual(code, 0, out)
         self.assertEqual(self.records(os.path.join(moved, "db50")), self.old)
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_a_journal_left_after_its_commit_keeps_the_commit(self):
+        """Killed as it removes the journal of a commit whose files are synced (as a crash of the
+        machine leaves a removal that had not reached the disk): the next opener finds the files
+        whole and keeps the import, the viewer of a copy as well."""
+        original = self.crashed("unlink", "journal")
+        copy = self.path("copy")
+        shutil.copytree(original, copy)
+        code, out = self.kestrane(original, "-VA", "")
+        self.assertEqual(code, 0, out)
+        imported = self.records(os.path.join(original, "db50"))
+        self.assertNotEqual(imported, self.old)
+        self.assertIn(b"IM00000\x00", imported["usr"])
+        code = self.run_headless("ambrelo", ["--list", "usr"], cwd=os.path.join(copy, "db50"))
+        self.assertEqual(code, 0, self.err_text)
+        self.assertEqual(self.records(os.path.join(copy, "db50")), imported)
 
     @unittest.skipUnless(STRACE, "strace is not installed")
     def test_the_viewer_that_cannot_play_the_journal_back_says_so(self):
