@@ -7,9 +7,10 @@
 // - the same transactions: a commit after every 2,000 changes and at the end of each phase,
 //   the finds and the walk each in one read transaction;
 // - the same durability: every commit durable when it returns, in every mode synchronous=FULL.
-//   The engine syncs its rollback journal (with the new pages' hashes) and the folder that holds
-//   it, then its files; the journal's removal reaches the disk with the next commit's folder
-//   sync (a journal back after a crash finds the files whole and plays nothing back). SQLite's rollback journal (journal_mode=DELETE) syncs the
+//   The engine syncs its rollback journal (with the new pages' hashes; the folder too when the
+//   journal file is new), then its files, and marks the journal spent unsynced: the next commit
+//   writes over it (a journal live again after a crash finds the files whole and plays nothing
+//   back). SQLite's rollback journal (journal_mode=DELETE) syncs the
 //   journal and then the database at each commit; its removal is not synced. SQLite's WAL syncs
 //   the log at each commit, and the log and the database at each checkpoint.
 // The syncs (fsync and fdatasync calls of the process, counted here) per commit are printed for

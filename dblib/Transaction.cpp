@@ -39,6 +39,13 @@ constexpr int64_t kPage = 1024;   // one index node
 constexpr size_t kMagicSize = 8;
 constexpr char kMagic1[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '1'};
 constexpr char kMagic2[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '2'};
+// "DBJOURN3": "DBJOURN2" with a nonce of 8 bytes after the magic. The file of a synced commit's
+// journal stays for the next one, which writes over it from its start: parts left behind it
+// were summed with another nonce and never count. A commit's end clears the magic (spent).
+constexpr char kMagic3[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '3'};
+constexpr size_t kNonceSize = 8;
+// A journal file kept from commit to commit at most this long; a longer one is removed.
+constexpr int64_t kKeptJournal = int64_t{32} << 20;
 constexpr char kEndMark[4] = {'E', 'N', 'D', '.'};
 // Pages held in memory but unchanged, at most this many, are written with the changed pages
 // around them so that the two runs go out in one call.
@@ -294,10 +301,11 @@ struct State {
     std::string streamed;
     bool partOpen = false;
     bool journalNamed = false;   // the folder was synced since the journal was made
-    // The folder of a synced commit's journal whose removal is not yet synced: that journal's
-    // 'N' entries tell a recovery that the commit is whole, until a write made outside a
-    // transaction changes a file it names (SettleRemovals comes first).
+    // The folder of a synced commit's journal whose end (spent, or `removed`) is not yet synced:
+    // that journal's 'N' entries tell a recovery that the commit is whole, until a write made
+    // outside a transaction changes a file it names (SettleRemovals comes first).
     std::string removalUnsynced;
+    bool removed = false;
     std::function<void(const std::string&)> beforeRemoval;
     IoCounts counts;
 };
@@ -606,6 +614,18 @@ bool Take(const std::string& in, size_t& at, T& value) {
     return true;
 }
 
+// Where the entries of a "DBJOURN2" or "DBJOURN3" journal begin.
+size_t EntriesStart(const std::string& j) {
+    return j.size() >= kMagicSize && std::memcmp(j.data(), kMagic3, kMagicSize) == 0 ? kMagicSize + kNonceSize
+                                                                                    : kMagicSize;
+}
+
+// Whether the bytes begin with a journal's magic: a journal not yet played back.
+bool LiveMagic(const char* head) {
+    return std::memcmp(head, kMagic1, kMagicSize) == 0 || std::memcmp(head, kMagic2, kMagicSize) == 0 ||
+           std::memcmp(head, kMagic3, kMagicSize) == 0;
+}
+
 // The length of the entries part of the journal's whole parts (checked by end mark and
 // checksum), or 0 when none is whole. A "DBJOURN2" journal is one part or several: each ends
 // with the end mark and the checksum of all the journal holds before it; the parts after the
@@ -614,7 +634,7 @@ bool Take(const std::string& in, size_t& at, T& value) {
 size_t WholeLength(const std::string& j) {
     if (j.size() < kMagicSize) return 0;
     const bool v1 = std::memcmp(j.data(), kMagic1, kMagicSize) == 0;
-    if (!v1 && std::memcmp(j.data(), kMagic2, kMagicSize) != 0) return 0;
+    if (!v1 && !LiveMagic(j.data())) return 0;
     if (v1) {
         const size_t tail = sizeof kEndMark + 4;
         if (j.size() < kMagicSize + tail) return 0;
@@ -625,7 +645,8 @@ size_t WholeLength(const std::string& j) {
         return sum == Checksum1(j, end + sizeof kEndMark) ? end : 0;
     }
     Checksum2 check;
-    size_t summed = 0, whole = 0, at = kMagicSize;
+    size_t summed = 0, whole = 0, at = EntriesStart(j);
+    if (at > j.size()) return 0;
     while (at < j.size()) {
         const char type = j[at];
         if (type == kEndMark[0]) {
@@ -688,7 +709,7 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
         if (ok) err = errno != 0 ? errno : EIO;
         ok = false;
     };
-    size_t at = kMagicSize;
+    size_t at = EntriesStart(j);
     while (ok && at < end) {
         char type = j[at++];
         if (type == kEndMark[0]) {   // the end of a part before the last
@@ -749,7 +770,7 @@ bool CommitReachedFiles(const std::string& j, size_t end, const std::string& fol
     bool any = false;
     std::vector<std::string> named;
     std::vector<uint8_t> page(kPage);
-    size_t at = kMagicSize;
+    size_t at = EntriesStart(j);
     while (at < end) {
         const char type = j[at++];
         if (type == kEndMark[0]) {
@@ -838,14 +859,31 @@ private:
     int m_fd;
 };
 
-// A synced commit removed its journal from `folder` without syncing the removal: kept for
-// SettleRemovals, which runs at the latest when the program ends.
-void NoteRemovalUnsynced(const std::string& folder) {
+// Syncs the end of the last synced commit's journal (the journal marked spent, or the folder it
+// was removed from); false with errno set when the sync fails.
+bool SyncJournalEnd() {
+    State& s = S();
+    if (s.removalUnsynced.empty()) return true;
+    const std::string path = s.removed ? s.removalUnsynced : s.removalUnsynced + "/" + kJournalName;
+    s.removalUnsynced.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;   // gone: nothing of it left to play back
+    ++s.counts.syncs;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+// A synced commit ended its journal in `folder` (`removed`, or marked spent) without syncing
+// that: kept for SettleRemovals. (Another program syncs a spent journal in its recovery, before
+// it writes anything.)
+void NoteRemovalUnsynced(const std::string& folder, bool removed) {
     State& s = S();
     if (!s.removalUnsynced.empty() && s.removalUnsynced != folder) SettleRemovals();
     s.removalUnsynced = folder;
-    static const bool atExit = std::atexit([] { SettleRemovals(); }) == 0;
-    static_cast<void>(atExit);
+    s.removed = removed;
 }
 
 // The transaction holds the folder from its first write to a file (a commit, or changed pages
@@ -901,13 +939,31 @@ bool RollBack() {
 
 using Changed = std::vector<std::pair<std::string, File*>>;
 
-// Creates the transaction's journal, empty.
+// Opens the transaction's journal to be written from its start: the file a synced commit kept
+// (its name is in the folder for good: the folder was synced when it was made), else a new one.
 void OpenJournal() {
     State& s = S();
     errno = 0;
-    s.journalFd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    s.journalFd = s.synced ? ::open(s.journal.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (s.journalFd >= 0) s.journalNamed = true;
+    else s.journalFd = ::open(s.journal.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
     if (s.journalFd < 0) FailTransaction(s.journal, errno);
     s.journalEnd = 0;
+}
+
+// The head of a new journal: the magic and a nonce of its own.
+void AppendJournalHead(std::string& out) {
+    static uint64_t count = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec) + (uint64_t(::getpid()) << 40) + ++count;
+    // splitmix64
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    out.append(kMagic3, kMagicSize);
+    Append(out, x);
 }
 
 // Adds an entry of the page's old bytes to the journal's open part.
@@ -985,7 +1041,7 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     std::vector<Entry> entries;
     std::string& heads = s.journalHeads;
     heads.clear();
-    if (s.journalFd < 0) heads.append(kMagic2, kMagicSize);
+    if (s.journalFd < 0) AppendJournalHead(heads);
     else WriteStreamed();
     bool any = false;
     for (const auto& [path, f] : changed) {
@@ -1050,8 +1106,9 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     folderSync.Join();
     if (!synced) FailTransaction(s.journal, journalError);
     if (folderError != 0) FailTransaction(s.journal, folderError);
-    // The folder's sync took the last commit's removal of its journal along.
-    if (named && s.synced && s.removalUnsynced == s.folder) s.removalUnsynced.clear();
+    // The last commit's journal is gone from the disk: removed with the folder synced, or written
+    // over (a new nonce: its parts no longer count) and synced.
+    if (s.synced && s.removalUnsynced == s.folder) s.removalUnsynced.clear();
     s.journalEnd += int64_t(total);
     s.partOpen = false;
     for (const Entry& e : entries) {
@@ -1210,7 +1267,7 @@ void Stash() {
     HoldFolderForWrites();
     if (s.journalFd < 0) {
         OpenJournal();
-        s.streamed.append(kMagic2, kMagicSize);
+        AppendJournalHead(s.streamed);
     }
     for (auto& [path, f] : s.files)
         for (int64_t page : f.dirty) {
@@ -1337,15 +1394,8 @@ void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hoo
 }
 
 void SettleRemovals() {
-    State& s = S();
-    if (s.removalUnsynced.empty()) return;
-    const std::string folder = std::move(s.removalUnsynced);
-    s.removalUnsynced.clear();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;   // gone: nothing of it left to play back
-    ++s.counts.syncs;
-    static_cast<void>(::fsync(fd));
-    ::close(fd);
+    const std::string journal = S().removalUnsynced + "/" + kJournalName;
+    if (!SyncJournalEnd()) Fail(journal, errno);
 }
 
 void SetCacheLimit(size_t bytes) { S().limit = std::max<size_t>(bytes / kPage, 16); }
@@ -1589,14 +1639,21 @@ void Commit() {
         fds[i] = -1;
         if (owned[i] && ::close(fd) != 0) fail(changed[i].first, errno);
     }
+    if (s.beforeRemoval) s.beforeRemoval(s.journal);
+    // The commit is durable: its files are synced, and until the journal's end is, the journal's
+    // 'N' entries show a recovery that they are. A synced commit keeps a journal file that is not
+    // long for the next, spent; unsynced commits sync nothing.
+    const bool keep = s.synced && s.journalEnd <= kKeptJournal;
+    static const char kSpent[kMagicSize] = {};
+    errno = 0;
+    const bool spent = keep && RawWrite(s.journalFd, kSpent, kMagicSize, 0) == long(kMagicSize);
+    const int spentError = errno;
     // The journal was synced before the files were written: closing it reports nothing new.
     ::close(s.journalFd);
     s.journalFd = -1;
-    if (s.beforeRemoval) s.beforeRemoval(s.journal);
-    if (::unlink(s.journal.c_str()) != 0) fail(s.journal, errno);
-    // The commit is durable: its files are synced, and until the journal's removal is, the
-    // journal's 'N' entries show a recovery that they are. Unsynced commits sync nothing.
-    if (s.synced) NoteRemovalUnsynced(s.folder);
+    if (keep && !spent) fail(s.journal, spentError != 0 ? spentError : EIO);
+    if (!keep && ::unlink(s.journal.c_str()) != 0) fail(s.journal, errno);
+    if (s.synced) NoteRemovalUnsynced(s.folder, !keep);
     ReleaseFolder();
     s.spilled = false;
     ForgetLast();
@@ -1614,10 +1671,17 @@ void Commit() {
     }
 }
 
-ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) {
-    struct stat st;
-    m_hot = ::stat((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(), &st) == 0;
+bool JournalHot(const std::string& folder) {
+    const int fd = ::open((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[kMagicSize];
+    const bool hot = platform::ReadAt(fd, head, kMagicSize, 0) == long(kMagicSize) && LiveMagic(head);
+    ::close(fd);
+    return hot;
 }
+
+ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) { m_hot = JournalHot(folder); }
 
 ReadHold::~ReadHold() {
     if (m_fd >= 0) ::close(m_fd);
@@ -1628,6 +1692,17 @@ bool Recover(const std::string& folder) {
     FolderLock lock(folder);
     std::string j;
     if (!ReadWhole(path, j)) return errno == ENOENT;
+    // Spent (or made and never written): nothing to play back. The mark is synced (as far as the
+    // system can), so that no write of this program meets the journal live again after a crash
+    // of the machine.
+    if (j.size() < kMagicSize || !LiveMagic(j.data())) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            static_cast<void>(RawSync(fd));
+            ::close(fd);
+        }
+        return true;
+    }
     const size_t end = WholeLength(j);
     if (end == 0) {
         // Cut short: the files were not touched yet; one that cannot go (a folder that may not

@@ -1,9 +1,10 @@
 // Atomic changes to the database files: a transaction keeps the changed blocks of the record
 // and index files in memory; Commit saves the blocks' old bytes and the files' old lengths to
 // a rollback journal in the database folder, with the new lengths and a hash of each block it
-// writes, syncs it and the folder, writes the new blocks, syncs the files and removes the
-// journal. The removal is synced later (the next commit's journal sync, a write made outside a
-// transaction, the program's end): a journal that comes back after a crash of the machine
+// writes, syncs it (and the folder when the journal file is new), writes the new blocks, syncs
+// the files and marks the journal spent (the file stays for the next commit; a long one is
+// removed). That end is synced later (the next commit's journal sync, a write made outside a
+// transaction, the program's end): a journal that comes back live after a crash of the machine
 // finds its files whole and is only removed. When the changed blocks
 // outgrow the cache limit they are written before the commit the same way (their old bytes added
 // to the journal and synced first, the files synced at the commit), and the folder is held from
@@ -50,13 +51,18 @@ private:
     bool m_began;
 };
 
-// Makes the removal of the last synced commit's journal durable, if it is not yet: before a
+// Makes the end (spent or removed) of the last synced commit's journal durable, if it is not yet: before a
 // write to a database file that goes around the transactions (the journal, coming back after a
 // crash, would no longer find its files as the commit left them and would play them back).
 void SettleRemovals();
 
-// Plays back and removes a journal left in `folder`, into the files of that folder (a journal
-// names its files by their names in its folder, so a copied or renamed folder recovers itself).
+// Whether `folder` holds a journal not yet played back (left by an interrupted commit): the
+// journal file of the last commit stays, spent, for the next one.
+bool JournalHot(const std::string& folder);
+
+// Plays back and removes a journal left live in `folder`, into the files of that folder (a journal
+// names its files by their names in its folder, so a copied or renamed folder recovers itself);
+// a spent one stays as it is.
 // Each file is held against every other open while it is written back, as a writer holds it.
 // Returns false (errno set: EACCES while another program holds a file) when the journal exists
 // but cannot be played back; a journal cut short before its end mark is only removed, as no
@@ -120,7 +126,7 @@ void Closing(int fd);
 void KeepPagesAtClose(int fd);
 
 // For tests of a crash of the machine: called with the journal's path when a commit's files are
-// synced, right before the journal is removed.
+// synced, right before the journal is marked spent or removed.
 void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hook);
 
 // Counters of the system calls made on database files (reads, writes, syncs), for benchmarks.

@@ -480,9 +480,8 @@ void WriteHeldJournalLines() {
 void ReplayStagedJournalLines() {
     FILE* stream = KestraneDb().journal;
     const std::string path = DbFolderFile(kStagedJournalFile);
-    struct stat st;
     // A database not yet recovered may hold lines of a change that its recovery undoes.
-    if (stream == nullptr || ::stat(DbFolderFile(dbtx::kJournalName).c_str(), &st) == 0) return;
+    if (stream == nullptr || dbtx::JournalHot(GetDbDir())) return;
     FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return;
     std::string text;

@@ -193,8 +193,8 @@ TEST_P(TransactionModel, CutsMatchAPlainFile) {
     EXPECT_EQ(ReadAll(path), model);
 }
 
-// A crash of the machine after a commit, before the removal of its journal reached the disk:
-// the journal is back. With the files as the commit left them a recovery keeps the commit; with
+// A crash of the machine after a commit, before the end of its journal reached the disk: the
+// journal is back, live. With the files as the commit left them a recovery keeps the commit; with
 // the files as before it (pages written early among them), with one page it wrote not yet
 // there, or with a length not yet reached, it gives back the commit before.
 TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWhole) {
@@ -222,7 +222,7 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
         for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
         WriteAll(crash.File(dbtx::kJournalName), journal);
         EXPECT_TRUE(dbtx::Recover(crash.path));
-        EXPECT_FALSE(std::filesystem::exists(crash.File(dbtx::kJournalName)));
+        EXPECT_FALSE(dbtx::JournalHot(crash.path));
         Files out;
         for (const std::string& name : names) out.push_back(ReadAll(crash.File(name)));
         return out;
@@ -254,6 +254,13 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
         ASSERT_FALSE(journal.empty()) << "commit " << commit;
         for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(ReadAll(dir.File(names[i])), model[i]);
         ASSERT_EQ(recovered(model), model) << "whole, commit " << commit;
+        // The journal file stays, spent, for the next commit (which writes over it: the parts left
+        // behind its own never count); nothing in it plays back.
+        const std::vector<uint8_t> left = journal;
+        journal = ReadAll(dir.File(dbtx::kJournalName));
+        ASSERT_FALSE(dbtx::JournalHot(dir.path));
+        ASSERT_EQ(recovered(model), model) << "spent, commit " << commit;
+        journal = left;
         ASSERT_EQ(recovered(early), before) << "not written, commit " << commit;
         for (size_t i = 0; i < names.size(); ++i) {
             Files torn = model;
@@ -530,7 +537,7 @@ TEST_F(TransactionModel, ChangedPagesFillTheCacheBeforeAnEarlyWrite) {
 
     dbtx::Commit();
     EXPECT_EQ(ReadAll(path), after);
-    EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
+    EXPECT_FALSE(dbtx::JournalHot(dir.path));
     dbtx::Closing(fd);
     ::close(fd);
 }

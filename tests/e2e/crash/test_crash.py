@@ -147,7 +147,7 @@ class DatabaseSurvives(suite.TempFolderRun):
         self.assertNotIn("version is incorrect", out, what)
         faults, records = dbcheck.check_folder(os.path.join(folder, "db50"))
         self.assertEqual(faults, [], what)
-        self.assertFalse(os.path.exists(os.path.join(folder, "db50", "journal")), what)
+        self.assertFalse(suite.live_journal(os.path.join(folder, "db50")), what)
         return records
 
     def kill_trials(self, control, run_time, database, clean):

@@ -142,8 +142,9 @@ class KilledCompilers(suite.TempFolderRun):
         assert faults == [], faults
         out = {"records:" + name: values for name, values in comparable(records).items()}
         for name in sorted(os.listdir(db)):
-            # A temporary file of a killed write goes when the same file is next written.
-            if re.fullmatch(r"\..+\.\d+\.tmp", name):
+            # A temporary file of a killed write goes when the same file is next written; the
+            # journal file stays, spent, from commit to commit (live_journal says it is not live).
+            if re.fullmatch(r"\..+\.\d+\.tmp", name) or name == "journal":
                 continue
             if not name.lower().endswith((".dta", ".dtx")):
                 with open(os.path.join(db, name), "rb") as f:
@@ -154,7 +155,7 @@ class KilledCompilers(suite.TempFolderRun):
         code, out = run(case["family"], folder, [dict(Mode="BatchUpdate", Filename=os.devnull)])
         self.assertIn(code, (0, 4), "%s: the next start failed:\n%s" % (what, out))
         db = os.path.join(folder, "db50")
-        self.assertFalse(os.path.exists(os.path.join(db, "journal")), what)
+        self.assertFalse(suite.live_journal(db), what)
         faults, _ = dbcheck.check_folder(db)
         self.assertEqual(faults, [], what)
         got = self.state(folder)

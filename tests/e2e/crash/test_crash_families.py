@@ -174,7 +174,7 @@ class FamilyCrash(suite.TempFolderRun):
         code, out = self.run_to_end(case, folder, "open.ctl")
         self.assertEqual(code, 0, "%s: reopening failed:\n%s" % (what, out))
         self.assertEqual(leftovers(folder), [], what)
-        self.assertFalse(os.path.exists(os.path.join(folder, "db50", "journal")), what)
+        self.assertFalse(suite.live_journal(os.path.join(folder, "db50")), what)
         faults, records, files = self.state(folder)
         self.assertEqual(faults, [], what)
         self.assertIn((faults, records, files), (case["old"], case["new"]), what)

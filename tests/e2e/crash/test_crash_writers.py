@@ -226,7 +226,7 @@ class DatabaseFaults(FaultRun):
                 # The next run finds a valid database and the batch, run again, gives its records.
                 self.brondel(folder, "open.ctl")
                 self.checked(folder)
-                self.assertFalse(os.path.exists(os.path.join(folder, "db50", "journal")), what)
+                self.assertFalse(suite.live_journal(os.path.join(folder, "db50")), what)
                 self.brondel(folder, "batch.ctl")
                 self.assertEqual(comparable(self.checked(folder)), self.new, what)
 

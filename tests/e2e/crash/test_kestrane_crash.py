@@ -199,7 +199,7 @@ class KestraneRun(suite.TempFolderRun):
         self.assertEqual(code, 0, "%s: reopening failed:\n%s" % (what, out))
         faults, records = dbcheck.check_folder(os.path.join(folder, "db50"))
         self.assertEqual(faults, [], what)
-        self.assertFalse(os.path.exists(os.path.join(folder, "db50", "journal")), what)
+        self.assertFalse(suite.live_journal(os.path.join(folder, "db50")), what)
         self.assertIn(comparable(records), [self.old, self.new[name]], what)
         if comparable(records) == self.old:
             self.assertEqual(journal, self.journal(os.path.join(self.shared.name, "base")), what)
@@ -360,7 +360,7 @@ class JournalLineKept(KestraneRun):
 
 class CrashedFolderElsewhere(KestraneRun):
     """A db50 whose import was killed after its journal was synced and before its files were
-    written (or, `at` "unlink", before the journal's removal): its journal is hot."""
+    written (or at the write that marks the journal spent): its journal is live."""
 
     def crashed(self, call="pwritev", name="usr.dta"):
         folder = self.trial_folder(0)
@@ -370,7 +370,7 @@ class CrashedFolderElsewhere(KestraneRun):
         argv = [STRACE, "-f", "-qq", "-o", log, "-e", "trace=" + call, "-P", os.path.join(db, name),
                 "-e", "inject=%s:signal=SIGKILL:when=1" % call, "--"]
         self.kestrane(folder, window, answers, argv)
-        self.assertTrue(os.path.exists(os.path.join(db, "journal")))
+        self.assertTrue(suite.live_journal(db))
         return folder
 
     @staticmethod
@@ -385,7 +385,7 @@ class CrashedFolderElsewhere(KestraneRun):
     def records(self, db):
         faults, records = dbcheck.check_folder(db)
         self.assertEqual(faults, [])
-        self.assertFalse(os.path.exists(os.path.join(db, "journal")))
+        self.assertFalse(suite.live_journal(db))
         return comparable(records)
 
     @unittest.skipUnless(STRACE, "strace is not installed")
@@ -408,10 +408,10 @@ class CrashedFolderElsewhere(KestraneRun):
 
     @unittest.skipUnless(STRACE, "strace is not installed")
     def test_a_journal_left_after_its_commit_keeps_the_commit(self):
-        """Killed as it removes the journal of a commit whose files are synced (as a crash of the
-        machine leaves a removal that had not reached the disk): the next opener finds the files
+        """Killed as it marks spent the journal of a commit whose files are synced (as a crash of
+        the machine leaves a mark that had not reached the disk): the next opener finds the files
         whole and keeps the import, the viewer of a copy as well."""
-        original = self.crashed("unlink", "journal")
+        original = self.crashed("pwrite64", "journal")
         copy = self.path("copy")
         shutil.copytree(original, copy)
         code, out = self.kestrane(original, "-VA", "")

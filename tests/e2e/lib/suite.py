@@ -137,6 +137,16 @@ def answer(match, press, **values):
     return "\n".join(lines) + "\n"
 
 
+def live_journal(db):
+    """Whether the database folder holds a journal not yet played back: the journal file a
+    commit keeps for the next one is spent (its magic cleared)."""
+    try:
+        with open(os.path.join(db, "journal"), "rb") as f:
+            return f.read(8).startswith(b"DBJOURN")
+    except FileNotFoundError:
+        return False
+
+
 def without_program_name(name, err_text):
     """The lines of a program's standard error, each without the "name: " that starts the
     program's messages there."""

@@ -22,6 +22,10 @@ def digests(folder):
     for root, dirs, files in os.walk(folder):
         dirs.sort()
         for name in sorted(files):
+            # The database's journal file stays from commit to commit, spent: scratch of the
+            # transactions (it carries a nonce), not an output.
+            if name == "journal" and os.path.basename(root).startswith("db50"):
+                continue
             path = os.path.join(root, name)
             with open(path, "rb") as f:
                 digest = hashlib.sha256(f.read()).hexdigest()
