@@ -180,7 +180,7 @@ int StampDbVersionAt(const std::string& path) {
         platform::CloseQuietly(fd);
         return 0;
     }
-    dbtx::SettleRemovals();
+    dbtx::SettleJournalEnd();
     errno = 0;
     const bool written = platform::WriteAt(fd, &kDbVersionMark, 1, kDbVersionMarkOffset) == 1;
     int err = errno;

@@ -153,7 +153,7 @@ int DiskMgr::Create(const std::string& path, const void* content, int length, in
         return -1;
     }
     constexpr int flags = O_CREAT | O_TRUNC | O_RDWR;
-    dbtx::SettleRemovals();
+    dbtx::SettleJournalEnd();
     constexpr platform::Share share = platform::Share::DenyReadWrite;
     std::string spelt = settled ? g_missingSpelt : std::string();
     const int fd = settled ? platform::OpenFileAsSpelt(spelt, flags, share, permission)

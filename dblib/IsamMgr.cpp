@@ -123,7 +123,7 @@ void IsamMgr::CheckIndexFile() {
         if (entries) {
             old.Close();
             FileMgr::Close();
-            dbtx::SettleRemovals();
+            dbtx::SettleJournalEnd();
             platform::RemoveQuietly(Path());
             IsamFatal("Error: File Damaged (missing %s)", Path().c_str());
         }

@@ -301,12 +301,12 @@ struct State {
     std::string streamed;
     bool partOpen = false;
     bool journalNamed = false;   // the folder was synced since the journal was made
-    // The folder of a synced commit's journal whose end (spent, or `removed`) is not yet synced:
+    // The folder of a synced commit's journal whose end (spent, or `journalRemoved`) is not yet synced:
     // that journal's 'N' entries tell a recovery that the commit is whole, until a write made
-    // outside a transaction changes a file it names (SettleRemovals comes first).
-    std::string removalUnsynced;
-    bool removed = false;
-    std::function<void(const std::string&)> beforeRemoval;
+    // outside a transaction changes a file it names (SettleJournalEnd comes first).
+    std::string journalEndUnsynced;
+    bool journalRemoved = false;
+    std::function<void(const std::string&)> beforeJournalEnd;
     IoCounts counts;
 };
 
@@ -626,6 +626,12 @@ bool LiveMagic(const char* head) {
            std::memcmp(head, kMagic3, kMagicSize) == 0;
 }
 
+// Whether the journal open at `fd` begins with a journal's magic.
+bool LiveHead(int fd) {
+    char head[kMagicSize];
+    return platform::ReadAt(fd, head, kMagicSize, 0) == long(kMagicSize) && LiveMagic(head);
+}
+
 // The length of the entries part of the journal's whole parts (checked by end mark and
 // checksum), or 0 when none is whole. A "DBJOURN2" journal is one part or several: each ends
 // with the end mark and the checksum of all the journal holds before it; the parts after the
@@ -689,6 +695,46 @@ bool InFolder(const std::string& path, const std::string& folder) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// An entry of a journal: its type ('S', 'P' or 'N'), the path of its file in the folder, its
+// value (an old or new length, an offset) and the bytes that follow ('P', 'N').
+struct JournalEntry {
+    char type;
+    std::string path;
+    int64_t value;
+    const char* bytes;
+    uint32_t length;
+};
+
+// Calls `each` for each entry of the journal's whole parts (those before `end`), the files taken
+// in `folder`; true when every entry was read and `each` said to go on for each. An entry that
+// cannot be read stops the walk: the journal is not one a commit wrote.
+template <class Each>
+bool ForEachEntry(const std::string& j, size_t end, const std::string& folder, Each each) {
+    size_t at = EntriesStart(j);
+    while (at < end) {
+        const char type = j[at++];
+        if (type == kEndMark[0]) {   // the end of a part before the last
+            at += sizeof kEndMark - 1 + sizeof(uint64_t);
+            continue;
+        }
+        uint16_t n;
+        JournalEntry e{type, {}, 0, nullptr, 0};
+        if (!Take(j, at, n) || at + n > end) return false;
+        const std::string name = NameInFolder(j.substr(at, n));
+        if (name.empty() || name == "." || name == "..") return false;
+        e.path = folder.empty() ? name : folder + "/" + name;
+        at += n;
+        if (!Take(j, at, e.value)) return false;
+        if (type != 'S') {
+            if ((type != 'P' && type != 'N') || !Take(j, at, e.length) || at + e.length > end) return false;
+            e.bytes = j.data() + at;
+            at += e.length;
+        }
+        if (!each(e)) return false;
+    }
+    return true;
+}
+
 // Writes a journal's old bytes back into the files of `folder` and cuts them to their old
 // lengths; syncs them. `held`: each file is held against every other open while it is written,
 // as a writer holds it (a recovery by another process than the one that wrote the journal).
@@ -709,38 +755,15 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
         if (ok) err = errno != 0 ? errno : EIO;
         ok = false;
     };
-    size_t at = EntriesStart(j);
-    while (ok && at < end) {
-        char type = j[at++];
-        if (type == kEndMark[0]) {   // the end of a part before the last
-            at += sizeof kEndMark - 1 + sizeof(uint64_t);
-            continue;
-        }
-        uint16_t n;
-        int64_t value;
-        if (!Take(j, at, n) || at + n > end) break;
-        const std::string name = NameInFolder(j.substr(at, n));
-        if (name.empty() || name == "." || name == "..") break;
-        const std::string path = folder.empty() ? name : folder + "/" + name;
-        at += n;
-        if (!Take(j, at, value)) break;
-        if (type == 'S') {
-            sizes[path] = value;
-            continue;
-        }
-        uint32_t length;
-        if ((type != 'P' && type != 'N') || !Take(j, at, length) || at + length > end) break;
-        if (type == 'N') {   // what the commit left: nothing to play back
-            at += length;
-            continue;
-        }
+    const bool read = ForEachEntry(j, end, folder, [&](const JournalEntry& e) {
+        if (e.type == 'S') sizes[e.path] = e.value;
+        if (e.type != 'P') return true;   // 'N': what the commit left, nothing to play back
         errno = 0;
-        const int fd = fdOf(path);
-        if (fd < 0 || RawWrite(fd, j.data() + at, length, value) != long(length)) failed();
-        at += length;
-    }
-    // An entry that cannot be read stops the playback: the journal is not one a commit wrote.
-    if (ok && at < end) {
+        const int fd = fdOf(e.path);
+        if (fd < 0 || RawWrite(fd, e.bytes, e.length, e.value) != long(e.length)) failed();
+        return ok;
+    });
+    if (ok && !read) {
         errno = EINVAL;
         failed();
     }
@@ -763,58 +786,35 @@ bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool 
 
 // Whether the journal's whole parts end with a commit's 'N' entries and every file of `folder`
 // they name has its new length and the new bytes of every page the commit wrote: the commit
-// reached the files whole (it was synced before its journal was removed, or its process ended
-// before the sync), and playing the journal back would undo it. The files are synced before it
-// says so: the journal may go then.
+// reached the files whole (it was synced before its journal ended, or its process ended
+// before the sync), and playing the journal back would undo it. Each file is synced once found
+// whole: the journal may go then.
 bool CommitReachedFiles(const std::string& j, size_t end, const std::string& folder) {
     bool any = false;
-    std::vector<std::string> named;
     std::vector<uint8_t> page(kPage);
-    size_t at = EntriesStart(j);
-    while (at < end) {
-        const char type = j[at++];
-        if (type == kEndMark[0]) {
-            at += sizeof kEndMark - 1 + sizeof(uint64_t);
-            continue;
-        }
-        uint16_t n;
-        int64_t value;
-        uint32_t length = 0;
-        if (!Take(j, at, n) || at + n > end) return false;
-        const std::string name = NameInFolder(j.substr(at, n));
-        at += n;
-        if (!Take(j, at, value) || (type != 'S' && (!Take(j, at, length) || at + length > end))) return false;
-        const size_t entries = at;
-        at += length;
-        if (type != 'N') continue;
-        if (name.empty() || name == "." || name == ".." || length % 20 != 0) return false;
+    const bool whole = ForEachEntry(j, end, folder, [&](const JournalEntry& e) {
+        if (e.type != 'N') return true;
+        if (e.length % 20 != 0) return false;
         any = true;
-        const std::string path = folder.empty() ? name : folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return e.value == 0;
         struct stat st {};
-        bool whole = fd >= 0 ? ::fstat(fd, &st) == 0 && int64_t(st.st_size) == value : value == 0;
-        for (size_t e = entries; whole && e < entries + length; e += 20) {
+        bool same = ::fstat(fd, &st) == 0 && int64_t(st.st_size) == e.value;
+        for (uint32_t at = 0; same && at < e.length; at += 20) {
             int64_t offset;
             uint32_t bytes;
             uint64_t hash;
-            std::memcpy(&offset, j.data() + e, 8);
-            std::memcpy(&bytes, j.data() + e + 8, 4);
-            std::memcpy(&hash, j.data() + e + 12, 8);
-            whole = fd >= 0 && bytes <= kPage && offset >= 0 &&
-                    platform::ReadAt(fd, page.data(), bytes, offset) == long(bytes) &&
-                    PageHash(page.data(), bytes) == hash;
+            std::memcpy(&offset, e.bytes + at, 8);
+            std::memcpy(&bytes, e.bytes + at + 8, 4);
+            std::memcpy(&hash, e.bytes + at + 12, 8);
+            same = bytes <= kPage && offset >= 0 && platform::ReadAt(fd, page.data(), bytes, offset) == long(bytes) &&
+                   PageHash(page.data(), bytes) == hash;
         }
-        if (fd >= 0) ::close(fd);
-        if (!whole) return false;
-        if (fd >= 0) named.push_back(path);
-    }
-    for (const std::string& path : named) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && RawSync(fd);
-        if (fd >= 0) ::close(fd);
-        if (!synced) return false;
-    }
-    return any;
+        same = same && RawSync(fd);
+        ::close(fd);
+        return same;
+    });
+    return whole && any;
 }
 
 // A descriptor of the folder holding `operation` (LOCK_EX, LOCK_SH) once it is had (a blocking
@@ -863,9 +863,9 @@ private:
 // was removed from); false with errno set when the sync fails.
 bool SyncJournalEnd() {
     State& s = S();
-    if (s.removalUnsynced.empty()) return true;
-    const std::string path = s.removed ? s.removalUnsynced : s.removalUnsynced + "/" + kJournalName;
-    s.removalUnsynced.clear();
+    if (s.journalEndUnsynced.empty()) return true;
+    const std::string path = s.journalRemoved ? s.journalEndUnsynced : s.journalEndUnsynced + "/" + kJournalName;
+    s.journalEndUnsynced.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return true;   // gone: nothing of it left to play back
     ++s.counts.syncs;
@@ -877,13 +877,13 @@ bool SyncJournalEnd() {
 }
 
 // A synced commit ended its journal in `folder` (`removed`, or marked spent) without syncing
-// that: kept for SettleRemovals. (Another program syncs a spent journal in its recovery, before
+// that: kept for SettleJournalEnd. (Another program syncs a spent journal in its recovery, before
 // it writes anything.)
-void NoteRemovalUnsynced(const std::string& folder, bool removed) {
+void NoteJournalEndUnsynced(const std::string& folder, bool removed) {
     State& s = S();
-    if (!s.removalUnsynced.empty() && s.removalUnsynced != folder) SettleRemovals();
-    s.removalUnsynced = folder;
-    s.removed = removed;
+    if (!s.journalEndUnsynced.empty() && s.journalEndUnsynced != folder) SettleJournalEnd();
+    s.journalEndUnsynced = folder;
+    s.journalRemoved = removed;
 }
 
 // The transaction holds the folder from its first write to a file (a commit, or changed pages
@@ -999,16 +999,21 @@ void KeepLastOfEachPage(std::vector<Written>& pages) {
     pages.resize(kept);
 }
 
-// Appends a synced commit's 'N' entry of the file: its new length and each page the
-// transaction wrote or is about to write (the last bytes of a page written more than once).
-void AppendCommitted(std::string& out, File& f) {
-    std::vector<Written>& pages = f.early;
+// Adds to `f.early` the hash of each changed page of the file as it is about to be written.
+void HashChangedPages(File& f) {
     for (int64_t page : f.dirty) {
         const int64_t start = page * kPage;
         if (start >= f.size) continue;
         const uint32_t length = uint32_t(std::min<int64_t>(kPage, f.size - start));
-        pages.push_back({page, length, PageHash(f.pages[page].bytes.get(), length)});
+        f.early.push_back({page, length, PageHash(f.pages[page].bytes.get(), length)});
     }
+}
+
+// Appends a synced commit's 'N' entry of the file: its new length and each page the
+// transaction wrote or is about to write (the last bytes of a page written more than once).
+void AppendCommitted(std::string& out, File& f) {
+    std::vector<Written>& pages = f.early;
+    HashChangedPages(f);
     KeepLastOfEachPage(pages);
     std::string entries;
     for (const Written& w : pages) {
@@ -1108,7 +1113,7 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     if (folderError != 0) FailTransaction(s.journal, folderError);
     // The last commit's journal is gone from the disk: removed with the folder synced, or written
     // over (a new nonce: its parts no longer count) and synced.
-    if (s.synced && s.removalUnsynced == s.folder) s.removalUnsynced.clear();
+    if (s.synced && s.journalEndUnsynced == s.folder) s.journalEndUnsynced.clear();
     s.journalEnd += int64_t(total);
     s.partOpen = false;
     for (const Entry& e : entries) {
@@ -1163,12 +1168,7 @@ bool WriteChanged(File& f, int fd, uint64_t& writes) {
 // Keeps the hash of each changed page written early, for the commit's 'N' entries (a page
 // written again replaces its entry once they are many).
 void NoteWrittenEarly(File& f) {
-    for (int64_t page : f.dirty) {
-        const int64_t start = page * kPage;
-        if (start >= f.size) continue;
-        const uint32_t length = uint32_t(std::min<int64_t>(kPage, f.size - start));
-        f.early.push_back({page, length, PageHash(f.pages[page].bytes.get(), length)});
-    }
+    HashChangedPages(f);
     if (f.early.size() >= 2 * f.earlyKept + 1024) {
         KeepLastOfEachPage(f.early);
         f.earlyKept = f.early.size();
@@ -1389,12 +1389,12 @@ void SetSynced(bool on) { S().synced = on; }
 
 bool Synced() { return S().synced; }
 
-void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hook) {
-    S().beforeRemoval = std::move(hook);
+void SetBeforeJournalEnd(std::function<void(const std::string& journal)> hook) {
+    S().beforeJournalEnd = std::move(hook);
 }
 
-void SettleRemovals() {
-    const std::string journal = S().removalUnsynced + "/" + kJournalName;
+void SettleJournalEnd() {
+    const std::string journal = S().journalEndUnsynced + "/" + kJournalName;
     if (!SyncJournalEnd()) Fail(journal, errno);
 }
 
@@ -1505,7 +1505,7 @@ long WriteAt(int fd, const void* buffer, size_t length, int64_t offset) {
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (!s.active) {
         // Straight to the file; held pages take the same bytes.
-        SettleRemovals();
+        SettleJournalEnd();
         long n = RawWrite(fd, buffer, length, offset);
         if (n > 0) {
             for (int64_t at = offset; at < offset + n;) {
@@ -1542,7 +1542,7 @@ bool Truncate(int fd, int64_t length) {
     State& s = S();
     File* f = FileOf(fd);
     if (!f || !s.active) {
-        SettleRemovals();
+        SettleJournalEnd();
         if (::ftruncate(fd, length) != 0) return false;
         if (f) {
             // Held pages past the end go; the last one keeps zeros past it.
@@ -1639,7 +1639,7 @@ void Commit() {
         fds[i] = -1;
         if (owned[i] && ::close(fd) != 0) fail(changed[i].first, errno);
     }
-    if (s.beforeRemoval) s.beforeRemoval(s.journal);
+    if (s.beforeJournalEnd) s.beforeJournalEnd(s.journal);
     // The commit is durable: its files are synced, and until the journal's end is, the journal's
     // 'N' entries show a recovery that they are. A synced commit keeps a journal file that is not
     // long for the next, spent; unsynced commits sync nothing.
@@ -1653,7 +1653,7 @@ void Commit() {
     s.journalFd = -1;
     if (keep && !spent) fail(s.journal, spentError != 0 ? spentError : EIO);
     if (!keep && ::unlink(s.journal.c_str()) != 0) fail(s.journal, errno);
-    if (s.synced) NoteRemovalUnsynced(s.folder, !keep);
+    if (s.synced) NoteJournalEndUnsynced(s.folder, !keep);
     ReleaseFolder();
     s.spilled = false;
     ForgetLast();
@@ -1675,8 +1675,7 @@ bool JournalHot(const std::string& folder) {
     const int fd = ::open((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(),
                           O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char head[kMagicSize];
-    const bool hot = platform::ReadAt(fd, head, kMagicSize, 0) == long(kMagicSize) && LiveMagic(head);
+    const bool hot = LiveHead(fd);
     ::close(fd);
     return hot;
 }
@@ -1690,19 +1689,17 @@ ReadHold::~ReadHold() {
 bool Recover(const std::string& folder) {
     const std::string path = folder + "/" + kJournalName;
     FolderLock lock(folder);
+    // Spent (or made and never written): nothing to play back, and not read further. The mark is
+    // synced (as far as the system can), so that no write of this program meets the journal live
+    // again after a crash of the machine.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    const bool live = LiveHead(fd);
+    if (!live) static_cast<void>(RawSync(fd));
+    ::close(fd);
+    if (!live) return true;
     std::string j;
     if (!ReadWhole(path, j)) return errno == ENOENT;
-    // Spent (or made and never written): nothing to play back. The mark is synced (as far as the
-    // system can), so that no write of this program meets the journal live again after a crash
-    // of the machine.
-    if (j.size() < kMagicSize || !LiveMagic(j.data())) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            static_cast<void>(RawSync(fd));
-            ::close(fd);
-        }
-        return true;
-    }
     const size_t end = WholeLength(j);
     if (end == 0) {
         // Cut short: the files were not touched yet; one that cannot go (a folder that may not
@@ -1710,7 +1707,7 @@ bool Recover(const std::string& folder) {
         if (::unlink(path.c_str()) == 0) static_cast<void>(lock.Sync());
         return true;
     }
-    // A commit whose files were synced and whose journal's removal had not reached the disk.
+    // A commit whose files were synced and whose journal's end had not reached the disk.
     if (CommitReachedFiles(j, end, folder)) return ::unlink(path.c_str()) == 0 && lock.Sync();
     return PlayBack(j, end, folder, true) && ::unlink(path.c_str()) == 0 && lock.Sync();
 }

@@ -51,10 +51,11 @@ private:
     bool m_began;
 };
 
-// Makes the end (spent or removed) of the last synced commit's journal durable, if it is not yet: before a
-// write to a database file that goes around the transactions (the journal, coming back after a
-// crash, would no longer find its files as the commit left them and would play them back).
-void SettleRemovals();
+// Makes the end (spent or removed) of the last synced commit's journal durable, if it is not
+// yet: before a write to a database file that goes around the transactions (the journal, live
+// again after a crash, would no longer find its files as the commit left them and would play
+// them back).
+void SettleJournalEnd();
 
 // Whether `folder` holds a journal not yet played back (left by an interrupted commit): the
 // journal file of the last commit stays, spent, for the next one.
@@ -127,7 +128,7 @@ void KeepPagesAtClose(int fd);
 
 // For tests of a crash of the machine: called with the journal's path when a commit's files are
 // synced, right before the journal is marked spent or removed.
-void SetBeforeJournalRemoval(std::function<void(const std::string& journal)> hook);
+void SetBeforeJournalEnd(std::function<void(const std::string& journal)> hook);
 
 // Counters of the system calls made on database files (reads, writes, syncs), for benchmarks.
 struct IoCounts {

@@ -469,7 +469,7 @@ void WriteHeldJournalLines() {
         PutText(held.stream, held.text);
         // In the journal now: the staged copy goes (left, the next start finds them there).
         if (held.stream == KestraneDb().journal) {
-            dbtx::SettleRemovals();
+            dbtx::SettleJournalEnd();
             static_cast<void>(::truncate(DbFolderFile(kStagedJournalFile).c_str(), 0));
         }
     }
@@ -497,7 +497,7 @@ void ReplayStagedJournalLines() {
                        ::pread(fd, tail.data(), tail.size(), size - off_t(text.size())) == ssize_t(tail.size()) &&
                        tail == text;
     if (!there) PutText(stream, text);
-    dbtx::SettleRemovals();
+    dbtx::SettleJournalEnd();
     static_cast<void>(::truncate(path.c_str(), 0));
 }
 

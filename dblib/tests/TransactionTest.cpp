@@ -24,7 +24,7 @@ protected:
     void SetUp() override { dbtx::SetSynced(false); }
     void TearDown() override {
         if (dbtx::Active()) dbtx::Abandon();
-        dbtx::SetBeforeJournalRemoval(nullptr);
+        dbtx::SetBeforeJournalEnd(nullptr);
         dbtx::SetCacheLimit(size_t(64) << 20);
         dbtx::SetSynced(true);
     }
@@ -216,7 +216,7 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
         dbtx::Opened(fds.back(), dir.File(names[i]));
     }
     std::vector<uint8_t> journal;
-    dbtx::SetBeforeJournalRemoval([&](const std::string& path) { journal = ReadAll(path); });
+    dbtx::SetBeforeJournalEnd([&](const std::string& path) { journal = ReadAll(path); });
     TempDir crash{"transaction-commit-crash"};
     auto recovered = [&](const Files& files) {
         for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
@@ -286,7 +286,7 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
     }
     EXPECT_GT(tornPages, 30);
     EXPECT_GT(shortFiles, 5);
-    dbtx::SetBeforeJournalRemoval(nullptr);
+    dbtx::SetBeforeJournalEnd(nullptr);
     for (int fd : fds) {
         dbtx::Closing(fd);
         ::close(fd);
