@@ -59,8 +59,9 @@ void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const Reco
 
 bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
                           const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out) {
+    // A batch line made from its record is kept for the detail lines that follow.
     const bool split = SplitsDetailLines(kind, convert);
-    if (!split || ListingLineTypeOf(text) != kLineDetail) {
+    if (!split || ListingLineTypeOf(text) != kLineDetail || IsBatchLine(text)) {
         convert.Convert(text, out);
         return true;
     }
@@ -111,27 +112,31 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
         request.dump = modes.batch;
         request.decimal = modes.sbs;
         const bool converted = kind < kListSuas && modes.batch;
-        // Batch text takes a record's names from its formatting, not from the line.
+        // Batch text takes a record's names from its formatting, not from the line; a point
+        // record's line comes as batch text where it can.
         RecordNames* const kept = converted && !ownListing && convert.GetForm() == ListingLineToBatch::Form::Batch
                                       ? &names
                                       : nullptr;
+        request.batch = kept != nullptr;
         context.ResetListingPosition();
         if (ownListing) {
             context.kind = kind;
             context.listingDump = request.dump;
         }
-        for (int32_t handle; ok;) {
+        int32_t handle = -1;
+        // One formatter for the kind's lines, made once: it reads the handle of the line.
+        const RecordLineFormat format = [&](std::string& line, DetailLineParts* lineParts) {
+            if (ownListing && request.dump) {
+                model->listDumpLine(context, kind, handle, request.decimal, line);
+            } else if (ownListing) {
+                model->listSection(context, handle, line);
+            } else {
+                ListSection(context, request, handle, line, lineParts, kept);
+            }
+        };
+        while (ok) {
             handle = ownListing ? model->nextListingItem(context) : NextListingItem(context, request);
             if (handle < 0) break;
-            const auto format = [&](std::string& line, DetailLineParts* lineParts) {
-                if (ownListing && request.dump) {
-                    model->listDumpLine(context, kind, handle, request.decimal, line);
-                } else if (ownListing) {
-                    model->listSection(context, handle, line);
-                } else {
-                    ListSection(context, request, handle, line, lineParts, kept);
-                }
-            };
             if (converted) {
                 FormatLineToConvert(kind, convert, format, text, parts);
                 convert.SetRecordNames(kept && kept->given ? kept : nullptr);

@@ -26,6 +26,9 @@ struct ListingFlags {
     // Where a dump line of a point record keeps the record's names as it shows them (null:
     // nowhere); batch text takes them from there.
     RecordNames* names = nullptr;
+    // A point record's line in the dump is given as its batch line where FormatPointBatchLine
+    // can build it.
+    bool batchLines = false;
 
     bool RawCoordinates() const;  // debug bit 16: coordinates as raw values
     // The dump that batch text is made from (the SBS forms read the decimal one): every value
@@ -117,6 +120,14 @@ void FormatAirportRecordLine(const ImageReader& reader, const ListingFlags& flag
 // The line of an INT, NDB or VOR record (section 1, 2 or 3); it replaces `out`.
 void FormatWaypointLine(const ImageReader& reader, const ListingFlags& flags, int section, uint32_t number,
                         const uint8_t* record, std::string& out);
+
+// The batch line ("ADD|APT|...") of an APT, INT, NDB or VOR record in the dump that batch text
+// is made from, built from the record's fields: the line that the conversion of its dump line
+// gives. False, with `out` unspecified, where that line would not show each field whole at its
+// column (a field too wide, a NUL, a country that the conversion would read otherwise): the
+// caller converts the dump line then.
+bool FormatPointBatchLine(const ImageReader& reader, const ListingFlags& flags, int section, uint32_t number,
+                          const uint8_t* record, int infoFlags, std::string& out);
 
 // The line of record `number` of a point section read from the image; a record outside its
 // section gives a line that says so.

@@ -73,6 +73,38 @@ size_t MarkedNameTo(const ImageInfo& info, int section, const uint8_t* record, c
     return length;
 }
 
+// The airport's elevation as listed ("%5d'"), into `text` (24 bytes); returns its length.
+size_t AirportElevationText(const uint8_t* record, char* text) {
+    const int elevation = (static_cast<int>(record[6] | (record[7] & 0x0Fu) << 8) - 500) * 10;
+    char* end = numtext::PutSigned(text, elevation, 5);
+    *end++ = '\'';
+    *end = '\0';
+    return static_cast<size_t>(end - text);
+}
+
+// The airport's flag letters ('J', 'A', 'M'), into `text` (4 bytes).
+void AirportFlagLetters(const uint8_t* record, char* text) {
+    char* letter = text;
+    if (record[5] & 0x10) *letter++ = 'J';
+    if (record[5] & 0x04) *letter++ = 'A';
+    if (record[5] & 0x08) *letter++ = 'M';
+    *letter = '\0';
+}
+
+void NdbFrequencyText(const uint8_t* record, char* text) {
+    FormatFrequency(text, static_cast<int32_t>(GetU16(record + 8) & 0x7FFF), 10);
+}
+
+void VorFrequencyText(const uint8_t* record, char* text) { FormatFrequency(text, (record[13] + 2160) * 5, 100); }
+
+bool NdbLocator(const uint8_t* record) { return (record[9] & 0x80) != 0; }
+bool VorWeather(const uint8_t* record) { return (record[15] & 0x40) != 0; }
+
+const char* AirportFlagText(int section, uint32_t airportFlags) {
+    if (section != kSectionApt || !(airportFlags & (kPrivate | kMilitary))) return nullptr;
+    return (airportFlags & kPrivate) ? " [PRV]" : " [MIL]";
+}
+
 }  // namespace
 
 int FormatPointPrefix(const char* typeName, const std::string& ident, int32_t latitude, int32_t longitude,
@@ -84,7 +116,7 @@ int FormatPointPrefix(const char* typeName, const std::string& ident, int32_t la
         *numtext::PutHex(text, number, 4) = '\0';
         line.Append(0, text);
     }
-    line.Append(kIdentColumn, ident.c_str());
+    line.Append(kIdentColumn, ident.data(), ident.size());
     char position[kPositionPairTextSize];
     FormatPositionPair(position, latitude, longitude, flags.decimal, flags.RawCoordinates(), !flags.BatchSource());
     return line.Append(kPositionColumn, position);
@@ -129,9 +161,7 @@ void FormatRecordNames(const ImageReader& reader, const ListingFlags& flags, int
         at = line.Append(at, text, length);
         at = line.Append(at, ")", 1);
     }
-    if (section == kSectionApt && (airportFlags & (kPrivate | kMilitary))) {
-        at = line.Append(at, (airportFlags & kPrivate) ? " [PRV]" : " [MIL]");
-    }
+    if (const char* flag = AirportFlagText(section, airportFlags)) at = line.Append(at, flag);
     at = line.Append(at, " ");
     line.Append(at, country);
 }
@@ -140,17 +170,9 @@ void FormatAirportRecordLine(const ImageReader& reader, const ListingFlags& flag
                              const uint8_t* record, int infoFlags, std::string& out) {
     ListingLine line;
     FormatRecordPrefix(reader, flags, kSectionApt, number, record, line);
-    const int elevation = (static_cast<int>(record[6] | (record[7] & 0x0Fu) << 8) - 500) * 10;
     char text[24];
-    char* end = numtext::PutSigned(text, elevation, 5);
-    *end++ = '\'';
-    *end = '\0';
-    line.Append(kValueColumn, text);
-    char* letter = text;
-    if (record[5] & 0x10) *letter++ = 'J';
-    if (record[5] & 0x04) *letter++ = 'A';
-    if (record[5] & 0x08) *letter++ = 'M';
-    *letter = '\0';
+    line.Append(kValueColumn, text, AirportElevationText(record, text));
+    AirportFlagLetters(record, text);
     line.Append(kAirportFlagColumn, text);
     FormatRecordNames(reader, flags, kSectionApt, record, kAirportNameColumn,
                       infoFlags < 0 ? 0 : static_cast<uint32_t>(infoFlags), line);
@@ -164,15 +186,15 @@ void FormatWaypointLine(const ImageReader& reader, const ListingFlags& flags, in
     char frequency[kFrequencyTextSize];
     switch (section) {
         case kSectionNdb:
-            FormatFrequency(frequency, static_cast<int32_t>(GetU16(record + 8) & 0x7FFF), 10);
+            NdbFrequencyText(record, frequency);
             line.Append(kValueColumn, frequency);
-            if (record[9] & 0x80) line.Append(kNdbMarkColumn, "L");
+            if (NdbLocator(record)) line.Append(kNdbMarkColumn, "L");
             FormatRecordNames(reader, flags, section, record, kNdbNameColumn, 0, line);
             break;
         case kSectionVor:
-            FormatFrequency(frequency, (record[13] + 2160) * 5, 100);
+            VorFrequencyText(record, frequency);
             line.Append(kValueColumn, frequency);
-            if (record[15] & 0x40) line.Append(kVorWeatherColumn, "WX");
+            if (VorWeather(record)) line.Append(kVorWeatherColumn, "WX");
             line.Append(kVorClassColumn, VorClass(record));
             line.Append(kVorRangeColumn, VorRange(record));
             FormatRecordNames(reader, flags, section, record, kVorNameColumn, 0, line);
@@ -198,4 +220,132 @@ std::string FormatRawRecord(const uint8_t* record, uint32_t size) {
     std::string text(3 * static_cast<size_t>(size), ' ');
     for (uint32_t i = 0; i < size; ++i) numtext::PutHex(&text[3 * static_cast<size_t>(i) + 1], record[i], 2, '0');
     return text;
+}
+
+namespace {
+
+// Columns where a point line's fields end (one past their last character), as batch text cuts
+// them, and where its names begin.
+constexpr size_t kLineWidth = ListingLine::kWidth;
+constexpr size_t kIdentWidth = 5;
+constexpr size_t kCoordinateWidth = 11;
+constexpr size_t kPositionWidth = 2 * kCoordinateWidth + 1;
+constexpr size_t kStarInCoordinate = 6;  // column 17, which the batch reading takes as a blank
+constexpr size_t kNdbFrequencyWidth = 5;
+constexpr size_t kVorFrequencyWidth = 6;
+
+bool HasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+void AppendBatchField(std::string& out, std::string_view field) {
+    out += '|';
+    out.append(field);
+}
+
+}  // namespace
+
+bool FormatPointBatchLine(const ImageReader& reader, const ListingFlags& flags, int section, uint32_t number,
+                          const uint8_t* record, int infoFlags, std::string& out) {
+    if (!flags.BatchSource() || section < kSectionApt || section > kSectionVor) return false;
+    const ImageParams& params = reader.Params();
+    const SectionParams& s = params.sections[section];
+    const std::string_view type = s.name;
+    if (type.size() != 3 || ListingLineTypeOf(type) != section) return false;
+
+    const std::string ident = FormatIdent(reader, section, number, record);
+    if (ident.size() > kIdentWidth || HasNul(ident) || (!ident.empty() && TrimmedEnd(ident).size() != ident.size())) {
+        return false;
+    }
+    int32_t lat = 0;
+    int32_t lon = 0;
+    DecodePosition(record, &lat, &lon);
+    char position[kPositionPairTextSize];
+    FormatPositionPair(position, lat, lon, false, flags.RawCoordinates(), false);
+    const std::string_view pair(position);
+    if (pair.size() != kPositionWidth || pair[kCoordinateWidth] != ' ' || pair[kStarInCoordinate] == '*') return false;
+
+    // The value fields and the column the names begin at.
+    char value[kFrequencyTextSize] = "";
+    size_t valueWidth = 0;
+    char letters[4] = "";
+    size_t namesColumn = kPositionColumn + kPositionWidth + 1;
+    switch (section) {
+        case kSectionApt:
+            AirportElevationText(record, value);
+            AirportFlagLetters(record, letters);
+            namesColumn = kAirportNameColumn + 1;
+            break;
+        case kSectionNdb:
+            NdbFrequencyText(record, value);
+            valueWidth = kNdbFrequencyWidth;
+            namesColumn = kNdbNameColumn + 1;
+            break;
+        case kSectionVor:
+            VorFrequencyText(record, value);
+            valueWidth = kVorFrequencyWidth;
+            namesColumn = kVorNameColumn + 1;
+            break;
+        default:
+            break;
+    }
+    if (valueWidth && std::strlen(value) > valueWidth) return false;
+
+    // The names part: "CITY (FACILITY)[ [PRV]] COUNTRY-ID", or the country alone.
+    const ImageInfo& info = reader.Info();
+    char scratch[16];
+    const std::string_view country = CountryText(info, record[s.countryByte], scratch);
+    const size_t dash = country.rfind('-');
+    if (country.empty() || dash == std::string_view::npos || static_cast<unsigned char>(country.back()) <= ' ' ||
+        country[0] == '[' || country.substr(0, 3) == "UTC" || HasNul(country)) {
+        return false;
+    }
+    char city[kListingNameLimit + 1];
+    char facility[kListingNameLimit + 1];
+    size_t cityLength = 0;
+    size_t facilityLength = 0;
+    const char* flag = nullptr;
+    size_t namesLength = country.size();
+    if (s.hasNames) {
+        cityLength = MarkedNameTo(info, section, record, GetNamePointer(params, s, NameField::City, record), true, city);
+        facilityLength = FormatNameTo(info, GetNamePointer(params, s, NameField::Facility, record), facility);
+        if (HasNul({city, cityLength}) || HasNul({facility, facilityLength})) return false;
+        flag = AirportFlagText(section, infoFlags < 0 ? 0 : static_cast<uint32_t>(infoFlags));
+        namesLength += cityLength + 2 + facilityLength + 1 + (flag ? std::strlen(flag) : 0) + 1;
+    } else if (country.find(')') != std::string_view::npos) {
+        return false;
+    }
+    if (namesColumn + namesLength > kLineWidth) return false;
+
+    out.assign("ADD|");
+    out.append(type);
+    out += '|';
+    out.append(ident);
+    out += '|';
+    const std::string_view id = country.substr(dash + 1);
+    out.append(id);
+    if (id.size() < 2) out.append(2 - id.size(), ' ');
+    out += '-';
+    out.append(country.substr(0, dash));
+    bool vrp = false;
+    if (s.hasNames) {
+        std::string_view shownFacility(facility, facilityLength);
+        if (section == kSectionInt && shownFacility.substr(0, 4) == "VRP ") {
+            shownFacility.remove_prefix(4);
+            vrp = true;
+        }
+        AppendBatchField(out, {city, cityLength});
+        AppendBatchField(out, shownFacility);
+    }
+    AppendBatchField(out, TrimmedEnd(pair.substr(0, kCoordinateWidth)));
+    AppendBatchField(out, TrimmedEnd(pair.substr(kCoordinateWidth + 1)));
+    if (section != kSectionInt) AppendBatchField(out, SkipLeadingBlanks(TrimmedEnd(value)));
+    if (section == kSectionApt && letters[0]) AppendBatchField(out, letters);
+    if (section == kSectionVor) {
+        AppendBatchField(out, VorClass(record));
+        if (*VorRange(record)) AppendBatchField(out, VorRange(record));
+        if (VorWeather(record)) AppendBatchField(out, "WX");
+    }
+    if (vrp) out += "|VRP";
+    if (flag) AppendBatchField(out, flag + 1);
+    if (section == kSectionNdb && NdbLocator(record)) out += "|L";
+    return true;
 }

@@ -122,7 +122,7 @@ void ListingLineToBatch::SetRecordNames(const RecordNames* names) {
 void ListingLineToBatch::ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part) {
     // A point line that the model made from its record is batch text already; the detail lines
     // that follow take their head from it.
-    if (form_ == Form::Batch && line.compare(0, 4, "ADD|") == 0) {
+    if (form_ == Form::Batch && IsBatchLine(line)) {
         buffer_ = line;
         return;
     }

@@ -10,6 +10,9 @@
 
 class LineWriter;
 
+// True for a line that is batch text already ("ADD|...").
+inline bool IsBatchLine(std::string_view line) { return line.substr(0, 4) == "ADD|"; }
+
 class ListingLineToBatch {
 public:
     enum class Form {

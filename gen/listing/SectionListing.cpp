@@ -92,7 +92,7 @@ void WaypointLine(const ListingSession& s, const ListingFlags& flags, int sectio
         out = StringFormatC("%s %x: no such record", s.reader->Params().sections[section].name, number);
     } else if (handle & 1) {
         out = FormatRawRecord(record, s.reader->RecordSize(section));
-    } else {
+    } else if (!flags.batchLines || !FormatPointBatchLine(*s.reader, flags, section, number, record, -1, out)) {
         FormatWaypointLine(*s.reader, flags, section, number, record, out);
     }
 }
@@ -192,6 +192,7 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
     ListingSession& s = *found;
     ListingFlags flags = ListingFlagsOf(context, request.dump, request.decimal);
     flags.names = names;
+    flags.batchLines = request.batch;
     const auto h = static_cast<uint32_t>(handle);
     switch (request.kind) {
         case kListTitle:

@@ -20,6 +20,7 @@ struct ListingRequest {
     int kind = 0;
     bool dump = false;     // raw-code forms
     bool decimal = false;  // signed decimal coordinates
+    bool batch = false;    // a point record's dump line given as its batch line where it can be
 };
 
 // The next handle of the requested listing kind that passes the filters, or -1 at the end. The

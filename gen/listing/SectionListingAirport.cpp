@@ -73,7 +73,10 @@ void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n,
     }
     const AirportTables& t = s.airport;
     if (sub == 0) {
-        FormatAirportRecordLine(*s.reader, flags, n, record, t.hasInfo ? t.infoFlags : -1, out);
+        const int infoFlags = t.hasInfo ? t.infoFlags : -1;
+        if (!flags.batchLines || !FormatPointBatchLine(*s.reader, flags, kSectionApt, n, record, infoFlags, out)) {
+            FormatAirportRecordLine(*s.reader, flags, n, record, infoFlags, out);
+        }
         return;
     }
     const uint32_t raw = RawLines(flags, t.hasInfo);
