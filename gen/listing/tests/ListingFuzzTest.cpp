@@ -66,6 +66,7 @@ TEST(ListingFuzz, DamagedImagesGiveLinesOnly) {
         ListingRequest request;
         request.dump = copy % 5 == 2;
         request.decimal = copy % 7 == 3;
+        request.batch = request.dump && copy % 2 == 0;  // point lines built from their records
         for (int kind = kListTitle; kind <= kListApproaches; ++kind) {
             for (const std::string& line : source.List(kind, request)) {
                 ASSERT_LE(line.size(), 200u) << "copy " << copy << " kind " << kind;
