@@ -3,22 +3,30 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/CLocale.h"
+#include "common/NumberText.h"
 
 void FormatFrequency(char* text, int32_t value, int32_t divisor) {
     if (divisor < 1) divisor = 1;
+    char* end = text;
     if (divisor <= 10 && value >= 10000) {
-        FormatC(text, kFrequencyTextSize, "%5d", value / divisor);
-        return;
+        end = numtext::PutSigned(text, value / divisor, 5);
+    } else {
+        int decimals = 0;
+        for (int32_t d = divisor; d >= 10; d /= 10) ++decimals;
+        // Whole and fraction from the magnitude, so a negative value reads "-0.5", not "  0.-5".
+        const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value))
+                                             : static_cast<uint64_t>(value);
+        char whole[24];
+        char* at = whole;
+        if (value < 0) *at++ = '-';
+        at = numtext::PutUnsigned(at, magnitude / static_cast<uint64_t>(divisor));
+        end = numtext::PutRight(text, {whole, static_cast<size_t>(at - whole)}, 3);
+        *end++ = '.';
+        // "%.*lld": at least `decimals` digits, none for a zero with no decimals.
+        const uint64_t fraction = magnitude % static_cast<uint64_t>(divisor);
+        if (decimals > 0 || fraction != 0) end = numtext::PutUnsigned(end, fraction, decimals, '0');
     }
-    int decimals = 0;
-    for (int32_t d = divisor; d >= 10; d /= 10) ++decimals;
-    // Whole and fraction from the magnitude, so a negative value reads "-0.5", not "  0.-5".
-    const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-    char whole[16];
-    FormatC(whole, sizeof whole, "%s%lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / divisor));
-    FormatC(text, kFrequencyTextSize, "%3s.%.*lld", whole, decimals,
-            static_cast<long long>(magnitude % divisor));
+    *end = '\0';
 }
 
 int CheckNumericText(char* text, char separator) {

@@ -75,6 +75,7 @@ struct Isam696 {
     std::vector<std::pair<uint32_t, uint32_t>> nameMap;
     // The NAME records written, by their text: the names file is new, so no other holds one.
     std::unordered_map<std::string, uint32_t> nameNumbers;
+    std::string nameText;          // the name being read (its storage serves every name)
     bool blankFirstName = false;   // the name at the table's first bit is blank
     uint32_t namesWanted = 0;
     uint32_t nameBit = 0;
@@ -102,19 +103,21 @@ bool ReadImageBytes(Isam696& s, void* out, size_t bytes, int64_t at) {
 constexpr uint32_t kNameBitsMax = 384;
 constexpr size_t kNameTextMax = 31;
 
-// One name of the table from bit `bit`; false when no name can be decoded there.
+// One name of the table from bit `bit`; false when no name can be decoded there (`text` is then
+// unspecified).
 bool NameAt(const std::vector<uint8_t>& names, uint32_t bit, std::string* text, uint32_t* next) {
     const uint64_t tableBits = static_cast<uint64_t>(names.size()) * 8;
     if (bit >= tableBits) return false;
     const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(tableBits, static_cast<uint64_t>(bit) + kNameBitsMax));
-    std::string raw;
-    if (!DecodeNameText(names.data(), bit, end, &raw, next)) return false;
-    text->clear();
-    for (char ch : raw) {
-        if (ch == '/' && !text->empty() && text->back() == '/') continue;
-        text->push_back(ch);
+    if (!DecodeNameText(names.data(), bit, end, text, next)) return false;
+    // "//" is kept as one '/'.
+    std::string& t = *text;
+    size_t kept = 0;
+    for (const char ch : t) {
+        if (ch == '/' && kept > 0 && t[kept - 1] == '/') continue;
+        t[kept++] = ch;
     }
-    if (text->size() > kNameTextMax) text->resize(kNameTextMax);
+    t.resize(std::min(kept, kNameTextMax));
     return true;
 }
 
@@ -328,8 +331,12 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         const uint32_t bytes = start ? SectionEnd696(d, kSection) - start : 0;
         s.namesWanted = start ? d[kSection].count : 0;
         s.names.assign(bytes, 0);
+        // Room for the names the directory counts, as far as the table's bytes can hold them.
+        const size_t expected = std::min<size_t>(s.namesWanted, bytes);
         s.nameMap.clear();
+        s.nameMap.reserve(expected);
         s.nameNumbers.clear();
+        s.nameNumbers.reserve(expected);
         s.blankFirstName = false;
         s.nameBit = 0;
         s.nextName = 0;
@@ -339,7 +346,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         dbif_open(kFileNames);
         dbif_index<NameRecord>("nname");
     }
-    std::string text;
+    std::string& text = s.nameText;
     uint32_t next = 0;
     if (s.nameMap.size() >= s.namesWanted || !NameAt(s.names, s.nameBit, &text, &next)) {
         c.nextSerial[kFileNames] = s.nextName;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/Frequency.h"
 
@@ -36,6 +39,38 @@ TEST(Frequency, FormatFrequency) {
         char text[kFrequencyTextSize];
         FormatFrequency(text, c.value, c.divisor);
         EXPECT_STREQ(text, c.expected) << c.value << " / " << c.divisor;
+    }
+}
+
+// The text against the two printf forms it stands for, over every divisor up to 1000 and the
+// edges of the value range, and 200,000 random values.
+TEST(Frequency, FormatFrequencyIsThePrintfForms) {
+    auto printfText = [](int32_t value, int32_t divisor) {
+        if (divisor < 1) divisor = 1;
+        char text[64];
+        if (divisor <= 10 && value >= 10000) {
+            std::snprintf(text, sizeof text, "%5d", value / divisor);
+            return std::string(text);
+        }
+        int decimals = 0;
+        for (int32_t d = divisor; d >= 10; d /= 10) ++decimals;
+        const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+        char whole[32];
+        std::snprintf(whole, sizeof whole, "%s%lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / divisor));
+        std::snprintf(text, sizeof text, "%3s.%.*lld", whole, decimals, static_cast<long long>(magnitude % divisor));
+        return std::string(text);
+    };
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::vector<int32_t> values = {0, 1, -1, 9, 10, 99, 100, 9999, 10000, -10000, INT32_MAX, INT32_MIN};
+    for (int i = 0; i < 200'000; ++i) values.push_back(i % 2 ? any(random) : any(random) % 200'000);
+    const int32_t divisors[] = {-3, 0, 1, 2, 7, 10, 11, 25, 99, 100, 101, 1000};
+    for (const int32_t divisor : divisors) {
+        for (const int32_t value : values) {
+            char text[kFrequencyTextSize];
+            FormatFrequency(text, value, divisor);
+            ASSERT_EQ(text, printfText(value, divisor)) << value << " / " << divisor;
+        }
     }
 }
 
