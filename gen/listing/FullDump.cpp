@@ -53,12 +53,13 @@ bool SplitsDetailLines(int kind, const ListingLineToBatch& convert) {
 
 void FormatLineToConvert(int kind, const ListingLineToBatch& convert, const RecordLineFormat& format, std::string& text,
                          DetailLineParts& parts) {
-    parts.given = false;
+    parts.given = parts.batch = false;
     format(text, SplitsDetailLines(kind, convert) ? &parts : nullptr);
 }
 
 bool ConvertFormattedLine(OperationContext& context, int kind, ListingLineToBatch& convert,
                           const RecordLineFormat& format, std::string& text, DetailLineParts& parts, LineWriter& out) {
+    if (parts.batch) return convert.ConvertFields(parts.frequency, parts.runway, text, out);
     // A batch line made from its record is kept for the detail lines that follow.
     const bool split = SplitsDetailLines(kind, convert);
     if (!split || ListingLineTypeOf(text) != kLineDetail || IsBatchLine(text)) {
@@ -118,6 +119,7 @@ GenResult DumpAllRecords(OperationContext& context, const SaveAsModes& modes, Li
                                       ? &names
                                       : nullptr;
         request.batch = kept != nullptr;
+        request.keepOtherEnd = modes.keepOtherEnd;
         context.ResetListingPosition();
         if (ownListing) {
             context.kind = kind;

@@ -29,6 +29,7 @@ struct ListingFlags {
     // A point record's line in the dump is given as its batch line where FormatPointBatchLine
     // can build it.
     bool batchLines = false;
+    bool keepOtherEnd = false;  // ... with a runway's other end as the dump line shows it
 
     bool RawCoordinates() const;  // debug bit 16: coordinates as raw values
     // The dump that batch text is made from (the SBS forms read the decimal one): every value
@@ -63,6 +64,15 @@ std::string FormatRunwayId(uint32_t designator, bool reciprocal);
 bool FormatRunwayFrequencyLine(const AirportTables& tables, uint32_t index, const GeoPoint& airport,
                                const ListingFlags& flags, ListingLine& line, ListingLine* frequencyAlone = nullptr,
                                ListingLine* runwayAlone = nullptr);
+
+// The fields of the batch lines of sub-line `index` of the airport's runway and frequency lines in
+// the dump that batch text is made from, behind the airport's head: the frequency's FRQ fields
+// ("Tower|118.70|R:...") and the runway's RWY fields ("8000x150|09|hard|ft lts|00 0000 00000000"),
+// "" for a part the line does not have. They are what the conversion of the line's parts gives.
+// False where the line would not show each field whole at its column, or has no part: the caller
+// converts the line then.
+bool FormatDetailBatchFields(const AirportTables& tables, uint32_t index, const GeoPoint& airport,
+                             const ListingFlags& flags, std::string& frequency, std::string& runway);
 
 // "%s Approach: %s" of approach `index` of the list.
 std::string FormatApproachTitle(const ImageInfo& info, const ApproachList& list, uint32_t index,

@@ -164,6 +164,65 @@ void RunwayRemark(const RunwayEntry& r, const GeoPoint& airport, const ListingFl
     *at = '\0';
 }
 
+// "%-6s%c %3u.%02u%c " of a frequency, into `head` (ListingLine::kSize bytes); returns its end.
+char* FrequencyHead(const FrequencyEntry& f, char* head) {
+    const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
+    char* at = numtext::PutLeft(head, FrequencyTypeName(f.type & 15), 6);
+    *at++ = (f.type & kFrequencyMark1) ? '*' : ' ';
+    *at++ = ' ';
+    at = numtext::PutUnsigned(at, value / 100, 3);
+    *at++ = '.';
+    at = numtext::PutUnsigned(at, value % 100, 2, '0');
+    *at++ = (f.type & kFrequencyMark2) ? '*' : ' ';
+    *at++ = ' ';
+    *at = '\0';
+    return at;
+}
+
+// The runway's designator as the line places it: up to three pieces, each at its column.
+struct DesignatorPiece {
+    int column = 0;
+    char text[kRunwayDesignatorSize] = {};
+};
+int DesignatorPieces(const RunwayEntry& r, const ListingFlags& flags, DesignatorPiece pieces[3]) {
+    bool swapped = false;
+    const uint32_t designator = ListedDesignator(r.designator, &swapped);
+    if (designator == 0) {
+        pieces[0].column = kRunwayColumn + 1;
+        std::memcpy(pieces[0].text, "..", 3);
+        pieces[1].column = kRunwayColumn + 3;
+        std::memcpy(pieces[1].text, "-", 2);
+        pieces[2].column = kRunwayColumn + 4;
+        std::memcpy(pieces[2].text, "..", 3);
+        return 3;
+    }
+    FormatRunwayDesignator(pieces[0].text, designator, false);
+    pieces[0].column = pieces[0].text[2] == ' ' ? kRunwayColumn + 1 : kRunwayColumn;
+    // The batch source names the other end only where the runway stores one, so that a batch
+    // line gives back the designator word as it is.
+    if (flags.BatchSource() && !(r.designator & kOtherEndGiven)) return 1;
+    pieces[1].column = kRunwayColumn + 3;
+    std::memcpy(pieces[1].text, "-", 2);
+    pieces[2].column = kRunwayColumn + 4;
+    FormatRunwayDesignator(pieces[2].text, designator, true);
+    return 3;
+}
+
+// "%5u" of the length, or "%5ux%3u" with a width.
+char* RunwayLength(const RunwayEntry& r, char* text) {
+    char* at = numtext::PutUnsigned(text, r.length * 100, 5);
+    if (r.flag >= 0) {
+        *at++ = 'x';
+        at = numtext::PutUnsigned(at, r.width * 5, 3);
+    }
+    return at;
+}
+
+// A dump shows a flag byte of 0 too: a batch line without a remark stands for -1.
+bool ShowsRemark(const RunwayEntry& r, const ListingFlags& flags) {
+    return r.HasThresholds() || r.flag > 0 || (flags.dump && r.flag == 0);
+}
+
 }  // namespace
 
 bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const GeoPoint& airport,
@@ -184,22 +243,13 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         return first->Append(column, text, length);
     };
     if (f.present && first) {
-        // "%-6s%c %3u.%02u%c ", then the restriction texts.
-        const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
+        // The head, then the restriction texts.
         char head[ListingLine::kSize];
-        char* at = numtext::PutLeft(head, FrequencyTypeName(f.type & 15), 6);
-        *at++ = (f.type & kFrequencyMark1) ? '*' : ' ';
-        *at++ = ' ';
-        at = numtext::PutUnsigned(at, value / 100, 3);
-        *at++ = '.';
-        at = numtext::PutUnsigned(at, value % 100, 2, '0');
-        *at++ = (f.type & kFrequencyMark2) ? '*' : ' ';
-        *at++ = ' ';
-        *at = '\0';
+        const char* at = FrequencyHead(f, head);
         if (f.extension.size() < 2) {
             put(kFrequencyColumn, head, static_cast<size_t>(at - head));
         } else {
-            std::string text(head, at);
+            std::string text(head, static_cast<size_t>(at - head));
             AppendRestriction(f.extension, text);
             put(kFrequencyColumn, text.c_str(), std::strlen(text.c_str()));
         }
@@ -207,39 +257,21 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
     first = flags.runwayPart ? &line : runwayAlone;
     second = flags.runwayPart ? runwayAlone : nullptr;
     if (r.present && first) {
-        bool swapped = false;
-        const uint32_t designator = ListedDesignator(r.designator, &swapped);
-        if (designator == 0) {
-            put(kRunwayColumn + 1, "..-..", 5);
-        } else {
-            char end[kRunwayDesignatorSize];
-            FormatRunwayDesignator(end, designator, false);
-            put(end[2] == ' ' ? kRunwayColumn + 1 : kRunwayColumn, end, std::strlen(end));
-            // The batch source names the other end only where the runway stores one, so that a
-            // batch line gives back the designator word as it is.
-            if (!flags.BatchSource() || (r.designator & kOtherEndGiven)) {
-                put(kRunwayColumn + 3, "-", 1);
-                FormatRunwayDesignator(end, designator, true);
-                put(kRunwayColumn + 4, end, std::strlen(end));
-            }
-        }
+        DesignatorPiece pieces[3];
+        const int count = DesignatorPieces(r, flags, pieces);
+        for (int i = 0; i < count; ++i) put(pieces[i].column, pieces[i].text, std::strlen(pieces[i].text));
         const char* surface = RunwaySurfaceName(static_cast<int>(r.surfaceLights & 7));
         const char* lights = RunwayLightingName(static_cast<int>((r.surfaceLights >> 3) & 7));
         // "%5u' %-6s %-6s", or "%5ux%3u' %-6s %-6s" with a width.
         char text[ListingLine::kSize];
-        char* at = numtext::PutUnsigned(text, r.length * 100, 5);
-        if (r.flag >= 0) {
-            *at++ = 'x';
-            at = numtext::PutUnsigned(at, r.width * 5, 3);
-        }
+        char* at = RunwayLength(r, text);
         *at++ = '\'';
         *at++ = ' ';
         at = numtext::PutLeft(at, surface, 6);
         *at++ = ' ';
         at = numtext::PutLeft(at, lights, 6);
         const int column = put(kLengthColumn, text, static_cast<size_t>(at - text));
-        // A dump shows a flag byte of 0 too: a batch line without a remark stands for -1.
-        if (r.HasThresholds() || r.flag > 0 || (flags.dump && r.flag == 0)) {
+        if (ShowsRemark(r, flags)) {
             char remark[kRemarkSize];
             RunwayRemark(r, airport, flags, remark);
             put(column + 1, remark, std::strlen(remark));
@@ -306,4 +338,112 @@ std::string FormatApproachWaypoint(const AirportTables& t, const ApproachList& l
             break;
     }
     return StringFormatC("wpt %x sno %x", ref.code, ref.reference);
+}
+
+namespace {
+
+constexpr size_t kDesignatorArea = kLengthColumn - kRunwayColumn;  // columns 46-53
+constexpr size_t kRunwayReachedAt = 47;  // a line this long is read for a runway too
+constexpr size_t kFrequencyHeadLength = 16;
+constexpr size_t kFrequencyTextAt = 8;  // column 19 in the head
+constexpr size_t kFrequencyTextLength = 6;
+constexpr size_t kNameWidth = 6;
+
+// "Cut": the text without trailing characters up to blanks, then without leading blanks.
+std::string_view Trimmed(std::string_view text) { return SkipLeadingBlanks(TrimmedEnd(text)); }
+
+// The fields of a frequency's FRQ line ("Tower|118.70|M|R:..."), as the batch reading of its
+// line with only the frequency gives them; false where that reading would not give each whole.
+bool FrequencyBatchFields(const FrequencyEntry& f, bool runwayToo, std::string& out) {
+    const std::string_view type = FrequencyTypeName(f.type & 15);
+    const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
+    if (type.size() > kNameWidth || TrimmedEnd(type).empty() || value / 100 > 999) return false;
+    char head[ListingLine::kSize];
+    const char* end = FrequencyHead(f, head);
+    std::string text(head, static_cast<size_t>(end - head));
+    AppendRestriction(f.extension, text);
+    const std::string_view line(text.c_str());  // as far as a NUL, as the line takes it
+    const bool restricted = (f.type & kFrequencyMark1) != 0;
+    const bool marked = (f.type & kFrequencyMark2) != 0;
+    if (kFrequencyColumn + line.size() > static_cast<size_t>(ListingLine::kWidth)) return false;
+    if (!runwayToo && !restricted && kFrequencyColumn + TrimmedEnd(line).size() >= kRunwayReachedAt) return false;
+    const std::string_view rest =
+        line.size() > kFrequencyHeadLength ? TrimmedEnd(line.substr(kFrequencyHeadLength)) : std::string_view();
+    const std::string_view frequency = line.substr(kFrequencyTextAt, kFrequencyTextLength);
+    out.clear();
+    AppendFrequencyFields(out, TrimmedEnd(type), marked ? Trimmed(frequency) : TrimmedEnd(frequency), marked,
+                          restricted, rest);
+    return true;
+}
+
+// The fields of a runway's RWY line ("8000x150|09|hard|ft lts|00 0000 00000000"), as the batch
+// reading of its line with only the runway gives them; false where it would not give each whole.
+bool RunwayBatchFields(const RunwayEntry& r, const GeoPoint& airport, const ListingFlags& flags, std::string& out) {
+    // Columns 46 on as the line shows them: the designator's pieces, then the length.
+    char area[ListingLine::kSize];
+    std::memset(area, ' ', kDesignatorArea);
+    DesignatorPiece pieces[3];
+    const int count = DesignatorPieces(r, flags, pieces);
+    for (int i = 0; i < count; ++i) {
+        const size_t length = std::strlen(pieces[i].text);
+        const size_t at = static_cast<size_t>(pieces[i].column - kRunwayColumn);
+        if (at + length > kDesignatorArea) return false;
+        std::memcpy(area + at, pieces[i].text, length);
+    }
+    char* const lengthEnd = RunwayLength(r, area + kDesignatorArea);
+    *lengthEnd = '\0';  // where the quote stands in the line
+    const std::string_view length(area + kDesignatorArea, static_cast<size_t>(lengthEnd - (area + kDesignatorArea)));
+    const std::string_view surface = RunwaySurfaceName(static_cast<int>(r.surfaceLights & 7));
+    const std::string_view lights = RunwayLightingName(static_cast<int>((r.surfaceLights >> 3) & 7));
+    if (surface.size() > kNameWidth || lights.size() > kNameWidth) return false;
+    char remark[kRemarkSize] = "";
+    const bool remarked = ShowsRemark(r, flags);
+    if (remarked) {
+        RunwayRemark(r, airport, flags, remark);
+    } else if (surface.find(')') != std::string_view::npos || lights.find(')') != std::string_view::npos) {
+        return false;
+    }
+    // The remark begins at the quote + 16.
+    const size_t quote = kLengthColumn + length.size();
+    if (quote + 16 + std::strlen(remark) > static_cast<size_t>(ListingLine::kWidth)) return false;
+
+    const size_t cut = DesignatorFieldLength(area, flags.keepOtherEnd);
+    RunwayLineFields fields;
+    fields.length = Trimmed(length);
+    fields.designator = Trimmed({area, cut});
+    fields.surface = Trimmed(surface);
+    fields.lighting = Trimmed(lights);
+    // The remark without its closing bracket: its threshold ends first ("<L-R> "), then the
+    // text after its '('. None stands for the flag byte.
+    std::string_view text(remark);
+    if (!text.empty() && text.back() == ')') text.remove_suffix(1);
+    size_t from = 0;
+    if (!text.empty() && text[0] == '<') {
+        fields.ends = text.substr(0, 5);
+        from = 6;
+    }
+    const size_t open = from < text.size() ? text.find('(', from) : std::string_view::npos;
+    if (open != std::string_view::npos) {
+        fields.remark = text.substr(open + 1);
+    } else {
+        // A runway listed without a width has a negative flag byte, which no remark shows.
+        fields.noRemark = length.find('x') == std::string_view::npos ? kNoWidthRemark : "0";
+    }
+    out.clear();
+    AppendRunwayFields(fields, out);
+    return true;
+}
+
+}  // namespace
+
+bool FormatDetailBatchFields(const AirportTables& t, uint32_t index, const GeoPoint& airport, const ListingFlags& flags,
+                             std::string& frequency, std::string& runway) {
+    frequency.clear();
+    runway.clear();
+    if (!flags.BatchSource() || !flags.frequencyPart || !flags.runwayPart || index >= kMaxAirportLines) return false;
+    const FrequencyEntry& f = t.frequencies[index];
+    const RunwayEntry& r = t.runways[index];
+    if (!f.present && !r.present) return false;
+    if (f.present && !FrequencyBatchFields(f, r.present, frequency)) return false;
+    return !r.present || RunwayBatchFields(r, airport, flags, runway);
 }

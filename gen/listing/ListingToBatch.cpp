@@ -1,7 +1,5 @@
 #include "gen/listing/ListingToBatch.h"
 
-#include <cstdlib>
-
 #include "common/LineWriter.h"
 
 namespace {
@@ -12,13 +10,8 @@ constexpr int kRestColumn = 27;
 constexpr size_t kMarkColumn = 25;
 constexpr size_t kRunwayLineLength = 47;
 constexpr size_t kDesignatorColumn = 46;
-constexpr size_t kDesignatorEnd = 52;
-constexpr size_t kForwardEnd = 49;
-constexpr size_t kReciprocalColumn = 50;
 constexpr size_t kLengthColumn = 54;
-constexpr long long kReciprocalOffset = 18;
 constexpr const char* kCommentPrefix = "// ";
-constexpr const char* kNoWidthRemark = "ff 0000 00000000";
 
 // The end of the batch line's head: everything up to and including its fourth '|'
 // ("ADD|APT|KSEA|US-...|"); npos when the line has fewer separators.
@@ -44,33 +37,13 @@ std::string_view Cut(std::string_view text, size_t from, size_t to) {
     return SkipLeadingBlanks(TrimmedEnd(text.substr(from, to - from)));
 }
 
-// The fields of the runway part of a detail line (columns 46 on).
-struct RunwayFields {
-    std::string_view length;      // the length, or the length, 'x' and the width
-    std::string_view designator;  // the first end only, unless the other end is not its reciprocal
-    std::string_view surface;
-    std::string_view lighting;
-    std::string_view ends;        // the dump form's threshold ends "<L-R>", or ""
-    std::string_view remark;      // the text after the remark's '('
-    const char* noRemark = nullptr;  // what stands for a missing remark
-};
-
 // Reads the runway part; false when the line holds no length.
-bool ReadRunway(const SplitListingLine& split, bool keepOtherEnd, RunwayFields* r) {
+bool ReadRunway(const SplitListingLine& split, bool keepOtherEnd, RunwayLineFields* r) {
     std::string_view text = split.Text();
     if (!text.empty() && text.back() == ')') text.remove_suffix(1);
     const size_t quote = text.find('\'', kLengthColumn);
     if (quote == std::string_view::npos) return false;
-    size_t end = kDesignatorEnd;
-    // Both numbers as atoi reads them (the line is NUL-terminated behind them); the other end's
-    // number less 18 is taken in 64 bits, so that a number at the edge of the int range cannot overflow.
-    if (keepOtherEnd) {
-        end = kLengthColumn;
-    } else if (text.substr(kDesignatorColumn + 1, 5) == "..-.." ||
-               std::atoi(split.CText() + kDesignatorColumn) ==
-                   static_cast<long long>(std::atoi(split.CText() + kReciprocalColumn)) - kReciprocalOffset) {
-        end = kForwardEnd;
-    }
+    const size_t end = kDesignatorColumn + DesignatorFieldLength(split.CText() + kDesignatorColumn, keepOtherEnd);
     r->length = Cut(text, kLengthColumn, quote);
     r->designator = Cut(text, kDesignatorColumn, end);
     r->surface = Cut(text, quote + 2, quote + 8);
@@ -90,24 +63,6 @@ bool ReadRunway(const SplitListingLine& split, bool keepOtherEnd, RunwayFields* 
     const bool noWidth = text.substr(kLengthColumn, quote - kLengthColumn).find('x') == std::string_view::npos;
     r->noRemark = noWidth ? kNoWidthRemark : "0";
     return true;
-}
-
-// "%s|%s|%s|%s|" with length, designator, surface and lighting, the ends and a blank when
-// listed, then the remark.
-void AppendRunway(const RunwayFields& r, std::string& out) {
-    for (std::string_view field : {r.length, r.designator, r.surface, r.lighting}) {
-        out.append(field);
-        out += '|';
-    }
-    if (!r.ends.empty()) {
-        out.append(r.ends);
-        out += ' ';
-    }
-    if (r.noRemark) {
-        out.append(r.noRemark);
-    } else {
-        out.append(r.remark);
-    }
 }
 
 }  // namespace
@@ -153,25 +108,36 @@ void ListingLineToBatch::ConvertPart(std::string& line, LineWriter& out, ListedD
     line.assign(buffer_);
 }
 
+bool ListingLineToBatch::ConvertFields(std::string_view frequency, std::string_view runway, std::string& line,
+                                       LineWriter& out) {
+    line.clear();
+    const size_t head = HeadEnd(buffer_);
+    if (head == std::string::npos) return true;
+    bool ok = true;
+    if (!frequency.empty()) {
+        KeepHead(buffer_, head, "FRQ");
+        buffer_.append(frequency);
+        if (runway.empty()) {
+            line.assign(buffer_);
+            return true;
+        }
+        ok = out.WriteLine(buffer_);
+    }
+    KeepHead(buffer_, head, "RWY");
+    buffer_.append(runway);
+    line.assign(buffer_);
+    return ok;
+}
+
 // The frequency's fields "%s|%s" (type and frequency), the mark and the restriction or RX/TX
 // remark, behind the buffer's head.
 void ListingLineToBatch::AppendFrequency() {
     // The '*' mark ends the frequency field only, not the line: a runway printed on the same
     // line is converted too, where cutting the line at the mark would lose it.
     const bool marked = split_.At(kMarkColumn) == '*';
-    buffer_.append(split_.Field(kTypeColumn));
-    buffer_ += '|';
-    buffer_.append(marked ? Cut(split_.Text(), kFrequencyColumn, kMarkColumn) : split_.Field(kFrequencyColumn));
-    if (marked) buffer_ += "|M";
-    const std::string_view rest = split_.Field(kRestColumn);
-    if (split_.StarAt17()) {
-        buffer_ += "|R:";
-        buffer_.append(rest);
-    } else if (rest.substr(0, 2) == "RX" || rest.substr(0, 2) == "TX") {
-        buffer_ += "|R:";
-        buffer_.append(rest.substr(0, 2));
-        buffer_ += ' ';
-    }
+    AppendFrequencyFields(buffer_, split_.Field(kTypeColumn),
+                          marked ? Cut(split_.Text(), kFrequencyColumn, kMarkColumn) : split_.Field(kFrequencyColumn),
+                          marked, split_.StarAt17(), split_.Field(kRestColumn));
 }
 
 void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out, ListedDetailPart part) {
@@ -192,7 +158,7 @@ void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out, Liste
         KeepHead(buffer_, head, "FRQ");
         AppendFrequency();
     }
-    RunwayFields runway;
+    RunwayLineFields runway;
     if (part == ListedDetailPart::Frequency || text.size() < kRunwayLineLength || split_.StarAt17() ||
         !ReadRunway(split_, keepOtherEnd_, &runway)) {
         if (frequency) {
@@ -204,6 +170,6 @@ void ListingLineToBatch::ConvertDetail(std::string& line, LineWriter& out, Liste
     }
     if (frequency) out.WriteLine(buffer_);
     KeepHead(buffer_, head, "RWY");
-    AppendRunway(runway, buffer_);
+    AppendRunwayFields(runway, buffer_);
     line.assign(buffer_);
 }

@@ -36,6 +36,11 @@ public:
     // runway), as the batch form formats them: the line is read for that part alone.
     void ConvertPart(std::string& line, LineWriter& out, ListedDetailPart part);
 
+    // An airport's detail line given as the fields of its batch lines (see
+    // FormatDetailBatchFields): the FRQ line written to `out` when a RWY line follows, the last
+    // line left in `line` ("" when no airport line came before). False when that write failed.
+    bool ConvertFields(std::string_view frequency, std::string_view runway, std::string& line, LineWriter& out);
+
     // The record's names for the next point-record line of the batch form (null: none, the
     // line's own are read); they serve that line only.
     void SetRecordNames(const RecordNames* names);

@@ -1,6 +1,7 @@
 #include "gen/listing/ListingToBatchLine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -60,6 +61,54 @@ bool AppendCText(std::string& out, std::string_view text) {
     }
     out.append(text.data(), static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
     return false;
+}
+
+void AppendFrequencyFields(std::string& out, std::string_view type, std::string_view frequency, bool marked,
+                           bool restricted, std::string_view rest) {
+    out.append(type);
+    out += '|';
+    out.append(frequency);
+    if (marked) out += "|M";
+    if (restricted) {
+        out += "|R:";
+        out.append(rest);
+    } else if (rest.substr(0, 2) == "RX" || rest.substr(0, 2) == "TX") {
+        out += "|R:";
+        out.append(rest.substr(0, 2));
+        out += ' ';
+    }
+}
+
+size_t DesignatorFieldLength(const char* from46, bool keepOtherEnd) {
+    constexpr size_t kForwardOnly = 3;   // to column 49
+    constexpr size_t kBothEnds = 6;      // to column 52
+    constexpr size_t kToTheLength = 8;   // to column 54
+    constexpr size_t kOtherEnd = 4;      // column 50
+    constexpr long long kReciprocalOffset = 18;
+    if (keepOtherEnd) return kToTheLength;
+    // Both numbers as atoi reads them; the other end's number less 18 is taken in 64 bits, so
+    // that a number at the edge of the int range cannot overflow.
+    if (std::string_view(from46 + 1, 5) == "..-.." ||
+        std::atoi(from46) == static_cast<long long>(std::atoi(from46 + kOtherEnd)) - kReciprocalOffset) {
+        return kForwardOnly;
+    }
+    return kBothEnds;
+}
+
+void AppendRunwayFields(const RunwayLineFields& r, std::string& out) {
+    for (std::string_view field : {r.length, r.designator, r.surface, r.lighting}) {
+        out.append(field);
+        out += '|';
+    }
+    if (!r.ends.empty()) {
+        out.append(r.ends);
+        out += ' ';
+    }
+    if (r.noRemark) {
+        out.append(r.noRemark);
+    } else {
+        out.append(r.remark);
+    }
 }
 
 void SplitListingLine::Assign(std::string_view line) {

@@ -67,6 +67,34 @@ private:
     Span fields_[kMaxFields];
 };
 
+// The fields of an airport's FRQ line behind its head: "%s|%s" of the type and the frequency,
+// "|M" when marked, then "|R:" and the restriction when restricted, or "|R:RX " / "|R:TX " for
+// a text that begins so.
+void AppendFrequencyFields(std::string& out, std::string_view type, std::string_view frequency, bool marked,
+                           bool restricted, std::string_view rest);
+
+// The fields of an airport's RWY line behind its head.
+struct RunwayLineFields {
+    std::string_view length;      // the length, or the length, 'x' and the width
+    std::string_view designator;  // the first end only, unless the other end is not its reciprocal
+    std::string_view surface;
+    std::string_view lighting;
+    std::string_view ends;        // the dump form's threshold ends "<L-R>", or ""
+    std::string_view remark;      // the text after the remark's '('
+    const char* noRemark = nullptr;  // what stands for a missing remark
+};
+// The characters of a runway line's designator field from column 46: 3 for the first end alone
+// (the other end its reciprocal, or "..-.."), 6 for both ends, 8 (to the length) with
+// `keepOtherEnd`. `from46` is the line from column 46, NUL-terminated, at least 9 characters.
+size_t DesignatorFieldLength(const char* from46, bool keepOtherEnd);
+
+// The remark of a runway listed without a width: its negative flag byte, which no remark shows
+// (without it the runway comes back with a width of 0).
+inline constexpr const char* kNoWidthRemark = "ff 0000 00000000";
+// "%s|%s|%s|%s|" with length, designator, surface and lighting, the ends and a blank when
+// listed, then the remark.
+void AppendRunwayFields(const RunwayLineFields& r, std::string& out);
+
 // The record type of a line from its first three characters.
 int ListingLineTypeOf(std::string_view line);
 

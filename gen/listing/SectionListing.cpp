@@ -185,7 +185,7 @@ int32_t NextListingItem(OperationContext& context, const ListingRequest& request
 void ListSection(OperationContext& context, const ListingRequest& request, int32_t handle, std::string& out,
                  DetailLineParts* parts, RecordNames* names) {
     out.clear();
-    if (parts) parts->given = false;
+    if (parts) parts->given = parts->batch = false;
     if (names) names->given = false;
     ListingSession* found = FindListingSession(context);
     if (!found || !found->Loaded() || handle < 0) return;
@@ -193,6 +193,7 @@ void ListSection(OperationContext& context, const ListingRequest& request, int32
     ListingFlags flags = ListingFlagsOf(context, request.dump, request.decimal);
     flags.names = names;
     flags.batchLines = request.batch;
+    flags.keepOtherEnd = request.keepOtherEnd;
     const auto h = static_cast<uint32_t>(handle);
     switch (request.kind) {
         case kListTitle:

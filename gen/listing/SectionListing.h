@@ -21,6 +21,7 @@ struct ListingRequest {
     bool dump = false;     // raw-code forms
     bool decimal = false;  // signed decimal coordinates
     bool batch = false;    // a point record's dump line given as its batch line where it can be
+    bool keepOtherEnd = false;  // ... a runway's with its other end as the dump line shows it
 };
 
 // The next handle of the requested listing kind that passes the filters, or -1 at the end. The
@@ -34,6 +35,7 @@ int32_t NextListingItem(OperationContext& context);
 // and the line with only its runway, as the line is formatted with only that part shown.
 struct DetailLineParts {
     bool given = false;  // the formatter gave the parts of the line it formatted last
+    bool batch = false;  // ... as the fields of their batch lines (a request for batch lines)
     std::string frequency;
     std::string runway;
 };

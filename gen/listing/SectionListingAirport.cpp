@@ -87,6 +87,11 @@ void FormatAirportLine(ListingSession& s, const ListingFlags& flags, uint32_t n,
     }
     const uint32_t index = sub - raw - 1;
     if (index < t.LineCount()) {
+        if (parts && flags.batchLines &&
+            FormatDetailBatchFields(t, index, position, flags, parts->frequency, parts->runway)) {
+            parts->given = parts->batch = true;
+            return;
+        }
         ListingLine line;
         if (!parts) {
             if (FormatRunwayFrequencyLine(t, index, position, flags, line)) {

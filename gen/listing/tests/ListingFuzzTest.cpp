@@ -1,11 +1,14 @@
-// Randomly damaged copies of the example image listed section by section: every listing ends,
-// with lines only.
+// Randomly damaged copies of the example image listed section by section, and dumped as batch
+// text: every listing ends, with lines only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
 
+#include "common/LineWriter.h"
+#include "gen/listing/FullDump.h"
 #include "gen/testsupport/ListingExample.h"
 #include "platform/testsupport/FuzzBudget.h"
 
@@ -72,6 +75,17 @@ TEST(ListingFuzz, DamagedImagesGiveLinesOnly) {
                 ASSERT_LE(line.size(), 200u) << "copy " << copy << " kind " << kind;
                 ++lines;
             }
+        }
+        if (request.batch) {
+            // The batch dump of the point kinds, lines from records and tables included.
+            SaveAsModes modes;
+            modes.batch = true;
+            modes.dumpFlag = 1;
+            modes.keepOtherEnd = copy % 3 == 0;
+            std::string text;
+            LineWriter out(&text);
+            ASSERT_TRUE(DumpAllRecords(source.context, modes, out).ok()) << "copy " << copy;
+            lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
         }
     }
     std::filesystem::current_path(old);
