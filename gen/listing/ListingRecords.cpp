@@ -224,8 +224,7 @@ std::string FormatRawRecord(const uint8_t* record, uint32_t size) {
 
 namespace {
 
-// Columns where a point line's fields end (one past their last character), as batch text cuts
-// them, and where its names begin.
+// The widths of a point line's fields as batch text cuts them from the line.
 constexpr size_t kLineWidth = ListingLine::kWidth;
 constexpr size_t kIdentWidth = 5;
 constexpr size_t kCoordinateWidth = 11;

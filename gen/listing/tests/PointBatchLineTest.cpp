@@ -1,7 +1,7 @@
 // The batch dump's point lines and airport runway and frequency lines made from their records
-// against the conversion of their dump lines, over every record of whole images: the real airports of a region, a fifth of the
-// synthetic world, and a generated set of awkward idents, names, countries, flags and
-// frequencies, in each family the framework lists.
+// against the conversion of their dump lines, over every record of whole images: the real
+// airports of a region, a fifth of the synthetic world, and a generated set of awkward idents,
+// names, countries, flags, frequencies and runways, in each family the framework lists.
 #include <gtest/gtest.h>
 
 #include <random>
