@@ -4,7 +4,7 @@
 // writes, syncs it (and the folder when the journal file is new), writes the new blocks, syncs
 // the files and marks the journal spent (the file stays for the next commit; a long one is
 // removed). That end is synced later (the next commit's journal sync, a write made outside a
-// transaction, the program's end): a journal that comes back live after a crash of the machine
+// transaction, the recovery of the next program to open the folder): a journal that comes back live after a crash of the machine
 // finds its files whole and is only removed. When the changed blocks
 // outgrow the cache limit they are written before the commit the same way (their old bytes added
 // to the journal and synced first, the files synced at the commit), and the folder is held from

@@ -179,6 +179,16 @@ char* FrequencyHead(const FrequencyEntry& f, char* head) {
     return at;
 }
 
+// The frequency's part of its line: the head, then the restriction texts, as far as a NUL.
+// `head` holds ListingLine::kSize bytes; `text` keeps a restriction's.
+std::string_view FrequencyPart(const FrequencyEntry& f, char* head, std::string& text) {
+    const char* end = FrequencyHead(f, head);
+    if (f.extension.size() < 2) return {head, static_cast<size_t>(end - head)};
+    text.assign(head, static_cast<size_t>(end - head));
+    AppendRestriction(f.extension, text);
+    return text.c_str();
+}
+
 // The runway's designator as the line places it: up to three pieces, each at its column.
 struct DesignatorPiece {
     int column = 0;
@@ -243,16 +253,10 @@ bool FormatRunwayFrequencyLine(const AirportTables& t, uint32_t index, const Geo
         return first->Append(column, text, length);
     };
     if (f.present && first) {
-        // The head, then the restriction texts.
         char head[ListingLine::kSize];
-        const char* at = FrequencyHead(f, head);
-        if (f.extension.size() < 2) {
-            put(kFrequencyColumn, head, static_cast<size_t>(at - head));
-        } else {
-            std::string text(head, static_cast<size_t>(at - head));
-            AppendRestriction(f.extension, text);
-            put(kFrequencyColumn, text.c_str(), std::strlen(text.c_str()));
-        }
+        std::string text;
+        const std::string_view part = FrequencyPart(f, head, text);
+        put(kFrequencyColumn, part.data(), part.size());
     }
     first = flags.runwayPart ? &line : runwayAlone;
     second = flags.runwayPart ? runwayAlone : nullptr;
@@ -349,9 +353,6 @@ constexpr size_t kFrequencyTextAt = 8;  // column 19 in the head
 constexpr size_t kFrequencyTextLength = 6;
 constexpr size_t kNameWidth = 6;
 
-// "Cut": the text without trailing characters up to blanks, then without leading blanks.
-std::string_view Trimmed(std::string_view text) { return SkipLeadingBlanks(TrimmedEnd(text)); }
-
 // The fields of a frequency's FRQ line ("Tower|118.70|M|R:..."), as the batch reading of its
 // line with only the frequency gives them; false where that reading would not give each whole.
 bool FrequencyBatchFields(const FrequencyEntry& f, bool runwayToo, std::string& out) {
@@ -359,10 +360,8 @@ bool FrequencyBatchFields(const FrequencyEntry& f, bool runwayToo, std::string& 
     const uint32_t value = f.code + static_cast<uint32_t>(kFrequencyBase);
     if (type.size() > kNameWidth || TrimmedEnd(type).empty() || value / 100 > 999) return false;
     char head[ListingLine::kSize];
-    const char* end = FrequencyHead(f, head);
-    std::string text(head, static_cast<size_t>(end - head));
-    AppendRestriction(f.extension, text);
-    const std::string_view line(text.c_str());  // as far as a NUL, as the line takes it
+    std::string text;
+    const std::string_view line = FrequencyPart(f, head, text);
     const bool restricted = (f.type & kFrequencyMark1) != 0;
     const bool marked = (f.type & kFrequencyMark2) != 0;
     if (kFrequencyColumn + line.size() > static_cast<size_t>(ListingLine::kWidth)) return false;

@@ -336,7 +336,7 @@ bool FormatPointBatchLine(const ImageReader& reader, const ListingFlags& flags, 
     }
     AppendBatchField(out, TrimmedEnd(pair.substr(0, kCoordinateWidth)));
     AppendBatchField(out, TrimmedEnd(pair.substr(kCoordinateWidth + 1)));
-    if (section != kSectionInt) AppendBatchField(out, SkipLeadingBlanks(TrimmedEnd(value)));
+    if (section != kSectionInt) AppendBatchField(out, Trimmed(value));
     if (section == kSectionApt && letters[0]) AppendBatchField(out, letters);
     if (section == kSectionVor) {
         AppendBatchField(out, VorClass(record));

@@ -34,7 +34,7 @@ void KeepHead(std::string& buffer, size_t head, const char* type) {
 // Characters from..to of the text, without trailing blanks and then without leading ones.
 std::string_view Cut(std::string_view text, size_t from, size_t to) {
     if (from >= text.size()) return {};
-    return SkipLeadingBlanks(TrimmedEnd(text.substr(from, to - from)));
+    return Trimmed(text.substr(from, to - from));
 }
 
 // Reads the runway part; false when the line holds no length.

@@ -53,6 +53,8 @@ std::string_view SkipLeadingBlanks(std::string_view text) {
     return text.substr(i);
 }
 
+std::string_view Trimmed(std::string_view text) { return SkipLeadingBlanks(TrimmedEnd(text)); }
+
 bool AppendCText(std::string& out, std::string_view text) {
     const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
     if (!nul) {

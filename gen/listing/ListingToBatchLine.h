@@ -104,6 +104,8 @@ size_t TrimLineEnd(std::string& text);
 std::string_view TrimmedEnd(std::string_view text);
 // The text without its leading blanks (a view into the same characters).
 std::string_view SkipLeadingBlanks(std::string_view text);
+// The text without its trailing characters of code 32 or less, then without its leading blanks.
+std::string_view Trimmed(std::string_view text);
 
 // Appends the text as printf's "%s" takes it: up to its first NUL. Returns false when a NUL
 // ended it.
