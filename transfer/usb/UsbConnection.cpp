@@ -44,9 +44,11 @@ void UsbConnection::Post(unsigned message, uintptr_t wparam, intptr_t lparam) {
 }
 
 void UsbConnection::JoinThreads() {
+    // The writer ends its queue first (each packet within its write delay): a close right
+    // behind a command, as after the loader's erase, must not drop it unsent.
+    if (writer_.joinable()) writer_.join();
     closing_ = true;
     if (reader_.joinable()) reader_.join();
-    if (writer_.joinable()) writer_.join();
     closing_ = false;
 }
 
@@ -187,7 +189,7 @@ UsbIoResult UsbConnection::Timed(bool reading, int delayMs, size_t length,
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(delayMs);
     UsbIoResult total;
     for (;;) {
-        if (closing_ || (reading && Stopping())) {
+        if (closing_ || !running || (reading && Stopping())) {
             total.status = UsbIo::Timeout;
             return total;
         }

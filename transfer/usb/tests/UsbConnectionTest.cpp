@@ -1,6 +1,7 @@
 // The link threads over a scripted link: interrupt pieces joined into packets, dropped empty
 // packets, the switch to bulk reads and back, the silence tick, zero-length writes after whole
-// USB packets, a full ring waiting for the consumer, time-outs, and the quiet end of a planned close.
+// USB packets, a full ring waiting for the consumer, time-outs, the quiet end of a planned close
+// and a close that first writes what was queued.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ public:
     std::vector<size_t> writes;
     uint32_t packetSize = 64;
     bool writesTimeOut = false;
+    // How long each write takes before it lands.
+    int writeMs = 0;
     bool open = false;
     // While it says so, the bulk pipe has nothing yet.
     std::function<bool()> holdBulk;
@@ -99,6 +102,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             return {UsbIo::Timeout, 0, 0};
         }
+        if (writeMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(writeMs));
         std::lock_guard<std::mutex> lock(mutex);
         writes.push_back(n);
         return {UsbIo::Ok, n, 0};
@@ -468,6 +472,34 @@ TEST_F(UsbLinkThreads, APlannedCloseEndsTheReaderWithoutAMessage) {
     EXPECT_TRUE(usb.ActivateRead());
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(posted.empty());
+}
+
+// A close right behind a command (the loader's erase, the loader's last packets) writes what was
+// queued before the link goes; a stop does not wait for a unit that takes nothing.
+TEST_F(UsbLinkThreads, ACloseWritesWhatWasQueuedAndAStopEndsAWriteAtOnce) {
+    link.writeMs = 50;
+    for (uint16_t id : {1, 2, 3}) {
+        UsbPacketBuffer p(new uint8_t[kUsbHeaderSize]);
+        PutUsbHeader(p.get(), kUsbTransport, id, 0);
+        ASSERT_TRUE(usb.Queue(std::move(p)));
+    }
+    ASSERT_TRUE(usb.ActivateWrite());
+    usb.Close();
+    EXPECT_EQ(link.writes.size(), 3u);
+
+    std::string path, detail;
+    ASSERT_EQ(usb.Open(path, detail), UsbOpen::Ok);
+    link.writesTimeOut = true;
+    usb.intraWriteDelay = 60000;
+    UsbPacketBuffer p(new uint8_t[kUsbHeaderSize]);
+    PutUsbHeader(p.get(), kUsbTransport, 4, 0);
+    ASSERT_TRUE(usb.Queue(std::move(p)));
+    ASSERT_TRUE(usb.ActivateWrite());
+    const auto begun = std::chrono::steady_clock::now();
+    usb.running = false;
+    usb.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+    EXPECT_EQ(link.writes.size(), 3u);
 }
 
 }  // namespace
