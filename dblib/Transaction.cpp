@@ -877,8 +877,7 @@ bool SyncJournalEnd() {
 }
 
 // A synced commit ended its journal in `folder` (`removed`, or marked spent) without syncing
-// that: kept for SettleJournalEnd. (Another program syncs a spent journal in its recovery, before
-// it writes anything.)
+// that, or a recovery found it spent: kept for SettleJournalEnd.
 void NoteJournalEndUnsynced(const std::string& folder, bool removed) {
     State& s = S();
     if (!s.journalEndUnsynced.empty() && s.journalEndUnsynced != folder) SettleJournalEnd();
@@ -1690,12 +1689,19 @@ bool Recover(const std::string& folder) {
     const std::string path = folder + "/" + kJournalName;
     FolderLock lock(folder);
     // Spent (or made and never written): nothing to play back, and not read further. The mark is
-    // synced (as far as the system can), so that no write of this program meets the journal live
-    // again after a crash of the machine.
+    // synced before this program's first write around the transactions (a commit writes over the
+    // journal and syncs it), so that no write of this program meets the journal live again after
+    // a crash of the machine; a program that only reads syncs nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     const bool live = LiveHead(fd);
-    if (!live) static_cast<void>(RawSync(fd));
+    if (!live) {
+        State& s = S();
+        if (s.synced && s.journalEndUnsynced.empty())
+            NoteJournalEndUnsynced(folder, false);
+        else
+            static_cast<void>(RawSync(fd));
+    }
     ::close(fd);
     if (!live) return true;
     std::string j;

@@ -3,15 +3,15 @@
 // a rollback journal in the database folder, with the new lengths and a hash of each block it
 // writes, syncs it (and the folder when the journal file is new), writes the new blocks, syncs
 // the files and marks the journal spent (the file stays for the next commit; a long one is
-// removed). That end is synced later (the next commit's journal sync, a write made outside a
-// transaction, the recovery of the next program to open the folder): a journal that comes back live after a crash of the machine
-// finds its files whole and is only removed. When the changed blocks
-// outgrow the cache limit they are written before the commit the same way (their old bytes added
-// to the journal and synced first, the files synced at the commit), and the folder is held from
-// then to the transaction's end; from then on, a block's old bytes go to the journal when it is
-// first changed (synced before the block is written), not kept in memory. A journal left
-// behind by an interrupted transaction is played back by Recover, so the files are exactly as at
-// the last commit.
+// removed). That end is synced later, by the next commit's journal sync or before a write made
+// outside a transaction (by this program or by the next to open the folder, whose recovery finds
+// the journal spent): a journal that comes back live after a crash of the machine finds its files
+// whole and is only removed. When the changed blocks outgrow the cache limit they are written
+// before the commit the same way (their old bytes added to the journal and synced first, the
+// files synced at the commit), and the folder is held from then to the transaction's end; from
+// then on, a block's old bytes go to the journal when it is first changed (synced before the
+// block is written), not kept in memory. A journal left behind by an interrupted transaction is
+// played back by Recover, so the files are exactly as at the last commit.
 //
 // Outside a transaction every access goes straight to the file. Inside one, reads see the
 // transaction's own writes; the files hold the last commit's bytes until Commit (or, for blocks
@@ -63,7 +63,8 @@ bool JournalHot(const std::string& folder);
 
 // Plays back and removes a journal left live in `folder`, into the files of that folder (a journal
 // names its files by their names in its folder, so a copied or renamed folder recovers itself);
-// a spent one stays as it is.
+// a spent one stays as it is, its mark synced before this program's first write around the
+// transactions.
 // Each file is held against every other open while it is written back, as a writer holds it.
 // Returns false (errno set: EACCES while another program holds a file) when the journal exists
 // but cannot be played back; a journal cut short before its end mark is only removed, as no

@@ -733,6 +733,33 @@ TEST(TransactionJournal, NoJournalIsNothingToDo) {
     EXPECT_TRUE(dbtx::Recover(dir.path));
 }
 
+// The journal a program finds spent at its start is synced before its first write around the
+// transactions, not at the start: a program that only reads syncs nothing.
+TEST(TransactionJournal, ASpentJournalFoundAtTheStartIsSyncedBeforeTheFirstWriteAroundTransactions) {
+    CatchFatal fatal;
+    TempDir dir("journal");
+    const std::string path = dir.File("x.dta");
+    WriteAll(path, std::vector<uint8_t>(2048, 0x11));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    dbtx::Opened(fd, path);
+    dbtx::Begin(dir.path);
+    ASSERT_EQ(dbtx::WriteAt(fd, "ab", 2, 100), 2);
+    dbtx::Commit();
+    dbtx::SettleJournalEnd();   // as another program left it: spent, nothing owed by this one
+    ASSERT_TRUE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
+
+    const uint64_t before = dbtx::Counts().syncs;
+    ASSERT_TRUE(dbtx::Recover(dir.path));
+    EXPECT_EQ(dbtx::Counts().syncs, before);
+    ASSERT_EQ(dbtx::WriteAt(fd, "cd", 2, 200), 2);
+    EXPECT_EQ(dbtx::Counts().syncs, before + 1);
+    ASSERT_EQ(dbtx::WriteAt(fd, "ef", 2, 300), 2);
+    EXPECT_EQ(dbtx::Counts().syncs, before + 1);
+    dbtx::Closing(fd);
+    ::close(fd);
+}
+
 // A commit whose file write fails after its journal went out undoes itself from that journal:
 // the journal a commit writes is whole and restores every file.
 // A commit that cannot grow the file is undone from its journal: alone, and after changed pages
