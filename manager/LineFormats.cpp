@@ -286,7 +286,7 @@ void FormatAirportLine() {
     const dfAPTS& a = *KestraneDb().apts;
     Line().Clear();
     FormatRecordStart(a.asno, a.aident, a.alat, a.along);
-    char height[16];
+    char height[24];   // wider than any height with its mark: the compiler then sees every fill fit
     char* end = numtext::PutSigned(height, a.aheight, 5);
     *end++ = '\'';
     PutPiece(38, height, end);
