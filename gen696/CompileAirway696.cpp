@@ -209,7 +209,7 @@ void RemoveGridFile(OperationContext& c) {
 }
 
 // Writes one airway of the checked text; the first call empties both files.
-void WriteAirway(OperationContext& c, AirwayPart& a) {
+void WriteAirway(AirwayPart& a) {
     if (a.written == 0) {
         EraseRecordFile696(kFileAwys);
         EraseRecordFile696(kFileAwps);
@@ -257,7 +257,7 @@ bool CompileAirwayText(OperationContext& c) {
         a.writing = ended;
         return false;
     }
-    WriteAirway(c, a);
+    WriteAirway(a);
     if (a.written < a.airways.size()) return false;
     dbif_close<AwysRecord>();
     dbif_close<AwpsRecord>();
