@@ -115,7 +115,7 @@ int DispatchBatchLine(BatchLine& line, int32_t* next, BatchSession& session, int
     const BatchCommand command = BatchCommandOf(line.Field(1));
     if (command == kBatchNoCommand) return kBatchErrF1;
     if (line.type < kBatchUsr) EncodeIdentDigits(line.MutableField(3).data());
-    BatchContext c{line, next, session, -1, now, {}};
+    BatchContext c{.line = line, .next = next, .session = session, .now = now, .reason = {}};
     if (line.type != kBatchUsr && line.count >= 4) c.csno = session.CountryOf(line.Field(4));
     BatchHandler handler = command == kBatchAdd ? handlers.add[line.type] : handlers.del[line.type];
     const int code = handler ? handler(c) : kBatchErrF2;
