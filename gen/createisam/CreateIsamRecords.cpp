@@ -1,10 +1,10 @@
 #include "gen/createisam/CreateIsamRecords.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "common/CLocale.h"
 #include "common/IdentDigits.h"
+#include "common/TextNumbers.h"
 #include "gen/createisam/CreateIsamSource.h"
 #include "gen/image/Image.h"
 #include "gen/image/FieldCoding.h"
@@ -46,11 +46,11 @@ IsamNameResolver::IsamNameResolver(const IsamImageSource& source, Report report)
     const auto& names = source.Names();
     texts_.reserve(names.size());
     stored_.reserve(names.size());
-    std::unordered_map<std::string, int32_t> first;
+    TextNumbers first;
+    first.Reserve(names.size());
     for (uint32_t i = 0; i < names.size(); ++i) {
         texts_.push_back(IsamNameText(names[i], i));
-        const auto [it, added] = first.emplace(texts_.back(), static_cast<int32_t>(i));
-        stored_.push_back(it->second);
+        stored_.push_back(static_cast<int32_t>(first.Emplace(texts_.back(), i).first));
     }
 }
 
