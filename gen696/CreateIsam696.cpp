@@ -7,10 +7,10 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/CLocale.h"
 #include "common/NumberText.h"
+#include "common/TextNumbers.h"
 #include "dblib/DbDir.h"
 #include "gen/api/App.h"
 #include "gen/api/CreateIsam.h"
@@ -74,7 +74,7 @@ struct Isam696 {
     std::vector<uint8_t> names;
     std::vector<std::pair<uint32_t, uint32_t>> nameMap;
     // The NAME records written, by their text: the names file is new, so no other holds one.
-    std::unordered_map<std::string, uint32_t> nameNumbers;
+    TextNumbers nameNumbers;
     std::string nameText;          // the name being read (its storage serves every name)
     bool blankFirstName = false;   // the name at the table's first bit is blank
     uint32_t namesWanted = 0;
@@ -87,6 +87,11 @@ struct Isam696 {
     std::vector<uint8_t> recs;
     uint32_t recCount = 0;
     std::vector<uint8_t> info;   // section 10
+    // The airport step's records, held and added file by file (AddHeldAirportRecords).
+    std::vector<AptRecord> heldApts;
+    std::vector<RestrRecord> heldRestrictions;
+    std::vector<FreqRecord> heldFrequencies;
+    std::vector<RwyRecord> heldRunways;
     InfoLayout696 layout;
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
@@ -125,9 +130,9 @@ bool NameAt(const std::vector<uint8_t>& names, uint32_t bit, std::string* text, 
 uint32_t NameNumberOfText(Isam696& s, const std::string& text) {
     NameRecord rec{};
     SetRecText(rec.nname, text.c_str(), sizeof rec.nname);
-    const auto [at, added] =
-        s.nameNumbers.try_emplace(std::string(rec.nname, strnlen(rec.nname, sizeof rec.nname)), s.nextName);
-    if (!added) return at->second;
+    const auto [number, added] =
+        s.nameNumbers.Emplace(std::string_view(rec.nname, strnlen(rec.nname, sizeof rec.nname)), s.nextName);
+    if (!added) return number;
     dbif_open(kFileNames);
     dbif_index<NameRecord>("nname");
     rec.nsno = s.nextName++;
@@ -335,8 +340,8 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         const size_t expected = std::min<size_t>(s.namesWanted, bytes);
         s.nameMap.clear();
         s.nameMap.reserve(expected);
-        s.nameNumbers.clear();
-        s.nameNumbers.reserve(expected);
+        s.nameNumbers.Clear();
+        s.nameNumbers.Reserve(expected);
         s.blankFirstName = false;
         s.nameBit = 0;
         s.nextName = 0;
@@ -448,18 +453,37 @@ bool ReadInfoSection(Isam696& s) {
 
 
 
-// A remarks form as a chain of RESTR records of 8 bytes; returns the first serial number.
-int32_t AddRestrictionChain(OperationContext& c, const std::vector<uint8_t>& form) {
+// A remarks form as a chain of RESTR records of 8 bytes, held; returns the first serial number.
+int32_t HoldRestrictionChain(OperationContext& c, Isam696& s, const std::vector<uint8_t>& form) {
     const int32_t first = c.nextSerial[kFileRestr];
     for (size_t at = 0; at < form.size(); at += 8) {
-        RestrRecord rec{};
+        RestrRecord& rec = s.heldRestrictions.emplace_back();
         rec.rcsno = c.nextSerial[kFileRestr]++;
         rec.rcnxt = at + 8 < form.size() ? rec.rcsno + 1 : 0;
         std::copy(form.begin() + static_cast<long>(at), form.begin() + static_cast<long>(std::min(at + 8, form.size())),
                   rec.rcres);
-        dbif_add(rec);
     }
     return first;
+}
+
+template <class Rec>
+void AddAll(std::vector<Rec>& records) {
+    for (const Rec& rec : records) dbif_add(rec);
+    records.clear();
+}
+
+// The airport step adds its APT, RESTR, FREQ3 and RWY3 records a file at a time, every
+// kAirportsHeld airports and at its end: an airport's few records added to four files in
+// turn would meet the other files' index blocks in the block cache at every insert. Each
+// file gets its records in the same order either way (their serial numbers are given as they
+// are made); approaches and local waypoints, which look up the airport's own, go straight in.
+constexpr size_t kAirportsHeld = 256;
+
+void AddHeldAirportRecords(Isam696& s) {
+    AddAll(s.heldApts);
+    AddAll(s.heldRestrictions);
+    AddAll(s.heldFrequencies);
+    AddAll(s.heldRunways);
 }
 
 char* PutText(char* out, std::string_view text) {
@@ -480,10 +504,16 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
             return ReadFailed(c, s);
         }
         s.layout = InfoLayoutOf696(*s.source);
+        // A run stopped in this step leaves records held: they went with its database.
+        s.heldApts.clear();
+        s.heldRestrictions.clear();
+        s.heldFrequencies.clear();
+        s.heldRunways.clear();
         for (int f : kAirportFiles) dbif_open(f);
     }
     AptRecord apt{};
     if (!PointRecord(s, c.calls, &apt)) {
+        AddHeldAirportRecords(s);
         for (int f : kAirportFiles) dbif_close(f);
         c.nextSerial[kFileApts] = static_cast<int32_t>(s.recCount);
         platform::AtomicFile file;
@@ -496,7 +526,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         s.info.clear();
         return StepStatus::Next;
     }
-    dbif_add(apt);
+    if (s.heldApts.size() >= kAirportsHeld) AddHeldAirportRecords(s);
+    s.heldApts.push_back(apt);
     const uint8_t* rec = &s.recs[static_cast<size_t>(c.calls) * 29];
     AirportInfo696 info;
     if (GenResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info); !decoded) {
@@ -518,9 +549,9 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
             if (GenResult formed = RemarksFormOfBlob696(e.remarks, &form); !formed) {
                 return Abort(c, s, "*** " + StringFormatC("APT %x: ", apt.asno) + formed.text + " ***");
             }
-            f.frsno = AddRestrictionChain(c, form);
+            f.frsno = HoldRestrictionChain(c, s, form);
         }
-        dbif_add(f);
+        s.heldFrequencies.push_back(f);
     }
     const uint32_t picsExtra = s.layout.pictureLength > 8 ? s.layout.pictureLength - 8 : 0;
     std::vector<int32_t> runwaySerials;
@@ -543,7 +574,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         w.rnpic = static_cast<int32_t>(e.picture[0]);
         w.rnpic2 = static_cast<int32_t>(e.picture[1]);
         SetRunwayPictureWords696(w);
-        dbif_add(w);
+        s.heldRunways.push_back(w);
         runwaySerials.push_back(w.rsno);
         const uint32_t second = (e.pictureFlags & 16) ? 4 : 0;
         // "RW=%04x|%02u,%02u" and "|%02x" of each extra byte.
