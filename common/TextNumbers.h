@@ -18,6 +18,8 @@ public:
     // The number of `text` and false when it has one; else gives it `number`: `number` and true.
     std::pair<uint32_t, bool> Emplace(std::string_view text, uint32_t number);
     size_t Size() const { return entries_.size(); }
+    // The i-th text given a number (i < Size()).
+    std::string_view Text(size_t i) const { return std::string_view(texts_).substr(entries_[i].at, entries_[i].length); }
 
 private:
     struct Slot {

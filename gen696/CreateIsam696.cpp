@@ -61,6 +61,20 @@ const char* const kEraseList696[] = {
 constexpr int kFilesWritten[] = {kFileApts, kFileCountry, kFileFreq3, kFileInts, kFileNames, kFileNdbs,
                                  kFileRwy3, kFileVors, kFileRestr, kFileAppr, kFileLwpt, kFileAwys, kFileAwps};
 
+// The names table as read on a worker thread while the database files are erased: each name's
+// start bit, the number of its NAME record and whether the name is the first of its text (its
+// record is added then), and the texts under their numbers.
+struct NamesRead696 {
+    struct Name {
+        uint32_t bit;
+        uint32_t number;
+        bool added;
+    };
+    std::vector<Name> names;
+    TextNumbers numbers;           // the text of NAME record i is numbers.Text(i)
+    bool blankFirstName = false;   // the name at the table's first bit is blank
+};
+
 struct Isam696 {
     std::shared_ptr<CreateIsamState> framework = MakeCreateIsamState();
     // The image as loaded and checked, its bytes in memory: the one the listing hook loaded
@@ -75,11 +89,9 @@ struct Isam696 {
     std::vector<std::pair<uint32_t, uint32_t>> nameMap;
     // The NAME records written, by their text: the names file is new, so no other holds one.
     TextNumbers nameNumbers;
-    std::string nameText;          // the name being read (its storage serves every name)
     bool blankFirstName = false;   // the name at the table's first bit is blank
-    uint32_t namesWanted = 0;
-    uint32_t nameBit = 0;
     int32_t nextName = 0;
+    NamesRead696 namesRead;        // taken by the names step
     OperationContext* context = nullptr;
     // The point type being read: its X1 table and RECS bytes.
     std::vector<uint8_t> x1;
@@ -95,6 +107,8 @@ struct Isam696 {
     InfoLayout696 layout;
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
+    // Last, so that its work ends before what it reads (names) goes.
+    AheadOfStep<NamesRead696> namesAhead;
 };
 
 // Copies `bytes` bytes of the loaded image at `at`; false when they run past its end.
@@ -138,6 +152,41 @@ uint32_t NameNumberOfText(Isam696& s, const std::string& text) {
     rec.nsno = s.nextName++;
     if (!dbif_add(rec)) ProgramError(StringFormatC("Program error: DB add NAME %d failed", static_cast<int>(rec.nsno)));
     return static_cast<uint32_t>(rec.nsno);
+}
+
+// Every name of the table as the names step adds them: at most the directory's count, up to the
+// first that cannot be decoded.
+void ReadNames(const std::vector<uint8_t>& table, uint32_t wanted, NamesRead696& out) {
+    const size_t expected = std::min<size_t>(wanted, table.size());
+    out.names.reserve(expected);
+    out.numbers.Reserve(expected);
+    std::string text;
+    uint32_t bit = 0;
+    uint32_t next = 0;
+    while (out.names.size() < wanted && NameAt(table, bit, &text, &next)) {
+        if (bit == 0) out.blankFirstName = text.find_first_not_of(' ') == std::string::npos;
+        char nname[sizeof NameRecord::nname];
+        SetRecText(nname, text.c_str(), sizeof nname);
+        const auto [number, added] = out.numbers.Emplace(std::string_view(nname, strnlen(nname, sizeof nname)),
+                                                         static_cast<uint32_t>(out.numbers.Size()));
+        out.names.push_back({bit, number, added});
+        bit = next;
+    }
+}
+
+// Loads the names table and begins reading its names on a worker thread; false when its bytes
+// cannot be read.
+bool StartReadingNames(Isam696& s) {
+    constexpr int kSection = 3;
+    s.namesAhead.Drop();   // a run stopped before its names step began one
+    const std::vector<ImageDirectoryEntry>& d = s.source->Directory();
+    const uint32_t start = d.size() > kSection ? d[kSection].start : 0;
+    const uint32_t bytes = start ? SectionEnd696(d, kSection) - start : 0;
+    s.names.assign(bytes, 0);
+    if (bytes > 0 && !ReadImageBytes(s, s.names.data(), bytes, start)) return false;
+    const uint32_t wanted = start ? d[kSection].count : 0;
+    s.namesAhead.Start([&names = s.names, wanted](NamesRead696& out) { ReadNames(names, wanted, out); });
+    return true;
 }
 
 // The name number of a name pointer of a carried-over record.
@@ -256,6 +305,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     }
     s.recs.clear();
     s.info.clear();
+    if (!StartReadingNames(s)) return ReadFailed(c, s);
     const uint32_t end = s.source->End();
     c.AddLine(StringFormatC("Image size (hex): %06x bytes (%x free)", end, kMaxImageLength696 - end));
     c.AddLine("");
@@ -329,37 +379,31 @@ StepStatus StepCountries(OperationContext& c, Isam696& s) {
 
 // NAME records of the names table, one name a call, and the name map.
 StepStatus StepNames(OperationContext& c, Isam696& s) {
-    constexpr int kSection = 3;
+    NamesRead696& read = s.namesRead;
     if (c.calls == 0) {
-        const std::vector<ImageDirectoryEntry>& d = s.source->Directory();
-        const uint32_t start = d.size() > kSection ? d[kSection].start : 0;
-        const uint32_t bytes = start ? SectionEnd696(d, kSection) - start : 0;
-        s.namesWanted = start ? d[kSection].count : 0;
-        s.names.assign(bytes, 0);
-        // Room for the names the directory counts, as far as the table's bytes can hold them.
-        const size_t expected = std::min<size_t>(s.namesWanted, bytes);
+        read = s.namesAhead.Take();
         s.nameMap.clear();
-        s.nameMap.reserve(expected);
-        s.nameNumbers.Clear();
-        s.nameNumbers.Reserve(expected);
-        s.blankFirstName = false;
-        s.nameBit = 0;
-        s.nextName = 0;
-        if (bytes > 0 && !ReadImageBytes(s, s.names.data(), bytes, start)) {
-            return ReadFailed(c, s);
-        }
+        s.nameMap.reserve(read.names.size());
+        s.blankFirstName = read.blankFirstName;
         dbif_open(kFileNames);
         dbif_index<NameRecord>("nname");
     }
-    std::string& text = s.nameText;
-    uint32_t next = 0;
-    if (s.nameMap.size() >= s.namesWanted || !NameAt(s.names, s.nameBit, &text, &next)) {
+    if (c.calls >= read.names.size()) {
+        s.nameNumbers = std::move(read.numbers);
+        s.nextName = static_cast<int32_t>(s.nameNumbers.Size());
         c.nextSerial[kFileNames] = s.nextName;
+        read = NamesRead696{};
         return StepStatus::Next;
     }
-    if (s.nameBit == 0) s.blankFirstName = text.find_first_not_of(' ') == std::string::npos;
-    s.nameMap.emplace_back(s.nameBit, NameNumberOfText(s, text));
-    s.nameBit = next;
+    const NamesRead696::Name& name = read.names[c.calls];
+    if (name.added) {
+        NameRecord rec{};
+        const std::string_view text = read.numbers.Text(name.number);
+        std::memcpy(rec.nname, text.data(), std::min(text.size(), sizeof rec.nname - 1));
+        rec.nsno = static_cast<int32_t>(name.number);
+        if (!dbif_add(rec)) ProgramError(StringFormatC("Program error: DB add NAME %d failed", static_cast<int>(rec.nsno)));
+    }
+    s.nameMap.emplace_back(name.bit, name.number);
     return StepStatus::Again;
 }
 

@@ -27,7 +27,13 @@ TEST(TextNumbers, GivesEachTextItsFirstNumberAsAMapOfStringsDoes) {
             ASSERT_EQ(number, at->second) << i;
             ASSERT_EQ(given, added) << i;
         }
-        EXPECT_EQ(table.Size(), expected.size());
+        ASSERT_EQ(table.Size(), expected.size());
+        // The texts in the order they were given a number.
+        size_t next = 0;
+        for (uint32_t i = 0; i < texts.size(); ++i) {
+            if (expected.at(texts[i]) != i) continue;
+            ASSERT_EQ(table.Text(next++), texts[i]) << i;
+        }
     }
 
     TextNumbers table;

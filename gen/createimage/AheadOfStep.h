@@ -21,6 +21,14 @@ public:
         worker_.Join();
         return std::exchange(result_, Result{});
     }
+    // Waits for the work begun, if any, and drops what it made or threw.
+    void Drop() {
+        try {
+            worker_.Join();
+        } catch (...) {
+        }
+        result_ = Result{};
+    }
 
 private:
     Result result_;
