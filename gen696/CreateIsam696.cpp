@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 #include "common/CLocale.h"
 #include "common/NumberText.h"
@@ -75,6 +76,30 @@ struct NamesRead696 {
     bool blankFirstName = false;   // the name at the table's first bit is blank
 };
 
+// A point type's X1 table, each record's X1 bucket and its RECS bytes.
+struct PointTable696 {
+    std::vector<uint8_t> x1;
+    std::vector<uint8_t> buckets;
+    std::vector<uint8_t> recs;
+    uint32_t count = 0;
+};
+
+// The records of a point type as read on a worker thread while the airports are added, with the
+// name pointers that name nothing (the record, the name's bit): said as the record is added.
+template <class Rec>
+struct PointsRead696 {
+    std::vector<Rec> records;
+    std::vector<std::pair<uint32_t, uint32_t>> missing;
+    size_t said = 0;
+    bool readable = true;
+};
+
+struct NavaidsRead696 {
+    PointsRead696<IntRecord> ints;
+    PointsRead696<NdbRecord> ndbs;
+    PointsRead696<VorRecord> vors;
+};
+
 struct Isam696 {
     std::shared_ptr<CreateIsamState> framework = MakeCreateIsamState();
     // The image as loaded and checked, its bytes in memory: the one the listing hook loaded
@@ -93,9 +118,10 @@ struct Isam696 {
     int32_t nextName = 0;
     NamesRead696 namesRead;        // taken by the names step
     OperationContext* context = nullptr;
-    // The point type being read: its X1 table and RECS bytes.
-    std::vector<uint8_t> x1;
-    std::vector<uint8_t> buckets;   // each record's X1 bucket
+    PointTable696 airports;   // the APT records being read
+    NavaidsRead696 navaids;   // taken by the INT step
+    std::vector<uint32_t> missingNames;   // of the airport being read
+    // Records of a section being read (airways; the APT records when the image is checked).
     std::vector<uint8_t> recs;
     uint32_t recCount = 0;
     std::vector<uint8_t> info;   // section 10
@@ -107,12 +133,13 @@ struct Isam696 {
     InfoLayout696 layout;
     std::string extrasText;      // rwyextras.txt
     std::vector<std::string> approachIds;   // section 11's texts
-    // Last, so that its work ends before what it reads (names) goes.
+    // Last, so that their work ends before what it reads (names, the name map) goes.
     AheadOfStep<NamesRead696> namesAhead;
+    AheadOfStep<NavaidsRead696> navaidsAhead;
 };
 
 // Copies `bytes` bytes of the loaded image at `at`; false when they run past its end.
-bool ReadImageBytes(Isam696& s, void* out, size_t bytes, int64_t at) {
+bool ReadImageBytes(const Isam696& s, void* out, size_t bytes, int64_t at) {
     const uint64_t size = s.source->FileSize();
     if (at < 0 || static_cast<uint64_t>(at) > size || bytes > size - static_cast<uint64_t>(at)) return false;
     if (bytes > 0) std::memcpy(out, s.source->Bytes() + at, bytes);
@@ -174,11 +201,17 @@ void ReadNames(const std::vector<uint8_t>& table, uint32_t wanted, NamesRead696&
     }
 }
 
+// Waits for the reading begun on worker threads and drops it.
+void DropWorkAhead(Isam696& s) {
+    s.namesAhead.Drop();
+    s.navaidsAhead.Drop();
+}
+
 // Loads the names table and begins reading its names on a worker thread; false when its bytes
 // cannot be read.
 bool StartReadingNames(Isam696& s) {
     constexpr int kSection = 3;
-    s.namesAhead.Drop();   // a run stopped before its names step began one
+    DropWorkAhead(s);   // of a run stopped before the steps that take it
     const std::vector<ImageDirectoryEntry>& d = s.source->Directory();
     const uint32_t start = d.size() > kSection ? d[kSection].start : 0;
     const uint32_t bytes = start ? SectionEnd696(d, kSection) - start : 0;
@@ -189,14 +222,31 @@ bool StartReadingNames(Isam696& s) {
     return true;
 }
 
-// The name number of a name pointer of a carried-over record.
-uint32_t NumberOfPointer(Isam696& s, int section, uint32_t offset, int bit) {
-    const uint32_t pos = offset * 8 + static_cast<uint32_t>(7 - bit);
+// The NAME record number of the name at bit `pos` of the table, kNoNameNumber696 for none;
+// `missing` set when the bit is not the start of a name.
+uint32_t MappedNameNumber(const Isam696& s, uint32_t pos, bool* missing) {
+    *missing = false;
     if (s.nameMap.empty()) return kNoNameNumber696;
     // Create Image stores "no name" as the table's first bit, where it keeps the blank name: such
     // a pointer comes back as "no name" (not the blank name's number), so that the record and
     // every image built from it again keep the field without a name, the same bytes included.
     if (pos == 0 && s.blankFirstName) return kNoNameNumber696;
+    const auto at = std::lower_bound(s.nameMap.begin(), s.nameMap.end(), std::make_pair(pos, 0u));
+    if (at != s.nameMap.end() && at->first == pos) return at->second;
+    *missing = true;
+    return kNoNameNumber696;
+}
+
+void SayNameMissing(Isam696& s, uint32_t pos) {
+    if (s.context) {
+        s.context->AddLine(StringFormatC("******Database error: name number %x(%x) not present", pos / 8, pos % 8));
+    }
+}
+
+// The name number of a name pointer of a carried-over record.
+uint32_t NumberOfPointer(Isam696& s, int section, uint32_t offset, int bit) {
+    const uint32_t pos = offset * 8 + static_cast<uint32_t>(7 - bit);
+    if (s.nameMap.empty() || (pos == 0 && s.blankFirstName)) return kNoNameNumber696;
     if (section == 29) {
         // Found by its text, the first bit would become a new name: it stays "no name" whatever
         // the name there, so that the image built again holds the same bytes.
@@ -208,20 +258,19 @@ uint32_t NumberOfPointer(Isam696& s, int section, uint32_t offset, int bit) {
         if (at == s.nameMap.end() || at->first != pos || !NameAt(s.names, pos, &text, &next)) return kNoNameNumber696;
         return NameNumberOfText(s, " " + text);
     }
-    const auto at = std::lower_bound(s.nameMap.begin(), s.nameMap.end(), std::make_pair(pos, 0u));
-    if (at != s.nameMap.end() && at->first == pos) return at->second;
-    if (s.context) {
-        s.context->AddLine(StringFormatC("******Database error: name number %x(%x) not present", pos / 8, pos % 8));
-    }
-    return kNoNameNumber696;
+    bool missing = false;
+    const uint32_t number = MappedNameNumber(s, pos, &missing);
+    if (missing) SayNameMissing(s, pos);
+    return number;
 }
 
 using Step = StepStatus (*)(OperationContext&, Isam696&);
 
 template <class Rec>
-bool LoadPoints(Isam696& s);
+bool LoadPoints(const Isam696& s, PointTable696* table);
+void StartReadingNavaids(Isam696& s);
 bool ReadInfoSection(Isam696& s);
-bool ReadSection(Isam696& s, int section, uint32_t size, std::vector<uint8_t>* out, uint32_t* count);
+bool ReadSection(const Isam696& s, int section, uint32_t size, std::vector<uint8_t>* out, uint32_t* count);
 
 // The texts of the approach ID table (section 11), trailing blanks cut.
 bool ReadApproachIds(Isam696& s) {
@@ -271,13 +320,13 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
         s.source = std::move(source);
     }
     // Every airport's information block is read before anything is erased.
-    if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s) || !ReadApproachIds(s)) {
+    if (!LoadPoints<AptRecord>(s, &s.airports) || !ReadInfoSection(s) || !ReadApproachIds(s)) {
         return ReadFailed(c, s);
     }
     const InfoLayout696 layout = InfoLayoutOf696(*s.source);
-    for (uint32_t n = 0; n < s.recCount; ++n) {
+    for (uint32_t n = 0; n < s.airports.count; ++n) {
         AirportInfo696 info;
-        const uint8_t* rec = &s.recs[static_cast<size_t>(n) * 29];
+        const uint8_t* rec = &s.airports.recs[static_cast<size_t>(n) * 29];
         GenResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), layout, &info);
         if (decoded) decoded = DecodeAirportApproaches696(s.info.data(), s.info.size(), layout, &info);
         if (!decoded) return Abort(c, s, StringFormatC("*** APT record %u: %s ***", n, decoded.text.c_str()));
@@ -305,6 +354,7 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     }
     s.recs.clear();
     s.info.clear();
+    s.airports = PointTable696{};
     if (!StartReadingNames(s)) return ReadFailed(c, s);
     const uint32_t end = s.source->End();
     c.AddLine(StringFormatC("Image size (hex): %06x bytes (%x free)", end, kMaxImageLength696 - end));
@@ -393,6 +443,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
         s.nextName = static_cast<int32_t>(s.nameNumbers.Size());
         c.nextSerial[kFileNames] = s.nextName;
         read = NamesRead696{};
+        StartReadingNavaids(s);
         return StepStatus::Next;
     }
     const NamesRead696::Name& name = read.names[c.calls];
@@ -408,7 +459,7 @@ StepStatus StepNames(OperationContext& c, Isam696& s) {
 }
 
 // The bytes of a section, held to the start of the next one.
-bool ReadSection(Isam696& s, int section, uint32_t size, std::vector<uint8_t>* out, uint32_t* count) {
+bool ReadSection(const Isam696& s, int section, uint32_t size, std::vector<uint8_t>* out, uint32_t* count) {
     const std::vector<ImageDirectoryEntry>& d = s.source->Directory();
     out->clear();
     *count = 0;
@@ -420,12 +471,16 @@ bool ReadSection(Isam696& s, int section, uint32_t size, std::vector<uint8_t>* o
            ReadImageBytes(s, out->data(), out->size(), d[section].start);
 }
 
-// The name number of a record's name pointer: 0 and all ones are no name.
-int32_t NameOfRecord(Isam696& s, int section, const uint8_t* rec, uint32_t at) {
+// The name number of a record's name pointer: 0 and all ones are no name. A pointer that names
+// nothing goes to `missing` (its bit).
+int32_t NameOfRecord(const Isam696& s, const uint8_t* rec, uint32_t at, std::vector<uint32_t>* missing) {
     const uint32_t whole = rec[at] | rec[at + 1] << 8 | rec[at + 2] << 16;
     if (whole == 0 || whole == 0x1FFFFF) return -1;
     const NamePointer696 p = RecordNamePointer696(rec, at);
-    const uint32_t number = NumberOfPointer(s, section, p.offset, p.bit);
+    const uint32_t pos = p.offset * 8 + static_cast<uint32_t>(7 - p.bit);
+    bool lost = false;
+    const uint32_t number = MappedNameNumber(s, pos, &lost);
+    if (lost) missing->push_back(pos);
     return number == kNoNameNumber696 ? -1 : static_cast<int32_t>(number);
 }
 
@@ -434,54 +489,90 @@ void UnpackPoint(const uint8_t* rec, IntRecord* r) { UnpackInt696(rec, r); }
 void UnpackPoint(const uint8_t* rec, NdbRecord* r) { UnpackNdb696(rec, r); }
 void UnpackPoint(const uint8_t* rec, VorRecord* r) { UnpackVor696(rec, r); }
 
-// The point record `n` of the loaded RECS into the database record; false past the end.
+// The point record `n` of the table into the database record; false past the end.
 template <class Rec>
-bool PointRecord(Isam696& s, uint32_t n, Rec* out) {
+bool PointRecord(const Isam696& s, const PointTable696& table, uint32_t n, Rec* out, std::vector<uint32_t>* missing) {
     using T = PointTraits696<Rec>;
     const PointLayout696& layout = kPointLayouts696[T::kType];
-    if (n >= s.recCount) return false;
-    const uint8_t* rec = &s.recs[static_cast<size_t>(n) * layout.recordSize];
-    const std::string ident = UnpackIdent696(layout, s.buckets[n], rec);
+    if (n >= table.count) return false;
+    const uint8_t* rec = &table.recs[static_cast<size_t>(n) * layout.recordSize];
+    const std::string ident = UnpackIdent696(layout, table.buckets[n], rec);
     int32_t lat = 0;
     int32_t lon = 0;
     UnpackPosition696(rec, &lat, &lon);
-    const int section = kPointSections696[T::kType].recs;
     *out = Rec{};
     UnpackPoint(rec, out);
-    T::SetCommon(*out, static_cast<int32_t>(n), ident.c_str(), lat, lon, NameOfRecord(s, section, rec, layout.firstName),
-                 NameOfRecord(s, section, rec, layout.secondName), static_cast<int32_t>(RecordCountry696(rec)));
+    const int32_t first = NameOfRecord(s, rec, layout.firstName, missing);
+    const int32_t second = NameOfRecord(s, rec, layout.secondName, missing);
+    T::SetCommon(*out, static_cast<int32_t>(n), ident.c_str(), lat, lon, first, second,
+                 static_cast<int32_t>(RecordCountry696(rec)));
     return true;
 }
 
 // Loads the X1 table and RECS of a point type.
 template <class Rec>
-bool LoadPoints(Isam696& s) {
+bool LoadPoints(const Isam696& s, PointTable696* table) {
     using T = PointTraits696<Rec>;
     const PointSections696& sections = kPointSections696[T::kType];
     uint32_t count = 0;
-    if (!ReadSection(s, sections.x1, 3, &s.x1, &count)) return false;
-    s.x1.resize(164 * 3, 0xFF);
-    if (!ReadSection(s, sections.recs, kPointLayouts696[T::kType].recordSize, &s.recs, &s.recCount)) return false;
-    s.buckets = IdentBuckets696(s.x1.data(), s.recCount);
+    if (!ReadSection(s, sections.x1, 3, &table->x1, &count)) return false;
+    table->x1.resize(164 * 3, 0xFF);
+    if (!ReadSection(s, sections.recs, kPointLayouts696[T::kType].recordSize, &table->recs, &table->count)) return false;
+    table->buckets = IdentBuckets696(table->x1.data(), table->count);
     return true;
 }
+
+// Every record of a point type, for its step.
+template <class Rec>
+void ReadPoints(const Isam696& s, PointsRead696<Rec>& out) {
+    PointTable696 table;
+    if (!LoadPoints<Rec>(s, &table)) {
+        out.readable = false;
+        return;
+    }
+    out.records.resize(table.count);
+    std::vector<uint32_t> missing;
+    for (uint32_t n = 0; n < table.count; ++n) {
+        missing.clear();
+        PointRecord(s, table, n, &out.records[n], &missing);
+        for (const uint32_t pos : missing) out.missing.emplace_back(n, pos);
+    }
+}
+
+// Begins reading the INT, NDB and VOR records on a worker thread: the name map is whole and stays
+// as it is until the next run's names step (whose first step drops this work first).
+void StartReadingNavaids(Isam696& s) {
+    s.navaidsAhead.Start([&s](NavaidsRead696& out) {
+        ReadPoints(s, out.ints);
+        ReadPoints(s, out.ndbs);
+        ReadPoints(s, out.vors);
+    });
+}
+
+PointsRead696<IntRecord>& ReadOf(NavaidsRead696& r, const IntRecord*) { return r.ints; }
+PointsRead696<NdbRecord>& ReadOf(NavaidsRead696& r, const NdbRecord*) { return r.ndbs; }
+PointsRead696<VorRecord>& ReadOf(NavaidsRead696& r, const VorRecord*) { return r.vors; }
 
 // INT, NDB and VOR records, one a call, under their record numbers.
 template <class Rec>
 StepStatus StepPoints(OperationContext& c, Isam696& s) {
     constexpr int file = Rec::File::kFileNumber;
+    if (c.calls == 0 && std::is_same_v<Rec, IntRecord>) s.navaids = s.navaidsAhead.Take();
+    PointsRead696<Rec>& read = ReadOf(s.navaids, static_cast<const Rec*>(nullptr));
     if (c.calls == 0) {
-        if (!LoadPoints<Rec>(s)) return ReadFailed(c, s);
+        if (!read.readable) return ReadFailed(c, s);
         dbif_open(file);
     }
-    Rec rec{};
-    if (!PointRecord(s, c.calls, &rec)) {
+    if (c.calls >= read.records.size()) {
         dbif_close(file);
-        c.nextSerial[file] = static_cast<int32_t>(s.recCount);
-        s.recs.clear();
+        c.nextSerial[file] = static_cast<int32_t>(read.records.size());
+        read = PointsRead696<Rec>{};
         return StepStatus::Next;
     }
-    dbif_add(rec);
+    for (; read.said < read.missing.size() && read.missing[read.said].first == c.calls; ++read.said) {
+        SayNameMissing(s, read.missing[read.said].second);
+    }
+    dbif_add(read.records[c.calls]);
     return StepStatus::Again;
 }
 
@@ -544,7 +635,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
     if (c.calls == 0) {
         s.extrasText = StringFormatC("PICSLEN=%02d\nRWDEFLEN=%02d\n", static_cast<int>(s.source->StaticValue(3)),
                                      static_cast<int>(s.source->StaticValue(1)));
-        if (!LoadPoints<AptRecord>(s) || !ReadInfoSection(s)) {
+        if (!LoadPoints<AptRecord>(s, &s.airports) || !ReadInfoSection(s)) {
             return ReadFailed(c, s);
         }
         s.layout = InfoLayoutOf696(*s.source);
@@ -556,23 +647,27 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         for (int f : kAirportFiles) dbif_open(f);
     }
     AptRecord apt{};
-    if (!PointRecord(s, c.calls, &apt)) {
+    std::vector<uint32_t>& missing = s.missingNames;
+    missing.clear();
+    const bool more = PointRecord(s, s.airports, c.calls, &apt, &missing);
+    for (const uint32_t pos : missing) SayNameMissing(s, pos);
+    if (!more) {
         AddHeldAirportRecords(s);
         for (int f : kAirportFiles) dbif_close(f);
-        c.nextSerial[kFileApts] = static_cast<int32_t>(s.recCount);
+        c.nextSerial[kFileApts] = static_cast<int32_t>(s.airports.count);
         platform::AtomicFile file;
         if (!file.Open(path, platform::AtomicFile::Start::Empty) || !file.Write(s.extrasText.data(), s.extrasText.size()) ||
             !file.Commit()) {
             const int err = file.ErrorNumber() != 0 ? file.ErrorNumber() : (errno != 0 ? errno : EIO);
             return Abort(c, s, "*** " + StringFormatC("Cannot write %s: %s", path.c_str(), std::strerror(err)) + " ***");
         }
-        s.recs.clear();
+        s.airports = PointTable696{};
         s.info.clear();
         return StepStatus::Next;
     }
     if (s.heldApts.size() >= kAirportsHeld) AddHeldAirportRecords(s);
     s.heldApts.push_back(apt);
-    const uint8_t* rec = &s.recs[static_cast<size_t>(c.calls) * 29];
+    const uint8_t* rec = &s.airports.recs[static_cast<size_t>(c.calls) * 29];
     AirportInfo696 info;
     if (GenResult decoded = DecodeAirportInfo696(rec, s.info.data(), s.info.size(), s.layout, &info); !decoded) {
         return Abort(c, s, "*** " + decoded.text + " ***");
@@ -723,6 +818,7 @@ void InstallCreateIsam696(GenModel& model, LoadedImage696 loaded) {
         state->context = &c;
         const bool ended = RunCreateIsamStep(c, c.model->createIsamSteps, *state->framework);
         if (ended) {
+            DropWorkAhead(*state);
             state->writer.Abandon();
             state->source.reset();
         }

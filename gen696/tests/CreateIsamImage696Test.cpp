@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "gen696/ImageCrc696.h"
 #include "gen696/PointRecords696.h"
+#include "gen696/PointSections696.h"
 #include "gen696/tests/ImageRun696.h"
 
 namespace {
@@ -86,6 +88,43 @@ TEST_F(CreateIsamImage696, TheImageIsReadOnceWhenTheOperationOpensIt) {
     for (; turn < 200000 && App().State() != kStateIdle; ++turn) App().OnIdle(turn);
     EXPECT_TRUE(Completed()) << ::testing::PrintToString(Doc().Lines()) << ::testing::PrintToString(Messages());
     EXPECT_TRUE(Folder() == expected);
+}
+
+// An INT record's name pointer that names nothing (the table's second bit, inside its first name)
+// is said once, as the record is added, and leaves the field without a name; its other name and
+// the other records are as the image has them.
+TEST_F(CreateIsamImage696, APointNamePointerThatNamesNothingIsSaidAndLeftWithoutAName) {
+    MakeImage();
+    std::vector<uint8_t> image = suitetest::ReadAll("keep.img");
+    const auto [start, count] = Entry(image, kPointSections696[kInt696].recs);
+    ASSERT_EQ(count, 1u);
+    uint8_t* rec = &image[start];
+    const uint32_t at = kPointLayouts696[kInt696].firstName;
+    const uint32_t pointer = 6u << 21;   // offset 0, bit 6: name bit 1
+    for (int i = 0; i < 3; ++i) rec[at + i] = static_cast<uint8_t>(pointer >> (8 * i));
+    const uint32_t seal = ImageCrc696(kImageCrcStart696, image.data(), image.size() - 4);
+    for (int i = 0; i < 4; ++i) image[image.size() - 4 + i] = static_cast<uint8_t>(seal >> (8 * i));
+    {
+        std::ofstream out("bad.img", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    Doc().ClearLines();
+    Run(kModeCreateIsam, "bad.img");
+    ASSERT_TRUE(Completed()) << ::testing::PrintToString(Doc().Lines());
+    const std::vector<std::string> lines = Doc().Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "******Database error: name number 0(1) not present"), 1)
+        << ::testing::PrintToString(lines);
+
+    TestDatabase db;
+    IntRecord i{};
+    ASSERT_TRUE(dbif_first(i));
+    EXPECT_STREQ(i.iident, "ALDER");
+    EXPECT_EQ(i.iparent, -1);
+    EXPECT_GE(i.iname, 0);
+    VorRecord v{};
+    ASSERT_TRUE(dbif_first(v));
+    EXPECT_GE(v.vfacil, 0);
+    EXPECT_GE(v.vcity, 0);
 }
 
 // The buckets of every record from one pass agree with the table searched record by record.
