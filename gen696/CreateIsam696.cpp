@@ -118,10 +118,9 @@ struct Isam696 {
     int32_t nextName = 0;
     NamesRead696 namesRead;        // taken by the names step
     OperationContext* context = nullptr;
-    PointTable696 airports;   // the APT records being read
+    PointTable696 airports;   // the APT records: loaded by the first step, added by the airport step
     NavaidsRead696 navaids;   // taken by the INT step
-    std::vector<uint32_t> missingNames;   // of the airport being read
-    // Records of a section being read (airways; the APT records when the image is checked).
+    // Records of a section being read (the airways).
     std::vector<uint8_t> recs;
     uint32_t recCount = 0;
     std::vector<uint8_t> info;   // section 10
@@ -354,7 +353,6 @@ StepStatus StepErase(OperationContext& c, Isam696& s) {
     }
     s.recs.clear();
     s.info.clear();
-    s.airports = PointTable696{};
     if (!StartReadingNames(s)) return ReadFailed(c, s);
     const uint32_t end = s.source->End();
     c.AddLine(StringFormatC("Image size (hex): %06x bytes (%x free)", end, kMaxImageLength696 - end));
@@ -635,9 +633,8 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
     if (c.calls == 0) {
         s.extrasText = StringFormatC("PICSLEN=%02d\nRWDEFLEN=%02d\n", static_cast<int>(s.source->StaticValue(3)),
                                      static_cast<int>(s.source->StaticValue(1)));
-        if (!LoadPoints<AptRecord>(s, &s.airports) || !ReadInfoSection(s)) {
-            return ReadFailed(c, s);
-        }
+        // The APT records stay loaded from the first step, which checked them.
+        if (!ReadInfoSection(s)) return ReadFailed(c, s);
         s.layout = InfoLayoutOf696(*s.source);
         // A run stopped in this step leaves records held: they went with its database.
         s.heldApts.clear();
@@ -647,8 +644,7 @@ StepStatus StepAirports(OperationContext& c, Isam696& s) {
         for (int f : kAirportFiles) dbif_open(f);
     }
     AptRecord apt{};
-    std::vector<uint32_t>& missing = s.missingNames;
-    missing.clear();
+    std::vector<uint32_t> missing;
     const bool more = PointRecord(s, s.airports, c.calls, &apt, &missing);
     for (const uint32_t pos : missing) SayNameMissing(s, pos);
     if (!more) {
