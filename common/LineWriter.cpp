@@ -2,12 +2,17 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/CLocale.h"
+#include "platform/FileSystem.h"
 
 namespace {
 constexpr size_t kFlushSize = 65536;
+// A file's written bytes are sent on to the disk in runs of this size while it is written, so
+// that its sync at the end has little left to wait for.
+constexpr int64_t kWriteBackRun = int64_t{1} << 20;
 }
 
 LineWriter::LineWriter(int fd) : fd_(fd) {}
@@ -56,6 +61,19 @@ bool LineWriter::Flush() {
         }
         done += static_cast<size_t>(wrote);
     }
+    written_ += static_cast<int64_t>(buffer_.size());
     buffer_.clear();
+    if (written_ - writtenBack_ >= kWriteBackRun) {
+        if (regularFile_ < 0) {
+            struct stat st {};
+            regularFile_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+        }
+        if (regularFile_) {
+            // The descriptor's offset: a writer may start anywhere in the file.
+            const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+            if (end >= written_) platform::StartWriteBack(fd_, end - (written_ - writtenBack_), written_ - writtenBack_);
+        }
+        writtenBack_ = written_;
+    }
     return true;
 }

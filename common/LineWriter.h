@@ -1,6 +1,7 @@
 // Writes text lines that end with CR LF, to a file descriptor or a string.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,4 +33,9 @@ private:
     std::string* out_ = nullptr;
     std::string buffer_;
     int error_ = 0;
+    // The bytes written to the descriptor, and of them those whose write to the disk was started
+    // (a regular file's: -1 until Flush finds whether it is one, 0 for anything else).
+    int64_t written_ = 0;
+    int64_t writtenBack_ = 0;
+    int regularFile_ = -1;
 };
