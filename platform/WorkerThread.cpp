@@ -41,6 +41,9 @@ public:
     void Prestart();
     // Takes queued work back; false when a pool thread has it (`*thread`) or had it.
     bool Unqueue(WorkerThread* work, WorkerPoolThread** thread);
+    // Runs the work queued first on the calling thread, as a pool thread would; false when
+    // none is queued.
+    bool RunQueuedHere();
 
 private:
     // A pool thread's life: started ahead of work (`prestarted`), takes the work queued or is
@@ -119,6 +122,28 @@ bool WorkerPool::Unqueue(WorkerThread* work, WorkerPoolThread** thread) {
     if (!work->queued_) return false;
     work->queued_ = false;
     queued_.erase(std::find(queued_.begin(), queued_.end(), work));
+    return true;
+}
+
+bool WorkerPool::RunQueuedHere() {
+    // The calling thread stands for a pool thread to those who wait for the work: never freed,
+    // as a pool thread's is not.
+    static thread_local WorkerPoolThread* const here = new WorkerPoolThread;
+    WorkerThread* work = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (queued_.empty()) return false;
+        work = queued_.front();
+        queued_.pop_front();
+        work->queued_ = false;
+        work->thread_ = here;
+    }
+    work->Run();
+    {
+        std::lock_guard lock(here->mutex);
+        work->done_ = true;
+    }
+    here->finished.notify_all();
     return true;
 }
 
@@ -244,12 +269,22 @@ void WorkerThread::Run() noexcept {
 void WorkerThread::Wait() noexcept {
     if (!pool_) return;
     WorkerPoolThread* thread = nullptr;
-    // Work still queued runs here.
+    // Work still queued runs here. While a thread runs it, the work queued after it runs here
+    // rather than this thread standing idle.
     if (pool_->Unqueue(this, &thread)) {
         Run();
     } else {
-        std::unique_lock lock(thread->mutex);
-        thread->finished.wait(lock, [this] { return done_; });
+        for (;;) {
+            {
+                std::lock_guard lock(thread->mutex);
+                if (done_) break;
+            }
+            if (!pool_->RunQueuedHere()) {
+                std::unique_lock lock(thread->mutex);
+                thread->finished.wait(lock, [this] { return done_; });
+                break;
+            }
+        }
     }
     pool_ = nullptr;
     thread_ = nullptr;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,54 @@ TEST(WorkerThread, ThePoolHasAFewThreadsThatServeAgain) {
         }
     }
     EXPECT_EQ(poolThreads.size(), most);
+}
+
+// A Join that finds its work running on a pool thread runs the work queued meanwhile rather
+// than waiting idle: every pool thread held by work that only a queued one releases (or a
+// deadline, so that a failure does not hang), the Join of the first runs that one here. The
+// owner of work run that way, joining it from another thread while it runs, waits for its end
+// and gets what it threw.
+TEST(WorkerThread, AJoinWaitingForAThreadRunsQueuedWorkMeanwhile) {
+    const size_t most = platform::WorkerThreadsAtMost();
+    if (most == 0) GTEST_SKIP() << "no pool threads on one processor";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto waitFor = [deadline](const std::atomic<bool>& flag) {
+        while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::atomic<bool> helpedStarted{false};
+    std::atomic<bool> helpedDone{false};
+    std::thread::id helpedOn;
+    std::vector<platform::WorkerThread> held(most);
+    for (platform::WorkerThread& w : held) w.Start([&] { waitFor(release); });
+    platform::WorkerThread helped;
+    helped.Start([&] {
+        helpedOn = std::this_thread::get_id();
+        helpedStarted = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        helpedDone = true;
+        release = true;
+        throw std::runtime_error("helped");
+    });
+    bool ownerSawEnd = false;
+    bool ownerGotError = false;
+    std::thread owner([&] {
+        waitFor(helpedStarted);
+        try {
+            helped.Join();
+        } catch (const std::runtime_error& e) {
+            ownerGotError = std::string(e.what()) == "helped";
+        }
+        ownerSawEnd = helpedDone.load();
+    });
+    held[0].Join();
+    owner.join();
+    for (platform::WorkerThread& w : held) w.Join();
+    EXPECT_EQ(helpedOn, caller);
+    EXPECT_TRUE(ownerSawEnd);
+    EXPECT_TRUE(ownerGotError);
 }
 
 // Work in parts: each part runs once, the first on the caller's thread, the others beside it
