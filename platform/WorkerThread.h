@@ -39,6 +39,8 @@ public:
     // Work begun before and not yet joined is joined first.
     void Start(std::function<void()> work);
     // Waits for the work begun last and rethrows what it threw. Nothing to wait for: returns.
+    // While a pool thread runs it, work queued meanwhile (anyone's) runs here, so that the
+    // joiner's processor is not left idle.
     void Join();
     // Work has begun and has not been joined.
     bool Started() const { return started_; }
