@@ -66,6 +66,48 @@ namespace {
 std::atomic<int> refusals{0};
 std::atomic<WorkerPool*> pool{nullptr};
 
+// The records through which a thread that runs queued work (not a pool thread) stands for a pool
+// thread to those who wait for that work. A record is never freed, as a joiner may still take its
+// lock after the work is done and the thread gone; a thread's record goes back to the list at the
+// thread's end, for the next thread.
+struct HelperRecords {
+    std::mutex lock;
+    std::vector<std::unique_ptr<WorkerPoolThread>> all;
+    std::vector<WorkerPoolThread*> free;
+};
+
+HelperRecords& Helpers() {
+    static HelperRecords* const records = new HelperRecords;   // never destroyed: threads end after statics
+    return *records;
+}
+
+struct HelperSlot {
+    WorkerPoolThread* record = nullptr;
+    ~HelperSlot() {
+        if (!record) return;
+        HelperRecords& h = Helpers();
+        std::lock_guard lock(h.lock);
+        h.free.push_back(record);
+    }
+};
+
+// The calling thread's record.
+WorkerPoolThread* HelperRecord() {
+    static thread_local HelperSlot slot;
+    if (!slot.record) {
+        HelperRecords& h = Helpers();
+        std::lock_guard lock(h.lock);
+        if (!h.free.empty()) {
+            slot.record = h.free.back();
+            h.free.pop_back();
+        } else {
+            h.all.push_back(std::make_unique<WorkerPoolThread>());
+            slot.record = h.all.back().get();
+        }
+    }
+    return slot.record;
+}
+
 size_t AffinityCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -126,9 +168,7 @@ bool WorkerPool::Unqueue(WorkerThread* work, WorkerPoolThread** thread) {
 }
 
 bool WorkerPool::RunQueuedHere() {
-    // The calling thread stands for a pool thread to those who wait for the work: never freed,
-    // as a pool thread's is not.
-    static thread_local WorkerPoolThread* const here = new WorkerPoolThread;
+    WorkerPoolThread* const here = HelperRecord();
     WorkerThread* work = nullptr;
     {
         std::lock_guard lock(mutex_);
