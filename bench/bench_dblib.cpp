@@ -7,10 +7,11 @@
 // - the same transactions: a commit after every 2,000 changes and at the end of each phase,
 //   the finds and the walk each in one read transaction;
 // - the same durability: every commit durable when it returns, in every mode synchronous=FULL.
-//   The engine syncs its rollback journal (with the new pages' hashes; the folder too when the
-//   journal file is new), then its files, and marks the journal spent unsynced: the next commit
-//   writes over it (a journal live again after a crash finds the files whole and plays nothing
-//   back). SQLite's rollback journal (journal_mode=DELETE) syncs the
+//   The engine appends each commit's new pages to its journal and syncs it (the folder too when
+//   the journal file is new); the files are written unsynced and synced for many commits at
+//   once, before the journal is marked spent (a recovery plays the journal's commits into them).
+//   A transaction larger than the cache writes pages before its commit: it syncs its rollback
+//   journal (old bytes), then its files. SQLite's rollback journal (journal_mode=DELETE) syncs the
 //   journal and then the database at each commit; its removal is not synced. SQLite's WAL syncs
 //   the log at each commit, and the log and the database at each checkpoint.
 // The syncs (fsync and fdatasync calls of the process, counted here) per commit are printed for

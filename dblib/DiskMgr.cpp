@@ -71,6 +71,19 @@ void IsamFatal(const char* format, ...) {
     std::exit(1);
 }
 
+void IsamFatalAtExit(const char* format, ...) {
+    g_fatalPending = true;
+    va_list args;
+    va_start(args, format);
+    Format(format, args);
+    va_end(args);
+    std::fflush(nullptr);
+    if (g_errorHook) g_errorHook(g_message);
+    else std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, g_message);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 bool IsamFatalPending() { return g_fatalPending; }
 void IsamClearFatal() { g_fatalPending = false; }
 

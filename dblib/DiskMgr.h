@@ -28,6 +28,9 @@ void IsamStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Formats a fatal text, passes it to the error hook and ends the process with exit code 1.
 // From the first fatal report on, the library writes nothing more to any file.
 [[noreturn]] void IsamFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// IsamFatal for the program's end (an exit handler): the message said as IsamFatal says it, the
+// output flushed, then the process ends with status 1 at once.
+[[noreturn]] void IsamFatalAtExit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // True once a fatal error was reported in this process (file writes are suppressed).
 bool IsamFatalPending();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,20 @@ constexpr char kMagic2[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '2'};
 // were summed with another nonce and never count. A commit's end clears the magic (spent).
 constexpr char kMagic3[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '3'};
 constexpr size_t kNonceSize = 8;
+// "DBJOURN4": a journal of deferred commits. After the magic and the nonce, the boot id of the
+// system that wrote it (kBootIdSize bytes, the text padded with zeros); then parts, one a
+// commit, each with the new bytes of every page the commit wrote ('R': path, offset, length, the
+// bytes) and each file's new length ('L': path, length), the end mark and the checksum of all
+// the journal holds before it from the nonce on. A commit is durable once its part is synced;
+// its pages then go to the files unsynced, and the files are synced later, for many commits at
+// once (a checkpoint), before the journal is marked spent. "DBJOURNA" is the same journal while
+// every commit in it is whole in the files (written, maybe not yet on the disk): readers need not
+// wait for a recovery, unless the system was started again since (the boot id differs).
+// A recovery plays every whole part into the files in order, whatever the mark.
+constexpr char kMagic4[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', '4'};
+constexpr char kMagicApplied[kMagicSize] = {'D', 'B', 'J', 'O', 'U', 'R', 'N', 'A'};
+constexpr size_t kBootIdSize = 40;
+constexpr size_t kRedoHead = kMagicSize + kNonceSize + kBootIdSize;
 // A journal file kept from commit to commit at most this long; a longer one is removed.
 constexpr int64_t kKeptJournal = int64_t{32} << 20;
 constexpr char kEndMark[4] = {'E', 'N', 'D', '.'};
@@ -308,6 +323,22 @@ struct State {
     bool journalRemoved = false;
     std::function<void(const std::string&)> beforeJournalEnd;
     IoCounts counts;
+    // Commits whose files are not yet synced: their folder (empty when none), the journal's nonce,
+    // length and running checksum, and the files they wrote.
+    bool deferCommits = true;
+    struct Deferred {
+        std::string folder;
+        uint64_t nonce = 0;
+        int64_t end = 0;
+        Checksum2 sum;
+        std::set<std::string> files;
+    } deferred;
+    // The deferred journal held shared while its commits are not synced in the files: a
+    // recovery by another program leaves the journal of a writer that is still running alone.
+    int deferredLock = -1;
+    bool checkpointAtExit = false;
+    std::string checkpointFailed;   // the file of the last checkpoint's failure
+    std::function<void(const std::string&)> afterDeferredSync;
 };
 
 constexpr size_t kStreamed = size_t{64} << 10;
@@ -615,7 +646,12 @@ bool Take(const std::string& in, size_t& at, T& value) {
 }
 
 // Where the entries of a "DBJOURN2" or "DBJOURN3" journal begin.
+bool RedoMagic(const char* head) {
+    return std::memcmp(head, kMagic4, kMagicSize) == 0 || std::memcmp(head, kMagicApplied, kMagicSize) == 0;
+}
+
 size_t EntriesStart(const std::string& j) {
+    if (j.size() >= kMagicSize && RedoMagic(j.data())) return kRedoHead;
     return j.size() >= kMagicSize && std::memcmp(j.data(), kMagic3, kMagicSize) == 0 ? kMagicSize + kNonceSize
                                                                                     : kMagicSize;
 }
@@ -623,7 +659,23 @@ size_t EntriesStart(const std::string& j) {
 // Whether the bytes begin with a journal's magic: a journal not yet played back.
 bool LiveMagic(const char* head) {
     return std::memcmp(head, kMagic1, kMagicSize) == 0 || std::memcmp(head, kMagic2, kMagicSize) == 0 ||
-           std::memcmp(head, kMagic3, kMagicSize) == 0;
+           std::memcmp(head, kMagic3, kMagicSize) == 0 || RedoMagic(head);
+}
+
+// This boot of the system as a deferred journal's head holds it (empty when unknown).
+const std::string& BootId() {
+    static const std::string id = [] {
+        std::string text(kBootIdSize, '\0');
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::string();
+        const ssize_t n = ::read(fd, text.data(), kBootIdSize);
+        ::close(fd);
+        if (n <= 0) return std::string();
+        for (ssize_t i = 0; i < n; ++i)
+            if (text[size_t(i)] == '\n') text[size_t(i)] = '\0';
+        return text;
+    }();
+    return id;
 }
 
 // Whether the journal open at `fd` begins with a journal's magic.
@@ -650,8 +702,9 @@ size_t WholeLength(const std::string& j) {
         std::memcpy(&sum, j.data() + end + sizeof kEndMark, 4);
         return sum == Checksum1(j, end + sizeof kEndMark) ? end : 0;
     }
+    const bool redo = RedoMagic(j.data());
     Checksum2 check;
-    size_t summed = 0, whole = 0, at = EntriesStart(j);
+    size_t summed = redo ? kMagicSize : 0, whole = 0, at = EntriesStart(j);
     if (at > j.size()) return 0;
     while (at < j.size()) {
         const char type = j[at];
@@ -671,8 +724,9 @@ size_t WholeLength(const std::string& j) {
         uint16_t n;
         int64_t value;
         uint32_t length = 0;
-        const bool sized = type == 'P' || type == 'N';
-        if ((type != 'S' && !sized) || !Take(j, next, n) || (next += n) > j.size() || !Take(j, next, value) ||
+        const bool sized = redo ? type == 'R' : type == 'P' || type == 'N';
+        const bool bare = redo ? type == 'L' : type == 'S';
+        if ((!bare && !sized) || !Take(j, next, n) || (next += n) > j.size() || !Take(j, next, value) ||
             (sized && (!Take(j, next, length) || (next += length) > j.size())))
             break;
         at = next;
@@ -725,8 +779,9 @@ bool ForEachEntry(const std::string& j, size_t end, const std::string& folder, E
         e.path = folder.empty() ? name : folder + "/" + name;
         at += n;
         if (!Take(j, at, e.value)) return false;
-        if (type != 'S') {
-            if ((type != 'P' && type != 'N') || !Take(j, at, e.length) || at + e.length > end) return false;
+        if (type != 'S' && type != 'L') {
+            if ((type != 'P' && type != 'N' && type != 'R') || !Take(j, at, e.length) || at + e.length > end)
+                return false;
             e.bytes = j.data() + at;
             at += e.length;
         }
@@ -735,53 +790,100 @@ bool ForEachEntry(const std::string& j, size_t end, const std::string& folder, E
     return true;
 }
 
-// Writes a journal's old bytes back into the files of `folder` and cuts them to their old
-// lengths; syncs them. `held`: each file is held against every other open while it is written,
-// as a writer holds it (a recovery by another process than the one that wrote the journal).
-bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool held) {
-    std::map<std::string, int> fds;
-    std::map<std::string, int64_t> sizes;
-    bool ok = true;
-    int err = 0;
-    auto fdOf = [&](const std::string& path) {
-        auto it = fds.find(path);
-        if (it != fds.end()) return it->second;
-        const int fd = held ? platform::OpenFile(path, O_RDWR, platform::Share::DenyReadWrite)
-                            : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        fds[path] = fd;
+// The files a journal is played into, each opened once (`held`: against every other open, as a
+// writer holds it, for a recovery by another process than the one that wrote the journal;
+// `create`: made when missing); the first failure's reason kept.
+class PlayedFiles {
+public:
+    PlayedFiles(bool held, bool create) : held_(held), create_(create) {}
+    ~PlayedFiles() {
+        for (const auto& [path, fd] : fds_) Close(fd);
+    }
+    PlayedFiles(const PlayedFiles&) = delete;
+    PlayedFiles& operator=(const PlayedFiles&) = delete;
+
+    int Of(const std::string& path) {
+        auto it = fds_.find(path);
+        if (it != fds_.end()) return it->second;
+        const int flags = O_RDWR | (create_ ? O_CREAT : 0);
+        const int fd = held_ ? platform::OpenFile(path, flags, platform::Share::DenyReadWrite)
+                             : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fds_[path] = fd;
         return fd;
-    };
-    auto failed = [&] {
-        if (ok) err = errno != 0 ? errno : EIO;
-        ok = false;
-    };
+    }
+    void Failed() {
+        if (ok_) err_ = errno != 0 ? errno : EIO;
+        ok_ = false;
+    }
+    bool Ok() const { return ok_; }
+    // Syncs and closes every file; true when nothing failed (errno set otherwise).
+    bool End() {
+        for (const auto& [path, fd] : fds_) {
+            errno = 0;
+            if (fd >= 0 && !RawSync(fd)) Failed();
+            Close(fd);
+        }
+        fds_.clear();
+        errno = err_;
+        return ok_;
+    }
+
+private:
+    void Close(int fd) const {
+        if (fd < 0) return;
+        if (held_) platform::CloseQuietly(fd);
+        else ::close(fd);
+    }
+    std::map<std::string, int> fds_;
+    bool held_, create_;
+    bool ok_ = true;
+    int err_ = 0;
+};
+
+// Writes a journal's old bytes back into the files of `folder` and cuts them to their old
+// lengths; syncs them. `held` as for PlayedFiles.
+bool PlayBack(const std::string& j, size_t end, const std::string& folder, bool held) {
+    PlayedFiles files(held, false);
+    std::map<std::string, int64_t> sizes;
     const bool read = ForEachEntry(j, end, folder, [&](const JournalEntry& e) {
         if (e.type == 'S') sizes[e.path] = e.value;
         if (e.type != 'P') return true;   // 'N': what the commit left, nothing to play back
         errno = 0;
-        const int fd = fdOf(e.path);
-        if (fd < 0 || RawWrite(fd, e.bytes, e.length, e.value) != long(e.length)) failed();
-        return ok;
+        const int fd = files.Of(e.path);
+        if (fd < 0 || RawWrite(fd, e.bytes, e.length, e.value) != long(e.length)) files.Failed();
+        return files.Ok();
     });
-    if (ok && !read) {
+    if (files.Ok() && !read) {
         errno = EINVAL;
-        failed();
+        files.Failed();
     }
     for (const auto& [path, size] : sizes) {
-        if (!ok) break;
-        int fd = fdOf(path);
+        if (!files.Ok()) break;
+        const int fd = files.Of(path);
         if (fd < 0 && errno == ENOENT) continue;   // a file made in the transaction is gone
-        if (fd < 0 || ::ftruncate(fd, size) != 0) failed();
+        if (fd < 0 || ::ftruncate(fd, size) != 0) files.Failed();
     }
-    for (const auto& [path, fd] : fds) {
-        if (fd < 0) continue;
+    return files.End();
+}
+
+// Writes a deferred journal's commits into the files of `folder`, part by part in order (each
+// page's new bytes, then each file cut or grown to its new length), and syncs them. `held` as
+// for PlayedFiles.
+bool PlayForward(const std::string& j, size_t end, const std::string& folder, bool held) {
+    PlayedFiles files(held, true);
+    const bool read = ForEachEntry(j, end, folder, [&](const JournalEntry& e) {
         errno = 0;
-        if (!RawSync(fd)) failed();
-        if (held) platform::CloseQuietly(fd);
-        else ::close(fd);
+        const int fd = files.Of(e.path);
+        if (fd < 0) files.Failed();
+        else if (e.type == 'R' && RawWrite(fd, e.bytes, e.length, e.value) != long(e.length)) files.Failed();
+        else if (e.type == 'L' && ::ftruncate(fd, e.value) != 0) files.Failed();
+        return files.Ok();
+    });
+    if (files.Ok() && !read) {
+        errno = EINVAL;
+        files.Failed();
     }
-    errno = err;
-    return ok;
+    return files.End();
 }
 
 // Whether the journal's whole parts end with a commit's 'N' entries and every file of `folder`
@@ -940,8 +1042,29 @@ using Changed = std::vector<std::pair<std::string, File*>>;
 
 // Opens the transaction's journal to be written from its start: the file a synced commit kept
 // (its name is in the folder for good: the folder was synced when it was made), else a new one.
+bool RecoverHeld(const std::string& folder, bool held, bool takeOver, const std::function<bool()>& syncFolder);
+
+// Lets go of the deferred journal's hold.
+void ReleaseDeferredLock() {
+    State& s = S();
+    if (s.deferredLock >= 0) ::close(s.deferredLock);
+    s.deferredLock = -1;
+}
+
+bool Checkpoint();
+
 void OpenJournal() {
     State& s = S();
+    // Deferred commits are made durable in their files first: this journal is written over.
+    if (!s.deferred.folder.empty() && !Checkpoint()) FailTransaction(s.checkpointFailed, errno);
+    // Another program's deferred commits still in the folder's journal go into the files first.
+    if (s.synced) {
+        const int fd = ::open(s.journal.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool live = fd >= 0 && LiveHead(fd);
+        if (fd >= 0) ::close(fd);
+        if (live && !RecoverHeld(s.folder, false, true, [&s] { return SyncFolder(s.folderFd); }))
+            FailTransaction(s.journal, errno);
+    }
     errno = 0;
     s.journalFd = s.synced ? ::open(s.journal.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     if (s.journalFd >= 0) s.journalNamed = true;
@@ -950,8 +1073,15 @@ void OpenJournal() {
     s.journalEnd = 0;
 }
 
+uint64_t NewNonce();
+
 // The head of a new journal: the magic and a nonce of its own.
 void AppendJournalHead(std::string& out) {
+    out.append(kMagic3, kMagicSize);
+    Append(out, NewNonce());
+}
+
+uint64_t NewNonce() {
     static uint64_t count = 0;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -961,8 +1091,7 @@ void AppendJournalHead(std::string& out) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     x ^= x >> 31;
-    out.append(kMagic3, kMagicSize);
-    Append(out, x);
+    return x;
 }
 
 // Adds an entry of the page's old bytes to the journal's open part.
@@ -1217,6 +1346,231 @@ std::vector<int> SaveFiles(const Changed& changed, const std::vector<int>& fds, 
     return errors;
 }
 
+// The head of a deferred journal begins with `nonce`.
+bool DeferredHead(int fd, uint64_t nonce) {
+    char head[kMagicSize + kNonceSize];
+    return platform::ReadAt(fd, head, sizeof head, 0) == long(sizeof head) && RedoMagic(head) &&
+           std::memcmp(head + kMagicSize, &nonce, kNonceSize) == 0;
+}
+
+// Makes the deferred commits durable in their files: each file they wrote synced, then their
+// journal marked spent (removed when long), its end synced later as a commit's is. Nothing when
+// another program's recovery played the journal since (it synced the files). False with errno
+// set when a file cannot be synced or the journal cannot be ended.
+bool Checkpoint() {
+    State& s = S();
+    State::Deferred& d = s.deferred;
+    if (d.folder.empty()) return true;
+    s.checkpointFailed = d.folder + "/" + kJournalName;
+    const std::string folder = d.folder;
+    const int lock = s.folderFd >= 0 && s.folder == folder ? -1 : HoldFolder(folder, LOCK_EX);
+    const std::string path = folder + "/" + kJournalName;
+    const int journal = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool ok = true;
+    int err = 0;
+    bool removed = false;
+    if (journal >= 0 && DeferredHead(journal, d.nonce)) {
+        // Each file on a thread of its own, as a commit syncs them.
+        const std::vector<std::string> files(d.files.begin(), d.files.end());
+        std::vector<int> errors(files.size(), 0);
+        auto sync = [&files, &errors](size_t i) {
+            const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno != ENOENT) errors[i] = errno != 0 ? errno : EIO;
+                return;
+            }
+            if (::fdatasync(fd) != 0) errors[i] = errno != 0 ? errno : EIO;
+            ::close(fd);
+        };
+        {
+            std::vector<platform::WorkerThread> helpers(files.size() > 1 ? files.size() - 1 : 0);
+            for (size_t i = 1; i < files.size(); ++i) helpers[i - 1].Start([&sync, i] { sync(i); });
+            if (!files.empty()) sync(0);
+            for (platform::WorkerThread& t : helpers) t.Join();
+        }
+        s.counts.syncs += files.size();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (errors[i] != 0 && ok) {
+                ok = false;
+                err = errors[i];
+                s.checkpointFailed = files[i];
+            }
+        if (ok) {
+            static const char kSpent[kMagicSize] = {};
+            removed = d.end > kKeptJournal;
+            errno = 0;
+            ok = removed ? ::unlink(path.c_str()) == 0 : RawWrite(journal, kSpent, kMagicSize, 0) == long(kMagicSize);
+            if (!ok) err = errno != 0 ? errno : EIO;
+        }
+    }
+    if (journal >= 0) ::close(journal);
+    if (lock >= 0) ::close(lock);
+    if (!ok) {
+        errno = err;
+        return false;
+    }
+    const bool ended = journal >= 0 && !d.files.empty();
+    d = State::Deferred{};
+    ReleaseDeferredLock();
+    if (ended) {
+        // The journal's end is synced before a write around the transactions, as a commit's.
+        if (!s.journalEndUnsynced.empty() && s.journalEndUnsynced != folder && !SyncJournalEnd()) return false;
+        s.journalEndUnsynced = folder;
+        s.journalRemoved = removed;
+    }
+    return true;
+}
+
+
+// A synced commit of a transaction that wrote nothing early: its pages' new bytes are added to
+// the folder's deferred journal as a part of their own and synced (the commit is durable then),
+// then written to the files unsynced; a checkpoint syncs the files once the journal is long, when
+// a write goes around the transactions, and at the program's end.
+void CommitDeferred(const Changed& changed, const std::vector<int>& fds,
+                    const std::function<void(const std::string&, int)>& fail) {
+    State& s = S();
+    State::Deferred& d = s.deferred;
+    static_cast<void>(SortedWrites(changed));
+    // The journal goes on from this program's last deferred commit in the folder while it is that
+    // one. A journal left live there (by another program, or by an interrupted one) is played into
+    // the files first; then a new one begins.
+    errno = 0;
+    int journal = ::open(s.journal.c_str(), O_RDWR | O_CLOEXEC);
+    const bool ours = journal >= 0 && d.folder == s.folder && DeferredHead(journal, d.nonce);
+    if (!ours && journal >= 0 && LiveHead(journal)) {
+        ::close(journal);
+        if (!RecoverHeld(s.folder, false, true, [&s] { return SyncFolder(s.folderFd); })) fail(s.journal, errno);
+        journal = ::open(s.journal.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    const bool named = journal >= 0;
+    if (!ours) {
+        if (!d.folder.empty() && d.folder != s.folder && !Checkpoint()) fail(s.checkpointFailed, errno);
+        d = State::Deferred{};
+        ReleaseDeferredLock();
+        if (journal < 0) journal = ::open(s.journal.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (journal < 0) fail(s.journal, errno);
+        d.folder = s.folder;
+        d.nonce = NewNonce();
+        s.deferredLock = ::open(s.journal.c_str(), O_RDONLY | O_CLOEXEC);
+        if (s.deferredLock >= 0) static_cast<void>(::flock(s.deferredLock, LOCK_SH));
+    }
+    auto failed = [&](int err) {
+        ::close(journal);
+        // The journal as it stands: a recovery plays its whole parts (the next commit's first).
+        d = State::Deferred{};
+        fail(s.journal, err != 0 ? err : EIO);
+    };
+    std::string& heads = s.journalHeads;
+    heads.clear();
+    if (!ours) {
+        heads.append(kMagic4, kMagicSize);
+        Append(heads, d.nonce);
+        std::string boot = BootId();
+        boot.resize(kBootIdSize, '\0');
+        heads += boot;
+    }
+    struct NewBytes {
+        size_t headEnd;
+        const uint8_t* bytes;
+        uint32_t length;
+    };
+    std::vector<NewBytes> pages;
+    bool made = false;
+    for (const auto& [path, f] : changed) {
+        made = made || f->oldSize == 0;
+        for (int64_t page : f->dirty) {
+            const int64_t start = page * kPage;
+            if (start >= f->size) break;
+            const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->size - start));
+            AppendPath(heads, 'R', f->name);
+            Append(heads, start);
+            Append(heads, length);
+            pages.push_back({heads.size(), f->pages[page].bytes.get(), length});
+        }
+        AppendPath(heads, 'L', f->name);
+        Append(heads, f->size);
+    }
+    heads.append(kEndMark, sizeof kEndMark);
+    std::vector<iovec> pieces;
+    pieces.reserve(2 * pages.size() + 2);
+    size_t at = 0;
+    for (const NewBytes& p : pages) {
+        pieces.push_back({heads.data() + at, p.headEnd - at});
+        pieces.push_back({const_cast<uint8_t*>(p.bytes), p.length});
+        at = p.headEnd;
+    }
+    pieces.push_back({heads.data() + at, heads.size() - at});
+    size_t total = 0;
+    for (const iovec& v : pieces) {
+        // The sum runs from the nonce on: the mark before it changes from commit to commit.
+        const size_t skip = total == 0 && !ours ? kMagicSize : 0;
+        d.sum.Add(static_cast<const uint8_t*>(v.iov_base) + skip, v.iov_len - skip);
+        total += v.iov_len;
+    }
+    const uint64_t checksum = d.sum.Value();
+    d.sum.Add(&checksum, sizeof checksum);
+    pieces.push_back({const_cast<uint64_t*>(&checksum), sizeof checksum});
+    total += sizeof checksum;
+
+    errno = 0;
+    if (ours && RawWrite(journal, kMagic4, kMagicSize, 0) != long(kMagicSize)) failed(errno);
+    if (!RawWriteV(journal, pieces, d.end, s.counts.writes)) failed(errno);
+    // The part, the journal's name in the folder when new, and the names of files made in the
+    // transaction reach the disk side by side, before any file is changed.
+    int folderError = 0;
+    platform::WorkerThread folderSync;
+    if (!named || made) {
+        ++s.counts.syncs;
+        folderSync.Start([&s, &folderError] { folderError = SyncFolderError(s.folderFd); });
+    }
+    const bool synced = RawSync(journal);
+    const int journalError = errno;
+    folderSync.Join();
+    if (!synced) failed(journalError);
+    if (folderError != 0) failed(folderError);
+    if (s.journalEndUnsynced == s.folder) s.journalEndUnsynced.clear();
+    d.end += int64_t(total);
+    for (const auto& [path, f] : changed) {
+        d.files.insert(path);
+        // The old bytes kept for a rollback journal are not needed.
+        for (int64_t page : f->dirty) {
+            Page& p = f->pages[page];
+            if (!p.old) continue;
+            p.old.reset();
+            --s.oldPages;
+        }
+    }
+    if (s.afterDeferredSync) s.afterDeferredSync(s.journal);
+    // The commit is durable: its pages go to the files, synced at a checkpoint.
+    const std::vector<int> errors = SaveFiles(changed, fds, false);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (errors[i] == 0) continue;
+        ::close(journal);
+        // The journal stays live for a recovery to finish the commit.
+        d = State::Deferred{};
+        fail(changed[i].first, errors[i]);
+    }
+    // Every commit of the journal is whole in the files: readers need not wait for a recovery.
+    errno = 0;
+    if (RawWrite(journal, kMagicApplied, kMagicSize, 0) != long(kMagicSize)) {
+        const int err = errno != 0 ? errno : EIO;
+        ::close(journal);
+        fail(s.journal, err);
+    }
+    ::close(journal);
+    if (!s.checkpointAtExit) {
+        s.checkpointAtExit = true;
+        // At the program's end: a failure is the program's, said as any write's (the journal
+        // stays live for the next opener's recovery).
+        std::atexit([] {
+            if (Checkpoint()) return;
+            const int err = errno != 0 ? errno : EIO;
+            IsamFatalAtExit("Cannot write %s: %s", S().checkpointFailed.c_str(), std::strerror(err));
+        });
+    }
+    if (d.end > kKeptJournal && !Checkpoint()) fail(s.checkpointFailed, errno);
+}
+
 // Writes the transaction's changed pages to the files before its commit, so that the cache can
 // let them go: their old bytes go to the journal first (synced), as for a commit; the files are
 // synced at the commit. A rollback plays the journal back.
@@ -1308,6 +1662,23 @@ void MarkChanged(State& s, File& f, Page& p, int64_t page) {
     if (s.streamed.size() >= kStreamed) WriteStreamed();
 }
 
+// The changed pages of a commit's files are the files' bytes from here on.
+void EndCommit(const Changed& changed) {
+    State& s = S();
+    for (auto& [path, f] : changed) {
+        MarkWritten(*f);
+        f->changed = f->sizeJournaled = false;
+        f->journaled.clear();
+        f->early.clear();
+        f->earlyKept = 0;
+        f->disk = f->size;
+        if (f->opens == 0) {
+            s.pages -= f->pages.size();
+            s.files.erase(path);
+        }
+    }
+}
+
 }  // namespace
 
 void Begin(const std::string& folder) {
@@ -1384,7 +1755,20 @@ void ImplicitTransaction::Commit() {
 
 const IoCounts& Counts() { return S().counts; }
 
-void SetSynced(bool on) { S().synced = on; }
+void SetSynced(bool on) {
+    // Commits not yet synced in their files are, before commits that sync nothing.
+    if (!on && !Checkpoint()) Fail(S().checkpointFailed, errno);
+    S().synced = on;
+}
+
+void SetDeferredCommits(bool on) {
+    if (!on) SettleJournalEnd();
+    S().deferCommits = on;
+}
+
+void SetAfterDeferredSync(std::function<void(const std::string& journal)> hook) {
+    S().afterDeferredSync = std::move(hook);
+}
 
 bool Synced() { return S().synced; }
 
@@ -1393,6 +1777,7 @@ void SetBeforeJournalEnd(std::function<void(const std::string& journal)> hook) {
 }
 
 void SettleJournalEnd() {
+    if (!Checkpoint()) Fail(S().checkpointFailed, errno);
     const std::string journal = S().journalEndUnsynced + "/" + kJournalName;
     if (!SyncJournalEnd()) Fail(journal, errno);
 }
@@ -1441,6 +1826,9 @@ void Closing(int fd) {
     auto path = s.paths.find(fd);
     const bool keep = f->keepAtClose;
     f->keepAtClose = false;
+    // A file closed by its last descriptor is synced with every deferred commit: another
+    // program may write it next, and no journal may then play older bytes into it.
+    const bool deferredClosed = f->opens == 1 && !s.active && s.deferred.files.count(path->second) != 0;
     if (--f->opens == 0 && !f->changed) {
         if (keep && Settled(fd, f->closed)) {
             f->kept = true;
@@ -1450,6 +1838,7 @@ void Closing(int fd) {
         }
     }
     s.paths.erase(path);
+    if (deferredClosed && !Checkpoint()) Fail(s.checkpointFailed, errno);
 }
 
 void KeepPagesAtClose(int fd) {
@@ -1619,6 +2008,18 @@ void Commit() {
         fds.push_back(fd);
         owned.push_back(own);
     }
+    if (s.synced && s.deferCommits && s.journalFd < 0 && !s.spilled && !BootId().empty()) {
+        CommitDeferred(changed, fds, fail);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const int fd = fds[i];
+            fds[i] = -1;
+            if (owned[i] && ::close(fd) != 0) fail(changed[i].first, errno);
+        }
+        ReleaseFolder();
+        ForgetLast();
+        EndCommit(changed);
+        return;
+    }
     AddToJournal(SortedWrites(changed), &changed);
     // A file made in the transaction is in the folder for good once the folder is synced: beside
     // the files' syncs (the journal's first sync synced the folder only as it was then).
@@ -1656,27 +2057,23 @@ void Commit() {
     ReleaseFolder();
     s.spilled = false;
     ForgetLast();
-    for (auto& [path, f] : changed) {
-        MarkWritten(*f);
-        f->changed = f->sizeJournaled = false;
-        f->journaled.clear();
-        f->early.clear();
-        f->earlyKept = 0;
-        f->disk = f->size;
-        if (f->opens == 0) {
-            s.pages -= f->pages.size();
-            s.files.erase(path);
-        }
-    }
+    EndCommit(changed);
 }
 
 bool JournalHot(const std::string& folder) {
     const int fd = ::open((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(),
                           O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool hot = LiveHead(fd);
+    char head[kRedoHead];
+    const long n = platform::ReadAt(fd, head, kRedoHead, 0);
     ::close(fd);
-    return hot;
+    if (n < long(kMagicSize) || !LiveMagic(head)) return false;
+    if (std::memcmp(head, kMagicApplied, kMagicSize) != 0) return true;
+    // Deferred commits whole in the files, unless the system was started again since.
+    std::string boot = BootId();
+    if (boot.empty() || n < long(kRedoHead)) return true;
+    boot.resize(kBootIdSize, '\0');
+    return std::memcmp(head + kMagicSize + kNonceSize, boot.data(), kBootIdSize) != 0;
 }
 
 ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) { m_hot = JournalHot(folder); }
@@ -1686,8 +2083,16 @@ ReadHold::~ReadHold() {
 }
 
 bool Recover(const std::string& folder) {
-    const std::string path = folder + "/" + kJournalName;
+    // This program's own deferred commits there are made durable in place.
+    if (S().deferred.folder == folder && !Checkpoint()) return false;
     FolderLock lock(folder);
+    return RecoverHeld(folder, true, false, [&lock] { return lock.Sync(); });
+}
+
+namespace {
+
+bool RecoverHeld(const std::string& folder, bool held, bool takeOver, const std::function<bool()>& syncFolder) {
+    const std::string path = folder + "/" + kJournalName;
     // Spent (or made and never written): nothing to play back, and not read further. The mark is
     // synced before this program's first write around the transactions (a commit writes over the
     // journal and syncs it), so that no write of this program meets the journal live again after
@@ -1695,6 +2100,12 @@ bool Recover(const std::string& folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     const bool live = LiveHead(fd);
+    // Deferred commits whole in the files, of a writer still running (it holds the journal): the
+    // writer syncs them; a writer about to write takes them over.
+    if (live && !takeOver && !JournalHot(folder) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return true;
+    }
     if (!live) {
         State& s = S();
         if (s.synced && s.journalEndUnsynced.empty())
@@ -1710,12 +2121,16 @@ bool Recover(const std::string& folder) {
     if (end == 0) {
         // Cut short: the files were not touched yet; one that cannot go (a folder that may not
         // be written) is left for the next writer.
-        if (::unlink(path.c_str()) == 0) static_cast<void>(lock.Sync());
+        if (::unlink(path.c_str()) == 0) static_cast<void>(syncFolder());
         return true;
     }
+    // Deferred commits: each whole one goes into the files.
+    if (RedoMagic(j.data())) return PlayForward(j, end, folder, held) && ::unlink(path.c_str()) == 0 && syncFolder();
     // A commit whose files were synced and whose journal's end had not reached the disk.
-    if (CommitReachedFiles(j, end, folder)) return ::unlink(path.c_str()) == 0 && lock.Sync();
-    return PlayBack(j, end, folder, true) && ::unlink(path.c_str()) == 0 && lock.Sync();
+    if (CommitReachedFiles(j, end, folder)) return ::unlink(path.c_str()) == 0 && syncFolder();
+    return PlayBack(j, end, folder, held) && ::unlink(path.c_str()) == 0 && syncFolder();
 }
+
+}  // namespace
 
 }  // namespace dbtx

@@ -1,5 +1,8 @@
 // Atomic changes to the database files: a transaction keeps the changed blocks of the record
-// and index files in memory; Commit saves the blocks' old bytes and the files' old lengths to
+// and index files in memory. A synced commit of a transaction that wrote nothing before it is
+// deferred (SetDeferredCommits): the new bytes of its blocks go to the journal, synced (the
+// commit is durable then), and then to the files unsynced; the files are synced for many commits
+// at once, and a recovery writes the journal's commits into them. Otherwise Commit saves the blocks' old bytes and the files' old lengths to
 // a rollback journal in the database folder, with the new lengths and a hash of each block it
 // writes, syncs it (and the folder when the journal file is new), writes the new blocks, syncs
 // the files and marks the journal spent (the file stays for the next commit; a long one is
@@ -58,7 +61,8 @@ private:
 void SettleJournalEnd();
 
 // Whether `folder` holds a journal not yet played back (left by an interrupted commit): the
-// journal file of the last commit stays, spent, for the next one.
+// journal file of the last commit stays, spent, for the next one; deferred commits whole in the
+// files since this start of the system are not.
 bool JournalHot(const std::string& folder);
 
 // Plays back and removes a journal left live in `folder`, into the files of that folder (a journal
@@ -68,7 +72,9 @@ bool JournalHot(const std::string& folder);
 // Each file is held against every other open while it is written back, as a writer holds it.
 // Returns false (errno set: EACCES while another program holds a file) when the journal exists
 // but cannot be played back; a journal cut short before its end mark is only removed, as no
-// file was changed after it, and so is one whose commit is whole in the files.
+// file was changed after it, and so is one whose commit is whole in the files. Deferred commits
+// are written into the files (this program's own are synced in place), except those of a writer
+// still running whose commits are whole in the files: that writer syncs them.
 [[nodiscard]] bool Recover(const std::string& folder);
 
 // A reader's hold of the database folder for the life of the object: commits and recoveries
@@ -130,6 +136,18 @@ void KeepPagesAtClose(int fd);
 // For tests of a crash of the machine: called with the journal's path when a commit's files are
 // synced, right before the journal is marked spent or removed.
 void SetBeforeJournalEnd(std::function<void(const std::string& journal)> hook);
+
+// Whether a synced commit that wrote nothing before it is deferred (on by default): its pages'
+// new bytes go to the journal, synced, and then to the files without a sync; the files are
+// synced for many commits at once (a checkpoint: when the journal grows long, when a file they
+// wrote is closed by its last descriptor, before a write around the transactions, before commits
+// that sync nothing, and at the program's end), and a
+// recovery after a crash writes the journal's commits into them. Off: each commit syncs its files
+// itself, with the old bytes in the journal.
+void SetDeferredCommits(bool on);
+// For tests of a crash: called with the journal's path when a deferred commit's part is synced,
+// before any file is written.
+void SetAfterDeferredSync(std::function<void(const std::string& journal)> hook);
 
 // Counters of the system calls made on database files (reads, writes, syncs), for benchmarks.
 struct IoCounts {

@@ -25,8 +25,10 @@ protected:
     void TearDown() override {
         if (dbtx::Active()) dbtx::Abandon();
         dbtx::SetBeforeJournalEnd(nullptr);
+        dbtx::SetAfterDeferredSync(nullptr);
         dbtx::SetCacheLimit(size_t(64) << 20);
         dbtx::SetSynced(true);
+        dbtx::SetDeferredCommits(true);
     }
     TempDir dir{"transaction"};
 };
@@ -193,6 +195,58 @@ TEST_P(TransactionModel, CutsMatchAPlainFile) {
     EXPECT_EQ(ReadAll(path), model);
 }
 
+// Two files open through the transaction layer with a plain model of each, and random changes
+// to them in the open transaction (writes of every size and place, cuts), kept in the model.
+struct ModelFiles {
+    using Files = std::vector<std::vector<uint8_t>>;
+    const std::vector<std::string> names = {"first.dta", "second.dtx"};
+    Files model;
+    std::vector<int> fds;
+    std::mt19937 rng;
+
+    ModelFiles(const TempDir& dir, unsigned seed) : model(names.size()), rng(seed) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            model[i].resize(size_t(3000 + 5000 * i));
+            for (uint8_t& b : model[i]) b = uint8_t(rng());
+            WriteAll(dir.File(names[i]), model[i]);
+            fds.push_back(::open(dir.File(names[i]).c_str(), O_RDWR));
+            dbtx::Opened(fds.back(), dir.File(names[i]));
+        }
+    }
+    ~ModelFiles() {
+        for (int fd : fds) {
+            dbtx::Closing(fd);
+            ::close(fd);
+        }
+    }
+    int Pick(int n) { return int(rng() % unsigned(n)); }
+    // `changes` random changes; false when the layer refused one.
+    bool Change(int changes) {
+        std::vector<uint8_t> buffer;
+        for (; changes > 0; --changes) {
+            const size_t i = size_t(Pick(int(names.size())));
+            if (Pick(6) == 0) {
+                const int64_t length = Pick(int(model[i].size()) + 1);
+                if (!dbtx::Truncate(fds[i], length)) return false;
+                if (size_t(length) < model[i].size()) model[i].resize(size_t(length));
+                continue;
+            }
+            const int64_t offset = Pick(int(model[i].size()) + 2000);
+            buffer.resize(size_t(1 + Pick(Pick(5) == 0 ? 5000 : 300)));
+            for (uint8_t& b : buffer) b = uint8_t(rng());
+            if (dbtx::WriteAt(fds[i], buffer.data(), buffer.size(), offset) != long(buffer.size())) return false;
+            if (model[i].size() < size_t(offset) + buffer.size()) model[i].resize(size_t(offset) + buffer.size(), 0);
+            std::copy(buffer.begin(), buffer.end(), model[i].begin() + offset);
+        }
+        return true;
+    }
+    Files Read(const TempDir& dir) const {
+        Files out;
+        for (const std::string& name : names) out.push_back(ReadAll(dir.File(name)));
+        return out;
+    }
+};
+
 // A crash of the machine after a commit, before the end of its journal reached the disk: the
 // journal is back, live. With the files as the commit left them a recovery keeps the commit; with
 // the files as before it (pages written early among them), with one page it wrote not yet
@@ -200,21 +254,13 @@ TEST_P(TransactionModel, CutsMatchAPlainFile) {
 TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWhole) {
     CatchFatal fatal;
     dbtx::SetSynced(true);
+    dbtx::SetDeferredCommits(false);
     dbtx::SetCacheLimit(size_t(16) << 10);
-    const std::vector<std::string> names = {"first.dta", "second.dtx"};
-    std::mt19937 rng(31);
-    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    using Files = std::vector<std::vector<uint8_t>>;
-    Files model(names.size());
-    std::vector<int> fds;
-    for (size_t i = 0; i < names.size(); ++i) {
-        model[i].resize(size_t(3000 + 5000 * i));
-        for (uint8_t& b : model[i]) b = uint8_t(rng());
-        WriteAll(dir.File(names[i]), model[i]);
-        fds.push_back(::open(dir.File(names[i]).c_str(), O_RDWR));
-        ASSERT_GE(fds.back(), 0);
-        dbtx::Opened(fds.back(), dir.File(names[i]));
-    }
+    ModelFiles m(dir, 31);
+    const std::vector<std::string>& names = m.names;
+    using Files = ModelFiles::Files;
+    Files& model = m.model;
+    auto pick = [&m](int n) { return m.Pick(n); };
     std::vector<uint8_t> journal;
     dbtx::SetBeforeJournalEnd([&](const std::string& path) { journal = ReadAll(path); });
     TempDir crash{"transaction-commit-crash"};
@@ -228,25 +274,10 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
         return out;
     };
     int tornPages = 0, shortFiles = 0;
-    std::vector<uint8_t> buffer;
     for (int commit = 0; commit < 60; ++commit) {
         const Files before = model;
         dbtx::Begin(dir.path);
-        for (int change = 1 + pick(pick(3) == 0 ? 60 : 6); change > 0; --change) {
-            const size_t i = size_t(pick(int(names.size())));
-            if (pick(6) == 0) {
-                const int64_t length = pick(int(model[i].size()) + 1);
-                ASSERT_TRUE(dbtx::Truncate(fds[i], length));
-                if (size_t(length) < model[i].size()) model[i].resize(size_t(length));
-                continue;
-            }
-            const int64_t offset = pick(int(model[i].size()) + 2000);
-            buffer.resize(size_t(1 + pick(pick(5) == 0 ? 5000 : 300)));
-            for (uint8_t& b : buffer) b = uint8_t(rng());
-            ASSERT_EQ(dbtx::WriteAt(fds[i], buffer.data(), buffer.size(), offset), long(buffer.size()));
-            if (model[i].size() < size_t(offset) + buffer.size()) model[i].resize(size_t(offset) + buffer.size(), 0);
-            std::copy(buffer.begin(), buffer.end(), model[i].begin() + offset);
-        }
+        ASSERT_TRUE(m.Change(1 + pick(pick(3) == 0 ? 60 : 6)));
         Files early;
         for (const std::string& name : names) early.push_back(ReadAll(dir.File(name)));
         journal.clear();
@@ -287,10 +318,96 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
     EXPECT_GT(tornPages, 30);
     EXPECT_GT(shortFiles, 5);
     dbtx::SetBeforeJournalEnd(nullptr);
-    for (int fd : fds) {
-        dbtx::Closing(fd);
-        ::close(fd);
+}
+
+// Deferred commits: each is durable once its part of the journal is synced, its files synced
+// only at a checkpoint. A crash of the machine at any point leaves the files as they were last
+// synced, or anything between that and the last commit's bytes, with the journal as far as it
+// was synced; a recovery gives back the last commit whose part was whole. Between commits the
+// journal is not hot (readers need not wait), and cut anywhere in a part it gives the commit
+// before.
+TEST_F(TransactionModel, DeferredCommitsComeBackWholeFromTheFilesAsLastSynced) {
+    CatchFatal fatal;
+    dbtx::SetSynced(true);
+    dbtx::SetCacheLimit(size_t(1) << 20);
+    ModelFiles m(dir, 47);
+    const std::vector<std::string>& names = m.names;
+    using Files = ModelFiles::Files;
+    Files& model = m.model;
+    auto pick = [&m](int n) { return m.Pick(n); };
+    Files synced = model;   // the files as last synced
+    TempDir crash{"transaction-deferred-crash"};
+    auto recovered = [&](const Files& files, const std::vector<uint8_t>& journal) {
+        for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
+        WriteAll(crash.File(dbtx::kJournalName), journal);
+        EXPECT_TRUE(dbtx::Recover(crash.path));
+        EXPECT_FALSE(dbtx::JournalHot(crash.path));
+        Files out;
+        for (const std::string& name : names) out.push_back(ReadAll(crash.File(name)));
+        return out;
+    };
+    // At the commit point: the part synced, no file written yet.
+    Files atSync;
+    std::vector<uint8_t> journalAtSync;
+    bool hotAtSync = false;
+    dbtx::SetAfterDeferredSync([&](const std::string& path) {
+        journalAtSync = ReadAll(path);
+        hotAtSync = dbtx::JournalHot(dir.path);
+        atSync = m.Read(dir);
+    });
+    int torn = 0;
+    for (int commit = 0; commit < 60; ++commit) {
+        const Files before = model;
+        const std::vector<uint8_t> journalBefore = ReadAll(dir.File(dbtx::kJournalName));
+        // Now and then a transaction larger than the cache: its pages go to the files before its
+        // commit, which journals their old bytes and syncs the files (the deferred ones first).
+        const bool spills = commit % 10 == 9;
+        if (spills) dbtx::SetCacheLimit(size_t(16) << 10);
+        dbtx::Begin(dir.path);
+        ASSERT_TRUE(m.Change(spills ? 80 : 1 + pick(pick(3) == 0 ? 40 : 6)));
+        journalAtSync.clear();
+        dbtx::Commit();
+        if (spills) {
+            dbtx::SetCacheLimit(size_t(1) << 20);
+            ASSERT_TRUE(journalAtSync.empty()) << "commit " << commit;
+            for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(ReadAll(dir.File(names[i])), model[i]);
+            synced = model;
+            ASSERT_EQ(recovered(synced, ReadAll(dir.File(dbtx::kJournalName))), model) << "commit " << commit;
+            continue;
+        }
+        // The old bytes kept for a rollback journal are let go: a new transaction starts empty.
+        dbtx::Begin(dir.path);
+        EXPECT_FALSE(dbtx::Full()) << "commit " << commit;
+        dbtx::Abandon();
+        ASSERT_FALSE(journalAtSync.empty()) << "commit " << commit;
+        EXPECT_TRUE(hotAtSync) << "commit " << commit;
+        EXPECT_EQ(atSync, before) << "commit " << commit;
+        for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(ReadAll(dir.File(names[i])), model[i]);
+        ASSERT_FALSE(dbtx::JournalHot(dir.path)) << "commit " << commit;
+        const std::vector<uint8_t> journal = ReadAll(dir.File(dbtx::kJournalName));
+        ASSERT_EQ(recovered(synced, journal), model) << "nothing unsynced kept, commit " << commit;
+        ASSERT_EQ(recovered(model, journal), model) << "files written, commit " << commit;
+        ASSERT_EQ(recovered(atSync, journalAtSync), model) << "crash at the commit point, commit " << commit;
+        // The part cut short: the commit before, from the files as last synced.
+        if (journal.size() > journalBefore.size() && !journalBefore.empty() && journalBefore[0] != 0) {
+            std::vector<uint8_t> cut = journal;
+            cut.resize(journalBefore.size() + size_t(pick(int(journal.size() - journalBefore.size()))));
+            ASSERT_EQ(recovered(synced, cut), before) << "a part cut short, commit " << commit;
+            ++torn;
+        }
+        // Now and then a checkpoint: the files synced, the journal spent.
+        if (commit % 17 == 16) {
+            dbtx::SettleJournalEnd();
+            synced = model;
+            EXPECT_FALSE(dbtx::JournalHot(dir.path));
+            ASSERT_EQ(recovered(synced, ReadAll(dir.File(dbtx::kJournalName))), model);
+        }
     }
+    EXPECT_GT(torn, 8);
+    // A recovery of the folder by this program syncs its deferred commits in place.
+    ASSERT_TRUE(dbtx::Recover(dir.path));
+    EXPECT_FALSE(dbtx::JournalHot(dir.path));
+    EXPECT_EQ(m.Read(dir), model);
 }
 
 // 0 keeps the default (every page held); 16 KB (the least) and 64 KB make unchanged pages go and
@@ -811,6 +928,62 @@ TEST(TransactionJournal, FailedCommitPlaysItsJournalBack) {
         EXPECT_EQ(ReadAll(path), before);
         EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
     }
+}
+
+// Another program's deferred commits: whole in the files while it runs (its journal is neither
+// hot nor played by a recovery, which would meet its files held), played into the files by the
+// next recovery once it is gone without syncing them. Cut in the middle of a commit's writes, the
+// journal is hot.
+TEST(TransactionJournal, ARunningWritersDeferredCommitsAreLeftToItAndADeadOnesPlayed) {
+    TempDir dir("journal-deferred");
+    const std::string path = dir.File("x.dta");
+    WriteAll(path, std::vector<uint8_t>(5000, 0x11));
+    std::vector<uint8_t> after(5000, 0x11);
+    std::fill(after.begin() + 1000, after.begin() + 3500, 0x77);
+    after.resize(7000, 0x66);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        IsamSetExitHandler([](int code) { _exit(code); });
+        dbtx::SetSynced(true);
+        dbtx::SetDeferredCommits(true);
+        const int fd = ::open(path.c_str(), O_RDWR);
+        dbtx::Opened(fd, path);
+        dbtx::Begin(dir.path);
+        std::vector<uint8_t> bytes(2500, 0x77), tail(2000, 0x66);
+        if (dbtx::WriteAt(fd, bytes.data(), bytes.size(), 1000) != long(bytes.size())) _exit(2);
+        if (dbtx::WriteAt(fd, tail.data(), tail.size(), 5000) != long(tail.size())) _exit(2);
+        dbtx::Commit();
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1) _exit(3);
+        if (::read(done[0], &c, 1) != 1) _exit(4);
+        _exit(0);   // gone without a checkpoint: the files are not synced
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(ReadAll(path), after);
+    EXPECT_FALSE(dbtx::JournalHot(dir.path));
+    ASSERT_TRUE(dbtx::Recover(dir.path));
+    EXPECT_TRUE(std::filesystem::exists(dir.File(dbtx::kJournalName))) << "left to the running writer";
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // As a crash of the machine leaves them: the file as before, the journal synced.
+    const std::vector<uint8_t> journal = ReadAll(dir.File(dbtx::kJournalName));
+    WriteAll(path, std::vector<uint8_t>(5000, 0x11));
+    std::vector<uint8_t> cut = journal;
+    std::memcpy(cut.data(), "DBJOURN4", 8);   // cut off among the commit's writes
+    WriteAll(dir.File(dbtx::kJournalName), cut);
+    EXPECT_TRUE(dbtx::JournalHot(dir.path));
+    WriteAll(dir.File(dbtx::kJournalName), journal);
+    ASSERT_TRUE(dbtx::Recover(dir.path));
+    EXPECT_FALSE(std::filesystem::exists(dir.File(dbtx::kJournalName)));
+    EXPECT_EQ(ReadAll(path), after);
+    for (int f : {ready[0], ready[1], done[0], done[1]}) ::close(f);
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ void FinishBatch(OperationContext& context, LineReader::Result last) {
     context.CloseBatch();
     BatchCloseFiles();
     dbtx::Commit();
+    // The update is complete once its files hold it on the disk.
+    dbtx::SettleJournalEnd();
     if (last == LineReader::Result::Error) {
         // The rest of the file was never read: the update is not complete.
         context.AddLine("*** Batch file read failed: " + std::string(std::strerror(error)) + " ***");

@@ -360,7 +360,8 @@ class JournalLineKept(KestraneRun):
 
 class CrashedFolderElsewhere(KestraneRun):
     """A db50 whose import was killed after its journal was synced and before its files were
-    written (or at the write that marks the journal spent): its journal is live."""
+    written (or at the write that marks the journal spent): its journal is live, and the import,
+    committed once the journal was synced, comes back whole."""
 
     def crashed(self, call="pwritev", name="usr.dta"):
         folder = self.trial_folder(0)
@@ -397,14 +398,16 @@ class CrashedFolderElsewhere(KestraneRun):
         shutil.copytree(original, copy)
         code = self.run_headless("ambrelo", ["--list", "usr"], cwd=os.path.join(copy, "db50"))
         self.assertEqual(code, 0, self.err_text)
-        self.assertEqual(self.records(os.path.join(copy, "db50")), self.old)
+        imported = self.records(os.path.join(copy, "db50"))
+        self.assertNotEqual(imported, self.old)
+        self.assertIn(b"IM00000\x00", imported["usr"])
         self.assertEqual(self.snapshot(original), before)
         # The original moved elsewhere and opened by the manager.
         moved = self.path("moved")
         os.rename(original, moved)
         code, out = self.kestrane(moved, "-VA", "")
         self.assertEqual(code, 0, out)
-        self.assertEqual(self.records(os.path.join(moved, "db50")), self.old)
+        self.assertEqual(self.records(os.path.join(moved, "db50")), imported)
 
     @unittest.skipUnless(STRACE, "strace is not installed")
     def test_a_journal_left_after_its_commit_keeps_the_commit(self):
