@@ -207,7 +207,10 @@ class ClientRun(TempFolderRun):
         self.assertEqual(self.read("H_avd.img")[:len(img)], img)
 
     def start_upload(self):
-        """A client uploading a large image to its child, with the child's pid once it runs."""
+        """A client uploading a large image to its child, with the child's pid once blocks flow;
+        the child is left stopped (SIGSTOP), so that the upload cannot end before the caller acts:
+        it runs in slices of a millisecond until then, as a loaded machine may otherwise see the
+        whole image go before it looks."""
         lf.write(self.dir, "db.img", lf.image(lf.OLDER, 2 * 1024 * 1024 - 1024))
         answers = self.write_answers(client("Write", "Aviation", "db.img"))
         proc = subprocess.Popen([program("wistrel"), "--headless", "-d"] + answers, cwd=self.dir, env=self.env,
@@ -220,13 +223,25 @@ class ClientRun(TempFolderRun):
             self.assertIsNone(proc.poll(), "the client ended before its child started")
             out = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True, text=True).stdout.split()
             child = int(out[0]) if out else None
-            time.sleep(0.05)
-        # Wait until blocks flow.
+            if child is None:
+                time.sleep(0.005)
+        os.kill(child, signal.SIGSTOP)
+        self.addCleanup(lambda: self.resume(child))
+        # Until blocks flow.
         while not (os.path.exists(self.path("wistrel-server.log")) and "Receiving" in "\n".join(self.server_log())):
             self.assertLess(time.monotonic(), deadline, "the upload hangs: no block after %d s" % HANG)
             self.assertIsNone(proc.poll(), "the client ended before its blocks flowed")
-            time.sleep(0.05)
+            os.kill(child, signal.SIGCONT)
+            time.sleep(0.001)
+            os.kill(child, signal.SIGSTOP)
         return proc, child
+
+    @staticmethod
+    def resume(pid):
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
 
     def wait_gone(self, pid):
         """Waits until the process has ended (gone, or a zombie of its parent); fails only when it
@@ -245,6 +260,8 @@ class ClientRun(TempFolderRun):
     def test_stop_mid_upload_and_killing_the_parent(self):
         proc, child = self.start_upload()
         proc.send_signal(signal.SIGTERM)
+        time.sleep(0.05)
+        self.resume(child)
         out, _ = proc.communicate(timeout=HANG)
         self.assertEqual(proc.returncode, 3, "the upload did not complete")
         self.assertIn("Transfer Aborted (Operator)", out.decode("cp1252").splitlines())
@@ -252,6 +269,7 @@ class ClientRun(TempFolderRun):
 
         proc, child = self.start_upload()
         proc.kill()
+        self.resume(child)   # it holds the client's output open until it ends
         proc.communicate(timeout=HANG)
         self.wait_gone(child)
         self.assertIn("Read error 32 occurred - Transfer Terminated", self.server_log())
