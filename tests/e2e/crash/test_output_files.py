@@ -60,11 +60,24 @@ class OutputFiles(TempFolderRun):
         self.assertTrue(imgcheck.check_file(self.path("x.img"), "brondel").ok)
         return old, new
 
+    def replacement_time(self, old):
+        """Seconds from the start of new.ctl until x.img is replaced, the shorter of two runs (the
+        kills are placed by it: a whole run also holds the program's end, long under the
+        sanitizers, and one run on a loaded machine may take several times another)."""
+        times = []
+        for _ in range(2):
+            self.write("x.img", old)
+            start = time.monotonic()
+            child = self.start("new.ctl")
+            while child.poll() is None and self.read("x.img") == old:
+                time.sleep(0.001)
+            times.append(time.monotonic() - start)
+            self.assertEqual(child.wait(timeout=60), 0)
+        return min(times)
+
     def test_a_killed_create_image_leaves_the_old_image_or_the_new_one(self):
         old, new = self.make_images()
-        start = time.monotonic()
-        self.assertEqual(self.run_to_end("new.ctl"), 0)
-        whole = time.monotonic() - start
+        whole = self.replacement_time(old)
         rng = random.Random(13)
         outcomes = {"old": 0, "new": 0}
         moments = [rng.uniform(0, whole * 1.2) for _ in range(30)]
