@@ -645,11 +645,12 @@ bool Take(const std::string& in, size_t& at, T& value) {
     return true;
 }
 
-// Where the entries of a "DBJOURN2" or "DBJOURN3" journal begin.
+// Whether the bytes begin with a deferred journal's magic ("DBJOURN4" or "DBJOURNA").
 bool RedoMagic(const char* head) {
     return std::memcmp(head, kMagic4, kMagicSize) == 0 || std::memcmp(head, kMagicApplied, kMagicSize) == 0;
 }
 
+// Where the entries of a journal begin (after its magic, nonce and boot id as it has them).
 size_t EntriesStart(const std::string& j) {
     if (j.size() >= kMagicSize && RedoMagic(j.data())) return kRedoHead;
     return j.size() >= kMagicSize && std::memcmp(j.data(), kMagic3, kMagicSize) == 0 ? kMagicSize + kNonceSize
@@ -682,6 +683,19 @@ const std::string& BootId() {
 bool LiveHead(int fd) {
     char head[kMagicSize];
     return platform::ReadAt(fd, head, kMagicSize, 0) == long(kMagicSize) && LiveMagic(head);
+}
+
+// Whether the journal open at `fd` is hot: live, and not a deferred one whose commits are whole
+// in the files since this start of the system.
+bool HotHead(int fd) {
+    char head[kRedoHead];
+    const long n = platform::ReadAt(fd, head, kRedoHead, 0);
+    if (n < long(kMagicSize) || !LiveMagic(head)) return false;
+    if (std::memcmp(head, kMagicApplied, kMagicSize) != 0) return true;
+    std::string boot = BootId();
+    if (boot.empty() || n < long(kRedoHead)) return true;
+    boot.resize(kBootIdSize, '\0');
+    return std::memcmp(head + kMagicSize + kNonceSize, boot.data(), kBootIdSize) != 0;
 }
 
 // The length of the entries part of the journal's whole parts (checked by end mark and
@@ -1040,9 +1054,18 @@ bool RollBack() {
 
 using Changed = std::vector<std::pair<std::string, File*>>;
 
-// Opens the transaction's journal to be written from its start: the file a synced commit kept
-// (its name is in the folder for good: the folder was synced when it was made), else a new one.
 bool RecoverHeld(const std::string& folder, bool held, bool takeOver, const std::function<bool()>& syncFolder);
+
+// Plays a journal left live in the transaction's folder (another program's deferred commits, or
+// an interrupted one's) into its files, the folder held: before this program writes over it.
+// False with errno set when it cannot be played.
+bool PlayLiveJournal() {
+    State& s = S();
+    const int fd = ::open(s.journal.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool live = fd >= 0 && LiveHead(fd);
+    if (fd >= 0) ::close(fd);
+    return !live || RecoverHeld(s.folder, false, true, [&s] { return SyncFolder(s.folderFd); });
+}
 
 // Lets go of the deferred journal's hold.
 void ReleaseDeferredLock() {
@@ -1053,18 +1076,13 @@ void ReleaseDeferredLock() {
 
 bool Checkpoint();
 
+// Opens the transaction's journal to be written from its start: the file a synced commit kept
+// (its name is in the folder for good: the folder was synced when it was made), else a new one.
 void OpenJournal() {
     State& s = S();
     // Deferred commits are made durable in their files first: this journal is written over.
     if (!s.deferred.folder.empty() && !Checkpoint()) FailTransaction(s.checkpointFailed, errno);
-    // Another program's deferred commits still in the folder's journal go into the files first.
-    if (s.synced) {
-        const int fd = ::open(s.journal.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool live = fd >= 0 && LiveHead(fd);
-        if (fd >= 0) ::close(fd);
-        if (live && !RecoverHeld(s.folder, false, true, [&s] { return SyncFolder(s.folderFd); }))
-            FailTransaction(s.journal, errno);
-    }
+    if (s.synced && !PlayLiveJournal()) FailTransaction(s.journal, errno);
     errno = 0;
     s.journalFd = s.synced ? ::open(s.journal.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     if (s.journalFd >= 0) s.journalNamed = true;
@@ -1326,6 +1344,15 @@ Changed SortedWrites(const Changed& changed) {
 // it when `sync`: each file on a thread of its own, so that one file's sync overlaps the others'
 // writes and the device sees the files' flushes together. Each file's failure: 0, or the system's
 // reason.
+// Calls `each(i)` for every i below `count`, each on a thread of its own (the first on this one).
+template <class Each>
+void EachOnAThread(size_t count, const Each& each) {
+    std::vector<platform::WorkerThread> helpers(count > 1 ? count - 1 : 0);
+    for (size_t i = 1; i < count; ++i) helpers[i - 1].Start([&each, i] { each(i); });
+    if (count > 0) each(0);
+    for (platform::WorkerThread& t : helpers) t.Join();
+}
+
 std::vector<int> SaveFiles(const Changed& changed, const std::vector<int>& fds, bool sync) {
     State& s = S();
     std::vector<int> errors(changed.size(), 0);
@@ -1335,12 +1362,7 @@ std::vector<int> SaveFiles(const Changed& changed, const std::vector<int>& fds, 
         if (!WriteChanged(*changed[i].second, fds[i], writes[i]) || (sync && !DiskSync(fds[i])))
             errors[i] = errno != 0 ? errno : EIO;
     };
-    {
-        std::vector<platform::WorkerThread> helpers(changed.size() > 1 ? changed.size() - 1 : 0);
-        for (size_t i = 1; i < changed.size(); ++i) helpers[i - 1].Start([&save, i] { save(i); });
-        save(0);
-        for (platform::WorkerThread& t : helpers) t.Join();
-    }
+    EachOnAThread(changed.size(), save);
     for (uint64_t n : writes) s.counts.writes += n;
     if (sync && s.synced) s.counts.syncs += changed.size();
     return errors;
@@ -1369,7 +1391,8 @@ bool Checkpoint() {
     bool ok = true;
     int err = 0;
     bool removed = false;
-    if (journal >= 0 && DeferredHead(journal, d.nonce)) {
+    const bool ours = journal >= 0 && DeferredHead(journal, d.nonce);
+    if (ours) {
         // Each file on a thread of its own, as a commit syncs them.
         const std::vector<std::string> files(d.files.begin(), d.files.end());
         std::vector<int> errors(files.size(), 0);
@@ -1382,12 +1405,7 @@ bool Checkpoint() {
             if (::fdatasync(fd) != 0) errors[i] = errno != 0 ? errno : EIO;
             ::close(fd);
         };
-        {
-            std::vector<platform::WorkerThread> helpers(files.size() > 1 ? files.size() - 1 : 0);
-            for (size_t i = 1; i < files.size(); ++i) helpers[i - 1].Start([&sync, i] { sync(i); });
-            if (!files.empty()) sync(0);
-            for (platform::WorkerThread& t : helpers) t.Join();
-        }
+        EachOnAThread(files.size(), sync);
         s.counts.syncs += files.size();
         for (size_t i = 0; i < files.size(); ++i)
             if (errors[i] != 0 && ok) {
@@ -1409,10 +1427,9 @@ bool Checkpoint() {
         errno = err;
         return false;
     }
-    const bool ended = journal >= 0 && !d.files.empty();
     d = State::Deferred{};
     ReleaseDeferredLock();
-    if (ended) {
+    if (ours) {
         // The journal's end is synced before a write around the transactions, as a commit's.
         if (!s.journalEndUnsynced.empty() && s.journalEndUnsynced != folder && !SyncJournalEnd()) return false;
         s.journalEndUnsynced = folder;
@@ -1420,7 +1437,6 @@ bool Checkpoint() {
     }
     return true;
 }
-
 
 // A synced commit of a transaction that wrote nothing early: its pages' new bytes are added to
 // the folder's deferred journal as a part of their own and synced (the commit is durable then),
@@ -1437,9 +1453,9 @@ void CommitDeferred(const Changed& changed, const std::vector<int>& fds,
     errno = 0;
     int journal = ::open(s.journal.c_str(), O_RDWR | O_CLOEXEC);
     const bool ours = journal >= 0 && d.folder == s.folder && DeferredHead(journal, d.nonce);
-    if (!ours && journal >= 0 && LiveHead(journal)) {
+    if (!ours && journal >= 0) {
         ::close(journal);
-        if (!RecoverHeld(s.folder, false, true, [&s] { return SyncFolder(s.folderFd); })) fail(s.journal, errno);
+        if (!PlayLiveJournal()) fail(s.journal, errno);
         journal = ::open(s.journal.c_str(), O_RDWR | O_CLOEXEC);
     }
     const bool named = journal >= 0;
@@ -2064,16 +2080,9 @@ bool JournalHot(const std::string& folder) {
     const int fd = ::open((folder.empty() ? std::string(kJournalName) : folder + "/" + kJournalName).c_str(),
                           O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char head[kRedoHead];
-    const long n = platform::ReadAt(fd, head, kRedoHead, 0);
+    const bool hot = HotHead(fd);
     ::close(fd);
-    if (n < long(kMagicSize) || !LiveMagic(head)) return false;
-    if (std::memcmp(head, kMagicApplied, kMagicSize) != 0) return true;
-    // Deferred commits whole in the files, unless the system was started again since.
-    std::string boot = BootId();
-    if (boot.empty() || n < long(kRedoHead)) return true;
-    boot.resize(kBootIdSize, '\0');
-    return std::memcmp(head + kMagicSize + kNonceSize, boot.data(), kBootIdSize) != 0;
+    return hot;
 }
 
 ReadHold::ReadHold(const std::string& folder) : m_fd(HoldFolder(folder, LOCK_SH)) { m_hot = JournalHot(folder); }
@@ -2102,7 +2111,7 @@ bool RecoverHeld(const std::string& folder, bool held, bool takeOver, const std:
     const bool live = LiveHead(fd);
     // Deferred commits whole in the files, of a writer still running (it holds the journal): the
     // writer syncs them; a writer about to write takes them over.
-    if (live && !takeOver && !JournalHot(folder) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (live && !takeOver && !HotHead(fd) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return true;
     }
