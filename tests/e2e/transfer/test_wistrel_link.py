@@ -223,13 +223,9 @@ class ClientRun(TempFolderRun):
             self.assertIsNone(proc.poll(), "the client ended before its child started")
             out = subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True, text=True).stdout.split()
             child = int(out[0]) if out else None
-            if child is not None:
-                try:
-                    os.kill(child, signal.SIGSTOP)
-                except ProcessLookupError:   # a process that ended at once: look again
-                    child = None
             if child is None:
                 time.sleep(0.005)
+        os.kill(child, signal.SIGSTOP)
         self.addCleanup(lambda: self.resume(child))
         # Until blocks flow.
         while not (os.path.exists(self.path("wistrel-server.log")) and "Receiving" in "\n".join(self.server_log())):
