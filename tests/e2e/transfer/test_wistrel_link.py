@@ -209,8 +209,8 @@ class ClientRun(TempFolderRun):
     def start_upload(self):
         """A client uploading a large image to its child, with the child's pid once blocks flow;
         the child is left stopped (SIGSTOP), so that the upload cannot end before the caller acts:
-        it runs in slices of a millisecond until then, as a loaded machine may otherwise see the
-        whole image go before it looks."""
+        until then it runs a millisecond in ten, as the whole image may otherwise go before its
+        log shows the first block (the log is written a moment after its lines)."""
         lf.write(self.dir, "db.img", lf.image(lf.OLDER, 2 * 1024 * 1024 - 1024))
         answers = self.write_answers(client("Write", "Aviation", "db.img"))
         proc = subprocess.Popen([program("wistrel"), "--headless", "-d"] + answers, cwd=self.dir, env=self.env,
@@ -234,6 +234,7 @@ class ClientRun(TempFolderRun):
             os.kill(child, signal.SIGCONT)
             time.sleep(0.001)
             os.kill(child, signal.SIGSTOP)
+            time.sleep(0.009)
         return proc, child
 
     @staticmethod
