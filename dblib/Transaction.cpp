@@ -81,7 +81,6 @@ using PageBytes = std::unique_ptr<uint8_t[], PageFree>;
 
 struct Page {
     PageBytes bytes;
-    PageBytes old;   // the file's bytes before the transaction changed the page
     bool dirty = false;
     bool used = false;   // touched since the last sweep of the cache (it stays one more sweep)
 };
@@ -295,7 +294,6 @@ struct State {
     bool synced = true;
     size_t pages = 0;                               // pages held
     size_t dirtyPages = 0;                          // of them changed in the transaction
-    size_t oldPages = 0;                            // old bytes kept of changed pages
     size_t limit = size_t(kDefaultCacheMB) << 20 >> 10;   // pages held at most
     // The page last touched.
     File* lastFile = nullptr;
@@ -309,7 +307,8 @@ struct State {
     Checksum2 journalSum;
     int folderFd = -1;
     bool spilled = false;
-    // While the journal is open, the old bytes of a page go to it when the page is first changed,
+    // Until then the files hold the old bytes of the changed pages: the journal takes them from
+    // there when it is written. While the journal is open, the old bytes of a page go to it when the page is first changed,
     // as entries of the journal's next part (not kept beside the page): gathered here, written
     // when this holds kStreamed bytes or the part is closed. `partOpen`: entries were added
     // since the last end mark.
@@ -443,7 +442,7 @@ void DropCleanPages(File& f) {
     }
 }
 
-// Frees unchanged pages until the pages held and the old bytes kept come to `target`: first
+// Frees unchanged pages until the pages held come to `target`: first
 // those not touched since the last sweep (the others are marked for the next one), then any.
 void Sweep(size_t target) {
     State& s = S();
@@ -451,7 +450,7 @@ void Sweep(size_t target) {
     for (int pass = 0; pass < 2; ++pass)
         for (auto& [path, f] : s.files)
             for (int64_t n = 0; n < f.pages.Slots(); ++n) {
-                if (s.pages + s.oldPages <= target) return;
+                if (s.pages <= target) return;
                 if (!f.pages.Holds(n)) continue;
                 Page& p = f.pages[n];
                 if (p.dirty || (pass == 0 && p.used)) {
@@ -465,22 +464,17 @@ void Sweep(size_t target) {
 
 void Spill();
 
-void Stash();
-
-// Keeps the pages held and the old bytes kept of changed ones within the limit: when it is
-// reached, unchanged pages go down to three quarters of it, or to half the room below (a
-// sixteenth of the limit) above the changed pages, whichever is more. When the changed pages
-// leave less than that room to the others, their old bytes go to the journal first (Stash: a
-// write, no sync), and if that is not enough the pages are written early (Spill: a journal sync
-// each time) so that they can go too. A miss costs a read only: changed pages may fill most of
-// the cache.
+// Keeps the pages held within the limit: when it is reached, unchanged pages go down to three
+// quarters of it, or to half the room below (a sixteenth of the limit) above the changed pages,
+// whichever is more. When the changed pages leave less than that room to the others, they are
+// written early (Spill: a journal sync each time) so that they can go too. A miss costs a read
+// only: changed pages may fill most of the cache.
 void MakeRoom() {
     State& s = S();
-    if (s.pages + s.oldPages < s.limit) return;
+    if (s.pages < s.limit) return;
     const size_t room = std::max<size_t>(s.limit / 16, 4);
-    if (s.active && s.oldPages > 0 && s.dirtyPages + s.oldPages + room > s.limit) Stash();
-    if (s.active && s.dirtyPages + s.oldPages + room > s.limit) Spill();
-    Sweep(std::max(s.limit - s.limit / 4, s.dirtyPages + s.oldPages + room / 2));
+    if (s.active && s.dirtyPages + room > s.limit) Spill();
+    Sweep(std::max(s.limit - s.limit / 4, s.dirtyPages + room / 2));
 }
 
 // Reads `count` pages' bytes from `start` straight into the page buffers, `onDisk` bytes in
@@ -1176,20 +1170,60 @@ void AppendCommitted(std::string& out, File& f) {
     out += entries;
 }
 
+// Old bytes read from the files at most this many pages at a time, while a part is written.
+constexpr size_t kOldPagesRead = 1024;
+
+// The old bytes of changed pages, read from their files (which hold them until the transaction
+// writes its first page) into `out`, kPage bytes an entry: consecutive pages of a file in one
+// read, bytes past the file's end zeros. Each file is read through a descriptor of its own,
+// opened here and kept in `fds` until the caller closes them. False (errno set) when a file
+// cannot be read.
+struct OldPage {
+    File* file;
+    const std::string* path;
+    int64_t page;
+    uint32_t length;
+};
+bool ReadOldBytes(const OldPage* pages, size_t count, uint8_t* out, std::map<File*, int>& fds) {
+    State& s = S();
+    for (size_t i = 0; i < count;) {
+        File* f = pages[i].file;
+        size_t n = 1;
+        while (i + n < count && pages[i + n].file == f && pages[i + n].page == pages[i].page + int64_t(n) &&
+               pages[i + n - 1].length == kPage)
+            ++n;
+        auto [it, added] = fds.try_emplace(f, -1);
+        if (added) it->second = ::open(pages[i].path->c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = it->second;
+        if (fd < 0) return false;
+        size_t length = 0;
+        for (size_t k = 0; k < n; ++k) length += pages[i + k].length;
+        uint8_t* to = out + i * kPage;
+        size_t got = 0;
+        while (got < length) {
+            ++s.counts.reads;
+            const ssize_t r = ::pread(fd, to + got, length - got, pages[i].page * kPage + int64_t(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) break;
+            got += size_t(r);
+        }
+        std::memset(to + got, 0, length - got);
+        i += n;
+    }
+    return true;
+}
+
 // Adds a part to the transaction's journal: the old length of each file not yet in it and the
-// old bytes of its changed pages not yet in it, then, of a synced commit (`committing`: every
-// file it changed), the 'N' entries, the end mark and the checksum of all the journal holds
-// before it, written from the pages' old copies (which then go) with the entries' heads
-// gathered in one buffer; then syncs the journal, and at its creation the folder. Nothing when
-// there is nothing to add; a failure ends the transaction (its journal played back).
+// old bytes of its changed pages not yet in it (read from the files a share at a time), then, of
+// a synced commit (`committing`: every file it changed), the 'N' entries, the end mark and the
+// checksum of all the journal holds before it, with the entries' heads gathered in one buffer;
+// then syncs the journal, and at its creation the folder. Nothing when there is nothing to add; a
+// failure ends the transaction (its journal played back).
 void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     State& s = S();
-    struct Entry {
-        size_t head, headLength;
-        Page* page;
-        uint32_t length;
-    };
-    std::vector<Entry> entries;
+    std::vector<size_t> headEnds;   // of each entry's head in `heads`
+    std::vector<OldPage> entries;
     std::string& heads = s.journalHeads;
     heads.clear();
     if (s.journalFd < 0) AppendJournalHead(heads);
@@ -1208,11 +1242,11 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
             if (start >= f->oldSize) break;
             if (f->journaled[size_t(page)]) continue;
             const uint32_t length = uint32_t(std::min<int64_t>(kPage, f->oldSize - start));
-            const size_t head = heads.size();
             AppendPath(heads, 'P', name);
             Append(heads, start);
             Append(heads, length);
-            entries.push_back({head, heads.size() - head, &f->pages[page], length});
+            headEnds.push_back(heads.size());
+            entries.push_back({f, &path, page, length});
         }
     }
     const bool commitPart = committing && s.synced;
@@ -1220,28 +1254,54 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
         for (const auto& [path, f] : *committing) AppendCommitted(heads, *f);
     if (!any && entries.empty() && !s.partOpen && !commitPart) return;
     heads.append(kEndMark, sizeof kEndMark);
-    std::vector<iovec> pieces;
-    pieces.reserve(2 * entries.size() + 2);
-    size_t at = 0;
-    for (const Entry& e : entries) {
-        pieces.push_back({heads.data() + at, e.head + e.headLength - at});
-        pieces.push_back({e.page->old.get(), e.length});
-        at = e.head + e.headLength;
-    }
-    pieces.push_back({heads.data() + at, heads.size() - at});
-    size_t total = 0;
-    for (const iovec& v : pieces) {
-        s.journalSum.Add(v.iov_base, v.iov_len);
-        total += v.iov_len;
-    }
-    const uint64_t checksum = s.journalSum.Value();
-    s.journalSum.Add(&checksum, sizeof checksum);
-    pieces.push_back({const_cast<uint64_t*>(&checksum), sizeof checksum});
-    total += sizeof checksum;
 
     errno = 0;
     if (s.journalFd < 0) OpenJournal();
-    if (!RawWriteV(s.journalFd, pieces, s.journalEnd, s.counts.writes)) FailTransaction(s.journal, errno);
+    std::vector<uint8_t> old(std::min(entries.size(), kOldPagesRead) * size_t(kPage));
+    std::map<File*, int> readers;
+    auto closeReaders = [&readers] {
+        for (const auto& [f, fd] : readers)
+            if (fd >= 0) ::close(fd);
+        readers.clear();
+    };
+    std::vector<iovec> pieces;
+    size_t at = 0;
+    int64_t offset = s.journalEnd;
+    uint64_t checksum = 0;
+    // A share of the entries at a time; the last write ends with the tail (the commit's heads
+    // and the end mark) and the checksum of all before it.
+    for (size_t first = 0;; first += kOldPagesRead) {
+        const size_t count = std::min(kOldPagesRead, entries.size() - first);
+        if (!ReadOldBytes(entries.data() + first, count, old.data(), readers)) {
+            const int err = errno != 0 ? errno : EIO;
+            const std::string path = *entries[first].path;
+            closeReaders();
+            FailTransaction(path, err);
+        }
+        pieces.clear();
+        for (size_t i = 0; i < count; ++i) {
+            pieces.push_back({heads.data() + at, headEnds[first + i] - at});
+            pieces.push_back({old.data() + i * kPage, entries[first + i].length});
+            at = headEnds[first + i];
+        }
+        const bool last = first + count == entries.size();
+        if (last) pieces.push_back({heads.data() + at, heads.size() - at});
+        for (const iovec& v : pieces) s.journalSum.Add(v.iov_base, v.iov_len);
+        if (last) {
+            checksum = s.journalSum.Value();
+            s.journalSum.Add(&checksum, sizeof checksum);
+            pieces.push_back({&checksum, sizeof checksum});
+        }
+        const int64_t from = offset;
+        for (const iovec& v : pieces) offset += int64_t(v.iov_len);
+        if (!RawWriteV(s.journalFd, pieces, from, s.counts.writes)) {
+            const int err = errno;
+            closeReaders();
+            FailTransaction(s.journal, err);
+        }
+        if (last) break;
+    }
+    closeReaders();
     // The journal's bytes and, the first time, its name in the folder reach the disk side by
     // side, before any file is changed.
     int folderError = 0;
@@ -1260,12 +1320,8 @@ void AddToJournal(const Changed& changed, const Changed* committing = nullptr) {
     // The last commit's journal is gone from the disk: removed with the folder synced, or written
     // over (a new nonce: its parts no longer count) and synced.
     if (s.synced && s.journalEndUnsynced == s.folder) s.journalEndUnsynced.clear();
-    s.journalEnd += int64_t(total);
+    s.journalEnd = offset;
     s.partOpen = false;
-    for (const Entry& e : entries) {
-        e.page->old.reset();
-        --s.oldPages;
-    }
     for (const auto& [path, f] : changed) {
         f->sizeJournaled = true;
         for (int64_t page : f->dirty) {
@@ -1546,16 +1602,7 @@ void CommitDeferred(const Changed& changed, const std::vector<int>& fds,
     if (folderError != 0) failed(folderError);
     if (s.journalEndUnsynced == s.folder) s.journalEndUnsynced.clear();
     d.end += int64_t(total);
-    for (const auto& [path, f] : changed) {
-        d.files.insert(path);
-        // The old bytes kept for a rollback journal are not needed.
-        for (int64_t page : f->dirty) {
-            Page& p = f->pages[page];
-            if (!p.old) continue;
-            p.old.reset();
-            --s.oldPages;
-        }
-    }
+    for (const auto& [path, f] : changed) d.files.insert(path);
     if (s.afterDeferredSync) s.afterDeferredSync(s.journal);
     // The commit is durable: its pages go to the files, synced at a checkpoint.
     const std::vector<int> errors = SaveFiles(changed, fds, false);
@@ -1628,28 +1675,6 @@ void Spill() {
     s.spilled = true;
 }
 
-// Moves the old bytes kept of changed pages to the journal, as entries of a part left open (no
-// file is written, nothing synced yet), so that the cache can let them go: the journal is made
-// and the folder held from the first time to the transaction's end, as for pages written early.
-void Stash() {
-    State& s = S();
-    HoldFolderForWrites();
-    if (s.journalFd < 0) {
-        OpenJournal();
-        AppendJournalHead(s.streamed);
-    }
-    for (auto& [path, f] : s.files)
-        for (int64_t page : f.dirty) {
-            Page& p = f.pages[page];
-            if (!p.old) continue;
-            StreamOld(s, f, p.old.get(), page);
-            p.old.reset();
-            --s.oldPages;
-            if (s.streamed.size() >= kStreamed) WriteStreamed();
-        }
-    WriteStreamed();
-}
-
 // The file is changed in the open transaction from here on: its length now is its old one.
 void StartChange(File& f) {
     if (f.changed) return;
@@ -1658,22 +1683,16 @@ void StartChange(File& f) {
     f.journaled.assign(size_t((f.oldSize + kPage - 1) / kPage), false);
 }
 
-// The held page `page` of the file is changed: its old bytes are kept for the journal unless
-// it lies past the old length or its old bytes are there already.
+// The held page `page` of the file is changed. Until the transaction's journal is open the file
+// holds its old bytes (the journal reads them there); from then on they join the journal's next
+// part, which is synced before any page changed from here on reaches the file, unless the page
+// lies past the old length or its old bytes are there already.
 void MarkChanged(State& s, File& f, Page& p, int64_t page) {
     if (p.dirty) return;
     p.dirty = true;
     f.dirty.push_back(page);
     ++s.dirtyPages;
-    if (page * kPage >= f.oldSize || f.journaled[size_t(page)]) return;
-    if (s.journalFd < 0) {
-        p.old = NewPageBytes();
-        ++s.oldPages;
-        std::memcpy(p.old.get(), p.bytes.get(), size_t(kPage));
-        return;
-    }
-    // The journal is open: the old bytes join its next part, which is synced before any page
-    // changed from here on reaches the file.
+    if (s.journalFd < 0 || page * kPage >= f.oldSize || f.journaled[size_t(page)]) return;
     StreamOld(s, f, p.bytes.get(), page);
     if (s.streamed.size() >= kStreamed) WriteStreamed();
 }
@@ -1730,15 +1749,10 @@ void Abandon() {
         for (int64_t page : f.dirty)
             if (spilled) f.pages[page].dirty = false;
             else {
-                if (f.pages[page].old) --s.oldPages;
                 f.pages.Erase(page);
                 --s.pages;
             }
-        if (spilled) {
-            for (int64_t n = 0; n < f.pages.Slots(); ++n)
-                if (f.pages.Holds(n) && f.pages[n].old) --s.oldPages;
-            DropPages(f);
-        }
+        if (spilled) DropPages(f);
         s.dirtyPages -= f.dirty.size();
         f.dirty.clear();
         f.size = f.disk = f.oldSize;
@@ -1802,7 +1816,7 @@ void SetCacheLimit(size_t bytes) { S().limit = std::max<size_t>(bytes / kPage, 1
 
 bool Full() {
     const State& s = S();
-    return s.active && s.dirtyPages + s.oldPages >= s.limit / 4 * 3;
+    return s.active && s.dirtyPages >= s.limit / 4 * 3;
 }
 
 void Opened(int fd, const std::string& path, bool writable) {

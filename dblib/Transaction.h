@@ -111,12 +111,12 @@ int64_t FileSize(int fd);
 // a crash of the machine may then lose or tear the last commits.
 void SetSynced(bool on);
 bool Synced();
-// Pages of the files held in memory at most, with the old bytes kept of changed ones: unchanged
-// pages not used lately are dropped to stay below, changed ones written early to be dropped too.
+// Pages of the files held in memory at most: unchanged pages not used lately are dropped to stay
+// below, changed ones written early to be dropped too.
 void SetCacheLimit(size_t bytes);
-// Whether the open transaction holds three quarters of the cache limit in changed pages and their old
-// bytes: a long run of changes that may commit anywhere commits here, so that each commit
-// writes a large share of the pages it touches once, and memory stays within the limit.
+// Whether the open transaction holds three quarters of the cache limit in changed pages: a long
+// run of changes that may commit anywhere commits here, so that each commit writes a large share
+// of the pages it touches once, and memory stays within the limit.
 bool Full();
 // Frees the held pages of the descriptor's file that the open transaction has not changed: a
 // caller done with the file for a while gives their memory to other files' pages.

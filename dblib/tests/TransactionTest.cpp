@@ -413,7 +413,7 @@ TEST_F(TransactionModel, DeferredCommitsComeBackWholeFromTheFilesAsLastSynced) {
 // 0 keeps the default (every page held); 16 KB (the least) and 64 KB make unchanged pages go and
 // come back, and changed ones go to the file before the commit.
 INSTANTIATE_TEST_SUITE_P(CacheLimits, TransactionModel,
-                         ::testing::Values(size_t(0), size_t(16) << 10, size_t(64) << 10));
+                         ::testing::Values(size_t(0), size_t(16) << 10, size_t(32) << 10));
 
 // Pages of a closed file are taken again for the next file's pages: what the next file reads,
 // and the gap a write past its end leaves, are its own bytes and zeros, never the earlier file's.
@@ -572,9 +572,9 @@ TEST_F(TransactionModel, PagesKeptAtCloseServeOnlyTheUnchangedFile) {
     }
 }
 
-// A transaction is full once its changed pages, with the old bytes kept of those the file held
-// before, take three quarters of the cache limit; a commit empties it.
-TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
+// A transaction is full once its changed pages take three quarters of the cache limit, whether
+// the file held them before or not (their old bytes stay in the file); a commit empties it.
+TEST_F(TransactionModel, FullCountsChangedPages) {
     dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: full at 48
     const std::string path = dir.File("full.dtx");
     WriteAll(path, std::vector<uint8_t>(30 * 1024, 1));
@@ -587,9 +587,9 @@ TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
         int pagesToFull;
     };
     const Case cases[] = {
-        {"pages past the end: the page alone", 30, 48},
-        {"pages the file holds: the page and its old bytes", 0, 24},
-        {"both: 5 old pages (10), then 38 new ones", 25, 43},
+        {"pages past the end", 30, 48},
+        {"pages the file holds", 0, 48},
+        {"both: 5 old pages, then 43 new ones", 25, 48},
     };
     const std::vector<uint8_t> page(1024, 7);
     for (const Case& c : cases) {
@@ -613,10 +613,10 @@ TEST_F(TransactionModel, FullCountsChangedPagesAndTheirOldBytes) {
     ::close(fd);
 }
 
-// A transaction that outgrows the cache first sends the old bytes of its changed pages to the
-// journal (no sync), and the old bytes of pages it changes later at once, instead of keeping
-// them beside the pages; only when the changed pages themselves fill the cache are they written
-// early, each time after a journal sync. A copy of the folder taken after the last early write (a
+// A transaction that outgrows the cache keeps no old bytes beside its changed pages (the file
+// holds them until its first early write; after it, the old bytes of a page go to the journal
+// when it is first changed): only when the changed pages themselves fill the cache are they
+// written early, each time after a journal sync. A copy of the folder taken after the last early write (a
 // crash) recovers to the file as it was; the commit leaves every change.
 TEST_F(TransactionModel, ChangedPagesFillTheCacheBeforeAnEarlyWrite) {
     CatchFatal fatal;
