@@ -614,49 +614,67 @@ TEST_F(TransactionModel, FullCountsChangedPages) {
 }
 
 // A transaction that outgrows the cache keeps no old bytes beside its changed pages (the file
-// holds them until its first early write; after it, the old bytes of a page go to the journal
-// when it is first changed): only when the changed pages themselves fill the cache are they
-// written early, each time after a journal sync. A copy of the folder taken after the last early write (a
-// crash) recovers to the file as it was; the commit leaves every change.
+// holds them until its first early write, which reads them there for the journal, a share at a
+// time; after it, the old bytes of a page go to the journal when it is first changed): only when
+// the changed pages themselves fill the cache are they written early, each time after a journal
+// sync. A copy of the folder taken after the last early write (a crash) recovers to the file as
+// it was; the commit leaves every change. The large case's early writes read thousands of old
+// pages each, in runs and alone, up to a last page cut short by the file's end.
 TEST_F(TransactionModel, ChangedPagesFillTheCacheBeforeAnEarlyWrite) {
     CatchFatal fatal;
     dbtx::SetSynced(true);   // the syncs are what is counted
-    dbtx::SetCacheLimit(size_t(64) << 10);   // 64 pages: written early past 60 changed
-    const std::string path = dir.File("early.dtx");
-    constexpr int kPages = 300, kChanged = 250;
-    std::vector<uint8_t> before(size_t(kPages) * 1024);
-    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 7 + i / 1024);
-    WriteAll(path, before);
-    const int fd = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    dbtx::Opened(fd, path);
+    struct Case {
+        const char* name;
+        size_t cachePages;
+        int pages, changed, step;
+        int64_t cut;   // the file's last page holds this many bytes fewer
+    };
+    const Case cases[] = {
+        {"a few pages a write", 64, 300, 250, 97, 0},
+        {"thousands of pages a write", 4096, 10000, 9000, 13, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtx::SetCacheLimit(c.cachePages * 1024);
+        const size_t written = c.cachePages - std::max<size_t>(c.cachePages / 16, 4);   // changed pages at a write
+        const std::string path = dir.File("early.dtx");
+        std::vector<uint8_t> before(size_t(c.pages) * 1024 - size_t(c.cut));
+        for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 7 + i / 1024);
+        WriteAll(path, before);
+        const int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        dbtx::Opened(fd, path);
 
-    std::vector<uint8_t> after = before;
-    const uint64_t syncs = dbtx::Counts().syncs;
-    dbtx::Begin(dir.path);
-    for (int i = 0; i < kChanged; ++i) {
-        const int page = i * 97 % kPages;   // out of order: every page a miss, read alone
-        const std::vector<uint8_t> bytes(300, uint8_t(i + 1));
-        ASSERT_EQ(dbtx::WriteAt(fd, bytes.data(), bytes.size(), page * 1024 + 500), long(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), after.begin() + page * 1024 + 500);
+        std::vector<uint8_t> after = before;
+        const uint64_t syncs = dbtx::Counts().syncs;
+        dbtx::Begin(dir.path);
+        for (int i = 0; i < c.changed; ++i) {
+            const int page = i * c.step % c.pages;   // out of order
+            const std::vector<uint8_t> bytes(300, uint8_t(i + 1));
+            const size_t at = size_t(page) * 1024 + 500;
+            const size_t length = std::min(bytes.size(), before.size() - std::min(at, before.size()));
+            if (length == 0) continue;
+            ASSERT_EQ(dbtx::WriteAt(fd, bytes.data(), length, int64_t(at)), long(length));
+            std::copy(bytes.begin(), bytes.begin() + long(length), after.begin() + long(at));
+        }
+        // The first early write syncs the journal and its folder, each later one the journal.
+        // Keeping the old bytes in the cache would make it one a half of that.
+        const uint64_t early = dbtx::Counts().syncs - syncs;
+        EXPECT_GE(early, size_t(c.changed) / written);
+        EXPECT_LE(early, size_t(c.changed) / written + 2);
+
+        TempDir crash{"transaction-crash"};
+        for (const char* name : {"early.dtx", dbtx::kJournalName})
+            std::filesystem::copy_file(dir.File(name), crash.File(name));
+        ASSERT_TRUE(dbtx::Recover(crash.path));
+        EXPECT_TRUE(ReadAll(crash.File("early.dtx")) == before) << "recovered from the crash copy";
+
+        dbtx::Commit();
+        EXPECT_TRUE(ReadAll(path) == after) << "committed";
+        EXPECT_FALSE(dbtx::JournalHot(dir.path));
+        dbtx::Closing(fd);
+        ::close(fd);
     }
-    // The first early write syncs the journal and its folder, each later one the journal: one
-    // sync a 60 pages. Keeping the old bytes in the cache would make it one a 30.
-    const uint64_t early = dbtx::Counts().syncs - syncs;
-    EXPECT_GE(early, 3u);
-    EXPECT_LE(early, 2 + kChanged / 60 + 1u);
-
-    TempDir crash{"transaction-crash"};
-    for (const char* name : {"early.dtx", dbtx::kJournalName})
-        std::filesystem::copy_file(dir.File(name), crash.File(name));
-    ASSERT_TRUE(dbtx::Recover(crash.path));
-    EXPECT_EQ(ReadAll(crash.File("early.dtx")), before);
-
-    dbtx::Commit();
-    EXPECT_EQ(ReadAll(path), after);
-    EXPECT_FALSE(dbtx::JournalHot(dir.path));
-    dbtx::Closing(fd);
-    ::close(fd);
 }
 
 // Changed pages written early to two files, the second of which cannot grow: the transaction is
