@@ -1494,6 +1494,22 @@ bool Checkpoint() {
     return true;
 }
 
+// Pages added past the files' old ends, at least this many bytes of them, written once: in the
+// rollback form (they have no old bytes to journal) rather than deferred (journal and files).
+constexpr int64_t kAddedOnce = int64_t{4} << 20;
+
+// Whether the commit mostly adds pages past its files' old ends (a bulk load), kAddedOnce or more.
+bool MostlyAdds(const Changed& changed) {
+    int64_t added = 0, pages = 0;
+    for (const auto& [path, f] : changed)
+        for (int64_t page : f->dirty) {
+            if (page * kPage >= f->size) continue;
+            ++pages;
+            if (page * kPage >= f->oldSize) ++added;
+        }
+    return added * kPage >= kAddedOnce && 2 * added > pages;
+}
+
 // A synced commit of a transaction that wrote nothing early: its pages' new bytes are added to
 // the folder's deferred journal as a part of their own and synced (the commit is durable then),
 // then written to the files unsynced; a checkpoint syncs the files once the journal is long, when
@@ -2038,7 +2054,7 @@ void Commit() {
         fds.push_back(fd);
         owned.push_back(own);
     }
-    if (s.synced && s.deferCommits && s.journalFd < 0 && !s.spilled && !BootId().empty()) {
+    if (s.synced && s.deferCommits && s.journalFd < 0 && !s.spilled && !MostlyAdds(changed) && !BootId().empty()) {
         CommitDeferred(changed, fds, fail);
         for (size_t i = 0; i < changed.size(); ++i) {
             const int fd = fds[i];

@@ -2,8 +2,10 @@
 // and index files in memory. A synced commit of a transaction that wrote nothing before it is
 // deferred (SetDeferredCommits): the new bytes of its blocks go to the journal, synced (the
 // commit is durable then), and then to the files unsynced; the files are synced for many commits
-// at once, and a recovery writes the journal's commits into them. Otherwise Commit saves the blocks' old bytes and the files' old lengths to
-// a rollback journal in the database folder, with the new lengths and a hash of each block it
+// at once, and a recovery writes the journal's commits into them. A commit that mostly adds
+// blocks past the files' ends, 4 MiB or more of them (a bulk load), is not deferred: those blocks
+// have no old bytes, and written once they cost less than twice. Otherwise Commit saves the
+// blocks' old bytes and the files' old lengths to a rollback journal in the database folder, with the new lengths and a hash of each block it
 // writes, syncs it (and the folder when the journal file is new), writes the new blocks, syncs
 // the files and marks the journal spent (the file stays for the next commit; a long one is
 // removed). That end is synced later, by the next commit's journal sync or before a write made

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 
 using namespace enginetest;
@@ -414,6 +415,81 @@ TEST_F(TransactionModel, DeferredCommitsComeBackWholeFromTheFilesAsLastSynced) {
 // come back, and changed ones go to the file before the commit.
 INSTANTIATE_TEST_SUITE_P(CacheLimits, TransactionModel,
                          ::testing::Values(size_t(0), size_t(16) << 10, size_t(32) << 10));
+
+// The bytes this process has written to files so far.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
+
+// A commit that mostly adds pages past its files' ends (a bulk load, 4 MiB or more) writes them
+// once, in the rollback form, after the deferred commits before it are made durable; a smaller
+// one is deferred (its new bytes in the journal). Either way the files hold every change, and
+// the rollback form's journal taken after the files' sync gives back the commit with the files
+// as written, and the files as they were with the files as before.
+TEST_F(TransactionModel, ACommitThatMostlyAddsPagesWritesThemOnce) {
+    CatchFatal fatal;
+    dbtx::SetSynced(true);
+    dbtx::SetCacheLimit(size_t(64) << 20);
+    ModelFiles m(dir, 53);
+    using Files = ModelFiles::Files;
+    std::vector<uint8_t> journal;
+    dbtx::SetBeforeJournalEnd([&](const std::string& path) { journal = ReadAll(path); });
+    TempDir crash{"transaction-bulk-crash"};
+    auto recovered = [&](const Files& files) {
+        for (size_t i = 0; i < m.names.size(); ++i) WriteAll(crash.File(m.names[i]), files[i]);
+        WriteAll(crash.File(dbtx::kJournalName), journal);
+        EXPECT_TRUE(dbtx::Recover(crash.path));
+        Files out;
+        for (const std::string& name : m.names) out.push_back(ReadAll(crash.File(name)));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        size_t added;   // bytes added past the first file's end
+        bool once;      // written in the rollback form
+    };
+    const Case cases[] = {
+        {"a small addition, deferred", size_t(600) << 10, false},
+        {"a bulk load, written once", size_t(5) << 20, true},
+        {"a bulk load of under 4 MiB, deferred", size_t(3) << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A deferred commit first: the bulk one makes it durable before its own.
+        dbtx::Begin(dir.path);
+        ASSERT_TRUE(m.Change(3));
+        dbtx::Commit();
+        const Files before = m.Read(dir);
+        ASSERT_EQ(before, m.model);
+        dbtx::Begin(dir.path);
+        ASSERT_TRUE(m.Change(5));
+        std::vector<uint8_t> bytes(c.added);
+        for (uint8_t& b : bytes) b = uint8_t(m.Pick(256));
+        const size_t end = m.model[0].size();
+        ASSERT_EQ(dbtx::WriteAt(m.fds[0], bytes.data(), bytes.size(), int64_t(end)), long(bytes.size()));
+        m.model[0].insert(m.model[0].end(), bytes.begin(), bytes.end());
+        journal.clear();
+        const uint64_t written = BytesWritten();
+        dbtx::Commit();
+        const uint64_t commitBytes = BytesWritten() - written;
+        EXPECT_TRUE(m.Read(dir) == m.model) << "committed";
+        EXPECT_FALSE(dbtx::JournalHot(dir.path));
+        EXPECT_EQ(!journal.empty(), c.once) << "the rollback form's journal ends after the files' sync";
+        if (c.once) {
+            EXPECT_LT(commitBytes, c.added + c.added / 10) << "the added pages written once";
+            EXPECT_TRUE(recovered(m.model) == m.model) << "the files as written";
+            EXPECT_TRUE(recovered(before) == before) << "the files as before";
+        } else {
+            EXPECT_GT(commitBytes, 2 * c.added) << "the added pages in the journal and the file";
+        }
+    }
+    dbtx::SetBeforeJournalEnd(nullptr);
+}
 
 // Pages of a closed file are taken again for the next file's pages: what the next file reads,
 // and the gap a write past its end leaves, are its own bytes and zeros, never the earlier file's.
