@@ -18,6 +18,7 @@
 #include "BenchDatabase.h"
 #include "common/CoordinateParse.h"
 #include "common/LineReader.h"
+#include "gen496/Generators496.h"
 #include "gen696/CompileSua696.h"
 #include "gen696/SectionFile696.h"
 #include "gen696/Tessily696.h"
@@ -124,6 +125,9 @@ double Compile(int mode, const std::string& text, const char* last, long* calls,
     return r.seconds;
 }
 
+// Brondel's model: the framework's compilers.
+void InstallBrondel(GenModel& model) { InstallGenerator496(model, Generator496::Brondel); }
+
 // The compile of the text, of a text of one record (what every compile costs: the database
 // opened, the work files made, the empty grid cells walked, the file put in place), and the floor.
 // The best time of the text.
@@ -158,13 +162,13 @@ int main(int argc, char** argv) {
     WriteSuaSectionFile();
     if (only != "tcc") {
         const double framework = Run("Compile SUA Text", kModeCompileSua, "sua.txt", "sua1.txt", "NewSua.dat",
-                                     "To use it, rename it \"sua.dat\" after removing the current one.");
+                                     "To use it, rename it \"sua.dat\" after removing the current one.", InstallBrondel);
         const double tessily =
             Run("Tessily Compile SUA", kModeCompileSua, "sua.txt", "sua1.txt", kNewSuaFile696,
                 "To use it, rename it \"SUA+.DAT\" after removing the current one.", InstallTessily);
         std::printf("Tessily Compile SUA / Compile SUA Text: ratio %5.2f (goal at most 2)\n", tessily / framework);
     }
     if (only != "sua") Run("Compile FSS/TCC Text", kModeCompileTcc, "tcc.txt", "tcc1.txt", "NewTcc.dat",
-        "To use it, rename it \"tcc.dat\" after removing the current one.");
+        "To use it, rename it \"tcc.dat\" after removing the current one.", InstallBrondel);
     return 0;
 }
