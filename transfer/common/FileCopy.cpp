@@ -11,7 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempHold.h"
 
-FileCopy::FileCopy(size_t chunkBytes) : chunkBytes_(chunkBytes), buffer_(new uint8_t[chunkBytes]) {}
+FileCopy::FileCopy(size_t chunkBytes) : chunkBytes_(chunkBytes), buffer_(new uint8_t[kWritePiece + chunkBytes]) {}
 
 FileCopy::~FileCopy() { Abandon(); }
 
@@ -21,6 +21,7 @@ bool FileCopy::Start(TransferFile& data, const std::string& target, uint32_t off
     target_ = platform::ResolveCase(target);
     left_ = length;
     copied_ = 0;
+    gathered_ = 0;
     placed_ = false;
     error = 0;
     data.Seek(offset);
@@ -53,19 +54,24 @@ bool FileCopy::Start(TransferFile& data, const std::string& target, uint32_t off
 ChunkResult FileCopy::Chunk() {
     const size_t ask = std::min<size_t>(left_, chunkBytes_);
     if (ask > 0) {
-        const size_t got = data_->Read(buffer_.get(), ask);
+        const size_t got = data_->Read(buffer_.get() + gathered_, ask);
         if (got < ask) {
             lastRead = got;
             lastAsked = ask;
             return ChunkResult::ReadFailed;
         }
+        gathered_ += ask;
+        copied_ += static_cast<uint32_t>(ask);
+        left_ -= static_cast<uint32_t>(ask);
+    }
+    if (gathered_ >= kWritePiece || (left_ == 0 && gathered_ > 0)) {
         errno = 0;
-        if (!out_.Write(buffer_.get(), ask)) {
+        const bool written = out_.Write(buffer_.get(), gathered_);
+        gathered_ = 0;
+        if (!written) {
             error = errno != 0 ? errno : ENOSPC;
             return ChunkResult::WriteFailed;
         }
-        copied_ += static_cast<uint32_t>(ask);
-        left_ -= static_cast<uint32_t>(ask);
     }
     return left_ == 0 ? Finish() : ChunkResult::More;
 }
@@ -89,6 +95,7 @@ ChunkResult FileCopy::Finish() {
 }
 
 void FileCopy::Abandon() {
+    gathered_ = 0;
     out_.Close();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();

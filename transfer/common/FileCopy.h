@@ -1,5 +1,6 @@
 // The copy of a range of a data file into a file of its own, one chunk per call, so that a
-// long copy runs in idle turns. The file is written under a temporary name in its folder and
+// long copy runs in idle turns; small chunks are gathered and written kWritePiece bytes at a
+// time (a failed write shows at the chunk that wrote). The file is written under a temporary name in its folder and
 // takes its own name, and the mode of the file it replaces, once its data is on the medium:
 // a copy that fails or is abandoned leaves the file it would replace as it was. The temporary
 // file is held by its open (a share lock) while the copy runs; one left by a run cut off goes at
@@ -42,8 +43,12 @@ public:
 private:
     ChunkResult Finish();
 
+    // Chunks read and not yet written are gathered up to this many bytes.
+    static constexpr size_t kWritePiece = size_t{64} << 10;
+
     size_t chunkBytes_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;   // kWritePiece + chunkBytes_: what is gathered, then a chunk
+    size_t gathered_ = 0;
     TransferFile* data_ = nullptr;
     TransferFile out_;
     bool placed_ = false;

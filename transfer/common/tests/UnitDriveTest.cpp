@@ -2,6 +2,8 @@
 // drive in a stand-in of the mount table, label links and device tree, folder making, the
 // read-only attribute and the chunked file copy.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,12 +71,18 @@ TEST(UnitDrive, LettersComeFromTheDrivesSectionAndPathsAreTakenAsTheyAre) {
     EXPECT_EQ(unit.Path(""), dir.path);
 }
 
-TEST(FileCopy, CopiesInChunksOf128KBAndReplacesTheTargetKeepingItsMode) {
-    ScratchDir dir("filecopy");
+// A data file of 300,100 bytes and a target of ten; gives the data.
+std::vector<uint8_t> WriteCopyFiles(const ScratchDir& dir) {
     std::vector<uint8_t> data(300000 + 100);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
     suitetest::WriteAll(dir.File("data.bin"), data);
     suitetest::WriteAll(dir.File("target.bin"), std::vector<uint8_t>(10, 1));
+    return data;
+}
+
+TEST(FileCopy, CopiesInChunksOf128KBAndReplacesTheTargetKeepingItsMode) {
+    ScratchDir dir("filecopy");
+    const std::vector<uint8_t> data = WriteCopyFiles(dir);
     ::chmod(dir.File("target.bin").c_str(), 0444);
     TransferFile input;
     ASSERT_TRUE(input.OpenRead(dir.File("data.bin")));
@@ -97,6 +105,61 @@ TEST(FileCopy, CopiesInChunksOf128KBAndReplacesTheTargetKeepingItsMode) {
     ASSERT_EQ(::stat(dir.File("target.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);  // no temporary file left
+}
+
+// Chunks of 4 KB (a chunk an idle turn) reach the file 64 KB at a time, the last ones at the
+// end; a write that fails shows at the chunk that wrote, and leaves the target as it was.
+TEST(FileCopy, SmallChunksAreWrittenInPiecesAndAFailedWriteShowsAtTheChunkThatWrote) {
+    ScratchDir dir("filecopy-small");
+    const std::vector<uint8_t> data = WriteCopyFiles(dir);
+    auto temporary = [&dir] {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            if (e.path().filename().string().rfind(".target.bin-", 0) == 0) return e.path().string();
+        return std::string();
+    };
+    {
+        TransferFile input;
+        ASSERT_TRUE(input.OpenRead(dir.File("data.bin")));
+        FileCopy copy(4096);
+        ASSERT_TRUE(copy.Start(input, dir.File("target.bin"), 100, 300000));
+        int chunks = 0;
+        for (ChunkResult r = ChunkResult::More; r == ChunkResult::More; ++chunks) {
+            r = copy.Chunk();
+            ASSERT_NE(r, ChunkResult::ReadFailed);
+            ASSERT_NE(r, ChunkResult::WriteFailed);
+            if (r == ChunkResult::More) {
+                EXPECT_EQ(copy.Copied(), uint32_t(chunks + 1) * 4096u);
+                EXPECT_EQ(std::filesystem::file_size(temporary()), copy.Copied() / 65536 * 65536) << chunks;
+            }
+        }
+        EXPECT_EQ(chunks, 74);
+        EXPECT_EQ(ReadAll(dir.File("target.bin")), std::vector<uint8_t>(data.begin() + 100, data.end()));
+    }
+    suitetest::WriteAll(dir.File("target.bin"), std::vector<uint8_t>(10, 1));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 100000;   // room for the first piece, not for the second
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TransferFile input;
+    ASSERT_TRUE(input.OpenRead(dir.File("data.bin")));
+    FileCopy copy(4096);
+    ASSERT_TRUE(copy.Start(input, dir.File("target.bin"), 100, 300000));
+    ChunkResult r = ChunkResult::More;
+    int chunks = 0;
+    while (r == ChunkResult::More) {
+        r = copy.Chunk();
+        ++chunks;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(r, ChunkResult::WriteFailed);
+    EXPECT_EQ(chunks, 32) << "the chunk that wrote the second piece";
+    EXPECT_NE(copy.error, 0);
+    copy.Abandon();
+    EXPECT_EQ(ReadAll(dir.File("target.bin")), std::vector<uint8_t>(10, 1));
+    EXPECT_EQ(temporary(), "");
 }
 
 TEST(FileCopy, AShortDataFileEndsTheCopyAndLeavesNoPartFile) {
