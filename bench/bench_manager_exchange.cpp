@@ -170,7 +170,7 @@ int main() {
         };
     };
     Report("export USR GAR 9", Best(fresh("usr.gar"), exportWith(Usr(), "usr.gar", [](std::string& b) {
-                                        ExportUsrGar(Usr(), 9, 402, 0, b);
+                                        ExportUsrGar(Usr(), 9, 402, std::nullopt, b);
                                     })),
            usrWalk);
     auto gpxExport = [](IsamMgr& file, const char* path, bool routes) {
