@@ -1199,16 +1199,10 @@ bool ReadOldBytes(const OldPage* pages, size_t count, uint8_t* out, std::map<Fil
         size_t length = 0;
         for (size_t k = 0; k < n; ++k) length += pages[i + k].length;
         uint8_t* to = out + i * kPage;
-        size_t got = 0;
-        while (got < length) {
-            ++s.counts.reads;
-            const ssize_t r = ::pread(fd, to + got, length - got, pages[i].page * kPage + int64_t(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return false;
-            if (r == 0) break;
-            got += size_t(r);
-        }
-        std::memset(to + got, 0, length - got);
+        ++s.counts.reads;
+        const long got = platform::ReadAt(fd, to, length, pages[i].page * kPage);
+        if (got < 0) return false;
+        std::memset(to + got, 0, length - size_t(got));
         i += n;
     }
     return true;

@@ -246,6 +246,15 @@ struct ModelFiles {
         for (const std::string& name : names) out.push_back(ReadAll(dir.File(name)));
         return out;
     }
+    // The files as a recovery leaves them in `crash` from `files` and `journal` (a copy of the
+    // folder after a crash); the journal is not hot afterwards.
+    Files Recovered(const TempDir& crash, const Files& files, const std::vector<uint8_t>& journal) const {
+        for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
+        WriteAll(crash.File(dbtx::kJournalName), journal);
+        EXPECT_TRUE(dbtx::Recover(crash.path));
+        EXPECT_FALSE(dbtx::JournalHot(crash.path));
+        return Read(crash);
+    }
 };
 
 // A crash of the machine after a commit, before the end of its journal reached the disk: the
@@ -265,15 +274,7 @@ TEST_F(TransactionModel, AJournalBackAfterItsCommitKeepsTheCommitOnlyWhereItIsWh
     std::vector<uint8_t> journal;
     dbtx::SetBeforeJournalEnd([&](const std::string& path) { journal = ReadAll(path); });
     TempDir crash{"transaction-commit-crash"};
-    auto recovered = [&](const Files& files) {
-        for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
-        WriteAll(crash.File(dbtx::kJournalName), journal);
-        EXPECT_TRUE(dbtx::Recover(crash.path));
-        EXPECT_FALSE(dbtx::JournalHot(crash.path));
-        Files out;
-        for (const std::string& name : names) out.push_back(ReadAll(crash.File(name)));
-        return out;
-    };
+    auto recovered = [&](const Files& files) { return m.Recovered(crash, files, journal); };
     int tornPages = 0, shortFiles = 0;
     for (int commit = 0; commit < 60; ++commit) {
         const Files before = model;
@@ -339,13 +340,7 @@ TEST_F(TransactionModel, DeferredCommitsComeBackWholeFromTheFilesAsLastSynced) {
     Files synced = model;   // the files as last synced
     TempDir crash{"transaction-deferred-crash"};
     auto recovered = [&](const Files& files, const std::vector<uint8_t>& journal) {
-        for (size_t i = 0; i < names.size(); ++i) WriteAll(crash.File(names[i]), files[i]);
-        WriteAll(crash.File(dbtx::kJournalName), journal);
-        EXPECT_TRUE(dbtx::Recover(crash.path));
-        EXPECT_FALSE(dbtx::JournalHot(crash.path));
-        Files out;
-        for (const std::string& name : names) out.push_back(ReadAll(crash.File(name)));
-        return out;
+        return m.Recovered(crash, files, journal);
     };
     // At the commit point: the part synced, no file written yet.
     Files atSync;
@@ -440,14 +435,7 @@ TEST_F(TransactionModel, ACommitThatMostlyAddsPagesWritesThemOnce) {
     std::vector<uint8_t> journal;
     dbtx::SetBeforeJournalEnd([&](const std::string& path) { journal = ReadAll(path); });
     TempDir crash{"transaction-bulk-crash"};
-    auto recovered = [&](const Files& files) {
-        for (size_t i = 0; i < m.names.size(); ++i) WriteAll(crash.File(m.names[i]), files[i]);
-        WriteAll(crash.File(dbtx::kJournalName), journal);
-        EXPECT_TRUE(dbtx::Recover(crash.path));
-        Files out;
-        for (const std::string& name : m.names) out.push_back(ReadAll(crash.File(name)));
-        return out;
-    };
+    auto recovered = [&](const Files& files) { return m.Recovered(crash, files, journal); };
     struct Case {
         const char* name;
         size_t added;   // bytes added past the first file's end
