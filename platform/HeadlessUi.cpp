@@ -1,5 +1,6 @@
 #include "platform/HeadlessUi.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,16 @@ constexpr std::size_t kEchoKeep = 20000;  // lines kept for EchoedLines
 constexpr std::size_t kGatherBytes = 64 * 1024;  // lines gathered before a write
 // How long gathered lines wait while the program waits for something other than the user.
 constexpr std::chrono::milliseconds kGatherWait{200};
+
+// The time an echoed line is gathered at, on the steady clock's scale: read from the coarse
+// clock (behind by a few milliseconds at most, against the 200 of a gather), which costs a
+// fraction of the exact one that every line would otherwise ask for.
+std::chrono::steady_clock::time_point LineTime() {
+    timespec t{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+}
 
 // The file dialog's own checks on OK: name, default extension, existence.
 class FileBox : public Dialog {
@@ -538,7 +549,7 @@ void HeadlessUi::Echo(std::string_view line, bool replacesLast) {
     }
     if (holding_ && !replacesLast) {
         WriteLine(last_, "", "\n");
-    } else if (!gathered_.empty() && std::chrono::steady_clock::now() - lastWritten_ >= kGatherWait) {
+    } else if (!gathered_.empty() && LineTime() - lastWritten_ >= kGatherWait) {
         FlushLines();  // a progress line replaced in place: what came before it is seen meanwhile
     }
     Record(line, replacesLast);
@@ -569,7 +580,7 @@ void HeadlessUi::FinishOutput() {
 }
 
 void HeadlessUi::WriteLine(std::string_view line, const char* before, const char* after) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = LineTime();
     gathered_ += before;
     AppendUtf8FromMixed(line, gathered_);
     gathered_ += after;

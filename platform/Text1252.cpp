@@ -26,47 +26,55 @@ char* PutUtf8(char* out, std::uint32_t cp) {
     return out;
 }
 
+// The code point of a byte of 0x80 or above.
+std::uint32_t CodePoint1252(unsigned char c) {
+    if (c >= 0xA0) return c;
+    const std::uint32_t cp = kHigh[c - 0x80];
+    return cp != 0 ? cp : c;  // unused byte: the C1 control of the same value
+}
+
+// Copies ASCII bytes from `in` to `out` (advanced), eight at a time while none has its high bit
+// set; returns the input position it stopped at (a word holding a high byte, fewer than eight
+// bytes left, or the end).
+const char* CopyAscii(const char* in, const char* end, char*& out) {
+    std::uint64_t word;
+    while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+    }
+    return in;
+}
+
+// Appends the conversion `put` makes of the text (at most three bytes a byte) to `out`: a line
+// through a buffer on the stack, a longer text in place.
+void AppendConverted(std::string_view text, std::string& out, char* (*put)(std::string_view, char*)) {
+    constexpr std::size_t kOnStack = 512;
+    if (text.size() <= kOnStack) {
+        char buffer[3 * kOnStack];
+        out.append(buffer, static_cast<std::size_t>(put(text, buffer) - buffer));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + 3 * text.size());
+    out.resize(static_cast<std::size_t>(put(text, out.data() + start) - out.data()));
+}
+
 }  // namespace
 
 char* PutUtf8From1252(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in < end) {
-        // ASCII is the same bytes in UTF-8: eight at a time while no high bit is set.
-        std::uint64_t word;
-        while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
-            std::memcpy(out, in, 8);
-            in += 8;
-            out += 8;
-        }
+        in = CopyAscii(in, end, out);
         if (in == end) break;
         const unsigned char c = static_cast<unsigned char>(*in++);
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            continue;
-        }
-        std::uint32_t cp = c;
-        if (c < 0xA0) {
-            cp = kHigh[c - 0x80];
-            if (cp == 0) cp = c;  // unused byte: the C1 control of the same value
-        }
-        out = PutUtf8(out, cp);
+        out = c < 0x80 ? (*out = static_cast<char>(c), out + 1) : PutUtf8(out, CodePoint1252(c));
     }
     return out;
 }
 
-void AppendUtf8From1252(std::string_view text, std::string& out) {
-    // A byte of the code page is at most three bytes of UTF-8.
-    std::size_t high = 0;
-    for (unsigned char c : text) high += c >> 7;
-    if (high == 0) {
-        out.append(text);
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + text.size() + 2 * high);
-    out.resize(static_cast<std::size_t>(PutUtf8From1252(text, out.data() + start) - out.data()));
-}
+void AppendUtf8From1252(std::string_view text, std::string& out) { AppendConverted(text, out, PutUtf8From1252); }
 
 std::string Utf8From1252(std::string_view text) {
     std::string out;
@@ -131,27 +139,31 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void AppendUtf8FromMixed(std::string_view text, std::string& out) {
-    std::size_t plain = 0;  // start of the bytes not yet written
-    for (std::size_t at = 0; at < text.size();) {
-        // ASCII passes eight bytes at a time.
-        std::uint64_t word;
-        while (text.size() - at >= 8 && (std::memcpy(&word, text.data() + at, 8), (word & 0x8080808080808080u) == 0)) {
-            at += 8;
-        }
-        if (at == text.size()) break;
-        const std::size_t n = static_cast<unsigned char>(text[at]) < 0x80 ? 0 : Utf8SequenceAt(text, at);
-        if (n == 0) {
-            ++at;
+char* PutUtf8FromMixed(std::string_view text, char* out) {
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in < end) {
+        in = CopyAscii(in, end, out);
+        if (in == end) break;
+        const unsigned char c = static_cast<unsigned char>(*in);
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            ++in;
             continue;
         }
-        AppendUtf8From1252(text.substr(plain, at - plain), out);
-        out.append(text.substr(at, n));
-        at += n;
-        plain = at;
+        if (const std::size_t n = Utf8SequenceAt(text, static_cast<std::size_t>(in - text.data())); n != 0) {
+            std::memcpy(out, in, n);
+            out += n;
+            in += n;
+            continue;
+        }
+        out = PutUtf8(out, CodePoint1252(c));
+        ++in;
     }
-    AppendUtf8From1252(text.substr(plain), out);
+    return out;
 }
+
+void AppendUtf8FromMixed(std::string_view text, std::string& out) { AppendConverted(text, out, PutUtf8FromMixed); }
 
 std::string Utf8FromMixed(std::string_view text) {
     std::string out;

@@ -14,6 +14,8 @@ char* PutUtf8From1252(std::string_view text, char* out);
 // command line or the file system) stays as it is, every other byte is read as the code page's.
 std::string Utf8FromMixed(std::string_view text);
 void AppendUtf8FromMixed(std::string_view text, std::string& out);
+// The same written at out, which has room for 3 * text.size() bytes; the end.
+char* PutUtf8FromMixed(std::string_view text, char* out);
 // False when the text is not UTF-8 or holds a character the code page lacks.
 bool Utf8To1252(std::string_view text, std::string& out);
 
