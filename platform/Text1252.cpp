@@ -1,5 +1,6 @@
 #include "platform/Text1252.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,16 +34,24 @@ std::uint32_t CodePoint1252(unsigned char c) {
     return cp != 0 ? cp : c;  // unused byte: the C1 control of the same value
 }
 
-// Copies ASCII bytes from `in` to `out` (advanced), eight at a time while none has its high bit
-// set; returns the input position it stopped at (a word holding a high byte, fewer than eight
-// bytes left, or the end).
+// Copies the ASCII bytes from `in` on to `out` (advanced), eight at a time; returns the input
+// position of the first high byte, or the end. The word that holds the high byte is copied
+// whole: its bytes past the ASCII ones are written over by their own conversion (no byte gives
+// fewer than one), so nothing stays written past the output's end.
 const char* CopyAscii(const char* in, const char* end, char*& out) {
-    std::uint64_t word;
-    while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080u) == 0)) {
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
         std::memcpy(out, in, 8);
-        in += 8;
-        out += 8;
+        const std::uint64_t high = word & 0x8080808080808080u;
+        // The first byte in memory is the word's lowest on a little-endian machine.
+        const int before = std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high);
+        const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(before) / 8;
+        in += ascii;
+        out += ascii;
+        if (ascii < 8) return in;
     }
+    while (in < end && static_cast<unsigned char>(*in) < 0x80) *out++ = *in++;
     return in;
 }
 
@@ -68,8 +77,7 @@ char* PutUtf8From1252(std::string_view text, char* out) {
     while (in < end) {
         in = CopyAscii(in, end, out);
         if (in == end) break;
-        const unsigned char c = static_cast<unsigned char>(*in++);
-        out = c < 0x80 ? (*out = static_cast<char>(c), out + 1) : PutUtf8(out, CodePoint1252(c));
+        out = PutUtf8(out, CodePoint1252(static_cast<unsigned char>(*in++)));
     }
     return out;
 }
@@ -145,20 +153,13 @@ char* PutUtf8FromMixed(std::string_view text, char* out) {
     while (in < end) {
         in = CopyAscii(in, end, out);
         if (in == end) break;
-        const unsigned char c = static_cast<unsigned char>(*in);
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            ++in;
-            continue;
-        }
         if (const std::size_t n = Utf8SequenceAt(text, static_cast<std::size_t>(in - text.data())); n != 0) {
             std::memcpy(out, in, n);
             out += n;
             in += n;
             continue;
         }
-        out = PutUtf8(out, CodePoint1252(c));
-        ++in;
+        out = PutUtf8(out, CodePoint1252(static_cast<unsigned char>(*in++)));
     }
     return out;
 }
