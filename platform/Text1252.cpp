@@ -71,25 +71,6 @@ void AppendConverted(std::string_view text, std::string& out, char* (*put)(std::
 
 }  // namespace
 
-char* PutUtf8From1252(std::string_view text, char* out) {
-    const char* in = text.data();
-    const char* const end = in + text.size();
-    while (in < end) {
-        in = CopyAscii(in, end, out);
-        if (in == end) break;
-        out = PutUtf8(out, CodePoint1252(static_cast<unsigned char>(*in++)));
-    }
-    return out;
-}
-
-void AppendUtf8From1252(std::string_view text, std::string& out) { AppendConverted(text, out, PutUtf8From1252); }
-
-std::string Utf8From1252(std::string_view text) {
-    std::string out;
-    AppendUtf8From1252(text, out);
-    return out;
-}
-
 bool Utf8To1252(std::string_view text, std::string& out) {
     out.clear();
     std::size_t i = 0;
@@ -145,22 +126,39 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
     return n;
 }
 
-}  // namespace
-
-char* PutUtf8FromMixed(std::string_view text, char* out) {
+// The text in UTF-8 at out: ASCII as it is, a well-formed UTF-8 sequence as it is when
+// `keepUtf8`, every other byte as the code page's.
+template <bool keepUtf8>
+char* PutConverted(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in < end) {
         in = CopyAscii(in, end, out);
         if (in == end) break;
-        if (const std::size_t n = Utf8SequenceAt(text, static_cast<std::size_t>(in - text.data())); n != 0) {
-            std::memcpy(out, in, n);
-            out += n;
-            in += n;
-            continue;
+        if (keepUtf8) {
+            if (const std::size_t n = Utf8SequenceAt(text, static_cast<std::size_t>(in - text.data())); n != 0) {
+                std::memcpy(out, in, n);
+                out += n;
+                in += n;
+                continue;
+            }
         }
         out = PutUtf8(out, CodePoint1252(static_cast<unsigned char>(*in++)));
     }
+    return out;
+}
+
+}  // namespace
+
+char* PutUtf8From1252(std::string_view text, char* out) { return PutConverted<false>(text, out); }
+
+char* PutUtf8FromMixed(std::string_view text, char* out) { return PutConverted<true>(text, out); }
+
+void AppendUtf8From1252(std::string_view text, std::string& out) { AppendConverted(text, out, PutUtf8From1252); }
+
+std::string Utf8From1252(std::string_view text) {
+    std::string out;
+    AppendUtf8From1252(text, out);
     return out;
 }
 
